@@ -1,0 +1,38 @@
+BUILD ?= build
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_MAXSIZE ?= 5G
+
+.PHONY: all deps configure build run test bench part-sizes clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure:
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: deps configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/runner/kelvara; \
+	else \
+	  xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD)/runner/kelvara; \
+	fi
+
+test: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@cmake --build $(BUILD) --target bench
+
+part-sizes: build
+	@$(BUILD)/tools/part_sizes_tool ../shared/data/ldraw/ldraw-parts-2024-05.tar.xz assets/part_sizes.csv.gz
+
+clean:
+	@rm -rf $(BUILD)

@@ -1,0 +1,143 @@
+#include "data/archive/archive_records.h"
+
+#include <QHashFunctions>
+#include <QUuid>
+
+namespace kelvara::archive {
+
+namespace {
+
+template<class T>
+size_t hashOptional(const std::optional<T> &value, size_t seed)
+{
+    using ::qHash;
+    return value ? qHash(*value, seed) : qHash(-1, seed);
+}
+
+QString optionalText(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("none");
+}
+
+template<class T>
+QString optionalNumber(const std::optional<T> &value)
+{
+    return value ? QString::number(*value) : QStringLiteral("none");
+}
+
+} // namespace
+
+size_t qHash(const Location &r, size_t seed)
+{
+    QtPrivate::QHashCombine hash;
+    seed = hash(seed, r.id);
+    seed = hashOptional(r.parentId, seed);
+    seed = hash(seed, int(r.kind));
+    seed = hash(seed, r.name);
+    seed = hash(seed, r.code);
+    seed = hash(seed, r.sortOrder);
+    seed = hash(seed, r.notes);
+    for (const auto &v : {r.gridRows, r.gridCols, r.cellRow, r.cellCol, r.cellRowSpan, r.cellColSpan})
+        seed = hashOptional(v, seed);
+    for (const auto &v : {r.innerWidth, r.innerDepth, r.innerHeight})
+        seed = hashOptional(v, seed);
+    seed = hash(seed, toStoredTime(r.createdAt));
+    return hash(seed, toStoredTime(r.updatedAt));
+}
+
+size_t qHash(const Lot &r, size_t seed)
+{
+    QtPrivate::QHashCombine hash;
+    seed = hash(seed, r.id);
+    seed = hash(seed, r.partNum);
+    seed = hash(seed, r.colorId);
+    seed = hashOptional(r.locationId, seed);
+    seed = hash(seed, r.quantity);
+    seed = hash(seed, r.condition);
+    seed = hash(seed, r.notes);
+    seed = hash(seed, r.markerText);
+    seed = hashOptional(r.markerColor, seed);
+    seed = hash(seed, toStoredTime(r.createdAt));
+    return hash(seed, toStoredTime(r.updatedAt));
+}
+
+size_t qHash(const WantedItem &r, size_t seed)
+{
+    QtPrivate::QHashCombine hash;
+    seed = hash(seed, r.id);
+    seed = hash(seed, r.partNum);
+    seed = hash(seed, r.colorId);
+    seed = hash(seed, r.quantity);
+    seed = hash(seed, r.condition);
+    seed = hash(seed, r.notes);
+    seed = hash(seed, toStoredTime(r.createdAt));
+    return hash(seed, toStoredTime(r.updatedAt));
+}
+
+size_t qHash(const MetaEntry &r, size_t seed)
+{
+    QtPrivate::QHashCombine hash;
+    seed = hash(seed, r.key);
+    return hash(seed, r.value);
+}
+
+QDebug operator<<(QDebug debug, const Location &r)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "Location(id: " << r.id << ", parentId: " << optionalText(r.parentId)
+                    << ", kind: " << int(r.kind) << ", name: " << r.name << ", code: " << r.code
+                    << ", sortOrder: " << r.sortOrder << ", notes: " << r.notes
+                    << ", grid: " << optionalNumber(r.gridRows) << "x" << optionalNumber(r.gridCols)
+                    << ", cell: " << optionalNumber(r.cellRow) << "," << optionalNumber(r.cellCol) << " span "
+                    << optionalNumber(r.cellRowSpan) << "x" << optionalNumber(r.cellColSpan)
+                    << ", inner: " << optionalNumber(r.innerWidth) << "x" << optionalNumber(r.innerDepth) << "x"
+                    << optionalNumber(r.innerHeight) << ", createdAt: " << toStoredTime(r.createdAt)
+                    << ", updatedAt: " << toStoredTime(r.updatedAt) << ")";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const Lot &r)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "Lot(id: " << r.id << ", partNum: " << r.partNum << ", colorId: " << r.colorId
+                    << ", locationId: " << optionalText(r.locationId) << ", quantity: " << r.quantity
+                    << ", condition: " << r.condition << ", notes: " << r.notes << ", markerText: " << r.markerText
+                    << ", markerColor: " << optionalNumber(r.markerColor)
+                    << ", createdAt: " << toStoredTime(r.createdAt) << ", updatedAt: " << toStoredTime(r.updatedAt)
+                    << ")";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const WantedItem &r)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "WantedItem(id: " << r.id << ", partNum: " << r.partNum << ", colorId: " << r.colorId
+                    << ", quantity: " << r.quantity << ", condition: " << r.condition << ", notes: " << r.notes
+                    << ", createdAt: " << toStoredTime(r.createdAt) << ", updatedAt: " << toStoredTime(r.updatedAt)
+                    << ")";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const MetaEntry &r)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "MetaEntry(key: " << r.key << ", value: " << r.value << ")";
+    return debug;
+}
+
+qint64 toStoredTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toSecsSinceEpoch() : 0;
+}
+
+QDateTime fromStoredTime(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace kelvara::archive

@@ -1,0 +1,269 @@
+#include "data/db/connection.h"
+
+#include <sqlite3.h>
+
+namespace kelvara::db {
+
+DatabaseError::DatabaseError(const QString &message, int code)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_code(code)
+{
+}
+
+Statement::Statement(Connection &connection, sqlite3_stmt *stmt)
+    : m_connection(&connection)
+    , m_stmt(stmt)
+{
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_connection(other.m_connection)
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        m_connection->release(m_stmt);
+}
+
+namespace {
+
+int checkBind(Connection &c, int rc)
+{
+    if (rc != SQLITE_OK)
+        c.fail(rc);
+    return rc;
+}
+
+} // namespace
+
+Statement &Statement::bind(int index, Null)
+{
+    checkBind(*m_connection, sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+Statement &Statement::bind(int index, std::int64_t value)
+{
+    checkBind(*m_connection, sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, double value)
+{
+    checkBind(*m_connection, sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    checkBind(*m_connection, sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QByteArray &blob)
+{
+    checkBind(*m_connection, sqlite3_bind_blob(m_stmt, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_connection->fail(rc);
+}
+
+int Statement::run()
+{
+    while (next()) {
+    }
+    return sqlite3_changes(m_connection->handle());
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::optional<std::int64_t> Statement::optionalInteger(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return integer(column);
+}
+
+std::optional<double> Statement::optionalReal(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return real(column);
+}
+
+std::optional<QString> Statement::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return text(column);
+}
+
+Connection::Connection(sqlite3 *handle)
+    : m_db(handle)
+{
+}
+
+Connection::~Connection()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_db);
+}
+
+void Connection::fail(int code) const
+{
+    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (message.isEmpty() || message == QLatin1String("not an error"))
+        message = QString::fromUtf8(sqlite3_errstr(code));
+    throw DatabaseError(message, code);
+}
+
+void Connection::exec(const QString &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DatabaseError(message, rc);
+    }
+}
+
+Statement Connection::prepare(const QString &sql)
+{
+    // A cached statement that is still stepping (a nested query with the same text)
+    // gets a fresh one-off statement beside it.
+    sqlite3_stmt *cached = m_cache.value(sql);
+    if (cached && !m_busy.contains(cached)) {
+        m_busy.insert(cached);
+        return Statement(*this, cached);
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                      cached ? 0 : SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!stmt)
+        throw DatabaseError(QStringLiteral("Empty SQL statement"));
+    if (!cached) {
+        m_cache.insert(sql, stmt);
+        m_cached.insert(stmt);
+    }
+    m_busy.insert(stmt);
+    return Statement(*this, stmt);
+}
+
+void Connection::release(sqlite3_stmt *stmt)
+{
+    m_busy.remove(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_cached.contains(stmt))
+        sqlite3_finalize(stmt);
+}
+
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+std::int64_t Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+QSet<QString> Connection::takeChangedTables()
+{
+    return std::exchange(m_changed, {});
+}
+
+void Connection::beginTransaction()
+{
+    if (m_depth == 0)
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(QStringLiteral("SAVEPOINT kelvara_%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commitTransaction()
+{
+    if (m_depth == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE kelvara_%1").arg(m_depth - 1));
+    --m_depth;
+}
+
+void Connection::rollbackTransaction()
+{
+    --m_depth;
+    try {
+        if (m_depth == 0) {
+            if (inTransaction())
+                exec(QStringLiteral("ROLLBACK"));
+        } else {
+            exec(QStringLiteral("ROLLBACK TO kelvara_%1; RELEASE kelvara_%1").arg(m_depth));
+        }
+    } catch (const DatabaseError &) {
+        // The original failure is the one worth reporting.
+    }
+    if (m_depth == 0)
+        m_changed.clear();
+}
+
+} // namespace kelvara::db

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kelvara::db {
+
+// Every failure of the database layer; carries SQLite's own message where there is one.
+class DatabaseError : public std::runtime_error
+{
+public:
+    explicit DatabaseError(const QString &message, int code = 0);
+    QString message() const { return m_message; }
+    int code() const { return m_code; }
+
+private:
+    QString m_message;
+    int m_code;
+};
+
+// The SQL NULL, for binding.
+struct Null
+{
+};
+inline constexpr Null null{};
+
+class Connection;
+
+// A prepared statement with numbered parameters (?1, ?2, ...). Only valid on the worker thread.
+// It is reset and its bindings cleared when the wrapper goes out of scope, so cached
+// statements can be reused.
+class Statement
+{
+public:
+    Statement(Connection &connection, sqlite3_stmt *stmt);
+    Statement(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    Statement &bind(int index, Null);
+    Statement &bind(int index, std::int64_t value);
+    Statement &bind(int index, int value) { return bind(index, std::int64_t(value)); }
+    Statement &bind(int index, bool value) { return bind(index, std::int64_t(value ? 1 : 0)); }
+    Statement &bind(int index, double value);
+    Statement &bind(int index, const QString &value);
+    Statement &bind(int index, const char *value) { return bind(index, QString::fromUtf8(value)); }
+    Statement &bind(int index, const QByteArray &blob);
+    template<class T>
+    Statement &bind(int index, const std::optional<T> &value)
+    {
+        return value ? bind(index, *value) : bind(index, null);
+    }
+
+    // Binds the arguments to ?1, ?2, ... in order.
+    template<class... Args>
+    Statement &bindAll(const Args &...args)
+    {
+        int i = 0;
+        (bind(++i, args), ...);
+        return *this;
+    }
+
+    // Steps once; true while a row is available.
+    bool next();
+    // Runs to the end; returns the number of rows changed.
+    int run();
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+    std::optional<std::int64_t> optionalInteger(int column) const;
+    std::optional<double> optionalReal(int column) const;
+    std::optional<QString> optionalText(int column) const;
+
+private:
+    Connection *m_connection;
+    sqlite3_stmt *m_stmt;
+};
+
+// The open SQLite connection; lives on the database's worker thread and is only
+// handed to jobs running there.
+class Connection
+{
+public:
+    explicit Connection(sqlite3 *handle);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one or more statements without parameters (schema text, pragmas).
+    void exec(const QString &sql);
+    // A cached prepared statement for fixed SQL text.
+    Statement prepare(const QString &sql);
+    // Prepares, binds and runs; returns the number of rows changed.
+    template<class... Args>
+    int execute(const QString &sql, const Args &...args)
+    {
+        return prepare(sql).bindAll(args...).run();
+    }
+    // Calls rowFn(Statement&) for each row of the query.
+    template<class RowFn, class... Args>
+    void query(const QString &sql, RowFn &&rowFn, const Args &...args)
+    {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        while (st.next())
+            rowFn(st);
+    }
+    // The first column of the first row, or none.
+    template<class... Args>
+    std::optional<std::int64_t> scalarInteger(const QString &sql, const Args &...args)
+    {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        if (!st.next())
+            return std::nullopt;
+        return st.optionalInteger(0);
+    }
+    template<class... Args>
+    std::optional<QString> scalarText(const QString &sql, const Args &...args)
+    {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        if (!st.next())
+            return std::nullopt;
+        return st.optionalText(0);
+    }
+
+    // Runs body inside BEGIN IMMEDIATE ... COMMIT (a savepoint when already inside a
+    // transaction); rolls back and rethrows on any exception.
+    template<class Body>
+    auto transaction(Body &&body) -> decltype(body())
+    {
+        beginTransaction();
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                commitTransaction();
+            } else {
+                auto result = body();
+                commitTransaction();
+                return result;
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
+    bool inTransaction() const;
+
+    std::int64_t lastInsertRowId() const;
+    int changes() const;
+
+    // Tables written since the last committed change was announced.
+    QSet<QString> takeChangedTables();
+    void noteChangedTable(const QString &table) { m_changed.insert(table); }
+    void dropChangedTables() { m_changed.clear(); }
+
+    [[noreturn]] void fail(int code) const;
+
+private:
+    friend class Statement;
+    void release(sqlite3_stmt *stmt);
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    sqlite3 *m_db;
+    QHash<QString, sqlite3_stmt *> m_cache;
+    QSet<sqlite3_stmt *> m_cached;
+    QSet<sqlite3_stmt *> m_busy;
+    QSet<QString> m_changed;
+    int m_depth = 0;
+};
+
+} // namespace kelvara::db

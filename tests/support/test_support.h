@@ -1,0 +1,58 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QString>
+#include <QTest>
+
+namespace kelvara::test {
+
+// Waits, spinning the event loop, until the future finishes; fails the test on time-out.
+template<class T>
+bool waitFor(const QFuture<T> &future, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Deliver the queued notifications that follow the job.
+    QCoreApplication::processEvents();
+    return future.isFinished();
+}
+
+// The result of a finished future (rethrows its exception).
+template<class T>
+T await(QFuture<T> future, int timeoutMs = 20000)
+{
+    if (!waitFor(future, timeoutMs))
+        throw std::runtime_error("timed out waiting for a future");
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+// The message of the exception the future failed with, or none when it succeeded.
+template<class T>
+std::optional<QString> failureOf(QFuture<T> future, int timeoutMs = 20000)
+{
+    try {
+        await(future, timeoutMs);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
+
+// Lets queued events run for a while (to see that nothing more arrives).
+void settle(int ms = 50);
+
+// A file of the reference data folder beside the checkout.
+QString sharedDataPath(const QString &relative);
+// A file of the source tree.
+QString sourcePath(const QString &relative);
+
+} // namespace kelvara::test
