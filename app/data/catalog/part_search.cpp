@@ -1,0 +1,72 @@
+#include "data/catalog/part_search.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+namespace kelvara::catalog {
+
+namespace {
+
+QString &imageHost()
+{
+    static QString host = QStringLiteral("cdn.rebrickable.com");
+    return host;
+}
+
+// One path segment: anything that could change the path is percent-encoded, so an
+// ordinary part number or element id comes out as it is.
+QString pathSegment(const QString &text)
+{
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        return QString(text).replace(QLatin1Char('.'), QLatin1String("%2E"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+QString normalizeSearchText(const QString &text)
+{
+    // ECMAScript \s: white space and line terminators, including the Unicode blanks.
+    static const QRegularExpression size(QStringLiteral(
+        "(\\d+)[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+        "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*x[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}"
+        "\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*(?=\\d)"));
+    QString lower = text.toLower();
+    return lower.replace(size, QStringLiteral("\\1x"));
+}
+
+std::optional<QString> buildFtsQuery(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    const QStringList pieces = normalizeSearchText(text).split(separators, Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    QStringList phrases;
+    phrases.reserve(pieces.size());
+    for (const QString &piece : pieces)
+        phrases.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
+    return phrases.join(QLatin1Char(' '));
+}
+
+QString partImageUrl(const QString &partNum, std::optional<int> colorId,
+                     const std::optional<QString> &elementId)
+{
+    const QString base = QLatin1String("https://") + imageHost() + QLatin1String("/media/parts");
+    if (elementId)
+        return base + QLatin1String("/elements/") + pathSegment(*elementId) + QLatin1String(".jpg");
+    return base + QLatin1String("/ldraw/") + QString::number(colorId.value_or(0)) + QLatin1Char('/')
+        + pathSegment(partNum) + QLatin1String(".png");
+}
+
+QString partImageHost()
+{
+    return imageHost();
+}
+
+void setPartImageHost(const QString &host)
+{
+    imageHost() = host;
+}
+
+} // namespace kelvara::catalog

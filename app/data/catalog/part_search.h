@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace kelvara::catalog {
+
+// Lower-cases the text and joins sizes typed as "2 x 4", "2X4" or "2 x4" into "2x4", so
+// that the full-text index and the typed search agree on how sizes look.
+QString normalizeSearchText(const QString &text);
+
+// The FTS5 query for a typed text: every run of a-z/0-9 becomes a prefix phrase, all of
+// which must match. None when the text holds no such character.
+std::optional<QString> buildFtsQuery(const QString &text);
+
+// The address of a part's picture: the element photo when an element id is known, else
+// the rendered picture of the part in the colour (0 when none).
+QString partImageUrl(const QString &partNum, std::optional<int> colorId,
+                     const std::optional<QString> &elementId = std::nullopt);
+
+// The host of the image server (a setting of the application).
+QString partImageHost();
+void setPartImageHost(const QString &host);
+
+} // namespace kelvara::catalog
