@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "data/catalog/catalog_database.h"
+
 namespace kelvara::catalog {
 
 // Lower-cases the text and joins sizes typed as "2 x 4", "2X4" or "2 x4" into "2x4", so
@@ -18,6 +20,19 @@ std::optional<QString> buildFtsQuery(const QString &text);
 // the rendered picture of the part in the colour (0 when none).
 QString partImageUrl(const QString &partNum, std::optional<int> colorId,
                      const std::optional<QString> &elementId = std::nullopt);
+
+// One hit of the part search. An element-number hit carries the element and its colour;
+// the other hits carry the part's smallest element id (text order), if it has any.
+struct PartSearchResult
+{
+    CatalogPart part;
+    std::optional<QString> categoryName;
+    std::optional<QString> elementId;
+    std::optional<int> colorId;
+
+    QString imageUrl() const { return partImageUrl(part.partNum, colorId, elementId); }
+    bool operator==(const PartSearchResult &) const = default;
+};
 
 // The host of the image server (a setting of the application).
 QString partImageHost();
