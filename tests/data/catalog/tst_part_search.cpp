@@ -1,0 +1,246 @@
+#include <QtTest>
+
+#include "catalog_fixture.h"
+#include "data/catalog/catalog_repository.h"
+#include "data/catalog/part_search.h"
+
+using namespace kelvara::catalog;
+using kelvara::test::await;
+using kelvara::test::CatalogFixture;
+
+namespace {
+
+QStringList partNums(const QList<PartSearchResult> &hits)
+{
+    QStringList nums;
+    for (const PartSearchResult &hit : hits)
+        nums.append(hit.part.partNum);
+    return nums;
+}
+
+} // namespace
+
+class TestPartSearch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_catalog.fill([](kelvara::db::Connection &c) {
+            CatalogFixture::addCategory(c, 11, QStringLiteral("Bricks"));
+            CatalogFixture::addCategory(c, 14, QStringLiteral("Plates"));
+            CatalogFixture::addPart(c, QStringLiteral("3001"), QStringLiteral("Brick 2 x 4"), 11);
+            CatalogFixture::addPart(c, QStringLiteral("30010"), QStringLiteral("Panel 1 x 2 x 3 with Window"), 11);
+            CatalogFixture::addPart(c, QStringLiteral("3001a"), QStringLiteral("Brick 2 x 4 without Cross Supports"), 11);
+            CatalogFixture::addPart(c, QStringLiteral("3020"), QStringLiteral("Plate 2 x 4"), 14);
+            CatalogFixture::addPart(c, QStringLiteral("3023"), QStringLiteral("Plate 1 x 2"), 14);
+            CatalogFixture::addPart(c, QStringLiteral("2x4-sticker"), QStringLiteral("Sticker Sheet"), 99);
+            CatalogFixture::addPart(c, QStringLiteral("99.5b"), QStringLiteral("Écusson Château Fort"), 14);
+            CatalogFixture::addPart(c, QStringLiteral("bb1234"), QStringLiteral("Brick, Modified 2 x 2"), 11);
+            CatalogFixture::addElement(c, QStringLiteral("300121"), QStringLiteral("3001"), 4);
+            CatalogFixture::addElement(c, QStringLiteral("300101"), QStringLiteral("3001"), 15);
+            CatalogFixture::addElement(c, QStringLiteral("4211001"), QStringLiteral("3023"), 71);
+            CatalogFixture::addElement(c, QStringLiteral("302301"), QStringLiteral("3023"), 15);
+            // Part-colour counts for browsing: 3023 is the most used, 3020 is never counted.
+            c.execute(QStringLiteral("INSERT INTO part_colors VALUES ('3023', 15, 900), ('3023', 71, 50), "
+                                     "('99.5b', 0, 12), ('3001', 4, 400)"));
+        });
+    }
+
+    void normalizeSearchText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaced size") << "Brick 2 x 4" << "brick 2x4";
+        QTest::newRow("capital X") << "2X4" << "2x4";
+        QTest::newRow("space before digit only") << "2 x4" << "2x4";
+        QTest::newRow("three dimensions") << "1 x 2 x 3" << "1x2x3";
+        QTest::newRow("tab and several blanks") << "6\t x  8" << "6x8";
+        QTest::newRow("no digit after x") << "2 x Brick" << "2 x brick";
+        QTest::newRow("no digit before x") << "x 4" << "x 4";
+        QTest::newRow("accents lower-cased, kept") << "ÉCUSSON 2 X 2" << "écusson 2x2";
+        QTest::newRow("empty") << "" << "";
+    }
+    void normalizeSearchText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(kelvara::catalog::normalizeSearchText(text), expected);
+    }
+
+    void buildFtsQuery_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // empty: none
+        QTest::newRow("words and size") << "Brick 2 x 4" << R"("brick"* "2x4"*)";
+        QTest::newRow("size prefix") << "2x" << R"("2x"*)";
+        QTest::newRow("punctuation splits") << "3001-pr.12" << R"("3001"* "pr"* "12"*)";
+        QTest::newRow("accent splits a word") << "Écusson" << R"("cusson"*)";
+        QTest::newRow("quotes cannot escape the phrase") << "a\"b OR c*" << R"("a"* "b"* "or"* "c"*)";
+        QTest::newRow("punctuation only") << "-- ., !" << "";
+        QTest::newRow("letters outside a-z only") << "ÉÈ" << "";
+        QTest::newRow("blanks") << "   " << "";
+    }
+    void buildFtsQuery()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const std::optional<QString> query = kelvara::catalog::buildFtsQuery(text);
+        if (expected.isEmpty())
+            QVERIFY(!query);
+        else
+            QCOMPARE(query.value_or(QStringLiteral("<none>")), expected);
+    }
+
+    void partImageUrl_data()
+    {
+        QTest::addColumn<QString>("partNum");
+        QTest::addColumn<int>("colorId"); // -1: none
+        QTest::addColumn<QString>("elementId"); // empty: none
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no colour") << "3001" << -1 << "" << "/ldraw/0/3001.png";
+        QTest::newRow("colour") << "3001" << 4 << "" << "/ldraw/4/3001.png";
+        QTest::newRow("element wins over colour") << "3001" << 4 << "300121" << "/elements/300121.jpg";
+        QTest::newRow("dot and dash unchanged") << "99.5b-1" << 15 << "" << "/ldraw/15/99.5b-1.png";
+        QTest::newRow("slash encoded") << "a/../b" << 0 << "" << "/ldraw/0/a%2F..%2Fb.png";
+        QTest::newRow("dot segment encoded") << ".." << 0 << "" << "/ldraw/0/%2E%2E.png";
+        QTest::newRow("blank and query encoded") << "3001 x?y" << 0 << "" << "/ldraw/0/3001%20x%3Fy.png";
+        QTest::newRow("element id encoded") << "3001" << 0 << "12/#3" << "/elements/12%2F%233.jpg";
+    }
+    void partImageUrl()
+    {
+        QFETCH(QString, partNum);
+        QFETCH(int, colorId);
+        QFETCH(QString, elementId);
+        QFETCH(QString, path);
+        const QString url = kelvara::catalog::partImageUrl(
+            partNum, colorId < 0 ? std::nullopt : std::optional<int>(colorId),
+            elementId.isEmpty() ? std::nullopt : std::optional<QString>(elementId));
+        QCOMPARE(url, QLatin1String("https://") + partImageHost() + QLatin1String("/media/parts") + path);
+    }
+
+    void searchOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("categories");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("ranked"); // leading hits whose order is certain; the rest tie on rank
+        QTest::newRow("exact part number first") << "3001" << QList<int>() << QStringList{"3001", "3001a", "30010"}
+                                                 << 1;
+        QTest::newRow("part number ignores case and blanks") << "  3001A " << QList<int>() << QStringList{"3001a"} << 99;
+        QTest::newRow("size typed with blanks") << "brick 2 x 4" << QList<int>() << QStringList{"3001", "3001a"} << 99;
+        QTest::newRow("size prefix") << "2x" << QList<int>()
+                                     << QStringList{"2x4-sticker", "3001", "3020", "bb1234", "3001a"} << 0;
+        QTest::newRow("punctuated part number") << "99.5b" << QList<int>() << QStringList{"99.5b"} << 99;
+        QTest::newRow("accented name typed plainly") << "CHATEAU fort" << QList<int>() << QStringList{"99.5b"} << 99;
+        // Typed words split at letters outside a-z, so an accented word no longer matches whole.
+        QTest::newRow("accented letter splits") << "château" << QList<int>() << QStringList() << 99;
+        QTest::newRow("name words any case") << "PLATE 1x2" << QList<int>() << QStringList{"3023"} << 99;
+        QTest::newRow("category filter") << "2x4" << QList<int>{14} << QStringList{"3020"} << 99;
+        QTest::newRow("nothing found") << "zebra" << QList<int>() << QStringList() << 99;
+        QTest::newRow("punctuation only") << "?!" << QList<int>() << QStringList() << 99;
+        QTest::newRow("empty") << "" << QList<int>() << QStringList() << 99;
+        QTest::newRow("browse family, most used first") << "" << QList<int>{11, 14}
+                                                       << QStringList{"3023", "3001", "99.5b", "3020", "3001a",
+                                                                      "30010", "bb1234"} << 99;
+        QTest::newRow("punctuation browses family") << "--" << QList<int>{14}
+                                                    << QStringList{"3023", "99.5b", "3020"} << 99;
+    }
+    void searchOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, categories);
+        QFETCH(QStringList, expected);
+        QFETCH(int, ranked);
+        const QList<PartSearchResult> hits = await(m_repository.search(text, categories));
+        QStringList nums = partNums(hits);
+        std::sort(nums.begin() + std::min<qsizetype>(ranked, nums.size()), nums.end());
+        std::sort(expected.begin() + std::min<qsizetype>(ranked, expected.size()), expected.end());
+        QCOMPARE(nums, expected);
+        for (const PartSearchResult &hit : hits)
+            QVERIFY(!hit.colorId);
+    }
+
+    void elementNumber()
+    {
+        const QList<PartSearchResult> hits = await(m_repository.search(QStringLiteral("4211001")));
+        QVERIFY(hits.size() >= 1);
+        const PartSearchResult &first = hits.first();
+        QCOMPARE(first.part, (CatalogPart{"3023", "Plate 1 x 2", 14, "Plastic"}));
+        QCOMPARE(first.categoryName, std::optional<QString>("Plates"));
+        QCOMPARE(first.elementId, std::optional<QString>("4211001"));
+        QCOMPARE(first.colorId, std::optional<int>(71));
+        QVERIFY(first.imageUrl().endsWith(QLatin1String("/elements/4211001.jpg")));
+
+        // A 6-digit element id whose digits also begin a part number's token.
+        const QList<PartSearchResult> both = await(m_repository.search(QStringLiteral("300121")));
+        QCOMPARE(partNums(both), QStringList{"3001"});
+        QCOMPARE(both.first().colorId, std::optional<int>(4));
+    }
+
+    void elementNumberLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("categories");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("7 digits") << "4211001" << QList<int>() << true;
+        QTest::newRow("in the chosen category") << "4211001" << QList<int>{14} << true;
+        QTest::newRow("outside the chosen categories") << "4211001" << QList<int>{11} << false;
+        QTest::newRow("5 digits") << "30230" << QList<int>() << false;
+        QTest::newRow("9 digits") << "302301000" << QList<int>() << false;
+        QTest::newRow("unknown element") << "9999999" << QList<int>() << false;
+    }
+    void elementNumberLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, categories);
+        QFETCH(bool, found);
+        const QList<PartSearchResult> hits = await(m_repository.search(text, categories));
+        QCOMPARE(!hits.isEmpty() && hits.first().colorId.has_value(), found);
+    }
+
+    void hitCarriesSmallestElementAndCategory()
+    {
+        const QList<PartSearchResult> hits = await(m_repository.search(QStringLiteral("3001")));
+        QCOMPARE(hits.first().elementId, std::optional<QString>("300101"));
+        QCOMPARE(hits.first().categoryName, std::optional<QString>("Bricks"));
+        QVERIFY(hits.first().imageUrl().endsWith(QLatin1String("/elements/300101.jpg")));
+
+        const QList<PartSearchResult> sticker = await(m_repository.search(QStringLiteral("sticker")));
+        QCOMPARE(sticker.size(), 1);
+        QVERIFY(!sticker.first().elementId);
+        QVERIFY(!sticker.first().categoryName); // category 99 is not in the catalogue
+        QVERIFY(sticker.first().imageUrl().endsWith(QLatin1String("/ldraw/0/2x4-sticker.png")));
+    }
+
+    void veryLongText()
+    {
+        QString text;
+        for (int i = 0; i < 2000; ++i)
+            text += QStringLiteral("brick %1 ").arg(i);
+        QCOMPARE(await(m_repository.search(text)), QList<PartSearchResult>());
+        QCOMPARE(partNums(await(m_repository.search(QStringLiteral("brick ").repeated(3000)))).size(), 3);
+    }
+
+    void atMostFortyHits()
+    {
+        CatalogFixture big;
+        big.fill([](kelvara::db::Connection &c) {
+            for (int i = 0; i < 60; ++i)
+                CatalogFixture::addPart(c, QStringLiteral("tile%1").arg(i), QStringLiteral("Tile 1 x 1"), 19);
+            CatalogFixture::addElement(c, QStringLiteral("1234567"), QStringLiteral("tile7"), 1);
+        });
+        CatalogRepository repository(big.database());
+        QCOMPARE(await(repository.search(QStringLiteral("tile"))).size(), 40);
+        QCOMPARE(await(repository.search(QString(), {19})).size(), 40);
+        // The element hit comes on top of the 40 parts (here none match its digits).
+        QCOMPARE(await(repository.search(QStringLiteral("1234567"))).size(), 1);
+    }
+
+private:
+    CatalogFixture m_catalog;
+    CatalogRepository m_repository{m_catalog.database()};
+};
+
+QTEST_GUILESS_MAIN(TestPartSearch)
+#include "tst_part_search.moc"
