@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "data/archive/archive_records.h"
+
+namespace kelvara::archive {
+
+// The kind proposed for a new place inside a place of the given kind.
+LocationKind defaultChild(LocationKind parentKind);
+
+// One element of the depth-first list: 0 for a top-level place, one more per level below.
+struct TreeEntry
+{
+    int depth = 0;
+    Location location;
+};
+
+// An immutable index over all storage places. Built from a list in any order; siblings keep
+// the order of that list, so a list sorted by sort order and name gives sorted children.
+// A place whose parent is missing from the list counts as top-level.
+class LocationTree
+{
+public:
+    LocationTree() = default;
+    explicit LocationTree(const QList<Location> &places);
+
+    // The place with that id, or null; stays valid as long as the tree.
+    const Location *operator[](const QString &id) const;
+    const Location *operator[](const std::optional<QString> &id) const;
+
+    // Direct children of a place, or the top-level places for none.
+    const QList<Location> &childrenOf(const std::optional<QString> &id) const;
+    // Names from the root down to the place, joined with " › "; empty for an unknown id.
+    QString pathOf(const QString &id) const;
+    // The id and all ids below it, each once, in pre-order.
+    QStringList subtreeOf(const QString &id) const;
+    // Every place reachable from the top level, depth first.
+    QList<TreeEntry> flatten() const;
+
+    // All places in the order the tree was built from.
+    const QList<Location> &places() const { return m_places; }
+    bool isEmpty() const { return m_places.isEmpty(); }
+
+private:
+    QList<Location> m_places;
+    QHash<QString, qsizetype> m_indexById;
+    QHash<QString, QList<Location>> m_children;
+    QList<Location> m_topLevel;
+};
+
+} // namespace kelvara::archive
