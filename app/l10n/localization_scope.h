@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QStringList>
+
+#include "l10n/app_locale.h"
+#include "l10n/app_localizations.h"
+
+class QTranslator;
+
+namespace kelvara::l10n {
+
+// Holds the catalogue of the current language for the screens below it and tells them when the
+// language changes. The shell creates one, attaches it to its top-level windows and passes the
+// user's preference; AppLocalizations::of finds it from any object below an attached one.
+class LocalizationScope : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts with the system's languages and no preference.
+    explicit LocalizationScope(QObject *parent = nullptr);
+    ~LocalizationScope() override;
+
+    // The language the user chose, or none to follow the system.
+    void setPreferredLanguage(const std::optional<QString> &languageCode);
+    // The system's preferred languages, most preferred first ("en-US", "pt_BR", ...).
+    void setSystemLanguages(const QStringList &languages);
+
+    const AppLocale &locale() const { return m_locale; }
+    const AppLocalizations &localizations() const { return *m_localizations; }
+
+    // Makes the scope the one of `root` and of every object below it.
+    void attach(QObject *root);
+    // The scope of the context: itself, an attached object or a parent of one; null when none.
+    static LocalizationScope *find(const QObject *context);
+
+Q_SIGNALS:
+    // The resulting locale changed; the new catalogue is already in place.
+    void localeChanged(const kelvara::l10n::AppLocale &locale);
+
+private:
+    void resolve();
+    void installToolkitTranslations();
+
+    std::optional<QString> m_preference;
+    QStringList m_systemLanguages;
+    AppLocale m_locale;
+    std::shared_ptr<const AppLocalizations> m_localizations;
+    std::unique_ptr<QTranslator> m_toolkitTranslator;
+};
+
+} // namespace kelvara::l10n
