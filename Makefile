@@ -31,8 +31,15 @@ test: build
 bench: build
 	@cmake --build $(BUILD) --target bench
 
-part-sizes: build
-	@$(BUILD)/tools/part_sizes_tool ../shared/data/ldraw/ldraw-parts-2024-05.tar.xz assets/part_sizes.csv.gz
+LDRAW_LIBRARY ?= ../shared/data/ldraw/ldraw-parts-2024-05.tar.xz
+
+# Regenerates the part-size table from the LDraw library (extracted to a temporary folder).
+part-sizes: deps configure
+	@cmake --build $(BUILD) --target part_sizes_tool -j $(JOBS)
+	@tmp=$$(mktemp -d) && trap 'rm -rf "$$tmp"' EXIT && \
+	  tar -xJf $(LDRAW_LIBRARY) -C "$$tmp" && \
+	  $(BUILD)/tools/part_sizes_tool "$$tmp" "$$tmp/part_sizes.csv.gz" && \
+	  mv "$$tmp/part_sizes.csv.gz" assets/part_sizes.csv.gz
 
 clean:
 	@rm -rf $(BUILD)
