@@ -125,6 +125,13 @@ QDebug operator<<(QDebug debug, const MetaEntry &r)
     return debug;
 }
 
+std::optional<LocationKind> locationKindFromStored(qint64 position)
+{
+    if (position < 0 || position >= locationKindCount)
+        return std::nullopt;
+    return LocationKind(position);
+}
+
 qint64 toStoredTime(const QDateTime &time)
 {
     return time.isValid() ? time.toSecsSinceEpoch() : 0;

@@ -12,6 +12,11 @@ namespace kelvara::archive {
 enum class LocationKind { warehouse, cabinet, drawer, compartment, furniture, shelf, box, bag };
 inline constexpr int locationKindCount = 8;
 
+// The kind stored at `position`, or none when the position names no kind (a damaged
+// file or one from a newer version).
+std::optional<LocationKind> locationKindFromStored(qint64 position);
+inline int toStoredKind(LocationKind kind) { return int(kind); }
+
 // The kind of a recorded change, in the order shown to the user.
 enum class ArchiveOp {
     addLocation,
@@ -48,6 +53,9 @@ struct RowValue
         change(copy);
         return copy;
     }
+
+    // Lets the rows' defaulted == compare their base too.
+    bool operator==(const RowValue &) const = default;
 };
 
 // One storage place (a row of `locations`).

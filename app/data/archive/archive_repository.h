@@ -1,0 +1,189 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QQueue>
+
+#include "data/archive/archive_database.h"
+#include "data/archive/archive_history.h"
+#include "data/archive/archive_records.h"
+#include "data/db/database.h"
+
+namespace kelvara::archive {
+
+// What a write gets on the database worker: the connection, inside the write's
+// transaction, and the operation's one clock reading, in whole seconds.
+struct WriteContext
+{
+    db::Connection &db;
+    QDateTime now;
+};
+
+namespace detail {
+
+template<class>
+struct FutureValue;
+template<class T>
+struct FutureValue<QFuture<T>>
+{
+    using type = T;
+};
+
+// Hands a finished future's result or failure on to `promise` and finishes it.
+template<class T>
+void forwardResult(QFuture<T> &done, QPromise<T> &promise)
+{
+    try {
+        done.waitForFinished(); // rethrows the failure
+        if (done.isCanceled())
+            throw db::DatabaseError(QStringLiteral("The archive write was cancelled."));
+        if constexpr (!std::is_void_v<T>)
+            promise.addResult(done.result());
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+} // namespace detail
+
+// The only gateway to the archive database. Lives on the UI thread; every operation
+// returns a future that finishes there. The undo history lives and dies with it.
+class ArchiveRepository : public QObject
+{
+    Q_OBJECT
+public:
+    using ChangeCallback = std::function<void()>;
+    using Clock = std::function<QDateTime()>;
+
+    // Reads and writes nothing yet. `onChanged` is called after every recorded change,
+    // undo and redo; `clock` gives the current time (the local clock when empty).
+    ArchiveRepository(std::shared_ptr<db::Database> database, ChangeCallback onChanged, Clock clock = {},
+                      QObject *parent = nullptr);
+    ~ArchiveRepository() override;
+
+    const std::shared_ptr<db::Database> &database() const { return m_db; }
+    ArchiveHistory &history() { return *m_history; }
+    const ArchiveHistory &history() const { return *m_history; }
+
+    // Writes the newest recorded change back to its rows before; none when the undo
+    // list is empty (then nothing is written or called).
+    QFuture<std::optional<ArchiveOp>> undo();
+    // Writes the newest undone change back to its rows after; none when the redo list
+    // is empty.
+    QFuture<std::optional<ArchiveOp>> redo();
+
+    // The one write queue of the archive. `start` runs on the UI thread once every write
+    // queued before it has finished, including what it does on the UI thread after its
+    // commit (the history push), and returns the future of its own write; the returned
+    // future finishes with that one. Tracked operations, undo, redo and every other write
+    // of the archive (the fill factor, replacing the file) go through here, so that an
+    // undo never overtakes the operation it should revert.
+    template<class Start>
+    auto enqueueWrite(Start start) -> std::invoke_result_t<Start>;
+
+    // --- lot and wanted-list operations ---
+
+    // --- place and grid operations ---
+
+    // --- live queries and reads ---
+
+protected:
+    // The write path of every named operation. Runs body(WriteContext &) on the worker in
+    // one transaction between two snapshots of places, lots and wanted items; when they
+    // differ the difference is pushed on the history as one change of kind `op` and the
+    // change callback is called. The result is the body's. A body that throws rolls the
+    // transaction back, records and calls nothing, and fails the future with its error.
+    // The body is copied to the worker: capture values, never `this`.
+    template<class Body>
+    auto tracked(ArchiveOp op, Body body) -> QFuture<std::invoke_result_t<Body, WriteContext &>>;
+
+    // The clock's current time in whole seconds, as the database keeps it.
+    QDateTime now() const;
+    void notifyChanged();
+
+private:
+    // Worker side of tracked(): snapshot, body, snapshot, difference.
+    static ArchiveChange trackChange(ArchiveOp op, db::Connection &connection, const std::function<void()> &body);
+    static ArchiveSnapshot snapshot(db::Connection &connection);
+    static void restore(db::Connection &connection, const ArchiveChange &change, bool redo);
+    void record(const ArchiveChange &change);
+    QFuture<std::optional<ArchiveOp>> step(bool redo);
+
+    void pushWrite(std::function<void()> write);
+    void writeFinished();
+    void startNextWrite();
+
+    std::shared_ptr<db::Database> m_db;
+    ChangeCallback m_onChanged;
+    Clock m_clock;
+    ArchiveHistory *m_history;
+    QQueue<std::function<void()>> m_writes;
+    bool m_writing = false;
+};
+
+template<class Start>
+auto ArchiveRepository::enqueueWrite(Start start) -> std::invoke_result_t<Start>
+{
+    using Future = std::invoke_result_t<Start>;
+    using T = typename detail::FutureValue<Future>::type;
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    Future result = promise->future();
+    pushWrite([this, promise, start = std::move(start)]() mutable {
+        Future running;
+        try {
+            running = start();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            writeFinished();
+            return;
+        }
+        running.then(this, [this, promise](Future done) {
+            detail::forwardResult(done, *promise);
+            writeFinished();
+        });
+    });
+    return result;
+}
+
+template<class Body>
+auto ArchiveRepository::tracked(ArchiveOp op, Body body) -> QFuture<std::invoke_result_t<Body, WriteContext &>>
+{
+    using T = std::invoke_result_t<Body, WriteContext &>;
+    return enqueueWrite([this, op, body = std::move(body)]() {
+        const QDateTime time = now();
+        if constexpr (std::is_void_v<T>) {
+            return m_db
+                ->write([op, body, time](db::Connection &connection) mutable {
+                    WriteContext context{connection, time};
+                    return trackChange(op, connection, [&] { body(context); });
+                })
+                .then(this, [this](ArchiveChange change) { record(change); });
+        } else {
+            return m_db
+                ->write([op, body, time](db::Connection &connection) mutable {
+                    WriteContext context{connection, time};
+                    std::optional<T> result;
+                    ArchiveChange change = trackChange(op, connection, [&] { result.emplace(body(context)); });
+                    return std::make_pair(std::move(change), std::move(*result));
+                })
+                .then(this, [this](std::pair<ArchiveChange, T> done) {
+                    record(done.first);
+                    return std::move(done.second);
+                });
+        }
+    });
+}
+
+} // namespace kelvara::archive
