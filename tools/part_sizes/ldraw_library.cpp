@@ -229,7 +229,9 @@ bool LdrawLibrary::isWholePart(const PartHeader &header)
 
 std::optional<Extents> LdrawLibrary::extentsOf(const fs::path &file)
 {
-    const PointSet &points = pointsOf(file);
+    // Only what other files refer to is kept: a part measured once is expanded and let go.
+    const auto cached = m_cache.find(file.string());
+    const PointSet points = cached != m_cache.end() && cached->second ? *cached->second : expand(file);
     if (points.empty())
         return std::nullopt;
     Point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
