@@ -70,16 +70,34 @@ const QList<Location> &LocationTree::childrenOf(const std::optional<QString> &id
     return it == m_children.cend() ? emptyPlaces() : *it;
 }
 
+QList<const Location *> LocationTree::chainOf(const QString &id) const
+{
+    // Real chains are a handful of places deep: scan them; switch to a set only for long ones.
+    constexpr qsizetype scanLimit = 16;
+    QList<const Location *> chain;
+    QSet<const Location *> seen;
+    for (const Location *place = (*this)[id]; place; place = (*this)[place->parentId]) {
+        if (chain.size() < scanLimit) {
+            if (chain.contains(place))
+                break;
+        } else {
+            if (seen.isEmpty())
+                seen = QSet<const Location *>(chain.cbegin(), chain.cend());
+            if (seen.contains(place))
+                break;
+            seen.insert(place);
+        }
+        chain.append(place);
+    }
+    return chain;
+}
+
 QString LocationTree::pathOf(const QString &id) const
 {
     QStringList names;
-    QSet<QString> visited;
-    for (const Location *place = (*this)[id]; place; place = (*this)[place->parentId]) {
-        if (visited.contains(place->id))
-            break;
-        visited.insert(place->id);
-        names.prepend(place->name);
-    }
+    const QList<const Location *> chain = chainOf(id);
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it)
+        names.append((*it)->name);
     return names.join(QStringLiteral(" \u203A "));
 }
 

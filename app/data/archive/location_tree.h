@@ -36,6 +36,9 @@ public:
 
     // Direct children of a place, or the top-level places for none.
     const QList<Location> &childrenOf(const std::optional<QString> &id) const;
+    // The place and its ancestors, innermost first, each once: a loop of parents ends before the
+    // first repeated place. Empty for an unknown id.
+    QList<const Location *> chainOf(const QString &id) const;
     // Names from the root down to the place, joined with " › "; empty for an unknown id.
     QString pathOf(const QString &id) const;
     // The id and all ids below it, each once, in pre-order.

@@ -146,6 +146,28 @@ private Q_SLOTS:
         QCOMPARE(LocationTree(fixture()).subtreeOf(id), ids);
     }
 
+    void chainOf_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("innermost first") << "k" << QStringList{"k", "d1", "c", "r"};
+        QTest::newRow("root") << "r" << QStringList{"r"};
+        QTest::newRow("missing parent") << "o" << QStringList{"o"};
+        QTest::newRow("loop ends before the repeat") << "x" << QStringList{"x", "y"};
+        QTest::newRow("unknown id") << "gone" << QStringList{};
+    }
+
+    void chainOf()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, ids);
+        const LocationTree tree(fixture());
+        QStringList got;
+        for (const Location *l : tree.chainOf(id))
+            got.append(l->id);
+        QCOMPARE(got, ids);
+    }
+
     void flattenIsPreOrderWithDepths()
     {
         const QList<TreeEntry> entries = LocationTree(fixture()).flatten();
@@ -176,6 +198,12 @@ private Q_SLOTS:
         const QList<TreeEntry> entries = tree.flatten();
         QCOMPARE(entries.size(), length);
         QCOMPARE(entries.last().depth, length - 1);
+        QCOMPARE(tree.chainOf(QString::number(length - 1)).size(), length);
+        // A long loop is cut like a short one.
+        chain.first().parentId = QString::number(length - 1);
+        const LocationTree looped(chain);
+        QCOMPARE(looped.chainOf(QStringLiteral("7")).size(), length);
+        QVERIFY(looped.flatten().isEmpty());
     }
 
     void sharedIdsCannotLoopTheWalk()
