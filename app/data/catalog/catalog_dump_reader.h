@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "data/catalog/csv.h"
+
+namespace kelvara::catalog {
+
+// A catalogue file that cannot be read: damaged gzip data, malformed UTF-8, a missing
+// column or a field that is not a whole number. The message names the file.
+class DumpError : public std::runtime_error
+{
+public:
+    explicit DumpError(const QString &message);
+};
+
+// The lines of "inventory_parts.csv.gz" that belong to chosen inventories, as parallel
+// lists in file order, and how often each part and colour occurs in the whole file.
+struct InventoryPartsData
+{
+    struct PartColorCount
+    {
+        QString partNum;
+        int colorId = 0;
+        int count = 0;
+        bool operator==(const PartColorCount &) const = default;
+    };
+
+    std::vector<int> inventoryIds;
+    QList<QString> partNums; // equal part numbers share one text
+    std::vector<int> colorIds;
+    std::vector<int> quantities;
+    std::vector<bool> spares;
+    // In the order of each pair's first line.
+    QList<PartColorCount> partColorCounts;
+
+    qsizetype size() const { return qsizetype(inventoryIds.size()); }
+};
+
+// Decompresses gzip data (one or more members), handing the output on in pieces.
+// Fails beyond maxBytes of output.
+void inflateGzip(const QByteArray &compressed, qint64 maxBytes,
+                 const std::function<void(const char *data, qsizetype size)> &sink);
+
+// Strict UTF-8: a malformed sequence is an error. A byte-order mark is kept.
+QString decodeUtf8(const QByteArray &bytes, const QString &fileName);
+
+// A whole decimal number with an optional sign, or none.
+std::optional<int> wholeNumber(const QString &text);
+
+// Reads one ordinary file of the dump: gunzip, UTF-8, CSV, keyed by its header.
+QList<CsvRecord> readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes);
+
+// Reads "inventory_parts.csv.gz" line by line without holding its text whole.
+InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<int> &chosen, qint64 maxBytes);
+
+} // namespace kelvara::catalog

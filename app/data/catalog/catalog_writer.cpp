@@ -1,0 +1,197 @@
+#include "data/catalog/catalog_writer.h"
+
+#include "data/catalog/catalog_database.h"
+#include "data/catalog/part_search.h"
+
+namespace kelvara::catalog {
+
+namespace {
+
+enum File { colors, partCategories, parts, elements, themes, sets, inventories, inventoryMinifigs };
+
+QString columnName(const char *column)
+{
+    return QString::fromLatin1(column);
+}
+
+// Runs `bindRow(statement, row)` and the statement for every record of `file`.
+template<class BindRow>
+void insertAll(db::Connection &connection, const char *sql, qsizetype rows, BindRow bindRow)
+{
+    db::Statement statement = connection.prepare(QString::fromLatin1(sql));
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (bindRow(statement, row)) {
+            statement.run();
+            statement.reset();
+        }
+    }
+}
+
+} // namespace
+
+DumpFile::DumpFile(QString name, const QList<CsvRecord> &records)
+    : m_name(std::move(name))
+    , m_records(records)
+{
+}
+
+QString DumpFile::required(qsizetype row, const char *column) const
+{
+    const QString name = columnName(column);
+    if (!m_records[row].contains(name))
+        throw DumpError(QStringLiteral("%1 has no column \"%2\".").arg(m_name, name));
+    return m_records[row].value(name);
+}
+
+QString DumpFile::text(qsizetype row, const char *column) const
+{
+    return required(row, column);
+}
+
+int DumpFile::number(qsizetype row, const char *column) const
+{
+    const QString field = required(row, column);
+    const auto value = wholeNumber(field);
+    if (!value)
+        throw DumpError(QStringLiteral("%1, record %2: \"%3\" in column \"%4\" is not a whole number.")
+                            .arg(m_name)
+                            .arg(row + 1)
+                            .arg(field, columnName(column)));
+    return *value;
+}
+
+int DumpFile::numberOr(qsizetype row, const char *column, int fallback) const
+{
+    return wholeNumber(required(row, column)).value_or(fallback);
+}
+
+bool DumpFile::flag(qsizetype row, const char *column) const
+{
+    return required(row, column).toLower() == QLatin1String("true");
+}
+
+QString DumpFile::optionalText(qsizetype row, const char *column) const
+{
+    return m_records[row].value(columnName(column));
+}
+
+std::optional<int> DumpFile::optionalNumber(qsizetype row, const char *column) const
+{
+    return wholeNumber(m_records[row].value(columnName(column)));
+}
+
+void writeTables(db::Connection &connection, const DumpTables &tables)
+{
+    const DumpFile colorsFile(QStringLiteral("colors.csv.gz"), tables.files[colors]);
+    insertAll(connection, "INSERT OR REPLACE INTO colors (id, name, rgb, is_trans, num_parts) VALUES (?1, ?2, ?3, ?4, ?5)",
+              colorsFile.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(colorsFile.number(row, "id"), colorsFile.text(row, "name"), colorsFile.text(row, "rgb"),
+                             colorsFile.flag(row, "is_trans"), colorsFile.optionalNumber(row, "num_parts").value_or(0));
+                  return true;
+              });
+
+    const DumpFile categoriesFile(QStringLiteral("part_categories.csv.gz"), tables.files[partCategories]);
+    insertAll(connection, "INSERT OR REPLACE INTO part_categories (id, name) VALUES (?1, ?2)", categoriesFile.size(),
+              [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(categoriesFile.number(row, "id"), categoriesFile.text(row, "name"));
+                  return true;
+              });
+
+    const DumpFile partsFile(QStringLiteral("parts.csv.gz"), tables.files[parts]);
+    insertAll(connection,
+              "INSERT OR REPLACE INTO parts (part_num, name, category_id, material) VALUES (?1, ?2, ?3, ?4)",
+              partsFile.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(partsFile.text(row, "part_num"), partsFile.text(row, "name"),
+                             partsFile.number(row, "part_cat_id"), partsFile.optionalText(row, "part_material"));
+                  return true;
+              });
+
+    const DumpFile elementsFile(QStringLiteral("elements.csv.gz"), tables.files[elements]);
+    insertAll(connection, "INSERT OR REPLACE INTO elements (element_id, part_num, color_id) VALUES (?1, ?2, ?3)",
+              elementsFile.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(elementsFile.text(row, "element_id"), elementsFile.text(row, "part_num"),
+                             elementsFile.number(row, "color_id"));
+                  return true;
+              });
+
+    const auto &counts = tables.inventoryParts.partColorCounts;
+    insertAll(connection,
+              "INSERT OR REPLACE INTO part_colors (part_num, color_id, num_inventories) VALUES (?1, ?2, ?3)",
+              counts.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(counts[row].partNum, counts[row].colorId, counts[row].count);
+                  return true;
+              });
+
+    const DumpFile themesFile(QStringLiteral("themes.csv.gz"), tables.files[themes]);
+    insertAll(connection, "INSERT OR REPLACE INTO themes (id, name, parent_id) VALUES (?1, ?2, ?3)",
+              themesFile.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(themesFile.number(row, "id"), themesFile.text(row, "name"),
+                             themesFile.optionalNumber(row, "parent_id"));
+                  return true;
+              });
+
+    const DumpFile setsFile(QStringLiteral("sets.csv.gz"), tables.files[sets]);
+    insertAll(connection,
+              "INSERT OR REPLACE INTO sets (set_num, name, year, theme_id, num_parts, img_url) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+              setsFile.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(setsFile.text(row, "set_num"), setsFile.text(row, "name"),
+                             setsFile.numberOr(row, "year", 0), setsFile.numberOr(row, "theme_id", 0),
+                             setsFile.numberOr(row, "num_parts", 0), setsFile.optionalText(row, "img_url"));
+                  return true;
+              });
+
+    insertAll(connection, "INSERT OR REPLACE INTO inventories (id, set_num) VALUES (?1, ?2)", tables.chosen.size(),
+              [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(tables.chosen[row].first, tables.chosen[row].second);
+                  return true;
+              });
+
+    QSet<int> chosen;
+    for (const auto &[id, setNum] : tables.chosen)
+        chosen.insert(id);
+    const DumpFile minifigsFile(QStringLiteral("inventory_minifigs.csv.gz"), tables.files[inventoryMinifigs]);
+    insertAll(connection,
+              "INSERT INTO inventory_minifigs (inventory_id, fig_num, quantity) VALUES (?1, ?2, ?3) "
+              "ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity",
+              minifigsFile.size(), [&](db::Statement &st, qsizetype row) {
+                  const int inventory = minifigsFile.number(row, "inventory_id");
+                  if (!chosen.contains(inventory))
+                      return false;
+                  st.bindAll(inventory, minifigsFile.text(row, "fig_num"), minifigsFile.number(row, "quantity"));
+                  return true;
+              });
+
+    const InventoryPartsData &lines = tables.inventoryParts;
+    insertAll(connection,
+              "INSERT INTO inventory_parts (inventory_id, part_num, color_id, is_spare, quantity) "
+              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity",
+              lines.size(), [&](db::Statement &st, qsizetype row) {
+                  st.bindAll(lines.inventoryIds[row], lines.partNums[row], lines.colorIds[row], bool(lines.spares[row]),
+                             lines.quantities[row]);
+                  return true;
+              });
+}
+
+void writeSearchIndex(db::Connection &connection, const DumpTables &tables)
+{
+    connection.exec(QStringLiteral("DELETE FROM parts_fts"));
+    const DumpFile partsFile(QStringLiteral("parts.csv.gz"), tables.files[parts]);
+    insertAll(connection, "INSERT INTO parts_fts (part_num, terms) VALUES (?1, ?2)", partsFile.size(),
+              [&](db::Statement &st, qsizetype row) {
+                  const QString partNum = partsFile.text(row, "part_num");
+                  const QString name = partsFile.text(row, "name");
+                  st.bindAll(partNum, partNum + QLatin1Char(' ') + name.toLower() + QLatin1Char(' ')
+                                          + normalizeSearchText(name));
+                  return true;
+              });
+}
+
+void writeImportTime(db::Connection &connection, const QDateTime &now)
+{
+    connection.execute(QStringLiteral("INSERT INTO catalog_info (key, value) VALUES (?1, ?2) "
+                                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                       importedAtKey, now.toUTC().toString(Qt::ISODateWithMs));
+}
+
+} // namespace kelvara::catalog

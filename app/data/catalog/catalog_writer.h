@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "data/catalog/catalog_dump_reader.h"
+#include "data/catalog/catalog_importer.h"
+#include "data/catalog/csv.h"
+#include "data/db/connection.h"
+
+namespace kelvara::catalog {
+
+// Everything a build read from the dump, waiting to be written. `files` holds the
+// ordinary files in download order (the inventories file is emptied once chosen).
+struct DumpTables
+{
+    std::array<QList<CsvRecord>, 8> files;
+    ChosenInventories chosen;
+    InventoryPartsData inventoryParts;
+};
+
+// The records of one dump file with checked field access: a missing column or a field
+// that is not a whole number is an error naming the file and the record.
+class DumpFile
+{
+public:
+    DumpFile(QString name, const QList<CsvRecord> &records);
+
+    qsizetype size() const { return m_records.size(); }
+    // A column the file must have.
+    QString text(qsizetype row, const char *column) const;
+    int number(qsizetype row, const char *column) const;
+    int numberOr(qsizetype row, const char *column, int fallback) const;
+    bool flag(qsizetype row, const char *column) const;
+    // A column the file may lack.
+    QString optionalText(qsizetype row, const char *column) const;
+    std::optional<int> optionalNumber(qsizetype row, const char *column) const;
+
+private:
+    QString required(qsizetype row, const char *column) const;
+
+    QString m_name;
+    const QList<CsvRecord> &m_records;
+};
+
+// Writes every table but the full-text index. Runs inside the build's transaction.
+void writeTables(db::Connection &connection, const DumpTables &tables);
+// Refills `parts_fts` from the parts file.
+void writeSearchIndex(db::Connection &connection, const DumpTables &tables);
+// Records when the file was built, as ISO-8601 UTC ending in "Z".
+void writeImportTime(db::Connection &connection, const QDateTime &now);
+
+} // namespace kelvara::catalog
