@@ -98,12 +98,12 @@ QString createTableSql(const TableDef &table)
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);").arg(quoted(table.name), parts.join(QStringLiteral(", ")));
 }
 
-QString columnList(const TableDef &table)
+TableInfo tableInfo(const TableDef &table)
 {
     QStringList names;
     for (const ColumnDef &column : table.columns)
         names.append(quoted(column.name));
-    return names.join(QStringLiteral(", "));
+    return {QLatin1String(table.name), QLatin1String(table.primaryKey), names.join(QStringLiteral(", "))};
 }
 
 // Adds the named columns of `locations` one at a time, as the older files lack them.
@@ -455,22 +455,10 @@ MetaEntriesCompanion toCompanion(const MetaEntry &row)
     return MetaEntriesCompanion::insert(row.key, row.value);
 }
 
-const QString &RowTable<Location>::name()
+const TableInfo &RowTable<Location>::table()
 {
-    static const QString name = QLatin1String(locationsTable.name);
-    return name;
-}
-
-const QString &RowTable<Location>::primaryKey()
-{
-    static const QString key = QLatin1String(locationsTable.primaryKey);
-    return key;
-}
-
-const QString &RowTable<Location>::columnList()
-{
-    static const QString list = kelvara::archive::columnList(locationsTable);
-    return list;
+    static const TableInfo info = tableInfo(locationsTable);
+    return info;
 }
 
 Location RowTable<Location>::read(const db::Statement &row, int f)
@@ -506,22 +494,10 @@ Location RowTable<Location>::read(const db::Statement &row, int f)
     return r;
 }
 
-const QString &RowTable<Lot>::name()
+const TableInfo &RowTable<Lot>::table()
 {
-    static const QString name = QLatin1String(lotsTable.name);
-    return name;
-}
-
-const QString &RowTable<Lot>::primaryKey()
-{
-    static const QString key = QLatin1String(lotsTable.primaryKey);
-    return key;
-}
-
-const QString &RowTable<Lot>::columnList()
-{
-    static const QString list = kelvara::archive::columnList(lotsTable);
-    return list;
+    static const TableInfo info = tableInfo(lotsTable);
+    return info;
 }
 
 Lot RowTable<Lot>::read(const db::Statement &row, int f)
@@ -541,22 +517,10 @@ Lot RowTable<Lot>::read(const db::Statement &row, int f)
     return r;
 }
 
-const QString &RowTable<WantedItem>::name()
+const TableInfo &RowTable<WantedItem>::table()
 {
-    static const QString name = QLatin1String(wantedTable.name);
-    return name;
-}
-
-const QString &RowTable<WantedItem>::primaryKey()
-{
-    static const QString key = QLatin1String(wantedTable.primaryKey);
-    return key;
-}
-
-const QString &RowTable<WantedItem>::columnList()
-{
-    static const QString list = kelvara::archive::columnList(wantedTable);
-    return list;
+    static const TableInfo info = tableInfo(wantedTable);
+    return info;
 }
 
 WantedItem RowTable<WantedItem>::read(const db::Statement &row, int f)
@@ -573,22 +537,10 @@ WantedItem RowTable<WantedItem>::read(const db::Statement &row, int f)
     return r;
 }
 
-const QString &RowTable<MetaEntry>::name()
+const TableInfo &RowTable<MetaEntry>::table()
 {
-    static const QString name = QLatin1String(metaTable.name);
-    return name;
-}
-
-const QString &RowTable<MetaEntry>::primaryKey()
-{
-    static const QString key = QLatin1String(metaTable.primaryKey);
-    return key;
-}
-
-const QString &RowTable<MetaEntry>::columnList()
-{
-    static const QString list = kelvara::archive::columnList(metaTable);
-    return list;
+    static const TableInfo info = tableInfo(metaTable);
+    return info;
 }
 
 MetaEntry RowTable<MetaEntry>::read(const db::Statement &row, int f)
@@ -648,9 +600,9 @@ db::Statement prepareUpdate(db::Connection &connection, const QString &table, co
     return statement;
 }
 
-QString selectSql(const QString &table, const QString &columns, const QString &clause)
+QString selectSql(const TableInfo &table, const QString &clause)
 {
-    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table;
+    QString sql = QStringLiteral("SELECT ") + table.columns + QStringLiteral(" FROM ") + table.name;
     if (!clause.isEmpty())
         sql += QLatin1Char(' ') + clause;
     return sql;

@@ -131,9 +131,17 @@ LotsCompanion toCompanion(const Lot &row);
 WantedItemsCompanion toCompanion(const WantedItem &row);
 MetaEntriesCompanion toCompanion(const MetaEntry &row);
 
-// Table names, column lists and row readers. `columnList()` is every column in table
-// order, for "SELECT <columnList> FROM <name>"; `read` takes them from `first` on, so a
-// joined query can read a row from the middle of its result.
+// A table's name, its primary key and all its columns in table order, quoted and
+// comma-separated, for "SELECT <columns> FROM <name>".
+struct TableInfo
+{
+    QString name;
+    QString primaryKey;
+    QString columns;
+};
+
+// The table of each row class and its reader. `read` takes the columns in table order
+// from `first` on, so a joined query can read a row from the middle of its result.
 template<class Row>
 struct RowTable;
 
@@ -141,9 +149,7 @@ template<>
 struct RowTable<Location>
 {
     using Companion = LocationsCompanion;
-    static const QString &name();
-    static const QString &primaryKey();
-    static const QString &columnList();
+    static const TableInfo &table();
     static Location read(const db::Statement &row, int first = 0);
 };
 
@@ -151,9 +157,7 @@ template<>
 struct RowTable<Lot>
 {
     using Companion = LotsCompanion;
-    static const QString &name();
-    static const QString &primaryKey();
-    static const QString &columnList();
+    static const TableInfo &table();
     static Lot read(const db::Statement &row, int first = 0);
 };
 
@@ -161,9 +165,7 @@ template<>
 struct RowTable<WantedItem>
 {
     using Companion = WantedItemsCompanion;
-    static const QString &name();
-    static const QString &primaryKey();
-    static const QString &columnList();
+    static const TableInfo &table();
     static WantedItem read(const db::Statement &row, int first = 0);
 };
 
@@ -171,9 +173,7 @@ template<>
 struct RowTable<MetaEntry>
 {
     using Companion = MetaEntriesCompanion;
-    static const QString &name();
-    static const QString &primaryKey();
-    static const QString &columnList();
+    static const TableInfo &table();
     static MetaEntry read(const db::Statement &row, int first = 0);
 };
 
@@ -188,7 +188,7 @@ void upsertColumns(db::Connection &connection, const QString &table, const QStri
                    const QList<ColumnValue> &values);
 db::Statement prepareUpdate(db::Connection &connection, const QString &table, const QList<ColumnValue> &values,
                             const QString &where);
-QString selectSql(const QString &table, const QString &columns, const QString &clause);
+QString selectSql(const TableInfo &table, const QString &clause);
 [[noreturn]] void failNotOne(const QString &table, bool none);
 } // namespace detail
 
@@ -200,7 +200,7 @@ template<class Row, class... Args>
 QList<Row> selectRows(db::Connection &connection, const QString &clause = {}, const Args &...args)
 {
     QList<Row> rows;
-    connection.query(detail::selectSql(RowTable<Row>::name(), RowTable<Row>::columnList(), clause),
+    connection.query(detail::selectSql(RowTable<Row>::table(), clause),
                      [&rows](const db::Statement &row) { rows.append(RowTable<Row>::read(row)); }, args...);
     return rows;
 }
@@ -210,7 +210,7 @@ template<class Row, class... Args>
 std::optional<Row> selectFirst(db::Connection &connection, const QString &clause = {}, const Args &...args)
 {
     db::Statement statement = connection.prepare(
-        detail::selectSql(RowTable<Row>::name(), RowTable<Row>::columnList(), clause));
+        detail::selectSql(RowTable<Row>::table(), clause));
     statement.bindAll(args...);
     if (!statement.next())
         return std::nullopt;
@@ -222,20 +222,20 @@ template<class Row, class... Args>
 Row selectOne(db::Connection &connection, const QString &clause, const Args &...args)
 {
     db::Statement statement = connection.prepare(
-        detail::selectSql(RowTable<Row>::name(), RowTable<Row>::columnList(), clause));
+        detail::selectSql(RowTable<Row>::table(), clause));
     statement.bindAll(args...);
     if (!statement.next())
-        detail::failNotOne(RowTable<Row>::name(), true);
+        detail::failNotOne(RowTable<Row>::table().name, true);
     Row row = RowTable<Row>::read(statement);
     if (statement.next())
-        detail::failNotOne(RowTable<Row>::name(), false);
+        detail::failNotOne(RowTable<Row>::table().name, false);
     return row;
 }
 
 template<class Row>
 std::optional<Row> selectById(db::Connection &connection, const QString &id)
 {
-    return selectFirst<Row>(connection, QStringLiteral("WHERE ") + RowTable<Row>::primaryKey() + QStringLiteral(" = ?1"),
+    return selectFirst<Row>(connection, QStringLiteral("WHERE ") + RowTable<Row>::table().primaryKey + QStringLiteral(" = ?1"),
                             id);
 }
 
@@ -243,7 +243,7 @@ std::optional<Row> selectById(db::Connection &connection, const QString &id)
 template<class Companion>
 void insertRow(db::Connection &connection, const Companion &row)
 {
-    detail::insertColumns(connection, RowTable<typename Companion::Row>::name(), row.columns(),
+    detail::insertColumns(connection, RowTable<typename Companion::Row>::table().name, row.columns(),
                           row.missingForInsert());
 }
 
@@ -251,7 +251,8 @@ void insertRow(db::Connection &connection, const Companion &row)
 template<class Row>
 void upsertRow(db::Connection &connection, const Row &row)
 {
-    detail::upsertColumns(connection, RowTable<Row>::name(), RowTable<Row>::primaryKey(), toCompanion(row).columns());
+    const TableInfo &table = RowTable<Row>::table();
+    detail::upsertColumns(connection, table.name, table.primaryKey, toCompanion(row).columns());
 }
 
 // Sets the present columns on the rows matching `where`, whose parameters are written as
@@ -263,7 +264,7 @@ int updateRows(db::Connection &connection, const Companion &changes, const QStri
     if (values.isEmpty())
         return 0;
     db::Statement statement =
-        detail::prepareUpdate(connection, RowTable<typename Companion::Row>::name(), values, where);
+        detail::prepareUpdate(connection, RowTable<typename Companion::Row>::table().name, values, where);
     int index = int(values.size());
     (statement.bind(++index, args), ...);
     return statement.run();
@@ -272,22 +273,22 @@ int updateRows(db::Connection &connection, const Companion &changes, const QStri
 template<class Companion>
 int updateById(db::Connection &connection, const QString &id, const Companion &changes)
 {
-    using Table = RowTable<typename Companion::Row>;
-    return updateRows(connection, changes, Table::primaryKey() + QStringLiteral(" = ?"), id);
+    return updateRows(connection, changes, RowTable<typename Companion::Row>::table().primaryKey + QStringLiteral(" = ?"),
+                      id);
 }
 
 // Deletes the rows matching `where` (numbered or plain parameters). Returns the rows deleted.
 template<class Row, class... Args>
 int deleteRows(db::Connection &connection, const QString &where, const Args &...args)
 {
-    return connection.execute(QStringLiteral("DELETE FROM ") + RowTable<Row>::name() + QStringLiteral(" WHERE ") + where,
+    return connection.execute(QStringLiteral("DELETE FROM ") + RowTable<Row>::table().name + QStringLiteral(" WHERE ") + where,
                               args...);
 }
 
 template<class Row>
 int deleteById(db::Connection &connection, const QString &id)
 {
-    return deleteRows<Row>(connection, RowTable<Row>::primaryKey() + QStringLiteral(" = ?1"), id);
+    return deleteRows<Row>(connection, RowTable<Row>::table().primaryKey + QStringLiteral(" = ?1"), id);
 }
 
 } // namespace kelvara::archive

@@ -313,6 +313,36 @@ private Q_SLOTS:
         QCOMPARE(await(again->run(readState)).rows, after.rows);
     }
 
+    void failedUpgradeLeavesTheFileAsItWas()
+    {
+        // A version-1 file that somehow already has one of the later columns: the upgrade
+        // adds the grid columns, then stops on the duplicate.
+        const QString path = m_dir->filePath("odd.db");
+        {
+            Schema schema;
+            schema.version = 1;
+            schema.create = [](Connection &c) {
+                c.exec(QString::fromUtf8(version1Sql));
+                c.exec("ALTER TABLE locations ADD COLUMN inner_depth REAL NULL");
+            };
+            Database db(path, schema);
+            await(db.run([](Connection &) {}));
+        }
+        const FileState before = onRawFile(path, 1, readState);
+
+        auto db = ArchiveDatabase::make(path);
+        const auto failure = failureOf(db->run([](Connection &c) { return *c.scalarInteger("SELECT 1"); }));
+        QVERIFY(failure);
+        QVERIFY2(failure->contains("duplicate column name: inner_depth"), qPrintable(*failure));
+        QCOMPARE(failureOf(db->run([](Connection &c) { return *c.scalarInteger("SELECT 1"); })), failure);
+        await(db->close());
+
+        const FileState after = onRawFile(path, 1, readState);
+        QCOMPARE(after.userVersion, 1);
+        QCOMPARE(after.schemaSql, before.schemaSql);
+        QCOMPARE(after.rows, before.rows);
+    }
+
     void refusesNewerFile()
     {
         const QString path = m_dir->filePath("newer.db");
