@@ -1,0 +1,346 @@
+#include "data/archive/placement_planner.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace kelvara::archive {
+
+namespace {
+
+constexpr qsizetype maxOptions = 5;
+
+bool holdsLots(LocationKind kind)
+{
+    return kind == LocationKind::drawer || kind == LocationKind::compartment || kind == LocationKind::box
+        || kind == LocationKind::bag;
+}
+
+quint64 partColorKey(int part, int colorId)
+{
+    return (quint64(quint32(part)) << 32) | quint32(colorId);
+}
+
+} // namespace
+
+std::optional<PlacementOption> Placement::best() const
+{
+    if (options.isEmpty())
+        return std::nullopt;
+    return options.first();
+}
+
+// The working state of one planning run: the stored counters plus what the run has planned.
+class PlacementPlanner::Run
+{
+public:
+    struct Options
+    {
+        QList<PlacementOption> options;
+        int bestPlace = -1;
+    };
+
+    explicit Run(const PlacementPlanner &planner)
+        : m_planner(planner)
+        , m_counters(planner.m_stored)
+        , m_planned(planner.m_places.size(), 0.0)
+        , m_colorAt(planner.m_places.size(), 0)
+        , m_partAt(planner.m_places.size(), 0)
+        , m_categoryAt(planner.m_places.size(), 0)
+        , m_siblingHolds(planner.m_places.size(), false)
+    {
+    }
+
+    // Spreads the counters of one lot's part, colour and category over the places, so that
+    // every place's reason is a few array reads instead of hash look-ups per candidate.
+    void look(const LotInfo &lot)
+    {
+        for (int place : std::as_const(m_touched)) {
+            m_colorAt[place] = m_partAt[place] = m_categoryAt[place] = 0;
+            if (const int parent = m_planner.m_places[place].parent; parent >= 0)
+                m_siblingHolds[parent] = false;
+        }
+        m_touched.clear();
+        m_category = lot.category;
+        const auto spread = [&](const QHash<int, qint64> &counts, std::vector<qint64> &into, bool marksSiblings) {
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                into[it.key()] = it.value();
+                m_touched.append(it.key());
+                const int parent = m_planner.m_places[it.key()].parent;
+                if (marksSiblings && it.value() > 0 && parent >= 0)
+                    m_siblingHolds[parent] = true;
+            }
+        };
+        spread(m_counters.byPartColor.value(partColorKey(lot.part, lot.colorId)), m_colorAt, false);
+        spread(m_counters.byPart.value(lot.part), m_partAt, true);
+        if (lot.category)
+            spread(m_counters.byCategory.value(*lot.category), m_categoryAt, true);
+    }
+
+    // The reason of a place for the lot last passed to look().
+    PlacementReason reasonFor(int place) const
+    {
+        if (m_colorAt[place] > 0)
+            return PlacementReason::samePartColor;
+        if (m_partAt[place] > 0)
+            return PlacementReason::samePart;
+        if (m_category && m_categoryAt[place] > 0)
+            return PlacementReason::sameCategory;
+        // The place itself holds neither the part nor the category here, so any holder is a sibling.
+        if (const int parent = m_planner.m_places[place].parent; parent >= 0 && m_siblingHolds[parent])
+            return PlacementReason::nextTo;
+        return m_counters.inUse[place] ? PlacementReason::mixed : PlacementReason::empty;
+    }
+
+    qint64 affinity(PlacementReason reason, int place) const
+    {
+        switch (reason) {
+        case PlacementReason::samePartColor:
+            return m_colorAt[place];
+        case PlacementReason::samePart:
+            return m_partAt[place];
+        case PlacementReason::sameCategory:
+            return m_categoryAt[place];
+        default:
+            return 0;
+        }
+    }
+
+    std::optional<Occupancy> occupancyWith(int place, double volume) const
+    {
+        std::optional<Occupancy> occupancy = m_planner.m_places[place].occupancy;
+        if (occupancy)
+            occupancy->used += m_planned[place] + volume;
+        return occupancy;
+    }
+
+    // Whether the volume fits in the place and in every ancestor of known volume.
+    bool fits(int place, double volume) const
+    {
+        for (int ancestor : m_planner.m_places[place].chain) {
+            const std::optional<Occupancy> occupancy = occupancyWith(ancestor, volume);
+            if (occupancy && occupancy->volume * occupancy->fillFactor > 0 && occupancy->fraction() > 1)
+                return false;
+        }
+        return true;
+    }
+
+    // `remaining`: the volume of this lot and of the rest of its part's lots still to plan.
+    Options optionsFor(const LotInfo &lot, double remaining)
+    {
+        struct Ranked
+        {
+            int order;
+            int place;
+            PlacementReason reason;
+            std::optional<Occupancy> after;
+            qint64 affinity;
+            bool roomForRest;
+            double freeRoom;
+        };
+        look(lot);
+        const double volume = lot.volume;
+        std::vector<Ranked> kept;
+        const std::vector<int> &candidates = m_planner.m_candidates;
+        for (int order = 0; order < int(candidates.size()); ++order) {
+            const int place = candidates[order];
+            const PlacementReason reason = reasonFor(place);
+            std::optional<Occupancy> after = occupancyWith(place, volume);
+            if (after ? !fits(place, volume)
+                      : reason != PlacementReason::samePartColor && reason != PlacementReason::samePart)
+                continue;
+            const double freeRoom = after ? after->volume * after->fillFactor - after->used
+                                          : std::numeric_limits<double>::infinity();
+            const bool roomForRest = after && remaining <= freeRoom + volume;
+            kept.push_back({order, place, reason, std::move(after), affinity(reason, place), roomForRest, freeRoom});
+        }
+
+        const auto better = [](const Ranked &a, const Ranked &b) {
+            if (a.reason != b.reason)
+                return a.reason < b.reason;
+            if (a.after.has_value() != b.after.has_value())
+                return a.after.has_value();
+            if (a.affinity != b.affinity)
+                return a.affinity > b.affinity;
+            if (a.roomForRest != b.roomForRest)
+                return a.roomForRest;
+            if (a.freeRoom != b.freeRoom)
+                return a.freeRoom < b.freeRoom; // the tightest fit first
+            return a.order < b.order;
+        };
+        const auto top = kept.begin() + std::min<qsizetype>(maxOptions, qsizetype(kept.size()));
+        std::partial_sort(kept.begin(), top, kept.end(), better);
+
+        Options result;
+        for (auto it = kept.begin(); it != top; ++it)
+            result.options.append({it->after, m_planner.m_places[it->place].id, it->reason});
+        if (!kept.empty())
+            result.bestPlace = kept.front().place;
+        return result;
+    }
+
+    void occupy(int place, double volume)
+    {
+        for (int ancestor : m_planner.m_places[place].chain)
+            m_planned[ancestor] += volume;
+    }
+
+    void remember(const LotInfo &lot, int place) { m_planner.remember(m_counters, lot, place); }
+
+private:
+    const PlacementPlanner &m_planner;
+    Counters m_counters;
+    std::vector<double> m_planned; // by place, including what is planned below it
+
+    // Per lot, see look().
+    std::optional<int> m_category;
+    std::vector<qint64> m_colorAt;
+    std::vector<qint64> m_partAt;
+    std::vector<qint64> m_categoryAt;
+    std::vector<bool> m_siblingHolds; // by parent place
+    QList<int> m_touched;
+};
+
+PlacementPlanner::PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lot> &lots, OccupancyModel occupancy)
+    : m_categoryOf(std::move(categoryOf))
+    , m_occupancy(std::move(occupancy))
+{
+    const LocationTree &tree = m_occupancy.tree();
+    for (const Location &place : tree.places()) {
+        if (m_placeIndex.contains(place.id))
+            continue;
+        m_placeIndex.insert(place.id, int(m_places.size()));
+        m_places.push_back({place.id, -1, {}, m_occupancy.of(place.id)});
+    }
+    for (Place &place : m_places) {
+        if (const Location *parent = tree[tree[place.id]->parentId])
+            place.parent = m_placeIndex.value(parent->id);
+        for (const Location *link : tree.chainOf(place.id))
+            place.chain.append(m_placeIndex.value(link->id));
+    }
+
+    // A container split into measured parts is not a candidate itself; its parts are.
+    for (const TreeEntry &entry : tree.flatten()) {
+        if (!holdsLots(entry.location.kind))
+            continue;
+        const QList<Location> &children = tree.childrenOf(entry.location.id);
+        if (std::any_of(children.cbegin(), children.cend(),
+                        [&](const Location &child) { return m_occupancy.volumeOf(child.id).has_value(); }))
+            continue;
+        const int place = m_placeIndex.value(entry.location.id);
+        m_candidates.push_back(place);
+        m_hasMeasuredCandidates = m_hasMeasuredCandidates || m_places[place].occupancy.has_value();
+    }
+
+    m_stored.inUse.assign(m_places.size(), false);
+    for (const Lot &lot : lots) {
+        internPart(lot.partNum);
+        if (!lot.locationId) {
+            m_unplaced.append(lot);
+            continue;
+        }
+        // Counters of places outside the tree could never be read: no candidate or sibling is there.
+        if (const int place = m_placeIndex.value(*lot.locationId, -1); place >= 0)
+            remember(m_stored, infoOf(lot), place);
+    }
+}
+
+int PlacementPlanner::internPart(const QString &partNum)
+{
+    const auto it = m_partIndex.constFind(partNum);
+    if (it != m_partIndex.cend())
+        return *it;
+    const int index = int(m_partVolume.size());
+    m_partIndex.insert(partNum, index);
+    m_partVolume.push_back(m_occupancy.partVolume(partNum).value_or(0.0));
+    m_partCategory.push_back(m_categoryOf ? m_categoryOf(partNum) : std::nullopt);
+    return index;
+}
+
+PlacementPlanner::LotInfo PlacementPlanner::infoOf(const Lot &lot) const
+{
+    const int part = m_partIndex.value(lot.partNum);
+    return {part, lot.colorId, m_partCategory[part], lot.quantity, m_partVolume[part] * lot.quantity};
+}
+
+void PlacementPlanner::remember(Counters &counters, const LotInfo &lot, int place) const
+{
+    counters.inUse[place] = true;
+    counters.byPart[lot.part][place] += lot.quantity;
+    counters.byPartColor[partColorKey(lot.part, lot.colorId)][place] += lot.quantity;
+    if (lot.category)
+        counters.byCategory[*lot.category][place] += lot.quantity;
+}
+
+QList<Placement> PlacementPlanner::plan(const PlacementPins &pins) const
+{
+    QList<Placement> placements;
+    placements.reserve(m_unplaced.size());
+    std::vector<LotInfo> infos;
+    infos.reserve(m_unplaced.size());
+    for (const Lot &lot : m_unplaced) {
+        placements.append({lot, {}, false});
+        infos.push_back(infoOf(lot));
+    }
+    if (placements.isEmpty())
+        return placements;
+
+    Run run(*this);
+    // The user's choices go first, fitting or not, and take their room from everything else.
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const auto pin = pins.constFind(m_unplaced[i].id);
+        if (pin == pins.cend())
+            continue;
+        placements[i].pinned = true;
+        const int place = pin->has_value() ? m_placeIndex.value(**pin, -1) : -1;
+        if (place < 0)
+            continue;
+        run.look(infos[i]);
+        const PlacementReason reason = run.reasonFor(place);
+        placements[i].options = {{run.occupancyWith(place, infos[i].volume), m_places[place].id, reason}};
+        run.occupy(place, infos[i].volume);
+        run.remember(infos[i], place);
+    }
+
+    // The other lots by part, the bulkiest part first; ties keep the order of first appearance.
+    struct Group
+    {
+        double volume = 0;
+        QList<qsizetype> lots;
+    };
+    std::vector<Group> groups;
+    QHash<int, qsizetype> groupOfPart;
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        if (placements[i].pinned)
+            continue;
+        qsizetype index = groupOfPart.value(infos[i].part, -1);
+        if (index < 0) {
+            index = qsizetype(groups.size());
+            groupOfPart.insert(infos[i].part, index);
+            groups.emplace_back();
+        }
+        Group &group = groups[index];
+        group.volume += infos[i].volume;
+        group.lots.append(i);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) { return a.volume > b.volume; });
+
+    for (Group &group : groups) {
+        std::stable_sort(group.lots.begin(), group.lots.end(),
+                         [&](qsizetype a, qsizetype b) { return infos[a].volume > infos[b].volume; });
+        double remaining = group.volume;
+        for (qsizetype i : std::as_const(group.lots)) {
+            const LotInfo &lot = infos[i];
+            Run::Options options = run.optionsFor(lot, remaining);
+            placements[i].options = std::move(options.options);
+            if (options.bestPlace >= 0) {
+                run.occupy(options.bestPlace, lot.volume);
+                run.remember(lot, options.bestPlace);
+            }
+            remaining -= lot.volume;
+        }
+    }
+    return placements;
+}
+
+} // namespace kelvara::archive

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include "data/archive/archive_records.h"
+#include "data/archive/occupancy.h"
+
+namespace kelvara::archive {
+
+// Catalogue category id of a part, or none when the catalogue does not know the part.
+using PartCategoryLookup = std::function<std::optional<int>(const QString &partNum)>;
+
+// Why a place is suggested; the order is the rank of the suggestion, best first.
+enum class PlacementReason {
+    samePartColor, // holds or will receive this part in this colour
+    samePart,      // holds this part in another colour
+    sameCategory,  // holds a part of the same category
+    nextTo,        // a sibling holds this part or this category
+    empty,         // nothing lies or is planned directly in it
+    mixed,         // holds or will receive other pieces
+};
+
+struct PlacementOption
+{
+    std::optional<Occupancy> after; // with this lot and everything planned before; none without a volume
+    QString locationId;
+    PlacementReason reason = PlacementReason::mixed;
+};
+
+// The plan for one unplaced lot: at most five options, best first.
+struct Placement
+{
+    Lot lot;
+    QList<PlacementOption> options; // empty when nothing fits or the user leaves the lot unplaced
+    bool pinned = false;            // the user chose the place
+
+    std::optional<PlacementOption> best() const;
+};
+
+// The user's choice per lot id: a place, or none to leave the lot without a place.
+using PlacementPins = QHash<QString, std::optional<QString>>;
+
+// Suggests places for the lots without one, using where the same part, colour and category
+// already lie and the fill estimate. Volume planned for one lot is no longer free for the next.
+// Ties are broken by the order of the places in the tree, and among lots by their order in the
+// given list, so the same input always gives the same plan.
+class PlacementPlanner
+{
+public:
+    PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lot> &lots, OccupancyModel occupancy);
+
+    QList<Lot> unplaced() const { return m_unplaced; }
+    // False when no place that could take lots has a known inside volume.
+    bool hasMeasuredCandidates() const { return m_hasMeasuredCandidates; }
+    // One placement per unplaced lot, in the order of `unplaced`. Each call starts afresh.
+    QList<Placement> plan(const PlacementPins &pins = {}) const;
+
+    const OccupancyModel &occupancy() const { return m_occupancy; }
+
+private:
+    // A place of the tree by index; indices stand in for ids while planning.
+    struct Place
+    {
+        QString id;
+        int parent = -1;            // -1: none in the tree
+        QList<int> chain;           // itself and its ancestors, each once
+        std::optional<Occupancy> occupancy; // as stored today
+    };
+
+    // Counters of the pieces lying directly at places, keyed by part, colour and category.
+    struct Counters
+    {
+        QHash<int, QHash<int, qint64>> byPart;           // part -> place -> pieces
+        QHash<quint64, QHash<int, qint64>> byPartColor;  // part and colour -> place -> pieces
+        QHash<int, QHash<int, qint64>> byCategory;       // category -> place -> pieces
+        std::vector<bool> inUse;                          // by place
+    };
+
+    // What the planner knows of one lot, looked up once.
+    struct LotInfo
+    {
+        int part = -1;
+        int colorId = 0;
+        std::optional<int> category;
+        qint64 quantity = 0;
+        double volume = 0;
+    };
+
+    class Run;
+
+    int internPart(const QString &partNum);
+    LotInfo infoOf(const Lot &lot) const;
+    void remember(Counters &counters, const LotInfo &lot, int place) const;
+
+    PartCategoryLookup m_categoryOf;
+    OccupancyModel m_occupancy;
+    QList<Lot> m_unplaced;
+    std::vector<Place> m_places;
+    QHash<QString, int> m_placeIndex;
+    QHash<QString, int> m_partIndex;
+    std::vector<std::optional<int>> m_partCategory; // by part index
+    std::vector<double> m_partVolume;               // by part index, 0 when unknown
+    std::vector<int> m_candidates;                  // place indices, depth first
+    bool m_hasMeasuredCandidates = false;
+    Counters m_stored; // the counters of the stored lots, copied by every run
+};
+
+} // namespace kelvara::archive
