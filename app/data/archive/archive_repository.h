@@ -123,6 +123,12 @@ private:
     void writeFinished();
     void startNextWrite();
 
+    // --- private helpers of the lot and wanted-list operations ---
+
+    // --- private helpers of the place and grid operations ---
+
+    // --- private helpers and state of the live queries and reads ---
+
     std::shared_ptr<db::Database> m_db;
     ChangeCallback m_onChanged;
     Clock m_clock;
