@@ -84,6 +84,7 @@ void TestAppLocalizations::messages_data()
         "12,345 parts, 1234 colors, 20,000 sets");
     row("catalogStepDownloading en", "en", [](auto &l) { return l.catalogStepDownloading("inventory_parts.csv.gz"); },
         "Downloading inventory_parts.csv.gz…");
+    // In German the file name comes first.
     row("catalogStepDownloading de", "de", [](auto &l) { return l.catalogStepDownloading("inventory_parts.csv.gz"); },
         "inventory_parts.csv.gz wird heruntergeladen…");
     row("undoAction first operation", "en", [](auto &l) { return l.undoAction(l.opAddLocation()); },
