@@ -1,6 +1,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -21,6 +22,8 @@ LocalizationScope::LocalizationScope(QObject *parent)
     , m_systemLanguages(QLocale::system().uiLanguages())
 {
     resolve();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 LocalizationScope::~LocalizationScope() = default;
@@ -35,6 +38,14 @@ void LocalizationScope::setSystemLanguages(const QStringList &languages)
 {
     m_systemLanguages = languages;
     resolve();
+}
+
+bool LocalizationScope::eventFilter(QObject *watched, QEvent *event)
+{
+    // The system's languages changed: matters only while no preference is set, resolve() sees to that.
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())
+        setSystemLanguages(QLocale::system().uiLanguages());
+    return QObject::eventFilter(watched, event);
 }
 
 void LocalizationScope::attach(QObject *root)

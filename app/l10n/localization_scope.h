@@ -20,7 +20,7 @@ class LocalizationScope : public QObject
 {
     Q_OBJECT
 public:
-    // Starts with the system's languages and no preference.
+    // Starts with the system's languages and no preference, and follows changes of them.
     explicit LocalizationScope(QObject *parent = nullptr);
     ~LocalizationScope() override;
 
@@ -36,6 +36,9 @@ public:
     void attach(QObject *root);
     // The scope of the context: itself, an attached object or a parent of one; null when none.
     static LocalizationScope *find(const QObject *context);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // The resulting locale changed; the new catalogue is already in place.

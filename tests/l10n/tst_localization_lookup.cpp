@@ -1,5 +1,6 @@
 #include <optional>
 
+#include <QEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void loadIsAlreadyFinished();
     void scopeTellsScreensAboutLanguageChanges();
     void scopeIsFoundFromBelowAnAttachedObject();
+    void scopeFollowsTheSystemLocale();
 };
 
 void TestLocalizationLookup::resolvesPreferenceThenSystem_data()
@@ -159,6 +161,19 @@ void TestLocalizationLookup::scopeIsFoundFromBelowAnAttachedObject()
     // A screen asks again after a change and gets the new language.
     scope.setPreferredLanguage(QStringLiteral("fr"));
     QCOMPARE(AppLocalizations::of(&page).closeAction(), QStringLiteral("Fermer"));
+}
+
+void TestLocalizationLookup::scopeFollowsTheSystemLocale()
+{
+    LocalizationScope scope;
+    scope.setSystemLanguages({"ja"});
+    QCOMPARE(scope.locale().languageCode, QStringLiteral("de"));
+    // The application hears of a new system locale; the scope takes the system's languages again.
+    QSignalSpy changed(&scope, &LocalizationScope::localeChanged);
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    QCOMPARE(scope.locale(), resolveLocale(std::nullopt, QLocale::system().uiLanguages()));
+    QCOMPARE(changed.count(), scope.locale().languageCode == u"de" ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestLocalizationLookup)
