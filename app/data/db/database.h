@@ -36,6 +36,8 @@ using LiveQueryId = quint64;
 // One SQLite database file reached from the UI thread. A worker thread of its own alone
 // touches the connection; every call posts a job there and returns a QFuture whose
 // result or exception is picked up on the UI thread with `.then(context, ...)`.
+// Note (Qt 6.4): when the future has already finished, `.then(context, ...)` called on
+// the context's thread runs the continuation before it returns.
 // The file is opened by the first job.
 class Database : public QObject
 {

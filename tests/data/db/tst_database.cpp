@@ -1,5 +1,7 @@
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "data/db/database.h"
@@ -8,20 +10,346 @@
 using namespace kelvara::db;
 using kelvara::test::await;
 using kelvara::test::failureOf;
+using kelvara::test::settle;
+
+namespace {
+
+// Version 1 has table a; version 2 adds b; version 3 adds a column to a.
+Schema threeVersions(int version, int failAt = 0)
+{
+    Schema schema;
+    schema.version = version;
+    auto steps = [version, failAt](Connection &c, int from) {
+        if (from < 1)
+            c.exec(QStringLiteral("CREATE TABLE a (id INTEGER PRIMARY KEY, x TEXT)"));
+        if (from < 2 && version >= 2)
+            c.exec(QStringLiteral("CREATE TABLE b (id INTEGER PRIMARY KEY, a_id INTEGER REFERENCES a (id))"));
+        if (failAt == 3)
+            throw DatabaseError(QStringLiteral("step 3 failed"));
+        if (from < 3 && version >= 3)
+            c.exec(QStringLiteral("ALTER TABLE a ADD COLUMN y INTEGER NULL;"));
+    };
+    schema.create = [steps](Connection &c) { steps(c, 0); };
+    schema.upgrade = steps;
+    return schema;
+}
+
+int userVersion(Database &db)
+{
+    return int(*await(db.run([](Connection &c) { return c.scalarInteger(QStringLiteral("PRAGMA user_version")); })));
+}
+
+QStringList tablesOf(Database &db)
+{
+    return await(db.run([](Connection &c) {
+        QStringList names;
+        c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                [&](Statement &s) { names << s.text(0); });
+        return names;
+    }));
+}
+
+QStringList columnsOf(Database &db, const QString &table)
+{
+    return await(db.run([table](Connection &c) {
+        QStringList names;
+        c.query(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), [&](Statement &s) { names << s.text(0); },
+                table);
+        return names;
+    }));
+}
+
+} // namespace
 
 class TestDatabase : public QObject
 {
     Q_OBJECT
+
 private Q_SLOTS:
-    void smoke()
+    void opensLazily()
     {
         QTemporaryDir dir;
-        Schema schema;
-        schema.version = 1;
-        schema.create = [](Connection &c) { c.exec(QStringLiteral("CREATE TABLE t (x INTEGER)")); };
-        Database db(dir.filePath(QStringLiteral("a.db")), schema);
-        await(db.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO t VALUES (?1)"), 5); }));
-        QCOMPARE(await(db.run([](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT x FROM t")); })), 5);
+        const QString path = dir.filePath(QStringLiteral("lazy.db"));
+        Database db(path, threeVersions(3));
+        settle(20);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(userVersion(db), 3);
+        QVERIFY(QFile::exists(path));
+    }
+
+    void createsAndUpgrades_data()
+    {
+        QTest::addColumn<int>("storedVersion");
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<QStringList>("columnsOfA");
+        const QStringList all{QStringLiteral("id"), QStringLiteral("x"), QStringLiteral("y")};
+        QTest::newRow("new file") << 0 << QStringList{"a", "b"} << all;
+        QTest::newRow("from 1") << 1 << QStringList{"a", "b"} << all;
+        QTest::newRow("from 2") << 2 << QStringList{"a", "b"} << all;
+        QTest::newRow("current") << 3 << QStringList{"a", "b"} << all;
+    }
+
+    void createsAndUpgrades()
+    {
+        QFETCH(int, storedVersion);
+        QFETCH(QStringList, tables);
+        QFETCH(QStringList, columnsOfA);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("v.db"));
+        if (storedVersion > 0) {
+            Database old(path, threeVersions(storedVersion));
+            await(old.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO a (id, x) VALUES (1, 'kept')")); }));
+            QCOMPARE(userVersion(old), storedVersion);
+        }
+        Database db(path, threeVersions(3));
+        QCOMPARE(userVersion(db), 3);
+        QCOMPARE(tablesOf(db), tables);
+        QCOMPARE(columnsOf(db, QStringLiteral("a")), columnsOfA);
+        if (storedVersion > 0) {
+            QCOMPARE(await(db.run([](Connection &c) { return c.scalarText(QStringLiteral("SELECT x FROM a")); })),
+                     std::optional<QString>(QStringLiteral("kept")));
+        }
+    }
+
+    void failedUpgradeLeavesFileUnchanged()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("half.db"));
+        {
+            Database v1(path, threeVersions(1));
+            await(v1.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO a (id, x) VALUES (7, 'seven')")); }));
+        }
+        {
+            // Step 2 runs, step 3 throws: nothing of step 2 may survive.
+            Database failing(path, threeVersions(3, 3));
+            const auto error = failureOf(failing.run([](Connection &) { return 1; }));
+            QCOMPARE(error, std::optional<QString>(QStringLiteral("step 3 failed")));
+            // Every later job fails with the same error.
+            QCOMPARE(failureOf(failing.run([](Connection &) { return 2; })), error);
+        }
+        {
+            Database v1(path, threeVersions(1));
+            QCOMPARE(userVersion(v1), 1);
+            QCOMPARE(tablesOf(v1), QStringList{QStringLiteral("a")});
+        }
+        Database fixed(path, threeVersions(3));
+        QCOMPARE(userVersion(fixed), 3);
+        QCOMPARE(await(fixed.run([](Connection &c) { return c.scalarText(QStringLiteral("SELECT x FROM a WHERE id = 7")); })),
+                 std::optional<QString>(QStringLiteral("seven")));
+    }
+
+    void refusesNewerVersion()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("newer.db"));
+        {
+            Database newer(path, threeVersions(3));
+            QCOMPARE(userVersion(newer), 3);
+        }
+        {
+            Database older(path, threeVersions(2));
+            const auto error = failureOf(older.run([](Connection &) { return 0; }));
+            QVERIFY(error);
+            QVERIFY2(error->contains(QStringLiteral("newer version")), qPrintable(*error));
+        }
+        Database again(path, threeVersions(3));
+        QCOMPARE(userVersion(again), 3);
+    }
+
+    void foreignKeysAreEnforced()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("fk.db")), threeVersions(3));
+        const auto error = failureOf(db.write([](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO b (id, a_id) VALUES (1, 99)"));
+        }));
+        QVERIFY(error);
+        QVERIFY2(error->contains(QStringLiteral("FOREIGN KEY")), qPrintable(*error));
+    }
+
+    void errorsArriveOnTheUiThread()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("e.db")), threeVersions(3));
+        QThread *uiThread = QThread::currentThread();
+        QThread *seenOn = nullptr;
+        QString message;
+        bool valueSeen = false;
+        auto future = db.run([](Connection &c) {
+                            c.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+                            return 1;
+                        })
+                          .then(this, [&](int) { valueSeen = true; })
+                          .onFailed(this, [&](const DatabaseError &e) {
+                              seenOn = QThread::currentThread();
+                              message = e.message();
+                          });
+        QVERIFY(kelvara::test::waitFor(future));
+        QVERIFY(!valueSeen);
+        QCOMPARE(seenOn, uiThread);
+        QVERIFY2(message.contains(QStringLiteral("no such table: nowhere")), qPrintable(message));
+    }
+
+    void transactionRollsBackOnException()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("tx.db")), threeVersions(3));
+        QSignalSpy changed(&db, &Database::tablesChanged);
+        const auto error = failureOf(db.write([](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO a (id, x) VALUES (1, 'gone')"));
+            c.transaction([&] { c.execute(QStringLiteral("INSERT INTO a (id, x) VALUES (2, 'gone too')")); });
+            throw DatabaseError(QStringLiteral("abort"));
+        }));
+        QCOMPARE(error, std::optional<QString>(QStringLiteral("abort")));
+        settle();
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(await(db.run([](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a")); })), 0);
+    }
+
+    void announcesCommittedTables_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("insert") << "INSERT INTO a (x) VALUES ('n')" << QStringList{"a"};
+        QTest::newRow("update") << "UPDATE a SET x = 'u'" << QStringList{"a"};
+        QTest::newRow("delete with where") << "DELETE FROM a WHERE id > 0" << QStringList{"a"};
+        QTest::newRow("delete without where") << "DELETE FROM a" << QStringList{"a"};
+        QTest::newRow("two tables") << "INSERT INTO b (a_id) VALUES (1); UPDATE a SET x = 'v'" << QStringList{"a", "b"};
+        QTest::newRow("nothing matched") << "UPDATE a SET x = 'u' WHERE id = 999" << QStringList{};
+    }
+
+    void announcesCommittedTables()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("n.db")), threeVersions(3));
+        await(db.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO a (id, x) VALUES (1, 'one')")); }));
+        settle();
+        QSignalSpy changed(&db, &Database::tablesChanged);
+        await(db.write([sql](Connection &c) { c.exec(sql); }));
+        settle();
+        if (expected.isEmpty()) {
+            QCOMPARE(changed.count(), 0);
+            return;
+        }
+        QCOMPARE(changed.count(), 1);
+        const auto tables = changed.at(0).at(0).value<QSet<QString>>();
+        QCOMPARE(tables, QSet<QString>(expected.begin(), expected.end()));
+    }
+
+    void liveQueryFollowsCommittedChanges()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("live.db")), threeVersions(3));
+        QList<qint64> seen;
+        int reads = 0;
+        db.watch<qint64>(
+            {QStringLiteral("a")},
+            [&reads](Connection &c) {
+                ++reads; // on the worker, but never at the same time as the UI reads it
+                return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a"));
+            },
+            [&seen](const qint64 &count) { seen << count; });
+        QTRY_COMPARE(seen, QList<qint64>{0});
+
+        // One batch of 5,000 inserts: one re-read.
+        await(db.write([](Connection &c) {
+            for (int i = 0; i < 5000; ++i)
+                c.execute(QStringLiteral("INSERT INTO a (x) VALUES (?1)"), QString::number(i));
+        }));
+        QTRY_COMPARE(seen, (QList<qint64>{0, 5000}));
+
+        // A rolled-back write and a write of another table give nothing.
+        failureOf(db.write([](Connection &c) {
+            c.execute(QStringLiteral("DELETE FROM a"));
+            throw DatabaseError(QStringLiteral("no"));
+        }));
+        await(db.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO b (a_id) VALUES (1)")); }));
+        settle(100);
+        QCOMPARE(seen, (QList<qint64>{0, 5000}));
+        QCOMPARE(reads, 2);
+    }
+
+    void liveQueryCoalescesChangesDuringARead()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("co.db")), threeVersions(3));
+        QList<qint64> seen;
+        db.watch<qint64>(
+            {QStringLiteral("a")}, [](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a")); },
+            [&seen](const qint64 &count) { seen << count; });
+        QTRY_COMPARE(seen.size(), 1);
+        // Ten separate commits posted at once: the last delivery is the final state and far
+        // fewer than ten reads happen.
+        QFuture<void> last;
+        for (int i = 0; i < 10; ++i)
+            last = db.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO a (x) VALUES ('z')")); });
+        await(last);
+        QTRY_COMPARE(seen.last(), qint64(10));
+        settle(100);
+        QVERIFY2(seen.size() <= 4, qPrintable(QString::number(seen.size())));
+    }
+
+    void cancelledQueriesDeliverNothing()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("cancel.db")), threeVersions(3));
+        int group = 0;
+        int first = 0, second = 0, third = 0;
+        auto read = [](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a")); };
+        const LiveQueryId id = db.watch<qint64>({QStringLiteral("a")}, read, [&](const qint64 &) { ++first; });
+        db.watch<qint64>({QStringLiteral("a")}, read, [&](const qint64 &) { ++second; }, {}, &group);
+        db.watch<qint64>({QStringLiteral("a")}, read, [&](const qint64 &) { ++third; }, {}, &group);
+        // Cancelled before the first result arrives: it never comes.
+        db.cancel(id);
+        QTRY_COMPARE(second, 1);
+        QTRY_COMPARE(third, 1);
+        db.cancelGroup(&group);
+        QCOMPARE(db.liveQueryCount(), 0);
+        await(db.write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO a (x) VALUES ('q')")); }));
+        settle(100);
+        QCOMPARE(first, 0);
+        QCOMPARE(second, 1);
+        QCOMPARE(third, 1);
+    }
+
+    void closeFinishesQueuedJobsThenRefuses()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("close.db")), threeVersions(3));
+        QList<QFuture<int>> queued;
+        for (int i = 0; i < 20; ++i) {
+            queued << db.write([i](Connection &c) {
+                c.execute(QStringLiteral("INSERT INTO a (x) VALUES (?1)"), QString::number(i));
+                return i;
+            });
+        }
+        QFuture<void> closed = db.close();
+        const auto late = failureOf(db.run([](Connection &) { return 0; }));
+        QVERIFY(late && late->contains(QStringLiteral("closed")));
+        await(closed);
+        for (int i = 0; i < queued.size(); ++i)
+            QCOMPARE(await(queued[i]), i);
+
+        Database reopened(dir.filePath(QStringLiteral("close.db")), threeVersions(3));
+        QCOMPARE(await(reopened.run([](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a")); })),
+                 20);
+    }
+
+    void destroyingWithJobsPendingIsSafe()
+    {
+        QTemporaryDir dir;
+        QFuture<int> pending;
+        {
+            Database db(dir.filePath(QStringLiteral("gone.db")), threeVersions(3));
+            pending = db.run([](Connection &c) {
+                QThread::msleep(50);
+                return int(*c.scalarInteger(QStringLiteral("SELECT 42")));
+            });
+        }
+        QVERIFY(pending.isFinished());
+        QCOMPARE(pending.result(), 42);
     }
 };
 
