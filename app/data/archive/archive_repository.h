@@ -9,12 +9,14 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QMap>
 #include <QObject>
 #include <QPromise>
 #include <QQueue>
 
 #include "data/archive/archive_database.h"
 #include "data/archive/archive_history.h"
+#include "data/archive/archive_inputs.h"
 #include "data/archive/archive_records.h"
 #include "data/db/database.h"
 
@@ -92,6 +94,38 @@ public:
     auto enqueueWrite(Start start) -> std::invoke_result_t<Start>;
 
     // --- lot and wanted-list operations ---
+    // Every operation below is one recorded change (see tracked()). Pieces that arrive at a
+    // place join the lot of the same part, colour and condition there (or among the
+    // unplaced lots when the place is none).
+
+    // Adds pieces to the equal lot, or makes a new lot with empty notes; the lot as written.
+    QFuture<Lot> addStock(const QString &partNum, int colorId, int quantity, const QString &condition,
+                          const std::optional<QString> &locationId);
+    // Adds a set's parts in one condition to one place (a part-out).
+    QFuture<void> addStockBatch(const QList<StockBatchItem> &items, const QString &condition,
+                                const std::optional<QString> &locationId);
+    // Adds each row to the lot of its part, colour, condition and place, joining notes.
+    QFuture<void> importLots(const QList<LotImportRow> &rows, ArchiveOp op = ArchiveOp::importLots);
+    // Sets a lot's quantity (0 included), condition and notes and moves it; merges it into
+    // an equal lot at the target. Fails when no lot has the id.
+    QFuture<void> updateLot(const QString &id, int quantity, const QString &condition,
+                            const std::optional<QString> &locationId, const QString &notes);
+    QFuture<void> moveLots(const QStringList &ids, const std::optional<QString> &locationId);
+    // Moves each lot (by id) to its place (by id).
+    QFuture<void> placeLots(const QMap<QString, QString> &placements);
+    QFuture<void> deleteLots(const QStringList &ids);
+    QFuture<void> deleteLot(const QString &id);
+
+    // Adds each row to the entry of its part, colour and condition ("X" being one of its own).
+    QFuture<void> addWanted(const QList<WantedImportRow> &rows);
+    // Sets an entry's quantity, condition and notes; merges it into another entry that
+    // already has the new condition. Fails when no entry has the id.
+    QFuture<void> updateWanted(const QString &id, int quantity, const QString &condition, const QString &notes);
+    QFuture<void> deleteWanted(const QStringList &ids);
+    // Books received pieces (by entry id) as lots at the place and lowers the entries; an
+    // entry received in full leaves the list. Fails, writing nothing, on a receipt whose
+    // condition is not "N" or "U".
+    QFuture<void> receiveWanted(const QMap<QString, WantedReceipt> &receipts, const std::optional<QString> &locationId);
 
     // --- place and grid operations ---
 
@@ -124,6 +158,17 @@ private:
     void startNextWrite();
 
     // --- private helpers of the lot and wanted-list operations ---
+    // Worker side, inside a tracked operation's transaction.
+
+    // Moves the lots (as given, possibly changed in memory) to `target`, merging each into
+    // the equal lot there; lots that merge are deleted, the survivor keeps its own markers.
+    static void mergeLotsInto(db::Connection &connection, const QList<Lot> &lots,
+                              const std::optional<QString> &target, const QDateTime &now);
+    // Moves every lot of the given places to `target` through mergeLotsInto().
+    static void moveLotsOfPlaces(db::Connection &connection, const QStringList &placeIds,
+                                 const std::optional<QString> &target, const QDateTime &now);
+    // Joins wanted-item notes piece by piece: pieces between " · " kept once, in order.
+    static QString joinNotes(const QString &first, const QString &second);
 
     // --- private helpers of the place and grid operations ---
 
