@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTcpSocket>
 
@@ -64,7 +65,7 @@ QUrl HttpTestServer::url(const QString &path) const
 
 void HttpTestServer::serveBytes(const QString &path, const QByteArray &body, int status)
 {
-    m_routes.insert(path, Route{status, body, std::nullopt});
+    m_routes.insert(path, Route{status, body, QString(), std::nullopt});
 }
 
 bool HttpTestServer::serveFile(const QString &path, const QString &filePath)
@@ -72,13 +73,13 @@ bool HttpTestServer::serveFile(const QString &path, const QString &filePath)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    serveBytes(path, file.readAll());
+    m_routes.insert(path, Route{200, QByteArray(), filePath, std::nullopt});
     return true;
 }
 
 void HttpTestServer::stall(const QString &path, Stall stall, const QByteArray &body)
 {
-    m_routes.insert(path, Route{200, body, stall});
+    m_routes.insert(path, Route{200, body, QString(), stall});
 }
 
 void HttpTestServer::onConnection()
@@ -125,9 +126,35 @@ void HttpTestServer::answer(QTcpSocket *socket, const QString &path)
         socket->write(head(route->status, route->body.size() * 2) + route->body);
         return;
     }
-    socket->write(head(route->status, route->body.size()));
-    socket->write(route->body);
-    socket->disconnectFromHost();
+    QIODevice *body = nullptr;
+    if (!route->filePath.isEmpty()) {
+        body = new QFile(route->filePath, socket);
+    } else {
+        auto *buffer = new QBuffer(socket);
+        buffer->setData(route->body);
+        body = buffer;
+    }
+    if (!body->open(QIODevice::ReadOnly)) {
+        socket->abort();
+        return;
+    }
+    socket->write(head(route->status, body->size()));
+    connect(socket, &QTcpSocket::bytesWritten, body, [this, socket, body] { send(socket, body); });
+    send(socket, body);
+}
+
+void HttpTestServer::send(QTcpSocket *socket, QIODevice *body)
+{
+    const qint64 piece = 256 * 1024;
+    if (socket->bytesToWrite() >= piece)
+        return;
+    if (body->atEnd()) {
+        // Closes once the written data has gone out.
+        socket->disconnect(body);
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(body->read(piece));
 }
 
 } // namespace kelvara::test

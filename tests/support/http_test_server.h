@@ -36,7 +36,7 @@ public:
     QUrl url(const QString &path) const;
 
     void serveBytes(const QString &path, const QByteArray &body, int status = 200);
-    // Reads the file now; false when it cannot be read.
+    // Serves the file as it is when asked for; false when it cannot be read now.
     bool serveFile(const QString &path, const QString &filePath);
     void stall(const QString &path, Stall stall, const QByteArray &body = QByteArray(1024, 'x'));
 
@@ -48,12 +48,15 @@ private:
     {
         int status = 200;
         QByteArray body;
+        QString filePath;
         std::optional<Stall> stall;
     };
 
     void onConnection();
     void onReadable(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QString &path);
+    // Sends the body in pieces as the socket drains, so large files are never copied whole.
+    void send(QTcpSocket *socket, QIODevice *body);
 
     QTcpServer m_server;
     QHash<QString, Route> m_routes;

@@ -35,14 +35,87 @@ std::optional<int> wholeNumber(const char *begin, const char *end)
     return value;
 }
 
+// Numbers distinct keys in order of first sight: an open-addressing table, since the
+// millions of lookups of the largest file dominate its reading time.
+class KeyNumbers
+{
+public:
+    // The number of the key with this hash for which `same(number)` holds, or a new one.
+    template<class Same>
+    int find(quint64 hash, Same same, bool *added)
+    {
+        if ((m_count + 1) * 2 > qsizetype(m_slots.size()))
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.number < 0) {
+                slot = {hash, int(m_count++)};
+                *added = true;
+                return slot.number;
+            }
+            if (slot.hash == hash && same(slot.number)) {
+                *added = false;
+                return slot.number;
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint64 hash = 0;
+        int number = -1;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.number < 0)
+                continue;
+            std::size_t i = std::size_t(slot.hash) & mask;
+            while (m_slots[i].number >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    qsizetype m_count = 0;
+};
+
+quint64 hashBytes(QByteArrayView bytes)
+{
+    quint64 hash = 14695981039346656037ull; // FNV-1a
+    for (char c : bytes)
+        hash = (hash ^ uchar(c)) * 1099511628211ull;
+    return hash ^ (hash >> 29);
+}
+
+quint64 mix(quint64 key)
+{
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    return key;
+}
+
 // The columns of "inventory_parts.csv.gz" by their header position.
 struct InventoryPartsReader
 {
     const QSet<int> &chosen;
     InventoryPartsData data;
-    QHash<QByteArray, int> partIndex; // part number -> index into `parts`
-    QList<QString> parts;
-    QHash<quint64, int> countIndex; // (part index, colour) -> index into the counts
+    KeyNumbers partNumbers; // part number -> index into data.parts
+    std::vector<QByteArray> partBytes;
+    KeyNumbers pairNumbers; // (part, colour) -> index into the counts
+    std::vector<quint64> pairs;
+    std::vector<int> counts;
+    int lastInventory = 0;
+    bool lastChosen = false;
+    bool haveLast = false;
     bool headerSeen = false;
     int inventoryColumn = -1;
     int partColumn = -1;
@@ -50,98 +123,141 @@ struct InventoryPartsReader
     int quantityColumn = -1;
     int spareColumn = -1;
     qint64 lineNumber = 0;
+    // The fields of the current line; `unquoted` holds the texts of a line read with
+    // the CSV reader, which `fields` then points into.
+    std::vector<QByteArrayView> fields;
+    QList<QByteArray> unquoted;
 
     [[noreturn]] void fail(const QString &what) const
     {
         throw DumpError(QStringLiteral("%1, line %2: %3").arg(inventoryPartsFile).arg(lineNumber).arg(what));
     }
 
-    template<class Field>
-    Field field(const QList<Field> &fields, int column, const char *name) const
+    QByteArrayView field(int column, const char *name) const
     {
         if (column < 0)
             fail(QStringLiteral("the header has no column \"%1\"").arg(QLatin1String(name)));
-        if (column >= fields.size())
+        if (std::size_t(column) >= fields.size())
             fail(QStringLiteral("the line has no field for \"%1\"").arg(QLatin1String(name)));
-        return fields[column];
+        return fields[std::size_t(column)];
     }
 
-    int number(const QByteArray &text, int column, const char *name) const
+    int number(int column, const char *name) const
     {
-        const auto value = wholeNumber(text.constData(), text.constData() + text.size());
+        const QByteArrayView text = field(column, name);
+        const auto value = wholeNumber(text.data(), text.data() + text.size());
         if (!value)
             fail(QStringLiteral("\"%1\" in column \"%2\" is not a whole number")
                      .arg(QString::fromUtf8(text), QLatin1String(name)));
         return *value;
     }
 
-    void header(const QList<QByteArray> &names)
+    InventoryPartsData finish()
     {
-        headerSeen = true;
-        inventoryColumn = int(names.indexOf("inventory_id"));
-        partColumn = int(names.indexOf("part_num"));
-        colorColumn = int(names.indexOf("color_id"));
-        quantityColumn = int(names.indexOf("quantity"));
-        spareColumn = int(names.indexOf("is_spare"));
+        data.partColorCounts.reserve(qsizetype(pairs.size()));
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            data.partColorCounts.append({data.parts[int(pairs[i] >> 32)], int(quint32(pairs[i])), counts[i]});
+        return std::move(data);
     }
 
-    int internPart(const QByteArray &partNum)
+    void header()
     {
-        const auto found = partIndex.constFind(partNum);
-        if (found != partIndex.cend())
-            return *found;
-        const int index = int(parts.size());
-        parts.append(QString::fromUtf8(partNum));
-        partIndex.insert(QByteArray(partNum.constData(), partNum.size()), index);
+        headerSeen = true;
+        const auto position = [this](const char *name) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (fields[i] == QByteArrayView(name))
+                    return int(i);
+            }
+            return -1;
+        };
+        inventoryColumn = position("inventory_id");
+        partColumn = position("part_num");
+        colorColumn = position("color_id");
+        quantityColumn = position("quantity");
+        spareColumn = position("is_spare");
+    }
+
+    int internPart(QByteArrayView partNum)
+    {
+        bool added = false;
+        const int index = partNumbers.find(
+            hashBytes(partNum), [&](int known) { return partBytes[std::size_t(known)] == partNum; }, &added);
+        if (added) {
+            partBytes.emplace_back(partNum.data(), partNum.size());
+            data.parts.append(QString::fromUtf8(partNum));
+        }
         return index;
     }
 
-    void dataLine(const QList<QByteArray> &fields)
+    void countPair(int part, int color)
     {
-        const int part = internPart(field(fields, partColumn, "part_num"));
-        const int color = number(field(fields, colorColumn, "color_id"), colorColumn, "color_id");
         const quint64 key = (quint64(quint32(part)) << 32) | quint32(color);
-        const auto found = countIndex.constFind(key);
-        if (found != countIndex.cend()) {
-            ++data.partColorCounts[*found].count;
+        bool added = false;
+        const int index = pairNumbers.find(mix(key), [&](int known) { return pairs[std::size_t(known)] == key; }, &added);
+        if (added) {
+            pairs.push_back(key);
+            counts.push_back(1);
         } else {
-            countIndex.insert(key, int(data.partColorCounts.size()));
-            data.partColorCounts.append({parts[part], color, 1});
+            ++counts[std::size_t(index)];
         }
-        const int inventory = number(field(fields, inventoryColumn, "inventory_id"), inventoryColumn, "inventory_id");
-        if (!chosen.contains(inventory))
+    }
+
+    bool isChosen(int inventory)
+    {
+        // Lines come grouped by inventory.
+        if (!haveLast || inventory != lastInventory) {
+            haveLast = true;
+            lastInventory = inventory;
+            lastChosen = chosen.contains(inventory);
+        }
+        return lastChosen;
+    }
+
+    void dataLine()
+    {
+        const int part = internPart(field(partColumn, "part_num"));
+        const int color = number(colorColumn, "color_id");
+        countPair(part, color);
+        const int inventory = number(inventoryColumn, "inventory_id");
+        if (!isChosen(inventory))
             return;
-        const int quantity = number(field(fields, quantityColumn, "quantity"), quantityColumn, "quantity");
-        const bool spare = field(fields, spareColumn, "is_spare").toLower() == "true";
+        const int quantity = number(quantityColumn, "quantity");
+        const bool spare = field(spareColumn, "is_spare").compare("true", Qt::CaseInsensitive) == 0;
         data.inventoryIds.push_back(inventory);
-        data.partNums.append(parts[part]);
+        data.partIndices.push_back(part);
         data.colorIds.push_back(color);
         data.quantities.push_back(quantity);
         data.spares.push_back(spare);
     }
 
-    // One line without its line end. Fields are UTF-8 bytes; a line with a quote goes
-    // through the CSV reader, any other is cut at commas.
-    void line(const QByteArray &bytes)
+    // One line without its line end, as UTF-8. A line with a quote goes through the
+    // CSV reader; any other is cut at commas.
+    void line(QByteArrayView bytes)
     {
         ++lineNumber;
         if (bytes.isEmpty())
             return;
-        QList<QByteArray> fields;
-        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-        if (!ascii)
-            decodeUtf8(bytes, inventoryPartsFile); // rejects malformed input
+        if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+            decodeUtf8(bytes.toByteArray(), inventoryPartsFile); // rejects malformed input
+        fields.clear();
         if (bytes.contains('"')) {
-            const QList<CsvRow> rows = parseCsv(QString::fromUtf8(bytes));
-            for (const QString &f : rows.value(0))
-                fields.append(f.toUtf8());
+            unquoted.clear();
+            for (const QString &f : parseCsv(QString::fromUtf8(bytes)).value(0))
+                unquoted.append(f.toUtf8());
+            for (const QByteArray &f : unquoted)
+                fields.push_back(f);
         } else {
-            fields = bytes.split(',');
+            qsizetype start = 0;
+            for (qsizetype comma = bytes.indexOf(','); comma >= 0; comma = bytes.indexOf(',', start)) {
+                fields.push_back(bytes.sliced(start, comma - start));
+                start = comma + 1;
+            }
+            fields.push_back(bytes.sliced(start));
         }
         if (!headerSeen)
-            header(fields);
+            header();
         else
-            dataLine(fields);
+            dataLine();
     }
 };
 
@@ -214,7 +330,7 @@ QList<CsvRecord> readDumpFile(const QByteArray &compressed, const QString &fileN
 
 InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<int> &chosen, qint64 maxBytes)
 {
-    InventoryPartsReader reader{chosen, {}, {}, {}, {}};
+    InventoryPartsReader reader{chosen};
     QByteArray pending;
     bool afterCr = false;
     try {
@@ -236,7 +352,7 @@ InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<i
                     break;
                 }
                 if (pending.isEmpty()) {
-                    reader.line(QByteArray::fromRawData(p, lineEnd - p));
+                    reader.line(QByteArrayView(p, lineEnd - p));
                 } else {
                     pending.append(p, lineEnd - p);
                     reader.line(pending);
@@ -253,7 +369,7 @@ InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<i
     }
     if (!pending.isEmpty())
         reader.line(pending);
-    return std::move(reader.data);
+    return reader.finish();
 }
 
 } // namespace kelvara::catalog

@@ -25,6 +25,7 @@ public:
 
 // The lines of "inventory_parts.csv.gz" that belong to chosen inventories, as parallel
 // lists in file order, and how often each part and colour occurs in the whole file.
+// A line names its part by position in `parts`, so equal part numbers share one text.
 struct InventoryPartsData
 {
     struct PartColorCount
@@ -35,8 +36,10 @@ struct InventoryPartsData
         bool operator==(const PartColorCount &) const = default;
     };
 
+    QList<QString> parts; // each distinct part number once
+
     std::vector<int> inventoryIds;
-    QList<QString> partNums; // equal part numbers share one text
+    std::vector<int> partIndices; // into `parts`
     std::vector<int> colorIds;
     std::vector<int> quantities;
     std::vector<bool> spares;
@@ -44,6 +47,7 @@ struct InventoryPartsData
     QList<PartColorCount> partColorCounts;
 
     qsizetype size() const { return qsizetype(inventoryIds.size()); }
+    const QString &partNum(qsizetype line) const { return parts[partIndices[std::size_t(line)]]; }
 };
 
 // Decompresses gzip data (one or more members), handing the output on in pieces.

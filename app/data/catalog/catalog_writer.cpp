@@ -167,7 +167,7 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
               "INSERT INTO inventory_parts (inventory_id, part_num, color_id, is_spare, quantity) "
               "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity",
               lines.size(), [&](db::Statement &st, qsizetype row) {
-                  st.bindAll(lines.inventoryIds[row], lines.partNums[row], lines.colorIds[row], bool(lines.spares[row]),
+                  st.bindAll(lines.inventoryIds[row], lines.partNum(row), lines.colorIds[row], bool(lines.spares[row]),
                              lines.quantities[row]);
                   return true;
               });

@@ -129,14 +129,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         const InventoryPartsData data = readParts(text, {2});
         QCOMPARE(data.inventoryIds, (std::vector<int>{2, 2, 2}));
-        QCOMPARE(data.partNums, (QList<QString>{"3001", "32,1", "3001"}));
+        QStringList partNums;
+        for (qsizetype i = 0; i < data.size(); ++i)
+            partNums << data.partNum(i);
+        QCOMPARE(partNums, (QStringList{"3001", "32,1", "3001"}));
         QCOMPARE(data.colorIds, (std::vector<int>{0, 5, 0}));
         QCOMPARE(data.quantities, (std::vector<int>{4, 1, 1}));
         QCOMPARE(data.spares, (std::vector<bool>{false, true, false}));
         using Count = InventoryPartsData::PartColorCount;
         QCOMPARE(data.partColorCounts, (QList<Count>{{"3001", 0, 3}, {"32,1", 5, 1}}));
         // Equal part numbers share one text.
-        QCOMPARE(data.partNums[0].constData(), data.partNums[2].constData());
+        QCOMPARE(data.parts, (QList<QString>{"3001", "32,1"}));
     }
 
     void inventoryPartsErrors_data()

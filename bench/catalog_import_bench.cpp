@@ -1,0 +1,222 @@
+// Downloads and builds the whole catalogue from a local server, with an inventory parts
+// file of the real size, and compares the time with the sqlite3 shell loading the same
+// CSV files into the same tables.
+
+#include <cstdio>
+#include <random>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include "bench_support.h"
+#include "data/catalog/catalog_controller.h"
+#include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_dump_reader.h"
+#include "data/catalog/catalog_settings.h"
+#include "support/http_test_server.h"
+#include "support/test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::catalog;
+
+namespace {
+
+const QStringList realFiles = {"colors", "part_categories", "parts", "elements", "themes", "sets", "inventories",
+                               "inventory_minifigs"};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+QList<CsvRecord> realRecords(const QString &name)
+{
+    return readDumpFile(readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")), name + ".csv.gz", qint64(1) << 31);
+}
+
+// Lines grouped by inventory like the real file, inventory ids from the real inventories,
+// part and colour pairs from the real elements; mostly single pieces, some spares.
+void generateInventoryParts(const QString &path, qint64 lines)
+{
+    std::vector<QByteArray> inventories;
+    for (const CsvRecord &record : realRecords("inventories"))
+        inventories.push_back(record.value("id").toUtf8());
+    std::vector<QByteArray> pairs;
+    for (const CsvRecord &record : realRecords("elements"))
+        pairs.push_back(record.value("part_num").toUtf8() + ',' + record.value("color_id").toUtf8());
+
+    std::mt19937 random(20260402);
+    std::uniform_int_distribution<std::size_t> pickPair(0, pairs.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    gzFile out = gzopen(QFile::encodeName(path).constData(), "wb6");
+    if (!out)
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray buffer = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
+    for (qint64 i = 0; i < lines; ++i) {
+        const QByteArray &inventory = inventories[std::size_t(i * qint64(inventories.size()) / lines)];
+        const QByteArray &pair = pairs[pickPair(random)];
+        const int p = percent(random);
+        const int quantity = p < 55 ? 1 : p < 75 ? 2 : p < 88 ? 4 : p < 97 ? 8 : 32;
+        const bool spare = percent(random) < 8;
+        buffer += inventory + ',' + pair + ',' + QByteArray::number(quantity) + (spare ? ",True," : ",False,");
+        if (percent(random) < 70)
+            buffer += "https://cdn.rebrickable.com/media/parts/elements/" + QByteArray::number(4000000 + i % 900000) + ".jpg";
+        buffer += '\n';
+        if (buffer.size() > (1 << 20)) {
+            gzwrite(out, buffer.constData(), unsigned(buffer.size()));
+            buffer.clear();
+        }
+    }
+    gzwrite(out, buffer.constData(), unsigned(buffer.size()));
+    gzclose(out);
+}
+
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The same load done by the sqlite3 shell: raw CSV tables, then one INSERT ... SELECT
+// per table, all in one transaction, into a file that has the same schema.
+const char *const baselineScript = R"(.bail on
+BEGIN;
+.import --csv --schema temp colors.csv colors_csv
+INSERT OR REPLACE INTO colors SELECT CAST(id AS INTEGER), name, rgb, lower(is_trans) = 'true', CAST(num_parts AS INTEGER) FROM colors_csv;
+.import --csv --schema temp part_categories.csv part_categories_csv
+INSERT OR REPLACE INTO part_categories SELECT CAST(id AS INTEGER), name FROM part_categories_csv;
+.import --csv --schema temp parts.csv parts_csv
+INSERT OR REPLACE INTO parts SELECT part_num, name, CAST(part_cat_id AS INTEGER), part_material FROM parts_csv;
+.import --csv --schema temp elements.csv elements_csv
+INSERT OR REPLACE INTO elements SELECT element_id, part_num, CAST(color_id AS INTEGER) FROM elements_csv;
+.import --csv --schema temp inventory_parts.csv inventory_parts_csv
+INSERT OR REPLACE INTO part_colors SELECT part_num, CAST(color_id AS INTEGER), count(*) FROM inventory_parts_csv GROUP BY part_num, color_id;
+.import --csv --schema temp themes.csv themes_csv
+INSERT OR REPLACE INTO themes SELECT CAST(id AS INTEGER), name, CASE WHEN parent_id = '' THEN NULL ELSE CAST(parent_id AS INTEGER) END FROM themes_csv;
+.import --csv --schema temp sets.csv sets_csv
+INSERT OR REPLACE INTO sets SELECT set_num, name, CAST(year AS INTEGER), CAST(theme_id AS INTEGER), CAST(num_parts AS INTEGER), img_url FROM sets_csv;
+.import --csv --schema temp inventories.csv inventories_csv
+INSERT OR REPLACE INTO inventories SELECT id, set_num FROM (SELECT CAST(id AS INTEGER) AS id, set_num, row_number() OVER (PARTITION BY set_num ORDER BY CAST(version AS INTEGER), rowid) AS n FROM inventories_csv) WHERE n = 1;
+.import --csv --schema temp inventory_minifigs.csv inventory_minifigs_csv
+INSERT INTO inventory_minifigs SELECT CAST(inventory_id AS INTEGER), fig_num, CAST(quantity AS INTEGER) FROM inventory_minifigs_csv WHERE CAST(inventory_id AS INTEGER) IN (SELECT id FROM inventories) ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity;
+INSERT INTO inventory_parts SELECT CAST(inventory_id AS INTEGER), part_num, CAST(color_id AS INTEGER), lower(is_spare) = 'true', CAST(quantity AS INTEGER) FROM inventory_parts_csv WHERE CAST(inventory_id AS INTEGER) IN (SELECT id FROM inventories) ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity;
+DELETE FROM parts_fts;
+INSERT INTO parts_fts (part_num, terms) SELECT part_num, part_num || ' ' || lower(name) || ' ' || lower(name) FROM parts_csv;
+INSERT INTO catalog_info VALUES ('imported_at', strftime('%Y-%m-%dT%H:%M:%fZ', 'now')) ON CONFLICT DO UPDATE SET value = excluded.value;
+COMMIT;
+)";
+
+double runBaseline(const QString &folder, const QMap<QString, QByteArray> &compressed)
+{
+    const QDir dir(folder);
+    for (auto it = compressed.cbegin(); it != compressed.cend(); ++it) {
+        QFile csv(dir.filePath(QString(it.key()).remove(".gz")));
+        if (!csv.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(csv.fileName()));
+        inflateGzip(it.value(), qint64(1) << 40, [&](const char *data, qsizetype size) { csv.write(data, size); });
+    }
+    const QString database = dir.filePath("baseline.db");
+    {
+        auto schema = openCatalogDatabase(database);
+        test::await(schema->run([](db::Connection &) {}));
+        test::await(schema->close());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.start("sqlite3", {database});
+    shell.write(baselineScript);
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(600000) || shell.exitCode() != 0)
+        qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
+    return timer.elapsed() / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"inventory-parts", "Lines of the generated inventory parts file.", "N", "1550000"});
+    parser.addOption({"keep", "Leave the built catalog.db at PATH.", "PATH"});
+    parser.process(app);
+    const qint64 lines = parser.value("inventory-parts").toLongLong();
+
+    QTemporaryDir dir;
+    const QString generated = dir.filePath("inventory_parts.csv.gz");
+    generateInventoryParts(generated, lines);
+
+    test::HttpTestServer server;
+    if (!server.listen())
+        qFatal("cannot listen");
+    for (const QString &name : realFiles)
+        server.serveFile("/media/downloads/" + name + ".csv.gz", test::sharedDataPath("rebrickable/" + name + ".csv.gz"));
+    server.serveFile("/media/downloads/inventory_parts.csv.gz", generated);
+    CatalogServer settings;
+    settings.scheme = "http";
+    settings.host = server.host();
+    settings.port = server.port();
+    setCatalogServer(settings);
+
+    const QString catalog = dir.filePath("catalog.db");
+    double seconds = 0;
+    {
+        CatalogController controller(catalog);
+        resetPeakRss();
+        QElapsedTimer timer;
+        timer.start();
+        test::await(controller.update([&timer](CatalogImportStep step, const QString &file) {
+                        std::fprintf(stderr, "%7.3f s  step %d %s\n", timer.elapsed() / 1000.0, int(step), qPrintable(file));
+                    }),
+                    600000);
+        seconds = timer.elapsed() / 1000.0;
+    }
+    const double peak = peakRssMb();
+    bench::report("catalog_import_s", seconds, "s");
+    bench::report("catalog_import_peak_rss_mb", peak, "MB");
+
+    const QString keep = parser.value("keep");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        if (!QFile::copy(catalog, keep))
+            qWarning("cannot copy the catalogue to %s", qPrintable(keep));
+    }
+    QFile::remove(catalog);
+
+    // The baseline reads the same files.
+    QMap<QString, QByteArray> files;
+    for (const QString &name : realFiles)
+        files.insert(name + ".csv.gz", readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")));
+    files.insert("inventory_parts.csv.gz", readAll(generated));
+
+    const double baseline = runBaseline(dir.path(), files);
+    bench::report("catalog_baseline_s", baseline, "s");
+    bench::report("catalog_import_ratio", seconds / baseline, "x");
+    return 0;
+}
