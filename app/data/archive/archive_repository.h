@@ -18,6 +18,7 @@
 #include "data/archive/archive_history.h"
 #include "data/archive/archive_inputs.h"
 #include "data/archive/archive_records.h"
+#include "data/archive/place_inputs.h"
 #include "data/db/database.h"
 
 namespace kelvara::archive {
@@ -128,6 +129,38 @@ public:
     QFuture<void> receiveWanted(const QMap<QString, WantedReceipt> &receipts, const std::optional<QString> &locationId);
 
     // --- place and grid operations ---
+    // Each is one recorded change; one that changes no row records nothing.
+
+    // Adds a place (sort order from its cell, else 0) and sets the inside size of it and
+    // of the places in sameSizeIds; the new place's id.
+    QFuture<QString> addLocation(const LocationInput &place);
+    // Adds the places prefix+from .. prefix+to, numbers padded with zeros to the width of
+    // `to`, each sorted by its number. Nothing when from > to; fails on a negative `from`
+    // or more than maxSeriesLength places.
+    QFuture<void> addLocationSeries(const QString &prefix, int from, int to, LocationKind kind,
+                                    const std::optional<QString> &parentId);
+    static constexpr int maxSeriesLength = 1000;
+    QFuture<void> updateLocation(const QString &id, const LocationEdit &edit);
+    // Puts the place last among the children of its new parent (none: the top level),
+    // out of any grid cell. Refused silently when that would break the tree.
+    QFuture<void> moveLocation(const QString &id, const std::optional<QString> &newParentId);
+    // Deletes the place and everything below it; their lots become unplaced.
+    QFuture<void> deleteLocation(const QString &id);
+
+    // Sets the grid size; fails when either is below 1. Children keep their cells.
+    QFuture<void> setGrid(const QString &id, int rows, int cols);
+    // Removes the grid and its children's cells, keeping their sort orders and times.
+    QFuture<void> clearGrid(const QString &id);
+    // One 1 x 1 child named after its cell code per cell; the caller passes free cells.
+    QFuture<void> addGridCells(const QString &gridId, const QList<GridPosition> &cells, LocationKind kind);
+    // Gives the place that rectangle of its parent's grid, or takes it out of the grid.
+    QFuture<void> placeInGrid(const QString &id, const std::optional<GridCell> &cell);
+    // Shrinks a place spanning several cells to its top-left cell and adds a sibling on
+    // each other cell. Fails when no place has the id.
+    QFuture<void> splitLocation(const QString &id);
+    // Moves the lots and children of the places in `ids` to the target, deletes them and
+    // gives the target `cell`. Fails when the target lies below one of them.
+    QFuture<void> mergeLocations(const QString &targetId, const QStringList &ids, const GridCell &cell);
 
     // --- live queries and reads ---
 
@@ -171,6 +204,15 @@ private:
     static QString joinNotes(const QString &first, const QString &second);
 
     // --- private helpers of the place and grid operations ---
+
+    // The insert record of a new place: sort order as given, else row x 1000 + column of
+    // the cell, else 0; created and updated `now`.
+    static LocationsCompanion newLocation(const QString &id, const std::optional<QString> &parentId, LocationKind kind,
+                                          const QString &name, const QString &code, const QDateTime &now,
+                                          const std::optional<GridCell> &cell = std::nullopt,
+                                          const QString &notes = QString(), std::optional<int> sortOrder = std::nullopt);
+    // Sets exactly the inside dimensions (all none without a size) and updatedAt.
+    static LocationsCompanion innerSizeCompanion(const std::optional<InnerSize> &size, const QDateTime &now);
 
     // --- private helpers and state of the live queries and reads ---
 
