@@ -1,5 +1,7 @@
 #include "data/archive/location_tree.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <QSet>
@@ -37,24 +39,70 @@ LocationKind defaultChild(LocationKind parentKind)
     return LocationKind::bag;
 }
 
-LocationTree::LocationTree(const QList<Location> &places)
-    : m_places(places)
+std::size_t TextHash::operator()(const QString &text) const noexcept
 {
-    m_indexById.reserve(places.size());
+    return std::hash<std::u16string_view>{}(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), std::size_t(text.size())));
+}
+
+struct LocationTree::Data
+{
+    QList<Location> places;
+    QList<qsizetype> parentIndex;
+    std::unordered_map<QString, qsizetype, TextHash> indexById;
+    QHash<QString, QList<Location>> children;
+    QList<Location> topLevel;
+};
+
+LocationTree::LocationTree()
+    : d(std::make_shared<const Data>())
+{
+}
+
+LocationTree::LocationTree(const QList<Location> &places)
+{
+    auto data = std::make_shared<Data>();
+    data->places = places;
+    data->indexById.reserve(std::size_t(places.size()));
+    // A later place with the same id wins, as in any map by id.
     for (qsizetype i = 0; i < places.size(); ++i)
-        m_indexById.insert(places[i].id, i);
+        data->indexById.insert_or_assign(places[i].id, i);
+    data->parentIndex.reserve(places.size());
     for (const Location &place : places) {
-        if (place.parentId && m_indexById.contains(*place.parentId))
-            m_children[*place.parentId].append(place);
+        qsizetype parent = -1;
+        if (place.parentId) {
+            const auto it = data->indexById.find(*place.parentId);
+            parent = it == data->indexById.end() ? -1 : it->second;
+        }
+        data->parentIndex.append(parent);
+        if (parent >= 0)
+            data->children[*place.parentId].append(place);
         else
-            m_topLevel.append(place);
+            data->topLevel.append(place);
     }
+    d = std::move(data);
+}
+
+const QList<Location> &LocationTree::places() const
+{
+    return d->places;
+}
+
+qsizetype LocationTree::indexOf(const QString &id) const
+{
+    const auto it = d->indexById.find(id);
+    return it == d->indexById.end() ? -1 : it->second;
+}
+
+qsizetype LocationTree::parentIndexOf(qsizetype index) const
+{
+    return d->parentIndex[index];
 }
 
 const Location *LocationTree::operator[](const QString &id) const
 {
-    const auto it = m_indexById.constFind(id);
-    return it == m_indexById.cend() ? nullptr : &m_places[*it];
+    const qsizetype index = indexOf(id);
+    return index < 0 ? nullptr : &d->places[index];
 }
 
 const Location *LocationTree::operator[](const std::optional<QString> &id) const
@@ -65,30 +113,38 @@ const Location *LocationTree::operator[](const std::optional<QString> &id) const
 const QList<Location> &LocationTree::childrenOf(const std::optional<QString> &id) const
 {
     if (!id)
-        return m_topLevel;
-    const auto it = m_children.constFind(*id);
-    return it == m_children.cend() ? emptyPlaces() : *it;
+        return d->topLevel;
+    const auto it = d->children.constFind(*id);
+    return it == d->children.cend() ? emptyPlaces() : *it;
+}
+
+LocationTree::IndexChain LocationTree::chainIndicesOf(qsizetype index) const
+{
+    // Real chains are a handful of places deep: scan them; switch to a set only for long ones.
+    constexpr qsizetype scanLimit = 16;
+    IndexChain chain;
+    QSet<qsizetype> seen;
+    for (qsizetype at = index; at >= 0; at = d->parentIndex[at]) {
+        if (chain.size() < scanLimit) {
+            if (chain.contains(at))
+                break;
+        } else {
+            if (seen.isEmpty())
+                seen = QSet<qsizetype>(chain.cbegin(), chain.cend());
+            if (seen.contains(at))
+                break;
+            seen.insert(at);
+        }
+        chain.append(at);
+    }
+    return chain;
 }
 
 QList<const Location *> LocationTree::chainOf(const QString &id) const
 {
-    // Real chains are a handful of places deep: scan them; switch to a set only for long ones.
-    constexpr qsizetype scanLimit = 16;
     QList<const Location *> chain;
-    QSet<const Location *> seen;
-    for (const Location *place = (*this)[id]; place; place = (*this)[place->parentId]) {
-        if (chain.size() < scanLimit) {
-            if (chain.contains(place))
-                break;
-        } else {
-            if (seen.isEmpty())
-                seen = QSet<const Location *>(chain.cbegin(), chain.cend());
-            if (seen.contains(place))
-                break;
-            seen.insert(place);
-        }
-        chain.append(place);
-    }
+    for (qsizetype index : chainIndicesOf(indexOf(id)))
+        chain.append(&d->places[index]);
     return chain;
 }
 
@@ -123,11 +179,11 @@ QStringList LocationTree::subtreeOf(const QString &id) const
 QList<TreeEntry> LocationTree::flatten() const
 {
     QList<TreeEntry> result;
-    result.reserve(m_places.size());
+    result.reserve(d->places.size());
     // Each id's children are listed once, so places sharing an id cannot make the walk repeat.
     QSet<QString> expanded;
     QList<std::pair<int, const Location *>> pending;
-    for (auto it = m_topLevel.crbegin(); it != m_topLevel.crend(); ++it)
+    for (auto it = d->topLevel.crbegin(); it != d->topLevel.crend(); ++it)
         pending.append({0, &*it});
     while (!pending.isEmpty()) {
         const auto [depth, place] = pending.takeLast();

@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include "data/archive/archive_records.h"
 
 namespace kelvara::archive {
+
+// A hash for text keys in the models' hot loops, where look-ups by id run tens of thousands of
+// times per change; several times quicker there than QHash with text keys.
+struct TextHash
+{
+    std::size_t operator()(const QString &text) const noexcept;
+};
 
 // The kind proposed for a new place inside a place of the given kind.
 LocationKind defaultChild(LocationKind parentKind);
@@ -27,7 +37,7 @@ struct TreeEntry
 class LocationTree
 {
 public:
-    LocationTree() = default;
+    LocationTree();
     explicit LocationTree(const QList<Location> &places);
 
     // The place with that id, or null; stays valid as long as the tree.
@@ -47,14 +57,22 @@ public:
     QList<TreeEntry> flatten() const;
 
     // All places in the order the tree was built from.
-    const QList<Location> &places() const { return m_places; }
-    bool isEmpty() const { return m_places.isEmpty(); }
+    const QList<Location> &places() const;
+    bool isEmpty() const { return places().isEmpty(); }
+
+    // Positions in places(), for models that walk the tree many times without hashing ids.
+    using IndexChain = QVarLengthArray<qsizetype, 16>;
+    // -1 when no place has the id.
+    qsizetype indexOf(const QString &id) const;
+    // -1 for a top-level place.
+    qsizetype parentIndexOf(qsizetype index) const;
+    // As chainOf, by position.
+    IndexChain chainIndicesOf(qsizetype index) const;
 
 private:
-    QList<Location> m_places;
-    QHash<QString, qsizetype> m_indexById;
-    QHash<QString, QList<Location>> m_children;
-    QList<Location> m_topLevel;
+    struct Data;
+    // Shared: a tree never changes, so copies handed to the models cost nothing.
+    std::shared_ptr<const Data> d;
 };
 
 } // namespace kelvara::archive

@@ -61,14 +61,24 @@ OccupancyModel::Usage OccupancyModel::Usage::operator+(const Usage &other) const
     return {volume + other.volume, pieces + other.pieces, unmeasured + other.unmeasured};
 }
 
-OccupancyModel::Usage &OccupancyModel::UsageMap::operator[](const QString &placeId)
+OccupancyModel::UsageMap::UsageMap(qsizetype places)
+    : byPlace(std::size_t(places))
+    , present(std::size_t(places), false)
 {
-    const auto it = index.constFind(placeId);
-    if (it != index.cend())
-        return entries[*it].second;
-    index.insert(placeId, entries.size());
-    entries.append({placeId, Usage{}});
-    return entries.last().second;
+}
+
+OccupancyModel::Usage &OccupancyModel::UsageMap::at(qsizetype index)
+{
+    if (!present[index]) {
+        present[index] = true;
+        order.append(index);
+    }
+    return byPlace[index];
+}
+
+const OccupancyModel::Usage *OccupancyModel::UsageMap::find(qsizetype index) const
+{
+    return present[index] ? &byPlace[index] : nullptr;
 }
 
 OccupancyModel::OccupancyModel(const QList<Lot> &lots, LocationTree tree, PartVolumeLookup partVolume,
@@ -76,6 +86,8 @@ OccupancyModel::OccupancyModel(const QList<Lot> &lots, LocationTree tree, PartVo
     : m_tree(std::move(tree))
     , m_partVolume(std::move(partVolume))
     , m_fillFactor(std::isfinite(fillFactor) && fillFactor > 0 ? fillFactor : defaultFillFactor)
+    , m_usage(m_tree.places().size())
+    , m_volumes(std::size_t(m_tree.places().size()))
 {
     for (const Lot &lot : lots)
         add(m_usage, lot.locationId, lot.partNum, lot.quantity);
@@ -92,78 +104,86 @@ void OccupancyModel::add(UsageMap &usage, const std::optional<QString> &placeId,
     if (!placeId)
         return;
     const std::optional<double> pieceVolume = partVolume(partNum);
-    const auto count = [&](const QString &id) {
-        Usage &entry = usage[id];
+    const auto count = [&](Usage &entry) {
         entry.pieces += quantity;
         if (pieceVolume)
             entry.volume += *pieceVolume * double(quantity);
         else
             entry.unmeasured += quantity;
     };
-    const QList<const Location *> chain = m_tree.chainOf(*placeId);
-    if (chain.isEmpty()) {
-        count(*placeId);
+    const qsizetype index = m_tree.indexOf(*placeId);
+    if (index < 0) {
+        count(usage.outside[*placeId]);
         return;
     }
-    for (const Location *place : chain)
-        count(place->id);
+    const LocationTree::IndexChain chain = m_tree.chainIndicesOf(index);
+    for (qsizetype link : chain)
+        count(usage.at(link));
     // A parent id the tree does not know still gets its own entry; the walk ends there.
-    const std::optional<QString> &beyond = chain.last()->parentId;
-    if (beyond && !m_tree[*beyond])
-        count(*beyond);
+    const std::optional<QString> &beyond = m_tree.places()[chain.last()].parentId;
+    if (beyond && m_tree.parentIndexOf(chain.last()) < 0)
+        count(usage.outside[*beyond]);
 }
 
 std::optional<double> OccupancyModel::volumeOf(const QString &placeId) const
 {
-    if (const auto cached = m_volumes.constFind(placeId); cached != m_volumes.cend())
-        return *cached;
+    return volumeAt(m_tree.indexOf(placeId));
+}
+
+std::optional<double> OccupancyModel::volumeAt(qsizetype index) const
+{
+    if (index < 0)
+        return std::nullopt;
+    if (m_volumes[index].done)
+        return m_volumes[index].value;
 
     // Places whose volume is a share of their parent's grid, innermost first. Walked up without
     // recursion, then worked out from the outermost known volume down.
     struct Share
     {
-        QString id;
+        qsizetype index;
         GridCell cell;
         qint64 parentArea;
     };
     QList<Share> shares;
     std::optional<double> volume;
-    QString current = placeId;
-    for (;;) {
-        if (const auto cached = m_volumes.constFind(current); cached != m_volumes.cend()) {
-            volume = *cached;
+    for (qsizetype at = index;;) {
+        CachedVolume &cached = m_volumes[at];
+        if (cached.done) {
+            volume = cached.value;
             break;
         }
         // Unknown until worked out: a loop of parents reaching this place again ends as unknown.
-        m_volumes.insert(current, std::nullopt);
-        const Location *place = m_tree[current];
-        if (!place)
-            break;
-        if (hasOwnDimensions(*place)) {
-            volume = positive(*place->innerWidth * *place->innerDepth * *place->innerHeight);
-            m_volumes.insert(current, volume);
+        cached.done = true;
+        const Location &place = m_tree.places()[at];
+        if (hasOwnDimensions(place)) {
+            volume = positive(*place.innerWidth * *place.innerDepth * *place.innerHeight);
+            cached.value = volume;
             break;
         }
-        const std::optional<GridCell> cell = gridCellOf(*place);
-        const Location *parent = m_tree[place->parentId];
-        const std::optional<qint64> area = parent ? gridArea(parent->gridRows, parent->gridCols) : std::nullopt;
+        const qsizetype parent = m_tree.parentIndexOf(at);
+        const std::optional<GridCell> cell = gridCellOf(place);
+        const std::optional<qint64> area =
+            parent >= 0 ? gridArea(m_tree.places()[parent].gridRows, m_tree.places()[parent].gridCols) : std::nullopt;
         if (!cell || !area)
             break;
-        shares.append({current, *cell, *area});
-        current = parent->id;
+        shares.append({at, *cell, *area});
+        at = parent;
     }
     for (auto it = shares.crbegin(); it != shares.crend(); ++it) {
         if (volume)
             volume = positive(cellShare(*volume, it->cell, it->parentArea));
-        m_volumes.insert(it->id, volume);
+        m_volumes[it->index].value = volume;
     }
-    return m_volumes.value(placeId);
+    return m_volumes[index].value;
 }
 
 const OccupancyModel::Usage *OccupancyModel::usageOf(const QString &placeId) const
 {
-    const auto it = m_usage.index.constFind(placeId);
-    return it == m_usage.index.cend() ? nullptr : &m_usage.entries[*it].second;
+    if (const qsizetype index = m_tree.indexOf(placeId); index >= 0)
+        return m_usage.find(index);
+    const auto it = m_usage.outside.constFind(placeId);
+    return it == m_usage.outside.cend() ? nullptr : &*it;
 }
 
 Occupancy OccupancyModel::withUsage(double volume, const Usage &usage) const
@@ -171,9 +191,9 @@ Occupancy OccupancyModel::withUsage(double volume, const Usage &usage) const
     return {volume, m_fillFactor, usage.volume, usage.pieces, usage.unmeasured};
 }
 
-std::optional<Occupancy> OccupancyModel::occupancy(const QString &placeId, const Usage *usage) const
+std::optional<Occupancy> OccupancyModel::occupancyAt(qsizetype index, const Usage *usage) const
 {
-    const std::optional<double> volume = volumeOf(placeId);
+    const std::optional<double> volume = volumeAt(index);
     if (!volume)
         return std::nullopt;
     return withUsage(*volume, usage ? *usage : Usage{});
@@ -181,27 +201,31 @@ std::optional<Occupancy> OccupancyModel::occupancy(const QString &placeId, const
 
 std::optional<Occupancy> OccupancyModel::of(const QString &placeId) const
 {
-    return occupancy(placeId, usageOf(placeId));
+    // Ids outside the tree have no volume.
+    const qsizetype index = m_tree.indexOf(placeId);
+    return index < 0 ? std::nullopt : occupancyAt(index, m_usage.find(index));
 }
 
 QList<OverfillReport> OccupancyModel::overfilledBy(const QList<StockChange> &changes) const
 {
-    UsageMap added;
+    UsageMap added(m_tree.places().size());
     for (const StockChange &change : changes)
         add(added, change.locationId, change.partNum, change.delta);
 
+    // Ids outside the tree are left out: their volume is unknown.
     QList<OverfillReport> reports;
-    for (const auto &[placeId, extra] : std::as_const(added.entries)) {
+    for (qsizetype index : std::as_const(added.order)) {
+        const Usage &extra = added.byPlace[index];
         // Pieces of unknown size or pieces taken away cannot overfill anything.
         if (!(extra.volume > 0))
             continue;
-        const std::optional<double> volume = volumeOf(placeId);
+        const std::optional<double> volume = volumeAt(index);
         if (!volume)
             continue;
-        const Usage *current = usageOf(placeId);
+        const Usage *current = m_usage.find(index);
         const Occupancy after = withUsage(*volume, current ? *current + extra : extra);
         if (after.fraction() > 1)
-            reports.append({after, occupancy(placeId, current), *m_tree[placeId]});
+            reports.append({after, occupancyAt(index, current), m_tree.places()[index]});
     }
     sortFullestFirst(reports);
     return reports;
@@ -226,7 +250,7 @@ QList<OverfillReport> OccupancyModel::overfilledByLayout(const QString &containe
         const Usage *usage = usageOf(child.id);
         if (!cell || !usage)
             continue;
-        const std::optional<Occupancy> before = occupancy(child.id, usage);
+        const std::optional<Occupancy> before = occupancyAt(m_tree.indexOf(child.id), usage);
         const double volume = cellShare(*containerVolume, *cell, *area);
         const Occupancy after = withUsage(volume, *usage);
         if (!(volume * m_fillFactor > 0) || after.fraction() <= 1)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -89,17 +90,30 @@ private:
         Usage operator+(const Usage &other) const;
     };
 
-    // Keeps the order in which places were first reached, for reports in a stable order.
+    // Usage per place by its position in the tree, with the order in which places were first
+    // reached; ids the tree does not know are kept apart.
     struct UsageMap
     {
-        QHash<QString, qsizetype> index;
-        QList<std::pair<QString, Usage>> entries;
+        explicit UsageMap(qsizetype places);
 
-        Usage &operator[](const QString &placeId);
+        Usage &at(qsizetype index);
+        const Usage *find(qsizetype index) const;
+
+        std::vector<Usage> byPlace;
+        std::vector<bool> present;
+        QList<qsizetype> order;
+        QHash<QString, Usage> outside;
+    };
+
+    struct CachedVolume
+    {
+        bool done = false;
+        std::optional<double> value;
     };
 
     void add(UsageMap &usage, const std::optional<QString> &placeId, const QString &partNum, qint64 quantity) const;
-    std::optional<Occupancy> occupancy(const QString &placeId, const Usage *usage) const;
+    std::optional<double> volumeAt(qsizetype index) const;
+    std::optional<Occupancy> occupancyAt(qsizetype index, const Usage *usage) const;
     Occupancy withUsage(double volume, const Usage &usage) const;
     const Usage *usageOf(const QString &placeId) const;
 
@@ -107,7 +121,7 @@ private:
     PartVolumeLookup m_partVolume;
     double m_fillFactor = defaultFillFactor;
     UsageMap m_usage;
-    mutable QHash<QString, std::optional<double>> m_volumes;
+    mutable std::vector<CachedVolume> m_volumes; // by position in the tree, worked out on first use
 };
 
 } // namespace kelvara::archive

@@ -16,9 +16,9 @@ bool holdsLots(LocationKind kind)
         || kind == LocationKind::bag;
 }
 
-quint64 partColorKey(int part, int colorId)
+quint64 pairKey(int high, int low)
 {
-    return (quint64(quint32(part)) << 32) | quint32(colorId);
+    return (quint64(quint32(high)) << 32) | quint32(low);
 }
 
 } // namespace
@@ -61,20 +61,21 @@ public:
                 m_siblingHolds[parent] = false;
         }
         m_touched.clear();
-        m_category = lot.category;
-        const auto spread = [&](const QHash<int, qint64> &counts, std::vector<qint64> &into, bool marksSiblings) {
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-                into[it.key()] = it.value();
-                m_touched.append(it.key());
-                const int parent = m_planner.m_places[it.key()].parent;
-                if (marksSiblings && it.value() > 0 && parent >= 0)
+        m_hasCategory = lot.categoryCounter >= 0;
+        const auto spread = [&](int counter, std::vector<qint64> &into, bool marksSiblings) {
+            for (int place : m_counters.holders[counter]) {
+                const qint64 pieces = m_counters.pieces.value(pairKey(counter, place));
+                into[place] = pieces;
+                m_touched.append(place);
+                const int parent = m_planner.m_places[place].parent;
+                if (marksSiblings && pieces > 0 && parent >= 0)
                     m_siblingHolds[parent] = true;
             }
         };
-        spread(m_counters.byPartColor.value(partColorKey(lot.part, lot.colorId)), m_colorAt, false);
-        spread(m_counters.byPart.value(lot.part), m_partAt, true);
-        if (lot.category)
-            spread(m_counters.byCategory.value(*lot.category), m_categoryAt, true);
+        spread(lot.colorCounter, m_colorAt, false);
+        spread(lot.partCounter, m_partAt, true);
+        if (m_hasCategory)
+            spread(lot.categoryCounter, m_categoryAt, true);
     }
 
     // The reason of a place for the lot last passed to look().
@@ -84,7 +85,7 @@ public:
             return PlacementReason::samePartColor;
         if (m_partAt[place] > 0)
             return PlacementReason::samePart;
-        if (m_category && m_categoryAt[place] > 0)
+        if (m_hasCategory && m_categoryAt[place] > 0)
             return PlacementReason::sameCategory;
         // The place itself holds neither the part nor the category here, so any holder is a sibling.
         if (const int parent = m_planner.m_places[place].parent; parent >= 0 && m_siblingHolds[parent])
@@ -173,7 +174,7 @@ public:
 
         Options result;
         for (auto it = kept.begin(); it != top; ++it)
-            result.options.append({it->after, m_planner.m_places[it->place].id, it->reason});
+            result.options.append({it->after, m_planner.placeId(it->place), it->reason});
         if (!kept.empty())
             result.bestPlace = kept.front().place;
         return result;
@@ -193,7 +194,7 @@ private:
     std::vector<double> m_planned; // by place, including what is planned below it
 
     // Per lot, see look().
-    std::optional<int> m_category;
+    bool m_hasCategory = false;
     std::vector<qint64> m_colorAt;
     std::vector<qint64> m_partAt;
     std::vector<qint64> m_categoryAt;
@@ -206,17 +207,13 @@ PlacementPlanner::PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lo
     , m_occupancy(std::move(occupancy))
 {
     const LocationTree &tree = m_occupancy.tree();
-    for (const Location &place : tree.places()) {
-        if (m_placeIndex.contains(place.id))
-            continue;
-        m_placeIndex.insert(place.id, int(m_places.size()));
-        m_places.push_back({place.id, -1, {}, m_occupancy.of(place.id)});
-    }
-    for (Place &place : m_places) {
-        if (const Location *parent = tree[tree[place.id]->parentId])
-            place.parent = m_placeIndex.value(parent->id);
-        for (const Location *link : tree.chainOf(place.id))
-            place.chain.append(m_placeIndex.value(link->id));
+    const QList<Location> &places = tree.places();
+    m_places.resize(std::size_t(places.size()));
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        Place &place = m_places[i];
+        place.parent = int(tree.parentIndexOf(i));
+        place.chain = tree.chainIndicesOf(i);
+        place.occupancy = m_occupancy.of(places[i].id);
     }
 
     // A container split into measured parts is not a candidate itself; its parts are.
@@ -227,63 +224,92 @@ PlacementPlanner::PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lo
         if (std::any_of(children.cbegin(), children.cend(),
                         [&](const Location &child) { return m_occupancy.volumeOf(child.id).has_value(); }))
             continue;
-        const int place = m_placeIndex.value(entry.location.id);
+        const int place = int(tree.indexOf(entry.location.id));
         m_candidates.push_back(place);
         m_hasMeasuredCandidates = m_hasMeasuredCandidates || m_places[place].occupancy.has_value();
     }
 
+    // The unplaced lots first: only their part, colour and category counters are ever read, so
+    // the stored lots count only into those (counters below m_readCounters).
+    for (const Lot &lot : lots) {
+        if (lot.locationId)
+            continue;
+        m_unplaced.append(lot);
+        m_unplacedInfo.push_back(intern(lot, true));
+    }
+    m_readCounters = m_counterCount;
+    m_stored.holders.resize(m_readCounters);
     m_stored.inUse.assign(m_places.size(), false);
     for (const Lot &lot : lots) {
-        internPart(lot.partNum);
-        if (!lot.locationId) {
-            m_unplaced.append(lot);
+        if (!lot.locationId)
             continue;
-        }
         // Counters of places outside the tree could never be read: no candidate or sibling is there.
-        if (const int place = m_placeIndex.value(*lot.locationId, -1); place >= 0)
-            remember(m_stored, infoOf(lot), place);
+        if (const qsizetype place = tree.indexOf(*lot.locationId); place >= 0)
+            remember(m_stored, intern(lot, false), int(place));
     }
 }
 
-int PlacementPlanner::internPart(const QString &partNum)
+QString PlacementPlanner::placeId(int place) const
 {
-    const auto it = m_partIndex.constFind(partNum);
-    if (it != m_partIndex.cend())
-        return *it;
-    const int index = int(m_partVolume.size());
-    m_partIndex.insert(partNum, index);
-    m_partVolume.push_back(m_occupancy.partVolume(partNum).value_or(0.0));
-    m_partCategory.push_back(m_categoryOf ? m_categoryOf(partNum) : std::nullopt);
-    return index;
+    return m_occupancy.tree().places()[place].id;
 }
 
-PlacementPlanner::LotInfo PlacementPlanner::infoOf(const Lot &lot) const
+PlacementPlanner::LotInfo PlacementPlanner::intern(const Lot &lot, bool newColors)
 {
-    const int part = m_partIndex.value(lot.partNum);
-    return {part, lot.colorId, m_partCategory[part], lot.quantity, m_partVolume[part] * lot.quantity};
+    auto part = m_parts.find(lot.partNum);
+    if (part == m_parts.end()) {
+        PartInfo info;
+        info.counter = m_counterCount++;
+        info.pieceVolume = m_occupancy.partVolume(lot.partNum).value_or(0.0);
+        if (const std::optional<int> category = m_categoryOf ? m_categoryOf(lot.partNum) : std::nullopt) {
+            info.categoryCounter = m_categoryCounters.value(*category, -1);
+            if (info.categoryCounter < 0) {
+                info.categoryCounter = m_counterCount++;
+                m_categoryCounters.insert(*category, info.categoryCounter);
+            }
+        }
+        part = m_parts.emplace(lot.partNum, info).first;
+    }
+    const PartInfo &known = part->second;
+    const quint64 colorKey = pairKey(known.counter, lot.colorId);
+    int colorCounter = m_colorCounters.value(colorKey, -1);
+    if (colorCounter < 0 && newColors) {
+        colorCounter = m_counterCount++;
+        m_colorCounters.insert(colorKey, colorCounter);
+    }
+    return {known.counter, colorCounter, known.categoryCounter, lot.quantity, known.pieceVolume * lot.quantity};
 }
 
 void PlacementPlanner::remember(Counters &counters, const LotInfo &lot, int place) const
 {
     counters.inUse[place] = true;
-    counters.byPart[lot.part][place] += lot.quantity;
-    counters.byPartColor[partColorKey(lot.part, lot.colorId)][place] += lot.quantity;
-    if (lot.category)
-        counters.byCategory[*lot.category][place] += lot.quantity;
+    const auto add = [&](int counter) {
+        if (counter < 0 || counter >= m_readCounters)
+            return;
+        const quint64 key = pairKey(counter, place);
+        const auto it = counters.pieces.find(key);
+        if (it == counters.pieces.end()) {
+            counters.pieces.insert(key, lot.quantity);
+            counters.holders[counter].append(place);
+        } else {
+            *it += lot.quantity;
+        }
+    };
+    add(lot.partCounter);
+    add(lot.colorCounter);
+    add(lot.categoryCounter);
 }
 
 QList<Placement> PlacementPlanner::plan(const PlacementPins &pins) const
 {
     QList<Placement> placements;
     placements.reserve(m_unplaced.size());
-    std::vector<LotInfo> infos;
-    infos.reserve(m_unplaced.size());
-    for (const Lot &lot : m_unplaced) {
+    for (const Lot &lot : m_unplaced)
         placements.append({lot, {}, false});
-        infos.push_back(infoOf(lot));
-    }
     if (placements.isEmpty())
         return placements;
+    const std::vector<LotInfo> &infos = m_unplacedInfo;
+    const LocationTree &tree = m_occupancy.tree();
 
     Run run(*this);
     // The user's choices go first, fitting or not, and take their room from everything else.
@@ -292,12 +318,12 @@ QList<Placement> PlacementPlanner::plan(const PlacementPins &pins) const
         if (pin == pins.cend())
             continue;
         placements[i].pinned = true;
-        const int place = pin->has_value() ? m_placeIndex.value(**pin, -1) : -1;
+        const int place = pin->has_value() ? int(tree.indexOf(**pin)) : -1;
         if (place < 0)
             continue;
         run.look(infos[i]);
         const PlacementReason reason = run.reasonFor(place);
-        placements[i].options = {{run.occupancyWith(place, infos[i].volume), m_places[place].id, reason}};
+        placements[i].options = {{run.occupancyWith(place, infos[i].volume), placeId(place), reason}};
         run.occupy(place, infos[i].volume);
         run.remember(infos[i], place);
     }
@@ -313,10 +339,10 @@ QList<Placement> PlacementPlanner::plan(const PlacementPins &pins) const
     for (qsizetype i = 0; i < placements.size(); ++i) {
         if (placements[i].pinned)
             continue;
-        qsizetype index = groupOfPart.value(infos[i].part, -1);
+        qsizetype index = groupOfPart.value(infos[i].partCounter, -1);
         if (index < 0) {
             index = qsizetype(groups.size());
-            groupOfPart.insert(infos[i].part, index);
+            groupOfPart.insert(infos[i].partCounter, index);
             groups.emplace_back();
         }
         Group &group = groups[index];

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QHash>
@@ -64,50 +65,60 @@ public:
     const OccupancyModel &occupancy() const { return m_occupancy; }
 
 private:
-    // A place of the tree by index; indices stand in for ids while planning.
+    // A place by its position in the tree; positions stand in for ids while planning.
     struct Place
     {
-        QString id;
-        int parent = -1;            // -1: none in the tree
-        QList<int> chain;           // itself and its ancestors, each once
+        int parent = -1;                    // -1: none in the tree
+        LocationTree::IndexChain chain;     // itself and its ancestors, each once
         std::optional<Occupancy> occupancy; // as stored today
     };
 
-    // Counters of the pieces lying directly at places, keyed by part, colour and category.
+    // Pieces lying directly at places, per counter: each part, part in a colour and category of
+    // an unplaced lot has a counter of its own, numbered when the planner is built.
     struct Counters
     {
-        QHash<int, QHash<int, qint64>> byPart;           // part -> place -> pieces
-        QHash<quint64, QHash<int, qint64>> byPartColor;  // part and colour -> place -> pieces
-        QHash<int, QHash<int, qint64>> byCategory;       // category -> place -> pieces
-        std::vector<bool> inUse;                          // by place
+        QHash<quint64, qint64> pieces; // counter and place -> pieces
+        QList<QList<int>> holders;     // by counter: the places with an entry
+        std::vector<bool> inUse;       // by place
     };
 
     // What the planner knows of one lot, looked up once.
     struct LotInfo
     {
-        int part = -1;
-        int colorId = 0;
-        std::optional<int> category;
+        int partCounter = -1;
+        int colorCounter = -1;
+        int categoryCounter = -1; // -1: category unknown
         qint64 quantity = 0;
         double volume = 0;
     };
 
+    struct PartInfo
+    {
+        int counter = -1;
+        int categoryCounter = -1;
+        double pieceVolume = 0; // 0 when unknown
+    };
+
     class Run;
 
-    int internPart(const QString &partNum);
-    LotInfo infoOf(const Lot &lot) const;
+    // Numbers the lot's counters; a colour not yet numbered gets a counter only with `newColors`.
+    LotInfo intern(const Lot &lot, bool newColors);
+    QString placeId(int place) const;
     void remember(Counters &counters, const LotInfo &lot, int place) const;
 
     PartCategoryLookup m_categoryOf;
     OccupancyModel m_occupancy;
     QList<Lot> m_unplaced;
+    std::vector<LotInfo> m_unplacedInfo;
     std::vector<Place> m_places;
-    QHash<QString, int> m_placeIndex;
-    QHash<QString, int> m_partIndex;
-    std::vector<std::optional<int>> m_partCategory; // by part index
-    std::vector<double> m_partVolume;               // by part index, 0 when unknown
-    std::vector<int> m_candidates;                  // place indices, depth first
+    std::vector<int> m_candidates; // place positions, depth first
     bool m_hasMeasuredCandidates = false;
+
+    std::unordered_map<QString, PartInfo, TextHash> m_parts;
+    QHash<quint64, int> m_colorCounters; // part counter and colour id -> counter
+    QHash<int, int> m_categoryCounters;  // category id -> counter
+    int m_counterCount = 0;
+    int m_readCounters = 0; // the counters of the unplaced lots' parts, colours and categories
     Counters m_stored; // the counters of the stored lots, copied by every run
 };
 

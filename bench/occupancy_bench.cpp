@@ -1,0 +1,202 @@
+// Fill estimate and placement figures over a large archive: 20,000 lots in 2,000 containers.
+// The data is generated from a fixed seed, so every run measures the same archive.
+#include <cstdint>
+#include <functional>
+
+#include <QElapsedTimer>
+#include <QHash>
+
+#include "bench_support.h"
+#include "data/archive/occupancy.h"
+#include "data/archive/placement_planner.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+
+namespace {
+
+constexpr int placedLots = 20000;
+constexpr int unplacedLots = 500;
+constexpr int partCount = 3000;
+
+// A small fixed generator (xorshift*), so that the data is the same on every platform.
+class Random
+{
+public:
+    explicit Random(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
+
+    std::uint64_t next()
+    {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return m_state * 2685821657736338717ULL;
+    }
+
+    int below(int bound) { return int(next() % std::uint64_t(bound)); }
+
+private:
+    std::uint64_t m_state;
+};
+
+struct Archive
+{
+    QList<Location> places;
+    QList<QString> containers; // where lots lie: undivided drawers, compartments, bags
+    QList<Lot> lots;           // the placed ones first, then the unplaced
+    QHash<QString, double> volumes;
+    QHash<QString, int> categories;
+};
+
+Location makePlace(const QString &id, const std::optional<QString> &parent, LocationKind kind)
+{
+    Location l;
+    l.id = id;
+    l.parentId = parent;
+    l.kind = kind;
+    l.name = id;
+    return l;
+}
+
+Location measured(Location l, double width, double depth, double height)
+{
+    l.innerWidth = width;
+    l.innerDepth = depth;
+    l.innerHeight = height;
+    return l;
+}
+
+// 40 cabinets of 25 drawers; every fourth drawer is split 2 x 2 into compartments; 250 boxes
+// of one bag each on shelves: 750 + 1,000 + 250 = 2,000 places that hold lots.
+Archive makeArchive()
+{
+    Archive a;
+    Random random(20261214);
+    a.places.append(makePlace("room", std::nullopt, LocationKind::warehouse));
+    for (int c = 0; c < 40; ++c) {
+        const QString cabinet = QStringLiteral("cab%1").arg(c);
+        a.places.append(measured(makePlace(cabinet, "room", LocationKind::cabinet), 300, 280, 700));
+        for (int d = 0; d < 25; ++d) {
+            const QString drawer = QStringLiteral("%1-d%2").arg(cabinet).arg(d);
+            Location row = measured(makePlace(drawer, cabinet, LocationKind::drawer), 130, 260, 60);
+            if (d % 4 != 0) {
+                a.places.append(row);
+                a.containers.append(drawer);
+                continue;
+            }
+            row.gridRows = 2;
+            row.gridCols = 2;
+            a.places.append(row);
+            for (int k = 0; k < 4; ++k) {
+                Location compartment = makePlace(QStringLiteral("%1-k%2").arg(drawer).arg(k), drawer,
+                                                 LocationKind::compartment);
+                compartment.cellRow = k / 2;
+                compartment.cellCol = k % 2;
+                a.places.append(compartment);
+                a.containers.append(compartment.id);
+            }
+        }
+    }
+    for (int s = 0; s < 25; ++s) {
+        const QString shelf = QStringLiteral("shelf%1").arg(s);
+        a.places.append(makePlace(shelf, "room", LocationKind::shelf));
+        for (int b = 0; b < 10; ++b) {
+            const QString box = QStringLiteral("%1-b%2").arg(shelf).arg(b);
+            a.places.append(measured(makePlace(box, shelf, LocationKind::box), 400, 300, 200));
+            const QString bag = box + QStringLiteral("-bag");
+            a.places.append(measured(makePlace(bag, box, LocationKind::bag), 150, 100, 40));
+            a.containers.append(bag);
+        }
+    }
+
+    // Piece volumes from a 1 x 1 plate to a large brick, one part in ten without a size;
+    // 60 categories, one part in twenty without one.
+    for (int p = 0; p < partCount; ++p) {
+        const QString part = QString::number(3000 + p);
+        if (random.below(10) != 0)
+            a.volumes.insert(part, 150.0 * (1 + random.below(40)) + random.below(100));
+        if (random.below(20) != 0)
+            a.categories.insert(part, 1 + random.below(60));
+    }
+
+    const auto makeLot = [&](int i, std::optional<QString> placeId) {
+        Lot lot;
+        lot.id = QStringLiteral("lot%1").arg(i);
+        // Popular parts turn up more often.
+        const int p = random.below(3) == 0 ? random.below(200) : random.below(partCount);
+        lot.partNum = QString::number(3000 + p);
+        lot.colorId = random.below(40);
+        lot.quantity = 1 + random.below(4) * random.below(6);
+        lot.locationId = std::move(placeId);
+        return lot;
+    };
+    for (int i = 0; i < placedLots; ++i)
+        a.lots.append(makeLot(i, a.containers[random.below(int(a.containers.size()))]));
+    for (int i = 0; i < unplacedLots; ++i)
+        a.lots.append(makeLot(placedLots + i, std::nullopt));
+    return a;
+}
+
+template<class Work>
+double medianMs(int runs, Work &&work)
+{
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return bench::median(times);
+}
+
+} // namespace
+
+int main()
+{
+    const Archive archive = makeArchive();
+    const LocationTree tree(archive.places);
+    const PartVolumeLookup volumeOf = [&](const QString &part) -> std::optional<double> {
+        const auto it = archive.volumes.constFind(part);
+        return it == archive.volumes.cend() ? std::nullopt : std::optional(*it);
+    };
+    const PartCategoryLookup categoryOf = [&](const QString &part) -> std::optional<int> {
+        const auto it = archive.categories.constFind(part);
+        return it == archive.categories.cend() ? std::nullopt : std::optional(*it);
+    };
+    const QList<Lot> placed = archive.lots.mid(0, placedLots);
+
+    bench::report("occupancy_build_ms",
+                  medianMs(21, [&] { OccupancyModel model(placed, tree, volumeOf, defaultFillFactor); }), "ms");
+
+    // 20 changes over as many places, on a fresh model each time (volumes not yet cached).
+    QList<StockChange> changes;
+    for (int i = 0; i < 20; ++i)
+        changes.append({25 + i, archive.containers[i * 97 % archive.containers.size()], QString::number(3000 + i)});
+    std::vector<double> checks;
+    qsizetype reported = 0;
+    for (int i = 0; i < 51; ++i) {
+        const OccupancyModel model(placed, tree, volumeOf, defaultFillFactor);
+        checks.push_back(medianMs(1, [&] { reported = model.overfilledBy(changes).size(); }));
+    }
+    bench::report("overfill_check_ms", bench::median(checks), "ms");
+    if (reported < 0)
+        return 1;
+
+    // Suggestions as the view asks for them after a change: build the planner, then plan.
+    const auto placementMs = [&](int unplaced, int runs) {
+        const QList<Lot> lots = archive.lots.mid(0, placedLots + unplaced);
+        const OccupancyModel model(lots, tree, volumeOf, defaultFillFactor);
+        return medianMs(runs, [&] {
+            const PlacementPlanner planner(categoryOf, lots, model);
+            if (planner.plan().size() != unplaced)
+                qFatal("wrong number of placements");
+        });
+    };
+    bench::report("placement_one_ms", placementMs(1, 21), "ms");
+    bench::report("placement_500_ms", placementMs(unplacedLots, 5), "ms");
+    return 0;
+}
