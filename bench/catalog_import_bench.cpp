@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -191,10 +192,15 @@ int main(int argc, char **argv)
         resetPeakRss();
         QElapsedTimer timer;
         timer.start();
-        test::await(controller.update([&timer](CatalogImportStep step, const QString &file) {
-                        std::fprintf(stderr, "%7.3f s  step %d %s\n", timer.elapsed() / 1000.0, int(step), qPrintable(file));
-                    }),
-                    600000);
+        // An event loop that sleeps while the workers run, so the main thread competes for no core.
+        QEventLoop loop;
+        QFuture<void> update = controller.update([](CatalogImportStep, const QString &) {});
+        update.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop](const std::exception &e) {
+            qCritical("update failed: %s", e.what());
+            loop.exit(1);
+        });
+        if (loop.exec() != 0)
+            return 1;
         seconds = timer.elapsed() / 1000.0;
     }
     const double peak = peakRssMb();

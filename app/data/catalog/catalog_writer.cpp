@@ -1,5 +1,7 @@
 #include "data/catalog/catalog_writer.h"
 
+#include <algorithm>
+
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/part_search.h"
 
@@ -24,6 +26,35 @@ void insertAll(db::Connection &connection, const char *sql, qsizetype rows, Bind
             statement.run();
             statement.reset();
         }
+    }
+}
+
+// The kept inventory lines, many per statement: stepping one statement per line costs
+// more than SQLite's own work here. Rows of one statement are still inserted one after
+// another, so a repeated key adds its quantity as it would line by line.
+void writeInventoryParts(db::Connection &connection, const InventoryPartsData &lines)
+{
+    const int rowsPerStatement = 100;
+    const auto statementFor = [](qsizetype rows) {
+        QString sql = QStringLiteral("INSERT INTO inventory_parts (inventory_id, part_num, color_id, is_spare, quantity) VALUES ");
+        for (qsizetype i = 0; i < rows; ++i)
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+        return sql + QStringLiteral(" ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity");
+    };
+    const QString fullSql = statementFor(rowsPerStatement);
+    for (qsizetype first = 0; first < lines.size(); first += rowsPerStatement) {
+        const qsizetype rows = std::min<qsizetype>(rowsPerStatement, lines.size() - first);
+        db::Statement statement = connection.prepare(rows == rowsPerStatement ? fullSql : statementFor(rows));
+        for (qsizetype i = 0; i < rows; ++i) {
+            const std::size_t line = std::size_t(first + i);
+            const int column = int(i) * 5;
+            statement.bind(column + 1, lines.inventoryIds[line])
+                .bind(column + 2, lines.partNum(qsizetype(line)))
+                .bind(column + 3, lines.colorIds[line])
+                .bind(column + 4, bool(lines.spares[line]))
+                .bind(column + 5, lines.quantities[line]);
+        }
+        statement.run();
     }
 }
 
@@ -82,6 +113,9 @@ std::optional<int> DumpFile::optionalNumber(qsizetype row, const char *column) c
 
 void writeTables(db::Connection &connection, const DumpTables &tables)
 {
+    // The build's connection writes a whole file at once; a larger page cache spares
+    // re-reading the index pages of the keyed tables.
+    connection.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     const DumpFile colorsFile(QStringLiteral("colors.csv.gz"), tables.files[colors]);
     insertAll(connection, "INSERT OR REPLACE INTO colors (id, name, rgb, is_trans, num_parts) VALUES (?1, ?2, ?3, ?4, ?5)",
               colorsFile.size(), [&](db::Statement &st, qsizetype row) {
@@ -162,15 +196,7 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
                   return true;
               });
 
-    const InventoryPartsData &lines = tables.inventoryParts;
-    insertAll(connection,
-              "INSERT INTO inventory_parts (inventory_id, part_num, color_id, is_spare, quantity) "
-              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity",
-              lines.size(), [&](db::Statement &st, qsizetype row) {
-                  st.bindAll(lines.inventoryIds[row], lines.partNum(row), lines.colorIds[row], bool(lines.spares[row]),
-                             lines.quantities[row]);
-                  return true;
-              });
+    writeInventoryParts(connection, tables.inventoryParts);
 }
 
 void writeSearchIndex(db::Connection &connection, const DumpTables &tables)
