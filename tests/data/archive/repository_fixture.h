@@ -33,6 +33,23 @@ inline Location storedPlace(const QString &id, const std::optional<QString> &par
     return l;
 }
 
+inline Location sized(Location l, double width, double depth, double height)
+{
+    l.innerWidth = width;
+    l.innerDepth = depth;
+    l.innerHeight = height;
+    return l;
+}
+
+inline Location withCell(Location l, int row, int col, int rowSpan = 1, int colSpan = 1)
+{
+    l.cellRow = row;
+    l.cellCol = col;
+    l.cellRowSpan = rowSpan;
+    l.cellColSpan = colSpan;
+    return l;
+}
+
 inline Lot storedLot(const QString &id, const std::optional<QString> &locationId, const QString &partNum, int colorId,
                      const QString &condition, int quantity, const QString &notes = QString())
 {

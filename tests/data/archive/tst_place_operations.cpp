@@ -32,23 +32,6 @@ std::optional<InnerSize> sizeOf(const Location &l)
     return InnerSize{*l.innerWidth, *l.innerDepth, *l.innerHeight};
 }
 
-Location sized(Location l, double width, double depth, double height)
-{
-    l.innerWidth = width;
-    l.innerDepth = depth;
-    l.innerHeight = height;
-    return l;
-}
-
-Location withCell(Location l, int row, int col, int rowSpan = 1, int colSpan = 1)
-{
-    l.cellRow = row;
-    l.cellCol = col;
-    l.cellRowSpan = rowSpan;
-    l.cellColSpan = colSpan;
-    return l;
-}
-
 // A warehouse R holding a gridded cabinet C1 (drawer D1 on a cell), a cabinet C2 (drawers
 // D2 and D3, sorted 5 and -3) and a cabinet E whose one drawer F is sorted -4; beside R a
 // top-level shelf S sorted 7.
