@@ -242,6 +242,32 @@ private Q_SLOTS:
         QVERIFY(qAbs(QDateTime::fromString(importedAt[0], Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())) < 60);
     }
 
+    void inventoryLinesAcrossStatements_data()
+    {
+        QTest::addColumn<int>("lines");
+        for (int lines : {1, 99, 100, 101, 250})
+            QTest::addRow("%d lines", lines) << lines;
+    }
+
+    // Lines are written many to a statement: repeated keys still add up across and
+    // within statements, and the last, shorter statement writes the rest.
+    void inventoryLinesAcrossStatements()
+    {
+        QFETCH(int, lines);
+        BuildFixture f;
+        auto dump = test::smallDump();
+        QByteArray parts = "inventory_id,part_num,color_id,quantity,is_spare\n";
+        for (int i = 0; i < lines; ++i)
+            parts += "11,3001,0,1,False\n13,p" + QByteArray::number(i) + ",0,2,False\n";
+        dump["inventory_parts.csv.gz"] = parts;
+        test::serveDump(f.server, dump);
+        QCOMPARE(f.build(), std::nullopt);
+        QCOMPARE(queryRows(*f.database, "SELECT quantity FROM inventory_parts WHERE inventory_id = 11"),
+                 QStringList{QString::number(lines)});
+        QCOMPARE(queryRows(*f.database, "SELECT count(*), sum(quantity) FROM inventory_parts WHERE inventory_id = 13"),
+                 QStringList{QStringLiteral("%1|%2").arg(lines).arg(2 * lines)});
+    }
+
     void buildFailures_data()
     {
         QTest::addColumn<QString>("file");
