@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <QSet>
 
@@ -45,13 +46,18 @@ std::size_t TextHash::operator()(const QString &text) const noexcept
         std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), std::size_t(text.size())));
 }
 
+// Walks go by position in `places`; the first map of the tree is `indexById`, the second
+// `children` (by the position of the parent) with `topLevel`.
 struct LocationTree::Data
 {
     QList<Location> places;
-    QList<qsizetype> parentIndex;
+    QList<qsizetype> parentIndex; // position of the place the parent id names, or -1
+    QList<qsizetype> canonical;   // position the place's own id names (differs only for shared ids)
     std::unordered_map<QString, qsizetype, TextHash> indexById;
-    QHash<QString, QList<Location>> children;
+    QList<QList<Location>> children;
+    QList<QList<qsizetype>> childPositions;
     QList<Location> topLevel;
+    QList<qsizetype> topLevelPositions;
 };
 
 LocationTree::LocationTree()
@@ -67,18 +73,26 @@ LocationTree::LocationTree(const QList<Location> &places)
     // A later place with the same id wins, as in any map by id.
     for (qsizetype i = 0; i < places.size(); ++i)
         data->indexById.insert_or_assign(places[i].id, i);
+    const auto positionOf = [&](const QString &id) {
+        const auto it = data->indexById.find(id);
+        return it == data->indexById.end() ? qsizetype(-1) : it->second;
+    };
     data->parentIndex.reserve(places.size());
-    for (const Location &place : places) {
-        qsizetype parent = -1;
-        if (place.parentId) {
-            const auto it = data->indexById.find(*place.parentId);
-            parent = it == data->indexById.end() ? -1 : it->second;
-        }
+    data->canonical.reserve(places.size());
+    data->children.resize(places.size());
+    data->childPositions.resize(places.size());
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const Location &place = places[i];
+        const qsizetype parent = place.parentId ? positionOf(*place.parentId) : -1;
         data->parentIndex.append(parent);
-        if (parent >= 0)
-            data->children[*place.parentId].append(place);
-        else
+        data->canonical.append(positionOf(place.id));
+        if (parent >= 0) {
+            data->children[parent].append(place);
+            data->childPositions[parent].append(i);
+        } else {
             data->topLevel.append(place);
+            data->topLevelPositions.append(i);
+        }
     }
     d = std::move(data);
 }
@@ -114,8 +128,8 @@ const QList<Location> &LocationTree::childrenOf(const std::optional<QString> &id
 {
     if (!id)
         return d->topLevel;
-    const auto it = d->children.constFind(*id);
-    return it == d->children.cend() ? emptyPlaces() : *it;
+    const qsizetype index = indexOf(*id);
+    return index < 0 ? emptyPlaces() : d->children[index];
 }
 
 LocationTree::IndexChain LocationTree::chainIndicesOf(qsizetype index) const
@@ -159,19 +173,22 @@ QString LocationTree::pathOf(const QString &id) const
 
 QStringList LocationTree::subtreeOf(const QString &id) const
 {
+    const qsizetype start = indexOf(id);
+    if (start < 0)
+        return {id};
     QStringList result;
-    QSet<QString> seen;
+    std::vector<bool> seen(std::size_t(d->places.size()), false);
     // An explicit stack: a long damaged chain must not exhaust the call stack.
-    QList<QString> pending{id};
+    QList<qsizetype> pending{start};
     while (!pending.isEmpty()) {
-        const QString current = pending.takeLast();
-        if (seen.contains(current))
+        const qsizetype current = pending.takeLast();
+        if (seen[current])
             continue;
-        seen.insert(current);
-        result.append(current);
-        const QList<Location> &children = childrenOf(current);
+        seen[current] = true;
+        result.append(d->places[current].id);
+        const QList<qsizetype> &children = d->childPositions[current];
         for (auto it = children.crbegin(); it != children.crend(); ++it)
-            pending.append(it->id);
+            pending.append(d->canonical[*it]);
     }
     return result;
 }
@@ -181,19 +198,20 @@ QList<TreeEntry> LocationTree::flatten() const
     QList<TreeEntry> result;
     result.reserve(d->places.size());
     // Each id's children are listed once, so places sharing an id cannot make the walk repeat.
-    QSet<QString> expanded;
-    QList<std::pair<int, const Location *>> pending;
-    for (auto it = d->topLevel.crbegin(); it != d->topLevel.crend(); ++it)
-        pending.append({0, &*it});
+    std::vector<bool> expanded(std::size_t(d->places.size()), false);
+    QList<std::pair<int, qsizetype>> pending;
+    for (auto it = d->topLevelPositions.crbegin(); it != d->topLevelPositions.crend(); ++it)
+        pending.append({0, *it});
     while (!pending.isEmpty()) {
-        const auto [depth, place] = pending.takeLast();
-        result.append({depth, *place});
-        if (expanded.contains(place->id))
+        const auto [depth, position] = pending.takeLast();
+        result.append({depth, d->places[position]});
+        const qsizetype index = d->canonical[position];
+        if (expanded[index])
             continue;
-        expanded.insert(place->id);
-        const QList<Location> &children = childrenOf(place->id);
+        expanded[index] = true;
+        const QList<qsizetype> &children = d->childPositions[index];
         for (auto it = children.crbegin(); it != children.crend(); ++it)
-            pending.append({depth + 1, &*it});
+            pending.append({depth + 1, *it});
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "data/archive/location_tree.h"
+#include "place_fixtures.h"
 
 using namespace kelvara::archive;
 
@@ -12,11 +13,8 @@ namespace {
 Location place(const QString &id, const std::optional<QString> &parentId, const QString &name,
                LocationKind kind = LocationKind::box)
 {
-    Location l;
-    l.id = id;
-    l.parentId = parentId;
+    Location l = fixtures::place(id, parentId, kind);
     l.name = name;
-    l.kind = kind;
     return l;
 }
 
