@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include <QSet>
@@ -89,8 +90,16 @@ OccupancyModel::OccupancyModel(const QList<Lot> &lots, LocationTree tree, PartVo
     , m_usage(m_tree.places().size())
     , m_volumes(std::size_t(m_tree.places().size()))
 {
-    for (const Lot &lot : lots)
-        add(m_usage, lot.locationId, lot.partNum, lot.quantity);
+    // The same parts recur across many lots: each size is looked up once.
+    std::unordered_map<QString, std::optional<double>, TextHash> sizes;
+    for (const Lot &lot : lots) {
+        if (!lot.locationId)
+            continue;
+        auto size = sizes.find(lot.partNum);
+        if (size == sizes.end())
+            size = sizes.emplace(lot.partNum, this->partVolume(lot.partNum)).first;
+        add(m_usage, *lot.locationId, size->second, lot.quantity);
+    }
 }
 
 std::optional<double> OccupancyModel::partVolume(const QString &partNum) const
@@ -98,12 +107,9 @@ std::optional<double> OccupancyModel::partVolume(const QString &partNum) const
     return m_partVolume ? m_partVolume(partNum) : std::nullopt;
 }
 
-void OccupancyModel::add(UsageMap &usage, const std::optional<QString> &placeId, const QString &partNum,
+void OccupancyModel::add(UsageMap &usage, const QString &placeId, std::optional<double> pieceVolume,
                          qint64 quantity) const
 {
-    if (!placeId)
-        return;
-    const std::optional<double> pieceVolume = partVolume(partNum);
     const auto count = [&](Usage &entry) {
         entry.pieces += quantity;
         if (pieceVolume)
@@ -111,9 +117,9 @@ void OccupancyModel::add(UsageMap &usage, const std::optional<QString> &placeId,
         else
             entry.unmeasured += quantity;
     };
-    const qsizetype index = m_tree.indexOf(*placeId);
+    const qsizetype index = m_tree.indexOf(placeId);
     if (index < 0) {
-        count(usage.outside[*placeId]);
+        count(usage.outside[placeId]);
         return;
     }
     const LocationTree::IndexChain chain = m_tree.chainIndicesOf(index);
@@ -209,8 +215,10 @@ std::optional<Occupancy> OccupancyModel::of(const QString &placeId) const
 QList<OverfillReport> OccupancyModel::overfilledBy(const QList<StockChange> &changes) const
 {
     UsageMap added(m_tree.places().size());
-    for (const StockChange &change : changes)
-        add(added, change.locationId, change.partNum, change.delta);
+    for (const StockChange &change : changes) {
+        if (change.locationId)
+            add(added, *change.locationId, partVolume(change.partNum), change.delta);
+    }
 
     // Ids outside the tree are left out: their volume is unknown.
     QList<OverfillReport> reports;

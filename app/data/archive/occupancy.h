@@ -111,7 +111,8 @@ private:
         std::optional<double> value;
     };
 
-    void add(UsageMap &usage, const std::optional<QString> &placeId, const QString &partNum, qint64 quantity) const;
+    // Counts pieces at a place and every place above it.
+    void add(UsageMap &usage, const QString &placeId, std::optional<double> pieceVolume, qint64 quantity) const;
     std::optional<double> volumeAt(qsizetype index) const;
     std::optional<Occupancy> occupancyAt(qsizetype index, const Usage *usage) const;
     Occupancy withUsage(double volume, const Usage &usage) const;
