@@ -1,80 +1,65 @@
 #pragma once
 
-// An archive in a temporary folder with the places "a", "b" and "c", a clock the test sets,
-// and rows written as one readable line each, for the tests of the lot and wanted-list
-// operations.
+// For the tests of the lot and wanted-list operations: an archive with the places "a", "b"
+// and "c", rows written as one readable line each, and the check that an operation
+// recorded exactly what it should.
 
-#include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QUuid>
 
-#include "data/archive/archive_repository.h"
-#include "support/test_support.h"
+#include "repository_fixture.h"
 
 namespace kelvara::archive::fixtures {
 
-// Seeded rows carry t1; operations run at t2.
-inline const QDateTime t1 = fromStoredTime(1700000000);
-inline const QDateTime t2 = fromStoredTime(1700000100);
+using Operation = std::function<QFuture<void>(ArchiveRepository &)>;
+// The kind a case records; none when it must record nothing.
+using RecordedOp = std::optional<ArchiveOp>;
 
-inline Lot lotRow(const QString &id, const QString &partNum, int colorId, int quantity, const QString &condition,
-                  const std::optional<QString> &locationId, const QString &notes = {})
-{
-    Lot l;
-    l.id = id;
-    l.partNum = partNum;
-    l.colorId = colorId;
-    l.quantity = quantity;
-    l.condition = condition;
-    l.locationId = locationId;
-    l.notes = notes;
-    l.createdAt = l.updatedAt = t1;
-    return l;
-}
+inline const QString N = condition::newPart;
+inline const QString U = condition::used;
+inline const QString X = condition::any;
+inline const std::optional<QString> unplaced;
 
-inline WantedItem wantedRow(const QString &id, const QString &partNum, int colorId, int quantity,
-                            const QString &condition, const QString &notes = {})
+inline WantedItem storedWanted(const QString &id, const QString &partNum, int colorId, const QString &condition,
+                               int quantity, const QString &notes = QString())
 {
     WantedItem w;
     w.id = id;
     w.partNum = partNum;
     w.colorId = colorId;
-    w.quantity = quantity;
     w.condition = condition;
+    w.quantity = quantity;
     w.notes = notes;
-    w.createdAt = w.updatedAt = t1;
+    w.createdAt = w.updatedAt = seededAt;
     return w;
 }
 
-// Lots and wanted items ordered by id, so that rows read back after an undo compare equal
-// whatever their order in the table.
-struct Rows
+// The places "a", "b" and "c", then the rows, none of it recorded.
+inline void seedArchive(RepositoryFixture &fx, const QList<Lot> &lots, const QList<WantedItem> &wanted = {})
 {
-    QList<Lot> lots;
-    QList<WantedItem> wanted;
-
-    bool operator==(const Rows &) const = default;
-};
+    fx.seed({storedPlace("a"), storedPlace("b"), storedPlace("c")}, lots);
+    test::await(fx.database->write([wanted](db::Connection &c) {
+        for (const WantedItem &w : wanted)
+            insertRow(c, toCompanion(w));
+    }));
+}
 
 inline QString timeName(const QDateTime &time)
 {
-    if (time == t1)
+    if (time == seededAt)
         return QStringLiteral("1");
-    if (time == t2)
+    if (time == operationAt)
         return QStringLiteral("2");
     return QString::number(toStoredTime(time));
 }
 
-// "id part/colour/condition@place xQuantity 'notes' cCreated uUpdated"; ids made by an
-// operation (not in `seeded`) show as "new" and must be random UUIDs.
-inline QString describe(const Lot &l, const QSet<QString> &seeded)
+// "id part/colour/condition@place xQuantity 'notes' [marker] cCreated uUpdated", times as
+// 1 (seeded) or 2 (the operation's); an id not in `seeded` shows as "new".
+inline QString line(const Lot &l, const QSet<QString> &seeded)
 {
     QString marker;
     if (!l.markerText.isEmpty() || l.markerColor)
@@ -87,7 +72,7 @@ inline QString describe(const Lot &l, const QSet<QString> &seeded)
         .arg(l.notes, marker, timeName(l.createdAt), timeName(l.updatedAt));
 }
 
-inline QString describe(const WantedItem &w, const QSet<QString> &seeded)
+inline QString line(const WantedItem &w, const QSet<QString> &seeded)
 {
     return QStringLiteral("%1 %2/%3/%4 x%5 '%6' c%7 u%8")
         .arg(seeded.contains(w.id) ? w.id : QStringLiteral("new"), w.partNum)
@@ -95,19 +80,6 @@ inline QString describe(const WantedItem &w, const QSet<QString> &seeded)
         .arg(w.condition)
         .arg(w.quantity)
         .arg(w.notes, timeName(w.createdAt), timeName(w.updatedAt));
-}
-
-template<class Row>
-QStringList describeAll(const QList<Row> &rows, const QSet<QString> &seeded)
-{
-    QStringList lines;
-    for (const Row &row : rows) {
-        if (!seeded.contains(row.id) && QUuid::fromString(row.id).version() != QUuid::Random)
-            lines.append(QStringLiteral("bad id ") + row.id);
-        lines.append(describe(row, seeded));
-    }
-    lines.sort();
-    return lines;
 }
 
 template<class Row>
@@ -119,91 +91,50 @@ QSet<QString> idsOf(const QList<Row> &rows)
     return ids;
 }
 
+// The rows' lines, sorted; a made id that is not a random UUID shows as its own line.
+template<class Row>
+QStringList linesOf(const QList<Row> &rows, const QList<Row> &seeded)
+{
+    const QSet<QString> seededIds = idsOf(seeded);
+    QStringList lines;
+    for (const Row &row : rows) {
+        if (!seededIds.contains(row.id) && QUuid::fromString(row.id).version() != QUuid::Random)
+            lines.append(QStringLiteral("bad id ") + row.id);
+        lines.append(line(row, seededIds));
+    }
+    lines.sort();
+    return lines;
+}
+
 inline QStringList sorted(QStringList lines)
 {
     lines.sort();
     return lines;
 }
 
-class ArchiveFixture
+inline bool sameRows(const ArchiveSnapshot &a, const ArchiveSnapshot &b)
 {
-public:
-    // A fresh archive with the places "a", "b" and "c" and an empty history.
-    void open()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_db = ArchiveDatabase::make(m_dir->filePath(QStringLiteral("kelvara.db")));
-        time = t2;
-        calls = 0;
-        m_repo = std::make_unique<ArchiveRepository>(m_db, [this] { ++calls; }, [this] { return time; });
-        test::await(m_db->write([](db::Connection &c) {
-            for (const char *id : {"a", "b", "c"})
-                insertRow(c, LocationsCompanion::insert(QLatin1String(id), LocationKind::drawer, QLatin1String(id), t1, t1));
-        }));
+    return a.locations == b.locations && a.lots == b.lots && a.wanted == b.wanted;
+}
+
+// After one operation on `before`: with no kind, nothing written, recorded or called back;
+// with a kind, exactly one change of it, given back exactly by undo and redo. The empty
+// text when all holds, else what went wrong.
+inline QString recordingMismatch(RepositoryFixture &fx, const ArchiveSnapshot &before, const RecordedOp &op)
+{
+    if (!op) {
+        if (!sameRows(fx.rows(), before))
+            return QStringLiteral("rows changed");
+        if (fx.calls != 0 || fx.recorded() != 0)
+            return QStringLiteral("a change without rows was recorded or called back");
+        return QString();
     }
-
-    void close()
-    {
-        m_repo.reset();
-        test::await(m_db->close());
-        m_db.reset();
-        m_dir.reset();
-    }
-
-    // Writes the rows directly, past the history.
-    void seed(const QList<Lot> &lots, const QList<WantedItem> &wanted = {})
-    {
-        test::await(m_db->write([lots, wanted](db::Connection &c) {
-            for (const Lot &l : lots)
-                insertRow(c, toCompanion(l));
-            for (const WantedItem &w : wanted)
-                insertRow(c, toCompanion(w));
-        }));
-    }
-
-    Rows rows()
-    {
-        return test::await(m_db->run([](db::Connection &c) {
-            const auto byId = [](const auto &x, const auto &y) { return x.id < y.id; };
-            Rows r{selectRows<Lot>(c), selectRows<WantedItem>(c)};
-            std::sort(r.lots.begin(), r.lots.end(), byId);
-            std::sort(r.wanted.begin(), r.wanted.end(), byId);
-            return r;
-        }));
-    }
-
-    ArchiveRepository &repo() { return *m_repo; }
-    const std::shared_ptr<db::Database> &database() const { return m_db; }
-
-    // After an operation that turned `before` into `after` as one change of kind `op`:
-    // undo gives back exactly `before`, redo exactly `after`, each calling back once.
-    void checkUndoRedo(const Rows &before, const Rows &after, ArchiveOp op)
-    {
-        QCOMPARE(m_repo->history().undoOp(), op);
-        const int callsBefore = calls;
-        QCOMPARE(test::await(m_repo->undo()), op);
-        QVERIFY(rows() == before);
-        QCOMPARE(test::await(m_repo->redo()), op);
-        QVERIFY(rows() == after);
-        QCOMPARE(calls, callsBefore + 2);
-    }
-
-    // Nothing written, recorded or called back.
-    void checkNothingRecorded(const Rows &before)
-    {
-        QVERIFY(rows() == before);
-        QCOMPARE(calls, 0);
-        QVERIFY(m_repo->history().undoList().isEmpty());
-    }
-
-    QDateTime time;
-    int calls = 0;
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::shared_ptr<db::Database> m_db;
-    std::unique_ptr<ArchiveRepository> m_repo;
-};
+    if (fx.calls != 1 || fx.recorded() != 1)
+        return QStringLiteral("%1 call-backs and %2 changes instead of one").arg(fx.calls).arg(fx.recorded());
+    return fx.undoRedoMismatch(*op, before);
+}
 
 } // namespace kelvara::archive::fixtures
+
+Q_DECLARE_METATYPE(kelvara::archive::fixtures::Operation)
+Q_DECLARE_METATYPE(kelvara::archive::fixtures::RecordedOp)

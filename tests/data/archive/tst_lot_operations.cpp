@@ -7,19 +7,10 @@ using namespace kelvara::archive::fixtures;
 using kelvara::test::await;
 using kelvara::test::failureOf;
 
-using LotOperation = std::function<QFuture<void>(ArchiveRepository &)>;
-using RecordedOp = std::optional<ArchiveOp>;
-Q_DECLARE_METATYPE(LotOperation)
-Q_DECLARE_METATYPE(RecordedOp)
-
 namespace {
 
-const QString N = condition::newPart;
-const QString U = condition::used;
-const std::optional<QString> unplaced;
-
-LotOperation addStock(const QString &part, int color, int quantity, const QString &condition,
-                      const std::optional<QString> &place)
+Operation addStock(const QString &part, int color, int quantity, const QString &condition,
+                   const std::optional<QString> &place)
 {
     return [=](ArchiveRepository &r) { return r.addStock(part, color, quantity, condition, place).then([](Lot) {}); };
 }
@@ -43,20 +34,20 @@ class TestLotOperations : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { m_fx.open(); }
-    void cleanup() { m_fx.close(); }
+    void init() { m_fx = std::make_unique<RepositoryFixture>(); }
+    void cleanup() { m_fx.reset(); }
 
-    // Each case: the lots before, the operation at t2, the lots after (seeded ids by name,
+    // Each case: the lots before, the operation, the lots after (seeded ids by name,
     // ids made by the operation as "new"), and the kind recorded, none when nothing is.
     void operations_data()
     {
         QTest::addColumn<QList<Lot>>("seed");
-        QTest::addColumn<LotOperation>("operation");
+        QTest::addColumn<Operation>("operation");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<RecordedOp>("recorded");
 
-        const Lot loose = lotRow("L1", "3001", 4, 3, N, unplaced, "box");
-        const Lot atA = lotRow("L1", "3001", 4, 3, N, "a", "box");
+        const Lot loose = storedLot("L1", unplaced, "3001", 4, N, 3, "box");
+        const Lot atA = storedLot("L1", "a", "3001", 4, N, 3, "box");
 
         // addStock
         QTest::newRow("addStock joins the unplaced lot, notes untouched")
@@ -67,7 +58,7 @@ private Q_SLOTS:
             << QStringList{"L1 3001/4/N@- x3 'box' c1 u1", "new 3001/4/N@a x5 '' c2 u2"}
             << RecordedOp(ArchiveOp::addStock);
         QTest::newRow("addStock joins the lot at its place only")
-            << QList<Lot>{atA, lotRow("L2", "3001", 4, 1, N, "b")} << addStock("3001", 4, 5, N, "b")
+            << QList<Lot>{atA, storedLot("L2", "b", "3001", 4, N, 1)} << addStock("3001", 4, 5, N, "b")
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1", "L2 3001/4/N@b x6 '' c1 u2"}
             << RecordedOp(ArchiveOp::addStock);
         QTest::newRow("addStock in another condition makes its own lot")
@@ -78,25 +69,25 @@ private Q_SLOTS:
         // importLots
         QTest::newRow("import of 0 and -2 pieces changes nothing")
             << QList<Lot>{atA}
-            << LotOperation([](ArchiveRepository &r) {
+            << Operation([](ArchiveRepository &r) {
                    return r.importLots({importRow("3001", 4, N, "a", "x", 0), importRow("3002", 1, N, {}, "", -2)});
                })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
         QTest::newRow("import rows of one key with equal notes")
             << QList<Lot>{}
-            << LotOperation([](ArchiveRepository &r) {
+            << Operation([](ArchiveRepository &r) {
                    return r.importLots({importRow("3001", 4, N, "a", "box", 2), importRow("3001", 4, N, "a", "box", 3)});
                })
             << QStringList{"new 3001/4/N@a x5 'box' c2 u2"} << RecordedOp(ArchiveOp::importLots);
         QTest::newRow("import rows of one key with different notes")
             << QList<Lot>{}
-            << LotOperation([](ArchiveRepository &r) {
+            << Operation([](ArchiveRepository &r) {
                    return r.importLots({importRow("3001", 4, N, "a", "box", 2), importRow("3001", 4, N, "a", "bag", 3)});
                })
             << QStringList{"new 3001/4/N@a x5 'box · bag' c2 u2"} << RecordedOp(ArchiveOp::importLots);
         QTest::newRow("import joins whole note texts of stored lots")
-            << QList<Lot>{lotRow("L1", "3001", 4, 1, N, "a", "a · b"), lotRow("L2", "3001", 4, 1, N, unplaced)}
-            << LotOperation([](ArchiveRepository &r) {
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 1, "a · b"), storedLot("L2", unplaced, "3001", 4, N, 1)}
+            << Operation([](ArchiveRepository &r) {
                    return r.importLots({importRow("3001", 4, N, "a", "a", 1), importRow("3001", 4, N, {}, "b", 2),
                                         importRow("3001", 4, N, "b", "", 4)});
                })
@@ -105,7 +96,7 @@ private Q_SLOTS:
             << RecordedOp(ArchiveOp::importLots);
         QTest::newRow("import keeps markers and creation time, skips the empty row")
             << QList<Lot>{withMarker(atA, "A1", 0xff0000)}
-            << LotOperation([](ArchiveRepository &r) {
+            << Operation([](ArchiveRepository &r) {
                    return r.importLots({importRow("3001", 4, N, "a", "", 0), importRow("3001", 4, N, "a", "", 2)},
                                        ArchiveOp::addStock);
                })
@@ -114,165 +105,158 @@ private Q_SLOTS:
         // addStockBatch
         QTest::newRow("part-out sums lines and skips empty ones")
             << QList<Lot>{}
-            << LotOperation([](ArchiveRepository &r) {
+            << Operation([](ArchiveRepository &r) {
                    return r.addStockBatch({{"3001", 4, 2}, {"3001", 4, 3}, {"3002", 1, 0}}, N, "a");
                })
             << QStringList{"new 3001/4/N@a x5 '' c2 u2"} << RecordedOp(ArchiveOp::partOut);
         QTest::newRow("part-out in used stays apart from new lots")
             << QList<Lot>{atA}
-            << LotOperation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, 2}}, U, "a"); })
+            << Operation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, 2}}, U, "a"); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1", "new 3001/4/U@a x2 '' c2 u2"}
             << RecordedOp(ArchiveOp::partOut);
         QTest::newRow("part-out joins unplaced lots, not placed ones")
-            << QList<Lot>{loose, lotRow("L2", "3001", 4, 7, N, "a")}
-            << LotOperation([](ArchiveRepository &r) {
+            << QList<Lot>{loose, storedLot("L2", "a", "3001", 4, N, 7)}
+            << Operation([](ArchiveRepository &r) {
                    return r.addStockBatch({{"3001", 4, 2}, {"3003", 4, 1}}, N, unplaced);
                })
             << QStringList{"L1 3001/4/N@- x5 'box' c1 u2", "L2 3001/4/N@a x7 '' c1 u1", "new 3003/4/N@- x1 '' c2 u2"}
             << RecordedOp(ArchiveOp::partOut);
         QTest::newRow("part-out of nothing but empty lines")
             << QList<Lot>{atA}
-            << LotOperation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, -1}}, N, "a"); })
+            << Operation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, -1}}, N, "a"); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
 
         // moveLots and placeLots
         QTest::newRow("move two equal lots into a place without one")
-            << QList<Lot>{atA, lotRow("L2", "3001", 4, 4, N, "b", "bag")}
-            << LotOperation([](ArchiveRepository &r) { return r.moveLots({"L1", "L2"}, "c"); })
+            << QList<Lot>{atA, storedLot("L2", "b", "3001", 4, N, 4, "bag")}
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L1", "L2"}, "c"); })
             << QStringList{"L1 3001/4/N@c x7 'box · bag' c1 u2"} << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("move onto an equal lot: the survivor keeps its own markers")
-            << QList<Lot>{atA, withMarker(lotRow("L2", "3001", 4, 4, N, "b", "box"), "B", 1),
-                          lotRow("L3", "3001", 4, 1, U, "b")}
-            << LotOperation([](ArchiveRepository &r) { return r.moveLots({"L2", "L3"}, "a"); })
+            << QList<Lot>{atA, withMarker(storedLot("L2", "b", "3001", 4, N, 4, "box"), "B", 1),
+                          storedLot("L3", "b", "3001", 4, U, 1)}
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L2", "L3"}, "a"); })
             << QStringList{"L1 3001/4/N@a x7 'box' c1 u2", "L3 3001/4/U@a x1 '' c1 u2"}
             << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("move into the unplaced pool joins the unplaced lot")
-            << QList<Lot>{loose, lotRow("L2", "3001", 4, 4, N, "b"), lotRow("L3", "3001", 4, 1, N, "c")}
-            << LotOperation([](ArchiveRepository &r) { return r.moveLots({"L2"}, unplaced); })
+            << QList<Lot>{loose, storedLot("L2", "b", "3001", 4, N, 4), storedLot("L3", "c", "3001", 4, N, 1)}
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L2"}, unplaced); })
             << QStringList{"L1 3001/4/N@- x7 'box' c1 u2", "L3 3001/4/N@c x1 '' c1 u1"}
             << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("move of a lot to its own place changes its time only")
-            << QList<Lot>{atA} << LotOperation([](ArchiveRepository &r) { return r.moveLots({"L1"}, "a"); })
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.moveLots({"L1"}, "a"); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u2"} << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("move of unknown ids")
-            << QList<Lot>{atA} << LotOperation([](ArchiveRepository &r) { return r.moveLots({"nope"}, "b"); })
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.moveLots({"nope"}, "b"); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
         QTest::newRow("place lots in several places, merging per place")
-            << QList<Lot>{loose, lotRow("L2", "3001", 4, 4, N, "b"), lotRow("L3", "3002", 1, 2, N, unplaced),
-                          lotRow("L4", "3001", 4, 6, N, "c", "top")}
-            << LotOperation([](ArchiveRepository &r) {
+            << QList<Lot>{loose, storedLot("L2", "b", "3001", 4, N, 4), storedLot("L3", unplaced, "3002", 1, N, 2),
+                          storedLot("L4", "c", "3001", 4, N, 6, "top")}
+            << Operation([](ArchiveRepository &r) {
                    return r.placeLots({{"L1", "c"}, {"L2", "c"}, {"L3", "a"}, {"nope", "a"}});
                })
             << QStringList{"L3 3002/1/N@a x2 '' c1 u2", "L4 3001/4/N@c x13 'top · box' c1 u2"}
             << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("place lots with an empty map")
-            << QList<Lot>{atA} << LotOperation([](ArchiveRepository &r) { return r.placeLots({}); })
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.placeLots({}); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
 
         // updateLot
         QTest::newRow("edit to a condition the place holds merges into that lot")
-            << QList<Lot>{atA, lotRow("L2", "3001", 4, 2, U, "a", "old")}
-            << LotOperation([](ArchiveRepository &r) { return r.updateLot("L1", 5, U, "a", "worn"); })
+            << QList<Lot>{atA, storedLot("L2", "a", "3001", 4, U, 2, "old")}
+            << Operation([](ArchiveRepository &r) { return r.updateLot("L1", 5, U, "a", "worn"); })
             << QStringList{"L2 3001/4/U@a x7 'old · worn' c1 u2"} << RecordedOp(ArchiveOp::editLot);
         QTest::newRow("edit to the unplaced pool merges with the unplaced lot")
-            << QList<Lot>{loose, lotRow("L2", "3001", 4, 2, N, "b", "box")}
-            << LotOperation([](ArchiveRepository &r) { return r.updateLot("L2", 2, N, {}, "box"); })
+            << QList<Lot>{loose, storedLot("L2", "b", "3001", 4, N, 2, "box")}
+            << Operation([](ArchiveRepository &r) { return r.updateLot("L2", 2, N, {}, "box"); })
             << QStringList{"L1 3001/4/N@- x5 'box' c1 u2"} << RecordedOp(ArchiveOp::editLot);
         QTest::newRow("edit to 0 pieces keeps a lot of 0")
             << QList<Lot>{withMarker(atA, "M", 7)}
-            << LotOperation([](ArchiveRepository &r) { return r.updateLot("L1", 0, N, "a", "empty"); })
+            << Operation([](ArchiveRepository &r) { return r.updateLot("L1", 0, N, "a", "empty"); })
             << QStringList{"L1 3001/4/N@a x0 'empty' [M 7] c1 u2"} << RecordedOp(ArchiveOp::editLot);
         QTest::newRow("edit moving a lot to a place without an equal lot")
-            << QList<Lot>{atA, lotRow("L2", "3001", 4, 2, U, "b")}
-            << LotOperation([](ArchiveRepository &r) { return r.updateLot("L1", 3, N, "b", "box"); })
+            << QList<Lot>{atA, storedLot("L2", "b", "3001", 4, U, 2)}
+            << Operation([](ArchiveRepository &r) { return r.updateLot("L1", 3, N, "b", "box"); })
             << QStringList{"L1 3001/4/N@b x3 'box' c1 u2", "L2 3001/4/U@b x2 '' c1 u1"}
             << RecordedOp(ArchiveOp::editLot);
 
         // deleteLots
         QTest::newRow("delete lots, unknown ids ignored")
-            << QList<Lot>{atA, lotRow("L2", "3001", 4, 2, U, "b"), loose.copyWith([](Lot &l) { l.id = "L3"; })}
-            << LotOperation([](ArchiveRepository &r) { return r.deleteLots({"L1", "L3", "nope"}); })
+            << QList<Lot>{atA, storedLot("L2", "b", "3001", 4, U, 2), loose.copyWith([](Lot &l) { l.id = "L3"; })}
+            << Operation([](ArchiveRepository &r) { return r.deleteLots({"L1", "L3", "nope"}); })
             << QStringList{"L2 3001/4/U@b x2 '' c1 u1"} << RecordedOp(ArchiveOp::deleteLots);
         QTest::newRow("delete one lot")
-            << QList<Lot>{atA} << LotOperation([](ArchiveRepository &r) { return r.deleteLot("L1"); })
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.deleteLot("L1"); })
             << QStringList{} << RecordedOp(ArchiveOp::deleteLots);
         QTest::newRow("delete with an empty set")
-            << QList<Lot>{atA} << LotOperation([](ArchiveRepository &r) { return r.deleteLots({}); })
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.deleteLots({}); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
         QTest::newRow("delete of an id that names no lot")
-            << QList<Lot>{atA} << LotOperation([](ArchiveRepository &r) { return r.deleteLot("nope"); })
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.deleteLot("nope"); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
     }
 
     void operations()
     {
         QFETCH(QList<Lot>, seed);
-        QFETCH(LotOperation, operation);
+        QFETCH(Operation, operation);
         QFETCH(QStringList, expected);
         QFETCH(RecordedOp, recorded);
 
-        m_fx.seed(seed);
-        const Rows before = m_fx.rows();
-        await(operation(m_fx.repo()));
-        const Rows after = m_fx.rows();
-        QCOMPARE(describeAll(after.lots, idsOf(seed)), sorted(expected));
-
-        if (!recorded) {
-            m_fx.checkNothingRecorded(before);
-            return;
-        }
-        QCOMPARE(m_fx.calls, 1);
-        QCOMPARE(m_fx.repo().history().undoList().size(), 1);
-        m_fx.checkUndoRedo(before, after, *recorded);
+        seedArchive(*m_fx, seed);
+        const ArchiveSnapshot before = m_fx->rows();
+        await(operation(*m_fx->repo));
+        QCOMPARE(linesOf(m_fx->rows().lots, seed), sorted(expected));
+        QCOMPARE(recordingMismatch(*m_fx, before, recorded), QString());
     }
 
     void moveWithinTheSameSecondRecordsNothing()
     {
-        m_fx.seed({lotRow("L1", "3001", 4, 3, N, "a")});
-        const Rows before = m_fx.rows();
-        m_fx.time = t1;
-        await(m_fx.repo().moveLots({"L1"}, "a"));
-        m_fx.checkNothingRecorded(before);
+        seedArchive(*m_fx, {storedLot("L1", "a", "3001", 4, N, 3)});
+        const ArchiveSnapshot before = m_fx->rows();
+        m_fx->time = seededAt;
+        await(m_fx->repo->moveLots({"L1"}, "a"));
+        QCOMPARE(recordingMismatch(*m_fx, before, RecordedOp()), QString());
     }
 
     void addStockReturnsTheLotAsWritten()
     {
-        const Lot added = await(m_fx.repo().addStock("3001", 4, 2, N, "a"));
-        const Lot grown = await(m_fx.repo().addStock("3001", 4, 5, N, "a"));
+        seedArchive(*m_fx, {});
+        const Lot added = await(m_fx->repo->addStock("3001", 4, 2, N, "a"));
+        const Lot grown = await(m_fx->repo->addStock("3001", 4, 5, N, "a"));
         QCOMPARE(grown.id, added.id);
         QCOMPARE(grown.quantity, 7);
-        QCOMPARE(m_fx.rows().lots, QList<Lot>{grown});
-        QCOMPARE(m_fx.repo().history().undoList().size(), 2);
+        QCOMPARE(m_fx->rows().lots, QList<Lot>{grown});
+        QCOMPARE(m_fx->recorded(), 2);
     }
 
     // A failing operation writes nothing, records nothing and reports its error.
     void failuresLeaveEverythingAsItWas_data()
     {
-        QTest::addColumn<LotOperation>("operation");
+        QTest::addColumn<Operation>("operation");
         QTest::newRow("edit of an unknown lot")
-            << LotOperation([](ArchiveRepository &r) { return r.updateLot("nope", 1, N, "a", ""); });
+            << Operation([](ArchiveRepository &r) { return r.updateLot("nope", 1, N, "a", ""); });
         QTest::newRow("stock for an unknown place") << addStock("3001", 4, 1, N, "nowhere");
         QTest::newRow("import with one row for an unknown place")
-            << LotOperation([](ArchiveRepository &r) {
+            << Operation([](ArchiveRepository &r) {
                    return r.importLots({importRow("3001", 4, N, "a", "", 1), importRow("3002", 4, N, "nowhere", "", 1)});
                });
         QTest::newRow("move to an unknown place")
-            << LotOperation([](ArchiveRepository &r) { return r.moveLots({"L1"}, "nowhere"); });
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L1"}, "nowhere"); });
         QTest::newRow("part-out to an unknown place")
-            << LotOperation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, 1}}, N, "nowhere"); });
+            << Operation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, 1}}, N, "nowhere"); });
     }
 
     void failuresLeaveEverythingAsItWas()
     {
-        QFETCH(LotOperation, operation);
-        m_fx.seed({lotRow("L1", "3001", 4, 3, N, "a")});
-        const Rows before = m_fx.rows();
-        QVERIFY(failureOf(operation(m_fx.repo())).has_value());
-        m_fx.checkNothingRecorded(before);
+        QFETCH(Operation, operation);
+        seedArchive(*m_fx, {storedLot("L1", "a", "3001", 4, N, 3)});
+        const ArchiveSnapshot before = m_fx->rows();
+        QVERIFY(failureOf(operation(*m_fx->repo)).has_value());
+        QCOMPARE(recordingMismatch(*m_fx, before, RecordedOp()), QString());
     }
 
 private:
-    ArchiveFixture m_fx;
+    std::unique_ptr<RepositoryFixture> m_fx;
 };
 
 QTEST_GUILESS_MAIN(TestLotOperations)
