@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPromise>
@@ -17,6 +18,7 @@
 #include "data/archive/archive_database.h"
 #include "data/archive/archive_history.h"
 #include "data/archive/archive_inputs.h"
+#include "data/archive/archive_reads.h"
 #include "data/archive/archive_records.h"
 #include "data/archive/place_inputs.h"
 #include "data/db/database.h"
@@ -163,6 +165,43 @@ public:
     QFuture<void> mergeLocations(const QString &targetId, const QStringList &ids, const GridCell &cell);
 
     // --- live queries and reads ---
+    // A live query delivers its result now and a fresh one after every committed change of
+    // the tables it reads, on the UI thread, until cancelWatch(), the destruction of
+    // `context`, or detach(). A failed read reaches onError and the query stays.
+
+    // By sort order, then name.
+    db::LiveQueryId watchLocations(const QObject *context, LiveResult<QList<Location>> onResult,
+                                   LiveError onError = {});
+    // Newest change first.
+    db::LiveQueryId watchLots(const QObject *context, LiveResult<QList<Lot>> onResult, LiveError onError = {});
+    // Newest change first.
+    db::LiveQueryId watchWanted(const QObject *context, LiveResult<QList<WantedItem>> onResult,
+                                LiveError onError = {});
+    db::LiveQueryId watchStats(const QObject *context, LiveResult<ArchiveStats> onResult, LiveError onError = {});
+    // Most pieces first.
+    db::LiveQueryId watchColorTotals(const QObject *context, LiveResult<QList<ColorTotal>> onResult,
+                                     LiveError onError = {});
+    // Only places that hold lots themselves have an entry.
+    db::LiveQueryId watchLocationTotals(const QObject *context, LiveResult<QHash<QString, LocationTotal>> onResult,
+                                        LiveError onError = {});
+    // The stored fill factor, or defaultFillFactor when none usable is stored.
+    db::LiveQueryId watchFillFactor(const QObject *context, LiveResult<double> onResult, LiveError onError = {});
+    void cancelWatch(db::LiveQueryId id);
+    // The live queries of this repository still running.
+    int liveQueryCount() const { return int(m_live.size()); }
+    // Cancels every live query of this repository; none of them delivers anything after.
+    QFuture<void> detach();
+
+    // Stores the fill factor (none: back to the default). Not undoable, but calls the change
+    // callback. Fails, storing nothing, on a value that is not finite or not above 0.
+    QFuture<void> setFillFactor(std::optional<double> value);
+    QFuture<QString> archiveId();
+    // Among the places holding the part: one holding it in that colour first, then the one
+    // with most of its pieces, then the latest changed. None when no placed lot has it.
+    QFuture<std::optional<QString>> existingLocationFor(const QString &partNum, std::optional<int> colorId);
+    // The colours of the lots, latest changed first, at most recentColorLimit.
+    QFuture<QList<int>> recentColorIds();
+    static constexpr int recentColorLimit = 12;
 
 protected:
     // The write path of every named operation. Runs body(WriteContext &) on the worker in
@@ -215,6 +254,11 @@ private:
     static LocationsCompanion innerSizeCompanion(const std::optional<InnerSize> &size, const QDateTime &now);
 
     // --- private helpers and state of the live queries and reads ---
+    template<class T>
+    db::LiveQueryId live(const QObject *context, const QStringList &tables, std::function<T(db::Connection &)> read,
+                         LiveResult<T> onResult, LiveError onError);
+    // Each live query with the connection that cancels it when its context goes.
+    QHash<db::LiveQueryId, QMetaObject::Connection> m_live;
 
     std::shared_ptr<db::Database> m_db;
     ChangeCallback m_onChanged;

@@ -1,0 +1,267 @@
+#include "data/archive/archive_repository.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <QPointer>
+
+namespace kelvara::archive {
+
+namespace {
+
+const QString fillFactorKey = QStringLiteral("fill_factor");
+const QString archiveIdKey = QStringLiteral("archive_id");
+
+const QString locationsTable = QStringLiteral("locations");
+const QString lotsTable = QStringLiteral("lots");
+const QString wantedTable = QStringLiteral("wanted_items");
+const QString metaTable = QStringLiteral("meta");
+
+// A fill factor of 0, below 0 or not finite would disable every capacity check.
+bool isUsableFillFactor(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+ArchiveStats readStats(db::Connection &connection)
+{
+    db::Statement row = connection.prepare(QStringLiteral(
+        "SELECT COALESCE(SUM(quantity), 0) AS pieces, COUNT(*) AS lots, COUNT(DISTINCT part_num) AS parts, "
+        "COUNT(DISTINCT part_num || '/' || color_id) AS part_colors, COUNT(DISTINCT color_id) AS colors, "
+        "COALESCE(SUM(CASE WHEN location_id IS NULL THEN quantity ELSE 0 END), 0) AS unassigned, "
+        "(SELECT COUNT(*) FROM locations WHERE kind IN (?, ?)) AS drawers FROM lots"));
+    row.bindAll(toStoredKind(LocationKind::drawer), toStoredKind(LocationKind::compartment));
+    if (!row.next())
+        throw db::DatabaseError(QStringLiteral("The archive totals gave no row."));
+    ArchiveStats stats;
+    stats.pieces = row.integer(0);
+    stats.lots = int(row.integer(1));
+    stats.parts = int(row.integer(2));
+    stats.partColors = int(row.integer(3));
+    stats.colors = int(row.integer(4));
+    stats.unassigned = row.integer(5);
+    stats.drawers = int(row.integer(6));
+    if (row.next())
+        throw db::DatabaseError(QStringLiteral("The archive totals gave more than one row."));
+    return stats;
+}
+
+QList<ColorTotal> readColorTotals(db::Connection &connection)
+{
+    QList<ColorTotal> totals;
+    connection.query(QStringLiteral("SELECT color_id, SUM(quantity) AS pieces, COUNT(*) AS lots FROM lots "
+                                    "GROUP BY color_id ORDER BY pieces DESC"),
+                     [&totals](const db::Statement &row) {
+                         totals.append({int(row.integer(0)), int(row.integer(2)), row.integer(1)});
+                     });
+    return totals;
+}
+
+QHash<QString, LocationTotal> readLocationTotals(db::Connection &connection)
+{
+    QHash<QString, LocationTotal> totals;
+    connection.query(QStringLiteral("SELECT location_id, SUM(quantity) AS pieces, COUNT(*) AS lots FROM lots "
+                                    "WHERE location_id IS NOT NULL GROUP BY location_id"),
+                     [&totals](const db::Statement &row) {
+                         totals.insert(row.text(0), {int(row.integer(2)), row.integer(1)});
+                     });
+    return totals;
+}
+
+double readFillFactor(db::Connection &connection)
+{
+    const QList<MetaEntry> rows = selectRows<MetaEntry>(connection, QStringLiteral("WHERE key = ?1"), fillFactorKey);
+    if (rows.size() > 1)
+        throw db::DatabaseError(QStringLiteral("The archive holds more than one fill factor."));
+    if (rows.isEmpty())
+        return defaultFillFactor;
+    bool ok = false;
+    const double value = rows.first().value.toDouble(&ok);
+    return ok && isUsableFillFactor(value) ? value : defaultFillFactor;
+}
+
+template<class T>
+QFuture<T> failedFuture(std::exception_ptr error)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+template<class T>
+db::LiveQueryId ArchiveRepository::live(const QObject *context, const QStringList &tables,
+                                        std::function<T(db::Connection &)> read, LiveResult<T> onResult,
+                                        LiveError onError)
+{
+    // A listener that goes away without cancelling is never called again.
+    const QPointer<const QObject> listener(context);
+    const db::LiveQueryId id = m_db->watch<T>(
+        tables, std::move(read),
+        [listener, onResult = std::move(onResult)](const T &value) {
+            if (listener)
+                onResult(value);
+        },
+        [listener, onError = std::move(onError)](const QString &error) {
+            if (listener && onError)
+                onError(error);
+        },
+        this);
+    m_live.insert(id, connect(context, &QObject::destroyed, this, [this, id] { cancelWatch(id); }));
+    return id;
+}
+
+db::LiveQueryId ArchiveRepository::watchLocations(const QObject *context, LiveResult<QList<Location>> onResult,
+                                                  LiveError onError)
+{
+    return live<QList<Location>>(
+        context, {locationsTable},
+        [](db::Connection &c) { return selectRows<Location>(c, QStringLiteral("ORDER BY sort_order, name")); },
+        std::move(onResult), std::move(onError));
+}
+
+db::LiveQueryId ArchiveRepository::watchLots(const QObject *context, LiveResult<QList<Lot>> onResult,
+                                             LiveError onError)
+{
+    return live<QList<Lot>>(
+        context, {lotsTable},
+        [](db::Connection &c) { return selectRows<Lot>(c, QStringLiteral("ORDER BY updated_at DESC")); },
+        std::move(onResult), std::move(onError));
+}
+
+db::LiveQueryId ArchiveRepository::watchWanted(const QObject *context, LiveResult<QList<WantedItem>> onResult,
+                                               LiveError onError)
+{
+    return live<QList<WantedItem>>(
+        context, {wantedTable},
+        [](db::Connection &c) { return selectRows<WantedItem>(c, QStringLiteral("ORDER BY updated_at DESC")); },
+        std::move(onResult), std::move(onError));
+}
+
+db::LiveQueryId ArchiveRepository::watchStats(const QObject *context, LiveResult<ArchiveStats> onResult,
+                                              LiveError onError)
+{
+    return live<ArchiveStats>(context, {lotsTable, locationsTable}, readStats, std::move(onResult),
+                              std::move(onError));
+}
+
+db::LiveQueryId ArchiveRepository::watchColorTotals(const QObject *context, LiveResult<QList<ColorTotal>> onResult,
+                                                    LiveError onError)
+{
+    return live<QList<ColorTotal>>(context, {lotsTable}, readColorTotals, std::move(onResult), std::move(onError));
+}
+
+db::LiveQueryId ArchiveRepository::watchLocationTotals(const QObject *context,
+                                                       LiveResult<QHash<QString, LocationTotal>> onResult,
+                                                       LiveError onError)
+{
+    return live<QHash<QString, LocationTotal>>(context, {lotsTable}, readLocationTotals, std::move(onResult),
+                                               std::move(onError));
+}
+
+db::LiveQueryId ArchiveRepository::watchFillFactor(const QObject *context, LiveResult<double> onResult,
+                                                   LiveError onError)
+{
+    return live<double>(context, {metaTable}, readFillFactor, std::move(onResult), std::move(onError));
+}
+
+void ArchiveRepository::cancelWatch(db::LiveQueryId id)
+{
+    const auto it = m_live.constFind(id);
+    if (it == m_live.constEnd())
+        return;
+    disconnect(it.value());
+    m_live.erase(it);
+    m_db->cancel(id);
+}
+
+QFuture<void> ArchiveRepository::detach()
+{
+    const QHash<db::LiveQueryId, QMetaObject::Connection> running = std::exchange(m_live, {});
+    for (auto it = running.begin(); it != running.end(); ++it) {
+        disconnect(it.value());
+        m_db->cancel(it.key());
+    }
+    // Cancelling takes effect at once: a read still on its way is dropped when it arrives.
+    QPromise<void> done;
+    done.start();
+    done.finish();
+    return done.future();
+}
+
+QFuture<void> ArchiveRepository::setFillFactor(std::optional<double> value)
+{
+    if (value && !isUsableFillFactor(*value)) {
+        return failedFuture<void>(std::make_exception_ptr(std::invalid_argument(
+            QStringLiteral("The fill factor must be a number above 0, not %1.").arg(*value).toStdString())));
+    }
+    // Not a recorded change, but still one write among the others, in order.
+    return enqueueWrite([this, value]() {
+        return m_db
+            ->run([value](db::Connection &c) {
+                if (value)
+                    upsertRow(c, MetaEntry{{}, fillFactorKey, QString::number(*value, 'f', 3)});
+                else
+                    deleteById<MetaEntry>(c, fillFactorKey);
+            })
+            .then(this, [this] { notifyChanged(); });
+    });
+}
+
+QFuture<QString> ArchiveRepository::archiveId()
+{
+    return m_db->run([](db::Connection &c) {
+        return selectOne<MetaEntry>(c, QStringLiteral("WHERE key = ?1"), archiveIdKey).value;
+    });
+}
+
+QFuture<std::optional<QString>> ArchiveRepository::existingLocationFor(const QString &partNum,
+                                                                       std::optional<int> colorId)
+{
+    // Colour -1 matches no lot, so without a colour only the piece counts decide.
+    return m_db->run([partNum, color = colorId.value_or(-1)](db::Connection &c) {
+        return c.scalarText(QStringLiteral("SELECT location_id, SUM(quantity) AS pieces, MAX(updated_at) AS updated, "
+                                           "MAX(color_id = ?) AS same_color FROM lots "
+                                           "WHERE part_num = ? AND location_id IS NOT NULL GROUP BY location_id "
+                                           "ORDER BY same_color DESC, pieces DESC, updated DESC LIMIT 1"),
+                            color, partNum);
+    });
+}
+
+QFuture<QList<int>> ArchiveRepository::recentColorIds()
+{
+    return m_db->run([](db::Connection &c) {
+        QList<int> colors;
+        c.query(QStringLiteral("SELECT color_id FROM lots GROUP BY color_id ORDER BY MAX(updated_at) DESC LIMIT ?"),
+                [&colors](const db::Statement &row) { colors.append(int(row.integer(0))); }, recentColorLimit);
+        return colors;
+    });
+}
+
+QDebug operator<<(QDebug debug, const ArchiveStats &stats)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "ArchiveStats(pieces " << stats.pieces << ", lots " << stats.lots << ", parts " << stats.parts
+                    << ", partColors " << stats.partColors << ", colors " << stats.colors << ", drawers "
+                    << stats.drawers << ", unassigned " << stats.unassigned << ')';
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const ColorTotal &total)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "ColorTotal(" << total.colorId << ": " << total.lots << " lots, " << total.pieces << " pieces)";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const LocationTotal &total)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "LocationTotal(" << total.lots << " lots, " << total.pieces << " pieces)";
+    return debug;
+}
+
+} // namespace kelvara::archive

@@ -1,0 +1,487 @@
+#include <cmath>
+#include <limits>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "data/archive/archive_repository.h"
+#include "support/test_support.h"
+
+using namespace kelvara::archive;
+using kelvara::db::Connection;
+using kelvara::test::await;
+using kelvara::test::failureOf;
+using kelvara::test::settle;
+
+namespace {
+
+// The repository with its write path opened up, standing in for the named operations.
+class Repository : public ArchiveRepository
+{
+public:
+    using ArchiveRepository::ArchiveRepository;
+    using ArchiveRepository::tracked;
+};
+
+QDateTime at(int seconds)
+{
+    return fromStoredTime(1700000000 + seconds);
+}
+
+Location place(const QString &id, LocationKind kind, const QString &name, int sortOrder,
+               std::optional<QString> parent = std::nullopt)
+{
+    Location r;
+    r.id = id;
+    r.parentId = parent;
+    r.kind = kind;
+    r.name = name;
+    r.sortOrder = sortOrder;
+    r.createdAt = r.updatedAt = at(0);
+    return r;
+}
+
+Lot lot(const QString &id, const QString &partNum, int colorId, std::optional<QString> location, int quantity,
+        int updated)
+{
+    Lot r;
+    r.id = id;
+    r.partNum = partNum;
+    r.colorId = colorId;
+    r.locationId = location;
+    r.quantity = quantity;
+    r.createdAt = at(0);
+    r.updatedAt = at(updated);
+    return r;
+}
+
+WantedItem wanted(const QString &id, int updated)
+{
+    WantedItem r;
+    r.id = id;
+    r.partNum = "3001";
+    r.colorId = 4;
+    r.quantity = 2;
+    r.createdAt = at(0);
+    r.updatedAt = at(updated);
+    return r;
+}
+
+// A cabinet with two drawers, a compartment in one of them and a box at the top level.
+// Names with equal sort orders compare byte by byte: "Cabinet" < "box" < "c".
+const QList<Location> fixturePlaces = {
+    place("cab", LocationKind::cabinet, "Cabinet", 0),
+    place("d1", LocationKind::drawer, "Drawer B", 1, "cab"),
+    place("d2", LocationKind::drawer, "Drawer A", 1, "cab"),
+    place("c1", LocationKind::compartment, "c", 0, "d1"),
+    place("box", LocationKind::box, "box", 0),
+};
+
+const QList<Lot> fixtureLots = {
+    lot("L1", "3001", 4, "d1", 10, 1),
+    lot("L2", "3001", 1, "d1", 5, 5),
+    lot("L3", "3002", 4, "c1", 7, 3),
+    lot("L4", "3003", 15, std::nullopt, 3, 4),
+    lot("L5", "3004", 2, std::nullopt, 0, 2), // no pieces, but still a lot, part and colour
+};
+
+// Collects what a live query delivers.
+template<class T>
+struct Listener
+{
+    QList<T> results;
+    QStringList errors;
+
+    LiveResult<T> onResult()
+    {
+        return [this](const T &value) { results.append(value); };
+    }
+    LiveError onError()
+    {
+        return [this](const QString &error) { errors.append(error); };
+    }
+};
+
+template<class Rows>
+QStringList idsOf(const Rows &rows)
+{
+    QStringList ids;
+    for (const auto &row : rows)
+        ids.append(row.id);
+    return ids;
+}
+
+} // namespace
+
+class TestArchiveReads : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
+        m_calls = 0;
+        m_repo = std::make_unique<Repository>(m_db, [this] { ++m_calls; });
+    }
+
+    void cleanup()
+    {
+        m_repo.reset();
+        await(m_db->close());
+        m_db.reset();
+    }
+
+    void listsComeInTheirOrder()
+    {
+        insertFixture();
+        insertRows(QList<Location>{}, QList<Lot>{}, QList<WantedItem>{wanted("W1", 1), wanted("W2", 7), wanted("W3", 3)});
+        Listener<QList<Location>> places;
+        Listener<QList<Lot>> lots;
+        Listener<QList<WantedItem>> wantedList;
+        m_repo->watchLocations(this, places.onResult());
+        m_repo->watchLots(this, lots.onResult());
+        m_repo->watchWanted(this, wantedList.onResult());
+        QTRY_COMPARE(places.results.size(), 1);
+        QTRY_COMPARE(lots.results.size(), 1);
+        QTRY_COMPARE(wantedList.results.size(), 1);
+
+        QCOMPARE(idsOf(places.results[0]), QStringList({"cab", "box", "c1", "d2", "d1"}));
+        QCOMPARE(places.results[0][3], fixturePlaces[2]);
+        QCOMPARE(idsOf(lots.results[0]), QStringList({"L2", "L4", "L3", "L5", "L1"}));
+        QCOMPARE(lots.results[0][4], fixtureLots[0]);
+        QCOMPARE(idsOf(wantedList.results[0]), QStringList({"W2", "W3", "W1"}));
+    }
+
+    void totalsAreComputedByTheDatabase()
+    {
+        insertFixture();
+        Listener<ArchiveStats> stats;
+        Listener<QList<ColorTotal>> colors;
+        Listener<QHash<QString, LocationTotal>> places;
+        m_repo->watchStats(this, stats.onResult());
+        m_repo->watchColorTotals(this, colors.onResult());
+        m_repo->watchLocationTotals(this, places.onResult());
+        QTRY_COMPARE(stats.results.size(), 1);
+        QTRY_COMPARE(colors.results.size(), 1);
+        QTRY_COMPARE(places.results.size(), 1);
+
+        // pieces, lots, parts, part colours, colours, drawers, unassigned pieces
+        QCOMPARE(stats.results[0], (ArchiveStats{25, 5, 4, 5, 4, 3, 3}));
+        QCOMPARE(colors.results[0], (QList<ColorTotal>{{4, 2, 17}, {1, 1, 5}, {15, 1, 3}, {2, 1, 0}}));
+        // The cabinet's lots are all in its drawers, so it has no entry of its own.
+        QCOMPARE(places.results[0], (QHash<QString, LocationTotal>{{"d1", {2, 15}}, {"c1", {1, 7}}}));
+    }
+
+    void emptyArchiveStillCountsDrawers()
+    {
+        insertRows(fixturePlaces, QList<Lot>{}, QList<WantedItem>{});
+        Listener<ArchiveStats> stats;
+        Listener<QList<ColorTotal>> colors;
+        Listener<QHash<QString, LocationTotal>> places;
+        m_repo->watchStats(this, stats.onResult());
+        m_repo->watchColorTotals(this, colors.onResult());
+        m_repo->watchLocationTotals(this, places.onResult());
+        QTRY_COMPARE(stats.results.size(), 1);
+        QTRY_COMPARE(colors.results.size(), 1);
+        QTRY_COMPARE(places.results.size(), 1);
+        QCOMPARE(stats.results[0], (ArchiveStats{0, 0, 0, 0, 0, 3, 0}));
+        QVERIFY(colors.results[0].isEmpty());
+        QVERIFY(places.results[0].isEmpty());
+    }
+
+    void redeliversAfterCommittedChangesOfItsTables()
+    {
+        insertFixture();
+        Listener<QList<Lot>> lots;
+        Listener<ArchiveStats> stats;
+        Listener<QList<Location>> places;
+        Listener<QList<WantedItem>> wantedList;
+        m_repo->watchLots(this, lots.onResult());
+        m_repo->watchStats(this, stats.onResult());
+        m_repo->watchLocations(this, places.onResult());
+        m_repo->watchWanted(this, wantedList.onResult());
+        QTRY_COMPARE(lots.results.size(), 1);
+        QTRY_COMPARE(stats.results.size(), 1);
+        QTRY_COMPARE(places.results.size(), 1);
+        QTRY_COMPARE(wantedList.results.size(), 1);
+
+        // A new lot: the lots and the totals read again, the places and the wanted list do not.
+        await(m_repo->tracked(ArchiveOp::addStock, [](WriteContext &w) {
+            insertRow(w.db, toCompanion(lot("L6", "3005", 4, "d2", 4, 9)));
+        }));
+        QTRY_COMPARE(lots.results.size(), 2);
+        QTRY_COMPARE(stats.results.size(), 2);
+        QCOMPARE(lots.results[1].first().id, QStringLiteral("L6"));
+        QCOMPARE(stats.results[1], (ArchiveStats{29, 6, 5, 6, 4, 3, 3}));
+
+        // The totals also follow the places: a new compartment counts as a drawer.
+        await(m_repo->tracked(ArchiveOp::addLocation, [](WriteContext &w) {
+            insertRow(w.db, toCompanion(place("c2", LocationKind::compartment, "c2", 1, "d2")));
+        }));
+        QTRY_COMPARE(stats.results.size(), 3);
+        QTRY_COMPARE(places.results.size(), 2);
+        QCOMPARE(stats.results[2].drawers, 4);
+
+        // A failed write is rolled back: nothing to deliver.
+        const auto failure = failureOf(m_repo->tracked(ArchiveOp::addStock, [](WriteContext &w) {
+            insertRow(w.db, toCompanion(lot("L7", "3006", 4, "d2", 4, 10)));
+            w.db.execute(QStringLiteral("UPDATE lots SET quantity = 1 WHERE id = ?1"), QStringLiteral("L1"));
+            throw kelvara::db::DatabaseError(QStringLiteral("stopped"));
+        }));
+        QCOMPARE(failure, QStringLiteral("stopped"));
+        settle(100);
+        QCOMPARE(lots.results.size(), 2);
+        QCOMPARE(stats.results.size(), 3);
+
+        // Undo writes the tables back, and the lists follow.
+        QCOMPARE(await(m_repo->undo()), ArchiveOp::addLocation);
+        QCOMPARE(await(m_repo->undo()), ArchiveOp::addStock);
+        QTRY_COMPARE(places.results.size(), 3);
+        QTRY_COMPARE(lots.results.size(), 3);
+        QTRY_COMPARE(stats.results.last(), (ArchiveStats{25, 5, 4, 5, 4, 3, 3}));
+        QCOMPARE(lots.results[2], lots.results[0]);
+        QCOMPARE(places.results.last(), places.results[0]);
+        QCOMPARE(wantedList.results.size(), 1);
+        QVERIFY(lots.errors.isEmpty() && stats.errors.isEmpty());
+    }
+
+    void cancelledQueriesDeliverNothing()
+    {
+        Listener<QList<Lot>> kept;
+        Listener<QList<Lot>> cancelled;
+        Listener<QList<Lot>> detached;
+        Listener<QList<Lot>> gone;
+        auto context = std::make_unique<QObject>();
+        m_repo->watchLots(this, kept.onResult());
+        const auto id = m_repo->watchLots(this, cancelled.onResult());
+        m_repo->watchLots(context.get(), gone.onResult());
+        QCOMPARE(m_repo->liveQueryCount(), 3);
+
+        // A listener that goes away is dropped like one that cancels. (The first result may
+        // already have come while subscribing.)
+        context.reset();
+        m_repo->cancelWatch(id);
+        QCOMPARE(m_repo->liveQueryCount(), 1);
+        const qsizetype cancelledBefore = cancelled.results.size();
+        const qsizetype goneBefore = gone.results.size();
+        QTRY_COMPARE(kept.results.size(), 1);
+        addLot("L1");
+        QTRY_COMPARE(kept.results.size(), 2);
+        QCOMPARE(cancelled.results.size(), cancelledBefore);
+        QCOMPARE(gone.results.size(), goneBefore);
+
+        // detach ends every query of the repository, also one whose first read is on its way.
+        m_repo->watchLots(this, detached.onResult());
+        await(m_repo->detach());
+        QCOMPARE(m_repo->liveQueryCount(), 0);
+        QCOMPARE(m_db->liveQueryCount(), 0);
+        const qsizetype detachedBefore = detached.results.size();
+        addLot("L2");
+        settle(100);
+        QCOMPARE(kept.results.size(), 2);
+        QCOMPARE(detached.results.size(), detachedBefore);
+    }
+
+    void failedReadReachesTheListenerAndTheQueryStays()
+    {
+        await(m_db->close());
+        Listener<ArchiveStats> stats;
+        m_repo->watchStats(this, stats.onResult(), stats.onError());
+        QTRY_COMPARE(stats.errors.size(), 1);
+        QVERIFY2(stats.errors[0].contains("closed"), qPrintable(stats.errors[0]));
+        QVERIFY(stats.results.isEmpty());
+        QCOMPARE(m_repo->liveQueryCount(), 1);
+    }
+
+    void fillFactorIsStoredAsText_data()
+    {
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<double>("delivered");
+        QTest::newRow("0.75") << std::optional<double>(0.75) << std::optional<QString>("0.750") << 0.75;
+        QTest::newRow("0.655") << std::optional<double>(0.655) << std::optional<QString>("0.655") << 0.655;
+        QTest::newRow("0.6") << std::optional<double>(0.6) << std::optional<QString>("0.600") << 0.6;
+        QTest::newRow("1.2345 rounds") << std::optional<double>(1.2345) << std::optional<QString>("1.234") << 1.234;
+        QTest::newRow("none") << std::optional<double>() << std::optional<QString>() << 0.6;
+    }
+
+    void fillFactorIsStoredAsText()
+    {
+        QFETCH(std::optional<double>, value);
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(double, delivered);
+        await(m_repo->setFillFactor(0.9)); // something to replace or remove
+        announced();
+        Listener<double> fill;
+        m_repo->watchFillFactor(this, fill.onResult());
+        QTRY_COMPARE(fill.results.size(), 1);
+        QCOMPARE(fill.results[0], 0.9);
+        const int callsBefore = m_calls;
+
+        await(m_repo->setFillFactor(value));
+        QTRY_COMPARE(fill.results.size(), 2);
+        QCOMPARE(fill.results[1], delivered);
+        QCOMPARE(storedFillFactor(), stored);
+        // Counts as a change of the archive, but not one that undo offers.
+        QCOMPARE(m_calls, callsBefore + 1);
+        QVERIFY(m_repo->history().undoList().isEmpty());
+        QCOMPARE(await(m_repo->undo()), std::nullopt);
+        QCOMPARE(storedFillFactor(), stored);
+    }
+
+    void fillFactorDefaultsWhenMissingOrUnusable_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<double>("delivered");
+        QTest::newRow("absent") << std::optional<QString>() << 0.6;
+        QTest::newRow("a number") << std::optional<QString>("0.800") << 0.8;
+        QTest::newRow("not a number") << std::optional<QString>("abc") << 0.6;
+        QTest::newRow("empty") << std::optional<QString>("") << 0.6;
+        QTest::newRow("zero") << std::optional<QString>("0") << 0.6;
+        QTest::newRow("negative") << std::optional<QString>("-0.5") << 0.6;
+        QTest::newRow("infinite") << std::optional<QString>("inf") << 0.6;
+    }
+
+    void fillFactorDefaultsWhenMissingOrUnusable()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(double, delivered);
+        if (stored) {
+            await(m_db->run([value = *stored](Connection &c) {
+                upsertRow(c, MetaEntry{{}, "fill_factor", value});
+            }));
+            announced();
+        }
+        Listener<double> fill;
+        m_repo->watchFillFactor(this, fill.onResult(), fill.onError());
+        QTRY_COMPARE(fill.results.size(), 1);
+        QCOMPARE(fill.results[0], delivered);
+        // Nothing is repaired.
+        QCOMPARE(storedFillFactor(), stored);
+    }
+
+    void unusableFillFactorIsRefused_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative") << -0.6;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    }
+
+    void unusableFillFactorIsRefused()
+    {
+        QFETCH(double, value);
+        await(m_repo->setFillFactor(0.7));
+        const int callsBefore = m_calls;
+        const auto failure = failureOf(m_repo->setFillFactor(value));
+        QVERIFY(failure);
+        QVERIFY2(failure->contains("fill factor must be a number above 0"), qPrintable(*failure));
+        QCOMPARE(storedFillFactor(), std::optional<QString>("0.700"));
+        QCOMPARE(m_calls, callsBefore);
+    }
+
+    void archiveIdIsReadFromMeta()
+    {
+        const QString id = await(m_repo->archiveId());
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                    .match(id)
+                    .hasMatch());
+        QCOMPARE(await(m_repo->archiveId()), id);
+
+        await(m_db->run([](Connection &c) { deleteById<MetaEntry>(c, "archive_id"); }));
+        QVERIFY(failureOf(m_repo->archiveId()));
+    }
+
+    void existingLocationFor_data()
+    {
+        QTest::addColumn<QString>("partNum");
+        QTest::addColumn<std::optional<int>>("colorId");
+        QTest::addColumn<std::optional<QString>>("expected");
+        // 3010: 10 pieces in colour 1 in d1, 2 in colour 4 in d2, and 50 unplaced in colour 7.
+        QTest::newRow("the place holding that colour") << "3010" << std::optional<int>(4) << std::optional<QString>("d2");
+        QTest::newRow("the colour held in most pieces") << "3010" << std::optional<int>(1) << std::optional<QString>("d1");
+        QTest::newRow("colour held nowhere: most pieces") << "3010" << std::optional<int>(7) << std::optional<QString>("d1");
+        QTest::newRow("no colour: most pieces") << "3010" << std::optional<int>() << std::optional<QString>("d1");
+        // 3011: 3 pieces in colours 1 and 2 in d1, 5 in colour 3 in d2: pieces are summed per place.
+        QTest::newRow("all colours of a place count") << "3011" << std::optional<int>(9) << std::optional<QString>("d1");
+        // 3012: 5 pieces in d1 changed at 1, 5 in d2 changed at 8.
+        QTest::newRow("equal pieces: latest change") << "3012" << std::optional<int>() << std::optional<QString>("d2");
+        QTest::newRow("only unplaced lots") << "3013" << std::optional<int>(4) << std::optional<QString>();
+        QTest::newRow("unknown part") << "9999" << std::optional<int>(4) << std::optional<QString>();
+    }
+
+    void existingLocationFor()
+    {
+        QFETCH(QString, partNum);
+        QFETCH(std::optional<int>, colorId);
+        QFETCH(std::optional<QString>, expected);
+        insertRows(fixturePlaces,
+                   QList<Lot>{lot("a", "3010", 1, "d1", 10, 1), lot("b", "3010", 4, "d2", 2, 2),
+                              lot("c", "3010", 7, std::nullopt, 50, 3), lot("d", "3011", 1, "d1", 3, 1),
+                              lot("e", "3011", 2, "d1", 3, 1), lot("f", "3011", 3, "d2", 5, 1),
+                              lot("g", "3012", 1, "d1", 5, 1), lot("h", "3012", 1, "d2", 5, 8),
+                              lot("i", "3013", 4, std::nullopt, 5, 1)},
+                   QList<WantedItem>{});
+        QCOMPARE(await(m_repo->existingLocationFor(partNum, colorId)), expected);
+    }
+
+    void recentColorIdsNewestFirst()
+    {
+        QCOMPARE(await(m_repo->recentColorIds()), QList<int>());
+
+        QList<Lot> lots;
+        for (int color = 1; color <= 15; ++color)
+            lots.append(lot(QString::number(color), "3001", color, std::nullopt, 1, color));
+        // An old lot of colour 20 and a new one of colour 3: a colour counts by its newest lot.
+        lots.append(lot("old", "3002", 20, std::nullopt, 1, 0));
+        lots.append(lot("new", "3002", 3, std::nullopt, 1, 100));
+        insertRows(QList<Location>{}, lots, QList<WantedItem>{});
+        QCOMPARE(await(m_repo->recentColorIds()), QList<int>({3, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}));
+    }
+
+private:
+    void insertFixture() { insertRows(fixturePlaces, fixtureLots, QList<WantedItem>{}); }
+
+    void insertRows(const QList<Location> &places, const QList<Lot> &lots, const QList<WantedItem> &wantedItems)
+    {
+        await(m_db->write([=](Connection &c) {
+            for (const Location &row : places)
+                insertRow(c, toCompanion(row));
+            for (const Lot &row : lots)
+                insertRow(c, toCompanion(row));
+            for (const WantedItem &row : wantedItems)
+                insertRow(c, toCompanion(row));
+        }));
+        announced();
+    }
+
+    // Lets the announcement of the last committed change reach the live queries: it is
+    // posted before any later job of the worker finishes.
+    void announced()
+    {
+        await(m_db->run([](Connection &) {}));
+    }
+
+    void addLot(const QString &id)
+    {
+        insertRows(QList<Location>{}, QList<Lot>{lot(id, "3001", 4, std::nullopt, 1, 1)}, QList<WantedItem>{});
+    }
+
+    std::optional<QString> storedFillFactor()
+    {
+        return await(m_db->run([](Connection &c) {
+            return c.scalarText(QStringLiteral("SELECT value FROM meta WHERE key = 'fill_factor'"));
+        }));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<kelvara::db::Database> m_db;
+    std::unique_ptr<Repository> m_repo;
+    int m_calls = 0;
+};
+
+QTEST_GUILESS_MAIN(TestArchiveReads)
+#include "tst_archive_reads.moc"
