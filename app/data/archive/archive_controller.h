@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include "data/archive/archive_repository.h"
+#include "data/db/database.h"
+
+namespace kelvara::archive {
+
+// Owns the archive file for the whole run: the open database and the current repository
+// over it. Makes consistent copies of the file and installs copies received from
+// elsewhere, after which a new repository with an empty history is current.
+class ArchiveController : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens nothing yet: the file is opened (and created or upgraded) by the first query.
+    // `onChanged` is handed to every repository the controller makes.
+    ArchiveController(const QString &path, ArchiveRepository::ChangeCallback onChanged, QObject *parent = nullptr);
+    ~ArchiveController() override;
+
+    QString path() const { return m_path; }
+    std::shared_ptr<ArchiveRepository> repository() const { return m_repository; }
+
+    // Writes a compact copy of the open database holding every committed change to
+    // `target`, replacing what is there only once the copy is complete.
+    QFuture<void> exportSnapshot(const QString &target);
+    // Replaces the archive file with a copy of `source` and opens it with a new repository.
+    // Waits for the writes queued before it. When the copy fails the old file is left as it
+    // was, opened again with a new repository, and the copy's error is the result. Either
+    // way the listeners hear archiveReplaced() first.
+    QFuture<void> replaceWith(const QString &source);
+    QFuture<QString> archiveId();
+
+Q_SIGNALS:
+    // A new repository is current: read repository() anew and listen again.
+    void archiveReplaced();
+
+private:
+    QFuture<void> installCopy(const std::shared_ptr<ArchiveRepository> &old, const QString &source);
+    void openCurrent();
+
+    QString m_path;
+    ArchiveRepository::ChangeCallback m_onChanged;
+    std::shared_ptr<db::Database> m_database;
+    std::shared_ptr<ArchiveRepository> m_repository;
+};
+
+} // namespace kelvara::archive

@@ -1,0 +1,307 @@
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "data/archive/archive_controller.h"
+#include "support/test_support.h"
+
+using namespace kelvara::archive;
+using kelvara::db::Connection;
+using kelvara::test::await;
+using kelvara::test::failureOf;
+using kelvara::test::settle;
+
+namespace {
+
+// Everything an archive file holds, each table in key order.
+struct ArchiveContent
+{
+    QList<Location> places;
+    QList<Lot> lots;
+    QList<WantedItem> wanted;
+    QList<MetaEntry> meta;
+    int userVersion = 0;
+
+    bool operator==(const ArchiveContent &) const = default;
+};
+
+ArchiveContent readContent(Connection &c)
+{
+    return {selectRows<Location>(c, "ORDER BY id"), selectRows<Lot>(c, "ORDER BY id"),
+            selectRows<WantedItem>(c, "ORDER BY id"), selectRows<MetaEntry>(c, "ORDER BY key"),
+            int(*c.scalarInteger("PRAGMA user_version"))};
+}
+
+ArchiveContent contentOf(kelvara::db::Database &database)
+{
+    return await(database.run(readContent));
+}
+
+// Opens the file as the program would and reads it whole.
+ArchiveContent contentOfFile(const QString &path)
+{
+    const auto database = ArchiveDatabase::make(path);
+    const ArchiveContent content = contentOf(*database);
+    await(database->close());
+    return content;
+}
+
+Location place(const QString &id, const QString &name)
+{
+    Location r;
+    r.id = id;
+    r.kind = LocationKind::drawer;
+    r.name = name;
+    r.createdAt = r.updatedAt = fromStoredTime(1700000000);
+    return r;
+}
+
+WantedItem wanted(const QString &id)
+{
+    WantedItem r;
+    r.id = id;
+    r.partNum = "3003";
+    r.colorId = 1;
+    r.quantity = 4;
+    r.createdAt = r.updatedAt = fromStoredTime(1700000000);
+    return r;
+}
+
+// A complete archive file of its own, with a place, a lot and a wanted item.
+void writeArchive(const QString &path, const QString &placeName)
+{
+    const auto database = ArchiveDatabase::make(path);
+    await(database->write([placeName](Connection &c) {
+        insertRow(c, toCompanion(place("p", placeName)));
+        insertRow(c, LotsCompanion::insert("l", "3001", 4, 7, fromStoredTime(1700000000), fromStoredTime(1700000000)));
+        insertRow(c, toCompanion(wanted("w")));
+    }));
+    await(database->close());
+}
+
+} // namespace
+
+class TestArchiveController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_calls = 0;
+        m_controller = std::make_unique<ArchiveController>(path(), [this] { ++m_calls; });
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        m_dir.reset();
+    }
+
+    void exportWritesACompactCopy_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << "upload.db" << false;
+        QTest::newRow("over an older copy") << "upload.db" << true;
+        QTest::newRow("apostrophes in the path") << "it's/a 'copy'.db" << false;
+    }
+
+    void exportWritesACompactCopy()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, existing);
+        target = m_dir->filePath(target);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        if (existing) {
+            // An older copy, with a journal left beside it that must not be played back
+            // into the new one.
+            writeFile(target, "older copy");
+            writeFile(target + "-journal", "stale journal");
+        }
+        auto repo = m_controller->repository();
+        await(repo->addStock("3001", 4, 10, "N", std::nullopt));
+        await(repo->database()->write([](Connection &c) {
+            insertRow(c, toCompanion(place("p", "Drawer")));
+            insertRow(c, toCompanion(wanted("w")));
+        }));
+        await(repo->setFillFactor(0.75));
+        int deliveries = 0;
+        repo->watchLots(this, [&deliveries](const QList<Lot> &) { ++deliveries; });
+        QTRY_COMPARE(deliveries, 1);
+
+        await(m_controller->exportSnapshot(target));
+        const ArchiveContent original = contentOf(*repo->database());
+        const ArchiveContent copy = contentOfFile(target);
+        QCOMPARE(copy, original);
+        QCOMPARE(copy.userVersion, 4);
+        QCOMPARE(copy.lots.size(), 1);
+        QCOMPARE(await(m_controller->archiveId()), copy.meta[0].value);
+        QVERIFY(!QFile::exists(target + "-journal"));
+        QVERIFY(!QFile::exists(target + ".partial"));
+        // Copying writes nothing of the archive itself.
+        settle(100);
+        QCOMPARE(deliveries, 1);
+    }
+
+    void failedExportLeavesTheTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("missing folder") << "missing/upload.db" << false;
+        // The temporary copy cannot be written: the older copy stays as it was.
+        QTest::newRow("older copy kept") << "upload.db" << true;
+    }
+
+    void failedExportLeavesTheTarget()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, existing);
+        target = m_dir->filePath(target);
+        if (existing) {
+            writeFile(target, "older copy");
+            QVERIFY(QDir().mkpath(target + ".partial/blocked"));
+        }
+        await(m_controller->repository()->addStock("3001", 4, 10, "N", std::nullopt));
+
+        QVERIFY(failureOf(m_controller->exportSnapshot(target)));
+        if (existing)
+            QCOMPARE(readFile(target), QByteArray("older copy"));
+        else
+            QVERIFY(!QFile::exists(target));
+        // The open archive goes on as before.
+        QCOMPARE(contentOf(*m_controller->repository()->database()).lots.size(), 1);
+    }
+
+    void replaceInstallsTheCopyWithANewRepository()
+    {
+        const QString source = m_dir->filePath("download.db");
+        writeArchive(source, "Downloaded drawer");
+        const ArchiveContent incoming = contentOfFile(source);
+
+        const auto old = m_controller->repository();
+        const QString oldId = await(old->archiveId());
+        await(old->addStock("3001", 4, 10, "N", std::nullopt));
+        QCOMPARE(old->history().undoList().size(), 1);
+        int oldDeliveries = 0;
+        old->watchLots(this, [&oldDeliveries](const QList<Lot> &) { ++oldDeliveries; });
+        QTRY_COMPARE(oldDeliveries, 1);
+        QSignalSpy replaced(m_controller.get(), &ArchiveController::archiveReplaced);
+
+        // Writes queued before the replacement finish on the old file; later ones fail on
+        // the closed old database, telling why.
+        auto before = old->setFillFactor(0.8);
+        auto replacing = m_controller->replaceWith(source);
+        auto after = old->addStock("3002", 1, 1, "N", std::nullopt);
+        await(before);
+        await(replacing);
+        const auto lateFailure = failureOf(after);
+        QVERIFY(lateFailure);
+        QVERIFY2(lateFailure->contains("closed"), qPrintable(*lateFailure));
+        QVERIFY(failureOf(old->archiveId())->contains("closed"));
+
+        QCOMPARE(replaced.size(), 1);
+        const auto current = m_controller->repository();
+        QVERIFY(current != old);
+        QVERIFY(current->history().undoList().isEmpty());
+        QVERIFY(current->history().redoList().isEmpty());
+        QCOMPARE(old->liveQueryCount(), 0);
+        QCOMPARE(oldDeliveries, 1);
+
+        QCOMPARE(contentOf(*current->database()), incoming);
+        QCOMPARE(await(m_controller->archiveId()), incoming.meta[0].value);
+        QVERIFY(incoming.meta[0].value != oldId);
+        QVERIFY(!QFile::exists(path() + ".partial"));
+        QCOMPARE(contentOfFile(source), incoming); // the source is only read
+
+        // The new repository records and calls back as the old one did.
+        const int calls = m_calls;
+        await(current->addStock("3001", 4, 1, "N", std::nullopt));
+        QCOMPARE(current->history().undoList().size(), 1);
+        QCOMPARE(m_calls, calls + 1);
+    }
+
+    void replaceUpgradesAnOlderCopy()
+    {
+        const QString source = m_dir->filePath("download.db");
+        writeArchive(source, "Old drawer");
+        // What the previous version wrote: no wanted list yet.
+        {
+            kelvara::db::Schema asIs;
+            asIs.version = ArchiveDatabase::schemaVersion;
+            kelvara::db::Database raw(source, asIs);
+            await(raw.run([](Connection &c) {
+                // The layer's authorizer turns a table drop into nothing; this connection is a tool.
+                sqlite3_set_authorizer(c.handle(), nullptr, nullptr);
+                c.exec("DROP TABLE wanted_items; PRAGMA user_version = 3;");
+            }));
+            await(raw.close());
+        }
+        await(m_controller->replaceWith(source));
+
+        const ArchiveContent installed = contentOf(*m_controller->repository()->database());
+        QCOMPARE(installed.userVersion, 4);
+        QCOMPARE(installed.places.size(), 1);
+        QCOMPARE(installed.places[0].name, QStringLiteral("Old drawer"));
+        QVERIFY(installed.wanted.isEmpty());
+    }
+
+    void failedCopyKeepsTheOldArchive_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("missing source") << "nowhere/download.db";
+        QTest::newRow("source is a folder") << "folder";
+    }
+
+    void failedCopyKeepsTheOldArchive()
+    {
+        QFETCH(QString, source);
+        QVERIFY(QDir(m_dir->path()).mkpath("folder"));
+        const auto old = m_controller->repository();
+        await(old->addStock("3001", 4, 10, "N", std::nullopt));
+        const ArchiveContent before = contentOf(*old->database());
+        QSignalSpy replaced(m_controller.get(), &ArchiveController::archiveReplaced);
+
+        const auto failure = failureOf(m_controller->replaceWith(m_dir->filePath(source)));
+        QVERIFY(failure);
+        QVERIFY2(failure->contains("Cannot copy"), qPrintable(*failure));
+
+        // Listeners still hear of the new repository, which works on the untouched old file.
+        QCOMPARE(replaced.size(), 1);
+        const auto current = m_controller->repository();
+        QVERIFY(current != old);
+        QVERIFY(current->history().undoList().isEmpty());
+        QCOMPARE(contentOf(*current->database()), before);
+        QVERIFY(!QFile::exists(path() + ".partial"));
+        await(current->addStock("3001", 4, 1, "N", std::nullopt));
+        QCOMPARE(contentOf(*current->database()).lots[0].quantity, 11);
+    }
+
+private:
+    QString path() const { return m_dir->filePath("kelvara.db"); }
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ArchiveController> m_controller;
+    int m_calls = 0;
+};
+
+QTEST_GUILESS_MAIN(TestArchiveController)
+#include "tst_archive_controller.moc"
