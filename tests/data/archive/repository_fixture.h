@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "data/archive/archive_repository.h"
+#include "place_fixtures.h"
 #include "support/test_support.h"
 
 namespace kelvara::archive::fixtures {
@@ -30,23 +31,6 @@ inline Location storedPlace(const QString &id, const std::optional<QString> &par
     l.code = id.toUpper();
     l.sortOrder = sortOrder;
     l.createdAt = l.updatedAt = seededAt;
-    return l;
-}
-
-inline Location sized(Location l, double width, double depth, double height)
-{
-    l.innerWidth = width;
-    l.innerDepth = depth;
-    l.innerHeight = height;
-    return l;
-}
-
-inline Location withCell(Location l, int row, int col, int rowSpan = 1, int colSpan = 1)
-{
-    l.cellRow = row;
-    l.cellCol = col;
-    l.cellRowSpan = rowSpan;
-    l.cellColSpan = colSpan;
     return l;
 }
 
@@ -136,6 +120,15 @@ public:
         std::sort(children.begin(), children.end(),
                   [](const Location &a, const Location &b) { return a.sortOrder < b.sortOrder; });
         return children;
+    }
+
+    // Ids of every place, sorted.
+    QStringList placeIds()
+    {
+        QStringList ids;
+        for (const Location &l : rows().locations)
+            ids.append(l.id);
+        return ids;
     }
 
     QStringList lotsDescribed()

@@ -25,18 +25,14 @@ using Operation = std::function<QFuture<void>(ArchiveRepository &)>;
 // pieces of one lot, noted a, b and c; g holds a lot of its own.
 QList<Location> cabinet()
 {
-    Location cab = storedPlace("cab", std::nullopt, LocationKind::cabinet);
-    cab.gridRows = 3;
-    cab.gridCols = 4;
-    Location k2 = withCell(storedPlace("k2", "cab", LocationKind::drawer, 1), 0, 1);
-    k2.gridRows = 2;
-    k2.gridCols = 2;
+    Location cab = withGrid(storedPlace("cab", std::nullopt, LocationKind::cabinet), 3, 4);
+    Location k2 = withGrid(inCell(storedPlace("k2", "cab", LocationKind::drawer, 1), 0, 1), 2, 2);
     return {
         cab,
-        withCell(storedPlace("k1", "cab", LocationKind::drawer, 0), 0, 0),
+        inCell(storedPlace("k1", "cab", LocationKind::drawer, 0), 0, 0),
         k2,
-        withCell(storedPlace("g", "k2", LocationKind::bag, 1001), 1, 1),
-        withCell(storedPlace("k3", "cab", LocationKind::drawer, 1000), 1, 0),
+        inCell(storedPlace("g", "k2", LocationKind::bag, 1001), 1, 1),
+        inCell(storedPlace("k3", "cab", LocationKind::drawer, 1000), 1, 0),
         storedPlace("loose", "cab", LocationKind::drawer, 7),
     };
 }
@@ -210,9 +206,7 @@ private Q_SLOTS:
         QFETCH(QList<GridPosition>, cells);
         QFETCH(QStringList, made);
         RepositoryFixture f;
-        Location box = storedPlace("box", std::nullopt, LocationKind::box);
-        box.gridRows = 800;
-        box.gridCols = 10;
+        Location box = withGrid(storedPlace("box", std::nullopt, LocationKind::box), 800, 10);
         f.seed({box});
         const ArchiveSnapshot before = f.rows();
 
@@ -305,9 +299,7 @@ private Q_SLOTS:
         big.cellCol = col;
         big.cellRowSpan = rowSpan;
         big.cellColSpan = colSpan;
-        Location box = storedPlace("box", std::nullopt, LocationKind::box);
-        box.gridRows = 3;
-        box.gridCols = 4;
+        Location box = withGrid(storedPlace("box", std::nullopt, LocationKind::box), 3, 4);
         f.seed({box, big, storedPlace("inside", "big", LocationKind::bag)}, {storedLot("l", "big", "3001", 4, "N", 1)});
         const ArchiveSnapshot before = f.rows();
 
@@ -372,10 +364,7 @@ private Q_SLOTS:
 
         await(f.repo->mergeLocations(target, ids, cell));
 
-        QStringList left;
-        for (const Location &l : f.rows().locations)
-            left.append(l.id);
-        QCOMPARE(left, placesLeft);
+        QCOMPARE(f.placeIds(), placesLeft);
         QCOMPARE(f.lotsDescribed(), lots);
         const Location merged = *f.place(target);
         QCOMPARE(gridCellOf(merged), cell);
@@ -394,10 +383,8 @@ private Q_SLOTS:
     void splitThenMergeGivesThePlaceBack()
     {
         RepositoryFixture f;
-        Location box = storedPlace("box", std::nullopt, LocationKind::box);
-        box.gridRows = 2;
-        box.gridCols = 2;
-        const Location big = withCell(storedPlace("big", "box", LocationKind::compartment), 0, 0, 2, 2);
+        Location box = withGrid(storedPlace("box", std::nullopt, LocationKind::box), 2, 2);
+        const Location big = inCell(storedPlace("big", "box", LocationKind::compartment), 0, 0, 2, 2);
         f.seed({box, big}, {storedLot("l", "big", "3001", 4, "N", 3, "x")});
         const ArchiveSnapshot original = f.rows();
 
@@ -421,9 +408,7 @@ private Q_SLOTS:
     void mergeThenSplitGivesTheCellsBack()
     {
         RepositoryFixture f;
-        Location box = storedPlace("box", std::nullopt, LocationKind::box);
-        box.gridRows = 2;
-        box.gridCols = 2;
+        Location box = withGrid(storedPlace("box", std::nullopt, LocationKind::box), 2, 2);
         f.seed({box});
         await(f.repo->addGridCells("box", {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, LocationKind::compartment));
         const QList<Location> cells = f.childrenOf("box");

@@ -37,14 +37,12 @@ std::optional<InnerSize> sizeOf(const Location &l)
 // top-level shelf S sorted 7.
 QList<Location> moveTree()
 {
-    Location c1 = storedPlace("c1", "r", LocationKind::cabinet);
-    c1.gridRows = 3;
-    c1.gridCols = 4;
+    Location c1 = withGrid(storedPlace("c1", "r", LocationKind::cabinet), 3, 4);
     return {
         storedPlace("r", std::nullopt, LocationKind::warehouse),
         storedPlace("s", std::nullopt, LocationKind::shelf, 7),
         c1,
-        sized(withCell(storedPlace("d1", "c1", LocationKind::drawer, 1002), 1, 2, 1, 2), 10, 20, 30),
+        measured(inCell(storedPlace("d1", "c1", LocationKind::drawer, 1002), 1, 2, 1, 2), 10, 20, 30),
         storedPlace("d1x", "d1", LocationKind::compartment),
         storedPlace("c2", "r", LocationKind::cabinet),
         storedPlace("d2", "c2", LocationKind::drawer, 5),
@@ -76,9 +74,7 @@ private Q_SLOTS:
         QFETCH(std::optional<GridCell>, cell);
         QFETCH(int, sortOrder);
         RepositoryFixture f;
-        Location box = storedPlace("box", std::nullopt, LocationKind::box);
-        box.gridRows = 4;
-        box.gridCols = 5;
+        Location box = withGrid(storedPlace("box", std::nullopt, LocationKind::box), 4, 5);
         f.seed({box});
         const ArchiveSnapshot before = f.rows();
 
@@ -95,7 +91,7 @@ private Q_SLOTS:
         expected.sortOrder = sortOrder;
         expected.notes = "round ones";
         if (cell)
-            expected = withCell(expected, cell->row, cell->col, cell->rowSpan, cell->colSpan);
+            expected = inCell(expected, cell->row, cell->col, cell->rowSpan, cell->colSpan);
         expected.createdAt = expected.updatedAt = operationAt;
         QCOMPARE(f.place(id), expected);
         QCOMPARE(QUuid::fromString(id).version(), QUuid::Random);
@@ -126,8 +122,8 @@ private Q_SLOTS:
         QFETCH(QStringList, sizedIds);
         RepositoryFixture f;
         const Location c = storedPlace("c", std::nullopt, LocationKind::cabinet);
-        const Location a = sized(storedPlace("a", "c"), 1, 2, 3);
-        const Location b = sized(storedPlace("b", "c"), 4, 5, 6);
+        const Location a = measured(storedPlace("a", "c"), 1, 2, 3);
+        const Location b = measured(storedPlace("b", "c"), 4, 5, 6);
         f.seed({c, a, b});
         const ArchiveSnapshot before = f.rows();
 
@@ -238,12 +234,8 @@ private Q_SLOTS:
     void updateLocationKeepsTreeAndCell()
     {
         RepositoryFixture f;
-        Location c = storedPlace("c", std::nullopt, LocationKind::cabinet);
-        c.gridRows = 2;
-        c.gridCols = 2;
-        Location d = sized(withCell(storedPlace("d", "c", LocationKind::drawer, 1), 0, 1), 1, 2, 3);
-        d.gridRows = 3;
-        d.gridCols = 1;
+        Location c = withGrid(storedPlace("c", std::nullopt, LocationKind::cabinet), 2, 2);
+        Location d = withGrid(measured(inCell(storedPlace("d", "c", LocationKind::drawer, 1), 0, 1), 1, 2, 3), 3, 1);
         const Location twin = storedPlace("twin", "c");
         f.seed({c, d, twin});
         const ArchiveSnapshot before = f.rows();
@@ -251,7 +243,7 @@ private Q_SLOTS:
         await(f.repo->updateLocation("d", {.code = "D-7", .kind = LocationKind::box, .name = "Screws", .notes = "left",
                                            .innerSize = InnerSize{40, 50, 60}, .sameSizeIds = {"twin"}}));
 
-        Location expected = sized(d, 40, 50, 60);
+        Location expected = measured(d, 40, 50, 60);
         expected.code = "D-7";
         expected.kind = LocationKind::box;
         expected.name = "Screws";
@@ -267,7 +259,7 @@ private Q_SLOTS:
     void updateUnknownLocationStillSizesOthers()
     {
         RepositoryFixture f;
-        const Location twin = sized(storedPlace("twin"), 1, 1, 1);
+        const Location twin = measured(storedPlace("twin"), 1, 1, 1);
         f.seed({twin});
 
         await(f.repo->updateLocation("gone", {.code = "G", .kind = LocationKind::box, .name = "G",
@@ -372,10 +364,7 @@ private Q_SLOTS:
 
         await(f.repo->deleteLocation(id));
 
-        QStringList left;
-        for (const Location &l : f.rows().locations)
-            left.append(l.id);
-        QCOMPARE(left, placesLeft);
+        QCOMPARE(f.placeIds(), placesLeft);
         QCOMPARE(f.lotsDescribed(), lots);
         if (id == "gone") {
             QCOMPARE(f.recorded(), 0);
