@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
