@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "data/archive/grid_geometry.h"
+#include "place_fixtures.h"
 
 using namespace kelvara::archive;
 
@@ -25,10 +26,7 @@ namespace {
 Location child(const QString &id, std::optional<int> row, std::optional<int> col, std::optional<int> rowSpan = {},
                std::optional<int> colSpan = {})
 {
-    Location l;
-    l.id = id;
-    l.parentId = QStringLiteral("box");
-    l.name = id;
+    Location l = fixtures::place(id, QStringLiteral("box"));
     l.cellRow = row;
     l.cellCol = col;
     l.cellRowSpan = rowSpan;
