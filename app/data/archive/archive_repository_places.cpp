@@ -209,13 +209,24 @@ QFuture<void> ArchiveRepository::splitLocation(const QString &id)
         const std::optional<GridCell> cell = gridCellOf(place);
         if (!cell || (cell->rowSpan == 1 && cell->colSpan == 1))
             return;
+        // A damaged or synchronised span must not make a split create places without
+        // bound: the new cells stay inside the parent's grid when it has one.
+        qint64 rowEnd = qint64(cell->row) + cell->rowSpan;
+        qint64 colEnd = qint64(cell->col) + cell->colSpan;
+        if (place.parentId) {
+            const std::optional<Location> parent = selectById<Location>(w.db, *place.parentId);
+            if (parent && parent->gridRows && parent->gridCols) {
+                rowEnd = std::min<qint64>(rowEnd, *parent->gridRows);
+                colEnd = std::min<qint64>(colEnd, *parent->gridCols);
+            }
+        }
         LocationsCompanion shrunk;
         shrunk.cellRowSpan = std::optional(1);
         shrunk.cellColSpan = std::optional(1);
         shrunk.updatedAt = w.now;
         updateById(w.db, id, shrunk);
-        for (int row = cell->row; row < cell->row + cell->rowSpan; ++row) {
-            for (int col = cell->col; col < cell->col + cell->colSpan; ++col) {
+        for (int row = cell->row; row < rowEnd; ++row) {
+            for (int col = cell->col; col < colEnd; ++col) {
                 if (row == cell->row && col == cell->col)
                     continue;
                 const QString code = gridCellCode(row, col);

@@ -276,6 +276,9 @@ private Q_SLOTS:
                                                 << std::optional(1) << QStringList{"B4:1003", "C4:2003"};
         QTest::newRow("a damaged row span counts as 1")
             << std::optional(2) << std::optional(0) << std::optional(0) << std::optional(2) << QStringList{"C2:2001"};
+        QTest::newRow("a span past the parent's grid is clipped")
+            << std::optional(2) << std::optional(2) << std::optional(1000000) << std::optional(1000000)
+            << QStringList{"C4:2003"};
         QTest::newRow("1 x 1") << std::optional(1) << std::optional(1) << std::optional(1) << std::optional(1)
                                << QStringList();
         QTest::newRow("spans missing") << std::optional(1) << std::optional(1) << no << no << QStringList();
