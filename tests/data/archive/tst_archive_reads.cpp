@@ -15,14 +15,6 @@ using kelvara::test::settle;
 
 namespace {
 
-// The repository with its write path opened up, standing in for the named operations.
-class Repository : public ArchiveRepository
-{
-public:
-    using ArchiveRepository::ArchiveRepository;
-    using ArchiveRepository::tracked;
-};
-
 QDateTime at(int seconds)
 {
     return fromStoredTime(1700000000 + seconds);
@@ -102,6 +94,8 @@ struct Listener
     }
 };
 
+using LocationTotals = QHash<QString, LocationTotal>;
+
 template<class Rows>
 QStringList idsOf(const Rows &rows)
 {
@@ -123,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
         m_calls = 0;
-        m_repo = std::make_unique<Repository>(m_db, [this] { ++m_calls; });
+        m_repo = std::make_unique<ArchiveRepository>(m_db, [this] { ++m_calls; }, [] { return at(9); });
     }
 
     void cleanup()
@@ -154,41 +148,40 @@ private Q_SLOTS:
         QCOMPARE(idsOf(wantedList.results[0]), QStringList({"W2", "W3", "W1"}));
     }
 
-    void totalsAreComputedByTheDatabase()
+    void totalsAreComputedByTheDatabase_data()
     {
-        insertFixture();
-        Listener<ArchiveStats> stats;
-        Listener<QList<ColorTotal>> colors;
-        Listener<QHash<QString, LocationTotal>> places;
-        m_repo->watchStats(this, stats.onResult());
-        m_repo->watchColorTotals(this, colors.onResult());
-        m_repo->watchLocationTotals(this, places.onResult());
-        QTRY_COMPARE(stats.results.size(), 1);
-        QTRY_COMPARE(colors.results.size(), 1);
-        QTRY_COMPARE(places.results.size(), 1);
-
-        // pieces, lots, parts, part colours, colours, drawers, unassigned pieces
-        QCOMPARE(stats.results[0], (ArchiveStats{25, 5, 4, 5, 4, 3, 3}));
-        QCOMPARE(colors.results[0], (QList<ColorTotal>{{4, 2, 17}, {1, 1, 5}, {15, 1, 3}, {2, 1, 0}}));
-        // The cabinet's lots are all in its drawers, so it has no entry of its own.
-        QCOMPARE(places.results[0], (QHash<QString, LocationTotal>{{"d1", {2, 15}}, {"c1", {1, 7}}}));
+        QTest::addColumn<bool>("withLots");
+        QTest::addColumn<ArchiveStats>("stats");
+        QTest::addColumn<QList<ColorTotal>>("colors");
+        QTest::addColumn<LocationTotals>("places");
+        // pieces, lots, parts, part colours, colours, drawers, unassigned pieces. The cabinet's
+        // lots are all in its drawers, so it has no entry of its own.
+        QTest::newRow("fixture") << true << ArchiveStats{25, 5, 4, 5, 4, 3, 3}
+                                 << QList<ColorTotal>{{4, 2, 17}, {1, 1, 5}, {15, 1, 3}, {2, 1, 0}}
+                                 << LocationTotals{{"d1", {2, 15}}, {"c1", {1, 7}}};
+        QTest::newRow("no lots, drawers still counted")
+            << false << ArchiveStats{0, 0, 0, 0, 0, 3, 0} << QList<ColorTotal>() << LocationTotals();
     }
 
-    void emptyArchiveStillCountsDrawers()
+    void totalsAreComputedByTheDatabase()
     {
-        insertRows(fixturePlaces, QList<Lot>{}, QList<WantedItem>{});
-        Listener<ArchiveStats> stats;
-        Listener<QList<ColorTotal>> colors;
-        Listener<QHash<QString, LocationTotal>> places;
-        m_repo->watchStats(this, stats.onResult());
-        m_repo->watchColorTotals(this, colors.onResult());
-        m_repo->watchLocationTotals(this, places.onResult());
-        QTRY_COMPARE(stats.results.size(), 1);
-        QTRY_COMPARE(colors.results.size(), 1);
-        QTRY_COMPARE(places.results.size(), 1);
-        QCOMPARE(stats.results[0], (ArchiveStats{0, 0, 0, 0, 0, 3, 0}));
-        QVERIFY(colors.results[0].isEmpty());
-        QVERIFY(places.results[0].isEmpty());
+        QFETCH(bool, withLots);
+        QFETCH(ArchiveStats, stats);
+        QFETCH(QList<ColorTotal>, colors);
+        QFETCH(LocationTotals, places);
+        insertRows(fixturePlaces, withLots ? fixtureLots : QList<Lot>(), QList<WantedItem>{});
+        Listener<ArchiveStats> statsListener;
+        Listener<QList<ColorTotal>> colorsListener;
+        Listener<LocationTotals> placesListener;
+        m_repo->watchStats(this, statsListener.onResult());
+        m_repo->watchColorTotals(this, colorsListener.onResult());
+        m_repo->watchLocationTotals(this, placesListener.onResult());
+        QTRY_COMPARE(statsListener.results.size(), 1);
+        QTRY_COMPARE(colorsListener.results.size(), 1);
+        QTRY_COMPARE(placesListener.results.size(), 1);
+        QCOMPARE(statsListener.results[0], stats);
+        QCOMPARE(colorsListener.results[0], colors);
+        QCOMPARE(placesListener.results[0], places);
     }
 
     void redeliversAfterCommittedChangesOfItsTables()
@@ -208,29 +201,20 @@ private Q_SLOTS:
         QTRY_COMPARE(wantedList.results.size(), 1);
 
         // A new lot: the lots and the totals read again, the places and the wanted list do not.
-        await(m_repo->tracked(ArchiveOp::addStock, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(lot("L6", "3005", 4, "d2", 4, 9)));
-        }));
+        await(m_repo->addStock("3005", 4, 4, condition::newPart, QStringLiteral("d2")));
         QTRY_COMPARE(lots.results.size(), 2);
         QTRY_COMPARE(stats.results.size(), 2);
-        QCOMPARE(lots.results[1].first().id, QStringLiteral("L6"));
+        QCOMPARE(lots.results[1].first().partNum, QStringLiteral("3005"));
         QCOMPARE(stats.results[1], (ArchiveStats{29, 6, 5, 6, 4, 3, 3}));
 
         // The totals also follow the places: a new compartment counts as a drawer.
-        await(m_repo->tracked(ArchiveOp::addLocation, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(place("c2", LocationKind::compartment, "c2", 1, "d2")));
-        }));
+        await(m_repo->addLocationSeries("c", 2, 2, LocationKind::compartment, QStringLiteral("d2")));
         QTRY_COMPARE(stats.results.size(), 3);
         QTRY_COMPARE(places.results.size(), 2);
         QCOMPARE(stats.results[2].drawers, 4);
 
         // A failed write is rolled back: nothing to deliver.
-        const auto failure = failureOf(m_repo->tracked(ArchiveOp::addStock, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(lot("L7", "3006", 4, "d2", 4, 10)));
-            w.db.execute(QStringLiteral("UPDATE lots SET quantity = 1 WHERE id = ?1"), QStringLiteral("L1"));
-            throw kelvara::db::DatabaseError(QStringLiteral("stopped"));
-        }));
-        QCOMPARE(failure, QStringLiteral("stopped"));
+        QVERIFY(failureOf(m_repo->addStock("3006", 4, 4, condition::newPart, QStringLiteral("no such place"))));
         settle(100);
         QCOMPARE(lots.results.size(), 2);
         QCOMPARE(stats.results.size(), 3);
@@ -479,7 +463,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<kelvara::db::Database> m_db;
-    std::unique_ptr<Repository> m_repo;
+    std::unique_ptr<ArchiveRepository> m_repo;
     int m_calls = 0;
 };
 
