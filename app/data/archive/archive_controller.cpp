@@ -124,7 +124,12 @@ QFuture<void> ArchiveController::replaceWith(const QString &source)
 {
     // Behind every write already queued on the repository; later ones fail on the closed file.
     const std::shared_ptr<ArchiveRepository> old = m_repository;
-    return old->enqueueWrite([this, old, source] { return installCopy(old, source); });
+    return old->enqueueWrite([this, old, source] {
+        // Queued behind another replacement: wait for the writes of the repository it installed.
+        if (m_repository != old)
+            return replaceWith(source);
+        return installCopy(old, source);
+    });
 }
 
 QFuture<void> ArchiveController::installCopy(const std::shared_ptr<ArchiveRepository> &old, const QString &source)

@@ -226,6 +226,30 @@ private Q_SLOTS:
         QCOMPARE(m_calls, calls + 1);
     }
 
+    void replacementsRunOneAfterAnother()
+    {
+        const QString first = m_dir->filePath("first.db");
+        const QString second = m_dir->filePath("second.db");
+        writeArchive(first, "First");
+        writeArchive(second, "Second");
+        QSignalSpy replaced(m_controller.get(), &ArchiveController::archiveReplaced);
+        // As the views do: listen again to each repository as it comes.
+        QList<std::shared_ptr<ArchiveRepository>> installed;
+        connect(m_controller.get(), &ArchiveController::archiveReplaced, this, [this, &installed] {
+            installed.append(m_controller->repository());
+            installed.last()->watchLots(this, [](const QList<Lot> &) {});
+        });
+        auto one = m_controller->replaceWith(first);
+        auto two = m_controller->replaceWith(second);
+        await(one);
+        await(two);
+        QCOMPARE(replaced.size(), 2);
+        // The second replacement ran on the repository the first one installed.
+        QCOMPARE(installed[0]->liveQueryCount(), 0);
+        QCOMPARE(installed[1]->liveQueryCount(), 1);
+        QCOMPARE(contentOf(*m_controller->repository()->database()), contentOfFile(second));
+    }
+
     void replaceUpgradesAnOlderCopy()
     {
         const QString source = m_dir->filePath("download.db");
