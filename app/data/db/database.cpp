@@ -74,12 +74,29 @@ private:
     }
 
     // A DELETE without WHERE skips the update hook ("truncate optimisation"); answering
-    // SQLITE_IGNORE for it makes SQLite delete row by row, so the hook sees it.
-    static int onAuthorize(void *, int action, const char *table, const char *, const char *, const char *)
+    // SQLITE_IGNORE for it makes SQLite delete row by row, so the hook sees it. DROP TABLE
+    // asks for the same right on the table it drops, where IGNORE would silently skip the
+    // drop, so that one request is allowed.
+    static int onAuthorize(void *self, int action, const char *table, const char *, const char *, const char *)
     {
-        if (action == SQLITE_DELETE && table && qstrncmp(table, "sqlite_", 7) != 0)
+        auto *worker = static_cast<Worker *>(self);
+        switch (action) {
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+        case SQLITE_DROP_VTABLE:
+            worker->m_dropping = QByteArray(table);
+            return SQLITE_OK;
+        case SQLITE_DELETE:
+            if (!table || qstrncmp(table, "sqlite_", 7) == 0)
+                return SQLITE_OK;
+            if (!worker->m_dropping.isNull() && worker->m_dropping == table) {
+                worker->m_dropping = QByteArray();
+                return SQLITE_OK;
+            }
             return SQLITE_IGNORE;
-        return SQLITE_OK;
+        default:
+            return SQLITE_OK;
+        }
     }
 
     void ensureOpen()
@@ -150,6 +167,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     std::exception_ptr m_openError;
     bool m_closed = false;
+    QByteArray m_dropping; // the table a DROP being prepared removes
 };
 
 } // namespace detail

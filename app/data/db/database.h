@@ -94,13 +94,20 @@ public:
                       std::function<void(const QString &)> onError = {},
                       const void *group = nullptr)
     {
+        // Results always arrive through the event loop, never inside watch() itself, so
+        // the caller has its id before the first delivery.
         auto start = [this, read, onResult, onError](LiveQueryId id) {
             run(read).then(this, [this, id, onResult](const T &value) {
-                if (readFinished(id))
-                    onResult(value);
+                QMetaObject::invokeMethod(this, [this, id, onResult, value] {
+                    if (readFinished(id))
+                        onResult(value);
+                }, Qt::QueuedConnection);
             }).onFailed(this, [this, id, onError](const std::exception &e) {
-                if (readFinished(id) && onError)
-                    onError(QString::fromUtf8(e.what()));
+                const QString message = QString::fromUtf8(e.what());
+                QMetaObject::invokeMethod(this, [this, id, onError, message] {
+                    if (readFinished(id) && onError)
+                        onError(message);
+                }, Qt::QueuedConnection);
             });
         };
         return addLiveQuery(tables, std::move(start), group);

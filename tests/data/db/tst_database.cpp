@@ -215,6 +215,7 @@ private Q_SLOTS:
         QTest::newRow("delete with where") << "DELETE FROM a WHERE id > 0" << QStringList{"a"};
         QTest::newRow("delete without where") << "DELETE FROM a" << QStringList{"a"};
         QTest::newRow("two tables") << "INSERT INTO b (a_id) VALUES (1); UPDATE a SET x = 'v'" << QStringList{"a", "b"};
+        QTest::newRow("drop table") << "DROP TABLE b" << QStringList{};
         QTest::newRow("nothing matched") << "UPDATE a SET x = 'u' WHERE id = 999" << QStringList{};
     }
 
@@ -229,6 +230,9 @@ private Q_SLOTS:
         QSignalSpy changed(&db, &Database::tablesChanged);
         await(db.write([sql](Connection &c) { c.exec(sql); }));
         settle();
+        // Row-by-row deletion must not turn a DROP into a no-op.
+        if (sql.startsWith(QStringLiteral("DROP")))
+            QCOMPARE(tablesOf(db), QStringList{QStringLiteral("a")});
         if (expected.isEmpty()) {
             QCOMPARE(changed.count(), 0);
             return;
@@ -301,7 +305,9 @@ private Q_SLOTS:
         const LiveQueryId id = db.watch<qint64>({QStringLiteral("a")}, read, [&](const qint64 &) { ++first; });
         db.watch<qint64>({QStringLiteral("a")}, read, [&](const qint64 &) { ++second; }, {}, &group);
         db.watch<qint64>({QStringLiteral("a")}, read, [&](const qint64 &) { ++third; }, {}, &group);
-        // Cancelled before the first result arrives: it never comes.
+        // Never delivered inside watch(), even when the read finishes at once; cancelled
+        // before the first result arrives, it never comes.
+        QCOMPARE(first + second + third, 0);
         db.cancel(id);
         QTRY_COMPARE(second, 1);
         QTRY_COMPARE(third, 1);
