@@ -4,15 +4,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "data/catalog/catalog_settings.h"
+
 namespace kelvara::catalog {
 
 namespace {
-
-QString &imageHost()
-{
-    static QString host = QStringLiteral("cdn.rebrickable.com");
-    return host;
-}
 
 // One path segment: anything that could change the path is percent-encoded, so an
 // ordinary part number or element id comes out as it is.
@@ -52,21 +48,11 @@ std::optional<QString> buildFtsQuery(const QString &text)
 QString partImageUrl(const QString &partNum, std::optional<int> colorId,
                      const std::optional<QString> &elementId)
 {
-    const QString base = QLatin1String("https://") + imageHost() + QLatin1String("/media/parts");
+    const QString base = QLatin1String("https://") + catalogServer().host + QLatin1String("/media/parts");
     if (elementId)
         return base + QLatin1String("/elements/") + pathSegment(*elementId) + QLatin1String(".jpg");
     return base + QLatin1String("/ldraw/") + QString::number(colorId.value_or(0)) + QLatin1Char('/')
         + pathSegment(partNum) + QLatin1String(".png");
-}
-
-QString partImageHost()
-{
-    return imageHost();
-}
-
-void setPartImageHost(const QString &host)
-{
-    imageHost() = host;
 }
 
 } // namespace kelvara::catalog

@@ -16,8 +16,9 @@ QString normalizeSearchText(const QString &text);
 // which must match. None when the text holds no such character.
 std::optional<QString> buildFtsQuery(const QString &text);
 
-// The address of a part's picture: the element photo when an element id is known, else
-// the rendered picture of the part in the colour (0 when none).
+// The address of a part's picture on the catalogue server (over HTTPS): the element photo
+// when an element id is known, else the rendered picture of the part in the colour (0 when
+// none). Both ids are percent-encoded as path segments.
 QString partImageUrl(const QString &partNum, std::optional<int> colorId,
                      const std::optional<QString> &elementId = std::nullopt);
 
@@ -33,9 +34,5 @@ struct PartSearchResult
     QString imageUrl() const { return partImageUrl(part.partNum, colorId, elementId); }
     bool operator==(const PartSearchResult &) const = default;
 };
-
-// The host of the image server (a setting of the application).
-QString partImageHost();
-void setPartImageHost(const QString &host);
 
 } // namespace kelvara::catalog

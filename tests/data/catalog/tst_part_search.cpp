@@ -1,7 +1,12 @@
 #include <QtTest>
 
+#include <QFile>
+
 #include "catalog_fixture.h"
+#include "catalog_test_dump.h"
+#include "data/catalog/catalog_importer.h"
 #include "data/catalog/catalog_repository.h"
+#include "data/catalog/catalog_settings.h"
 #include "data/catalog/part_search.h"
 
 using namespace kelvara::catalog;
@@ -116,7 +121,7 @@ private Q_SLOTS:
         const QString url = kelvara::catalog::partImageUrl(
             partNum, colorId < 0 ? std::nullopt : std::optional<int>(colorId),
             elementId.isEmpty() ? std::nullopt : std::optional<QString>(elementId));
-        QCOMPARE(url, QLatin1String("https://") + partImageHost() + QLatin1String("/media/parts") + path);
+        QCOMPARE(url, QLatin1String("https://") + catalogServer().host + QLatin1String("/media/parts") + path);
     }
 
     void searchOrder_data()
@@ -235,6 +240,49 @@ private Q_SLOTS:
         QCOMPARE(await(repository.search(QString(), {19})).size(), 40);
         // The element hit comes on top of the 40 parts (here none match its digits).
         QCOMPARE(await(repository.search(QStringLiteral("1234567"))).size(), 1);
+    }
+
+    // The catalogue built from the reference dump (without set inventories, which only
+    // the browse order reads).
+    void realCatalogue()
+    {
+        QTemporaryDir dir;
+        auto database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db")));
+        const CatalogImporter importer([](const QString &fileName) {
+            if (fileName == QLatin1String("inventory_parts.csv.gz"))
+                return QtFuture::makeReadyFuture(kelvara::test::gzip(
+                    "inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
+            QFile file(kelvara::test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("missing reference file");
+            return QtFuture::makeReadyFuture(file.readAll());
+        });
+        await(importer.buildInto(database, [](CatalogImportStep, const QString &) {}), 120000);
+
+        CatalogRepository repository(database);
+        const QList<PartSearchResult> byName = await(repository.search(QStringLiteral("brick 2 x 4")));
+        QVERIFY(!byName.isEmpty());
+        QCOMPARE(byName.first().part.partNum, QStringLiteral("3001"));
+
+        const QList<PartSearchResult> byNumber = await(repository.search(QStringLiteral("3001")));
+        QVERIFY(!byNumber.isEmpty());
+        QCOMPARE(byNumber.first().part.partNum, QStringLiteral("3001"));
+        QVERIFY(!byNumber.first().colorId);
+
+        const auto [elementId, colorId] = await(database->run([](kelvara::db::Connection &c) {
+            auto st = c.prepare(QStringLiteral("SELECT element_id, color_id FROM elements "
+                                               "WHERE part_num = '3001' AND length(element_id) BETWEEN 6 AND 8 "
+                                               "ORDER BY element_id LIMIT 1"));
+            if (!st.next())
+                throw std::runtime_error("no element of 3001");
+            return std::pair<QString, int>(st.text(0), int(st.integer(1)));
+        }));
+        const QList<PartSearchResult> byElement = await(repository.search(elementId));
+        QVERIFY(!byElement.isEmpty());
+        QCOMPARE(byElement.first().part.partNum, QStringLiteral("3001"));
+        QCOMPARE(byElement.first().elementId, std::optional<QString>(elementId));
+        QCOMPARE(byElement.first().colorId, std::optional<int>(colorId));
+        await(database->close());
     }
 
 private:
