@@ -1,5 +1,8 @@
 #include "data/catalog/catalog_repository.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -96,6 +99,114 @@ PartSearchResult searchResult(const db::Statement &row, bool withColor)
 const QString partSearchSelect = QStringLiteral(
     "SELECT p.*, c.name AS category_name, "
     "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = p.part_num) AS element_id");
+
+// The Part's order of full-text hits in one statement: the part numbered like the text
+// first, then by rank and by the length of the part number.
+QString rankedSearchStatement(const QString &categories)
+{
+    return partSearchSelect
+        + QLatin1String(" FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
+                        "LEFT JOIN part_categories c ON c.id = p.category_id WHERE parts_fts MATCH ?1 ")
+        + categories
+        + QLatin1String("ORDER BY (lower(p.part_num) = ?2) DESC, bm25(parts_fts), length(p.part_num) LIMIT ?3");
+}
+
+// Whether some part number lower-cases (ASCII letters only, like SQLite's lower()) to
+// `lowered`. Such numbers are the variants of the text with any of its letters capitalised;
+// the walk seeks along the part-number index from one possible variant to the next, in
+// the byte order in which SQLite compares texts, so it reads a few index entries.
+bool hasPartNumbered(db::Connection &c, const QString &lowered)
+{
+    const QByteArray text = lowered.toUtf8();
+    QByteArray upper = text;
+    for (char &b : upper) {
+        if (b >= 'a' && b <= 'z')
+            b = char(b - 'a' + 'A');
+    }
+    const auto at = [](const QByteArray &bytes, qsizetype i) { return uchar(bytes.at(i)); };
+    // The smallest variant after every one that begins with key[0..end).
+    const auto after = [&](const QByteArray &key, qsizetype end) -> std::optional<QByteArray> {
+        for (qsizetype j = end - 1; j >= 0; --j) {
+            if (at(key, j) == at(upper, j) && at(upper, j) != at(text, j))
+                return key.left(j) + text.at(j) + upper.mid(j + 1);
+        }
+        return std::nullopt;
+    };
+
+    std::optional<QByteArray> from = upper;
+    while (from) {
+        const std::optional<QString> found = c.scalarText(
+            QStringLiteral("SELECT part_num FROM parts WHERE part_num >= ?1 ORDER BY part_num LIMIT 1"),
+            QString::fromUtf8(*from));
+        if (!found)
+            return false;
+        const QByteArray key = found->toUtf8();
+        qsizetype i = 0;
+        while (i < key.size() && i < text.size() && (at(key, i) == at(upper, i) || at(key, i) == at(text, i)))
+            ++i;
+        if (i == text.size()) {
+            if (key.size() == text.size())
+                return true;
+            from = after(key, i); // a variant followed by more
+        } else if (i == key.size()) {
+            from = key + upper.mid(i); // the beginning of a variant
+        } else if (at(key, i) < at(upper, i)) {
+            from = key.left(i) + upper.mid(i);
+        } else if (at(key, i) < at(text, i)) {
+            from = key.left(i) + text.at(i) + upper.mid(i + 1);
+        } else {
+            from = after(key, i);
+        }
+    }
+    return false;
+}
+
+// The full-text hits in the order of rankedSearchStatement when no category is chosen and
+// no part is numbered like the text. The index scores every match by row id alone; only
+// the best rows, with all rows tied with the last of them, are read with their parts, so
+// the part numbers of thousands of matches are never loaded. None when a matched row has
+// no part, as the single statement would then reach further down.
+std::optional<QList<PartSearchResult>> bestRankedHits(db::Connection &c, const QString &ftsQuery)
+{
+    const auto limit = std::size_t(CatalogRepository::searchLimit);
+    std::vector<std::pair<double, qint64>> scored;
+    c.query(QStringLiteral("SELECT rowid, bm25(parts_fts) FROM parts_fts WHERE parts_fts MATCH ?1"),
+            [&](db::Statement &row) { scored.emplace_back(row.real(1), row.integer(0)); }, ftsQuery);
+    if (scored.size() > limit) {
+        std::nth_element(scored.begin(), scored.begin() + std::ptrdiff_t(limit - 1), scored.end());
+        const double cut = scored[limit - 1].first;
+        scored.erase(std::remove_if(scored.begin(), scored.end(), [cut](const auto &s) { return s.first > cut; }),
+                     scored.end());
+    }
+    std::sort(scored.begin(), scored.end());
+
+    // Equal scores share a rank, so that the length of the part number orders them.
+    QString candidates = QStringLiteral("[");
+    qint64 rank = 0;
+    for (std::size_t i = 0; i < scored.size(); ++i) {
+        if (i > 0) {
+            candidates.append(QLatin1Char(','));
+            if (scored[i].first != scored[i - 1].first)
+                ++rank;
+        }
+        candidates.append(QStringLiteral("[%1,%2]").arg(scored[i].second).arg(rank));
+    }
+    candidates.append(QLatin1Char(']'));
+
+    QList<PartSearchResult> hits;
+    c.query(QStringLiteral(
+                "SELECT x.part_num, x.name, x.category_id, x.material, c.name AS category_name, "
+                "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = x.part_num) AS element_id "
+                "FROM (SELECT p.*, json_extract(j.value, '$[1]') AS score FROM json_each(?1) j "
+                "JOIN parts_fts f ON f.rowid = json_extract(j.value, '$[0]') JOIN parts p ON p.part_num = f.part_num "
+                "ORDER BY score, length(p.part_num) LIMIT ?2) x "
+                "LEFT JOIN part_categories c ON c.id = x.category_id ORDER BY x.score, length(x.part_num)"),
+            [&](db::Statement &row) { hits.append(searchResult(row, false)); }, candidates,
+            CatalogRepository::searchLimit);
+    if (hits.size() < CatalogRepository::searchLimit && std::size_t(hits.size()) < scored.size())
+        return std::nullopt;
+    return hits;
+}
 
 } // namespace
 
@@ -287,14 +398,14 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
         }
         const auto addHit = [&](db::Statement &row) { hits.append(searchResult(row, false)); };
         if (ftsQuery) {
-            c.query(partSearchSelect
-                        + QLatin1String(" FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
-                                        "LEFT JOIN part_categories c ON c.id = p.category_id "
-                                        "WHERE parts_fts MATCH ?1 ")
-                        + categories
-                        + QLatin1String("ORDER BY (lower(p.part_num) = ?2) DESC, bm25(parts_fts), "
-                                        "length(p.part_num) LIMIT ?3"),
-                    addHit, *ftsQuery, trimmed.toLower(), searchLimit);
+            const QString lowered = trimmed.toLower();
+            std::optional<QList<PartSearchResult>> best;
+            if (categoryIds.isEmpty() && !hasPartNumbered(c, lowered))
+                best = bestRankedHits(c, *ftsQuery);
+            if (best)
+                hits += *best;
+            else
+                c.query(rankedSearchStatement(categories), addHit, *ftsQuery, lowered, searchLimit);
         } else if (!categoryIds.isEmpty()) {
             c.query(partSearchSelect
                         + QLatin1String(" FROM parts p LEFT JOIN part_categories c ON c.id = p.category_id WHERE 1 ")

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <tuple>
+
 #include <QFile>
 
 #include "catalog_fixture.h"
@@ -23,6 +25,29 @@ QStringList partNums(const QList<PartSearchResult> &hits)
     return nums;
 }
 
+// The order key of every full-text hit under the search's ordering: the part numbered like
+// the text first, then by rank, then by the length of the part number.
+using HitKey = std::tuple<bool, double, qint64>;
+
+QHash<QString, HitKey> orderKeys(kelvara::db::Database &database, const QString &text, QList<HitKey> *sorted)
+{
+    const QString fts = buildFtsQuery(text).value();
+    const QString lowered = text.trimmed().toLower();
+    return await(database.run([=](kelvara::db::Connection &c) {
+        QHash<QString, HitKey> keys;
+        c.query(QStringLiteral("SELECT p.part_num, lower(p.part_num) = ?2 AS exact, bm25(parts_fts) AS score, "
+                               "length(p.part_num) AS len FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
+                               "WHERE parts_fts MATCH ?1 ORDER BY exact DESC, score, len"),
+                [&](kelvara::db::Statement &row) {
+                    const HitKey key(row.integer(1) != 0, row.real(2), row.integer(3));
+                    keys.insert(row.text(0), key);
+                    sorted->append(key);
+                },
+                fts, lowered);
+        return keys;
+    }));
+}
+
 } // namespace
 
 class TestPartSearch : public QObject
@@ -42,6 +67,15 @@ private Q_SLOTS:
             CatalogFixture::addPart(c, QStringLiteral("2x4-sticker"), QStringLiteral("Sticker Sheet"), 99);
             CatalogFixture::addPart(c, QStringLiteral("99.5b"), QStringLiteral("Écusson Château Fort"), 14);
             CatalogFixture::addPart(c, QStringLiteral("bb1234"), QStringLiteral("Brick, Modified 2 x 2"), 11);
+            CatalogFixture::addPart(c, QStringLiteral("Bb12"), QStringLiteral("Brick Bb12 Bb12 Bb12 Bb12"), 11);
+            CatalogFixture::addPart(c, QStringLiteral("bB12x"), QStringLiteral("Brick bb12 bb12 bb12 bb12"), 11);
+            // Capitalised neighbours of "aB1" that the look-up for "ab1" must step over.
+            CatalogFixture::addPart(c, QStringLiteral("AB1x"), QStringLiteral("Tile Special"), 99);
+            CatalogFixture::addPart(c, QStringLiteral("Ab2"), QStringLiteral("Tile Special"), 99);
+            CatalogFixture::addPart(c, QStringLiteral("AbC1"), QStringLiteral("Tile Special"), 99);
+            CatalogFixture::addPart(c, QStringLiteral("aB1"), QStringLiteral("Tile Special Long Name"), 99);
+            // A full-text row whose part is missing ranks high but is never a hit.
+            c.execute(QStringLiteral("INSERT INTO parts_fts (part_num, terms) VALUES ('ghost', 'ghost brick brick')"));
             CatalogFixture::addElement(c, QStringLiteral("300121"), QStringLiteral("3001"), 4);
             CatalogFixture::addElement(c, QStringLiteral("300101"), QStringLiteral("3001"), 15);
             CatalogFixture::addElement(c, QStringLiteral("4211001"), QStringLiteral("3023"), 71);
@@ -134,6 +168,15 @@ private Q_SLOTS:
                                                  << 1;
         QTest::newRow("part number ignores case and blanks") << "  3001A " << QList<int>() << QStringList{"3001a"} << 99;
         QTest::newRow("size typed with blanks") << "brick 2 x 4" << QList<int>() << QStringList{"3001", "3001a"} << 99;
+        QTest::newRow("part number with capitals first") << "bb12" << QList<int>()
+                                                         << QStringList{"Bb12", "bB12x", "bb1234"} << 1;
+        QTest::newRow("same in capitals") << "BB12" << QList<int>() << QStringList{"Bb12", "bB12x", "bb1234"} << 1;
+        QTest::newRow("capital variants stepped over") << "ab1" << QList<int>() << QStringList{"aB1", "AB1x"} << 99;
+        QTest::newRow("full-text row without part") << "brick" << QList<int>()
+                                                    << QStringList{"3001", "3001a", "bb1234", "Bb12", "bB12x"} << 0;
+        QTest::newRow("only a full-text row without part") << "ghost" << QList<int>() << QStringList() << 0;
+        QTest::newRow("capitals but no equal number") << "bb1" << QList<int>()
+                                                      << QStringList{"bB12x", "Bb12", "bb1234"} << 0;
         QTest::newRow("size prefix") << "2x" << QList<int>()
                                      << QStringList{"2x4-sticker", "3001", "3020", "bb1234", "3001a"} << 0;
         QTest::newRow("punctuated part number") << "99.5b" << QList<int>() << QStringList{"99.5b"} << 99;
@@ -146,8 +189,8 @@ private Q_SLOTS:
         QTest::newRow("punctuation only") << "?!" << QList<int>() << QStringList() << 99;
         QTest::newRow("empty") << "" << QList<int>() << QStringList() << 99;
         QTest::newRow("browse family, most used first") << "" << QList<int>{11, 14}
-                                                       << QStringList{"3023", "3001", "99.5b", "3020", "3001a",
-                                                                      "30010", "bb1234"} << 99;
+                                                       << QStringList{"3023", "3001", "99.5b", "Bb12", "3020",
+                                                                      "3001a", "bB12x", "30010", "bb1234"} << 99;
         QTest::newRow("punctuation browses family") << "--" << QList<int>{14}
                                                     << QStringList{"3023", "99.5b", "3020"} << 99;
     }
@@ -224,7 +267,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2000; ++i)
             text += QStringLiteral("brick %1 ").arg(i);
         QCOMPARE(await(m_repository.search(text)), QList<PartSearchResult>());
-        QCOMPARE(partNums(await(m_repository.search(QStringLiteral("brick ").repeated(3000)))).size(), 3);
+        QCOMPARE(partNums(await(m_repository.search(QStringLiteral("brick ").repeated(3000)))).size(), 5);
     }
 
     void atMostFortyHits()
@@ -282,6 +325,23 @@ private Q_SLOTS:
         QCOMPARE(byElement.first().part.partNum, QStringLiteral("3001"));
         QCOMPARE(byElement.first().elementId, std::optional<QString>(elementId));
         QCOMPARE(byElement.first().colorId, std::optional<int>(colorId));
+
+        // Broad, narrow, tied and capitalised texts: the hits are the first 40 of all
+        // full-text hits in the search's order (any order among equal keys).
+        const QStringList texts = {"with", "black", "x", "2x", "brick 2 x 4", "3001", "1011a", "1011A", "3626cpr",
+                                   "sticker sheet for set", "technic pin", "zzzq", "973pr1", "bb"};
+        for (const QString &text : texts) {
+            QList<HitKey> sorted;
+            const QHash<QString, HitKey> keys = orderKeys(*database, text, &sorted);
+            QList<HitKey> got;
+            QSet<QString> seen;
+            for (const PartSearchResult &hit : await(repository.search(text))) {
+                QVERIFY2(keys.contains(hit.part.partNum) && !seen.contains(hit.part.partNum), qPrintable(text));
+                seen.insert(hit.part.partNum);
+                got.append(keys.value(hit.part.partNum));
+            }
+            QVERIFY2(got == sorted.mid(0, CatalogRepository::searchLimit), qPrintable(text));
+        }
         await(database->close());
     }
 

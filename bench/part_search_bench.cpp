@@ -1,0 +1,176 @@
+// Part search figures over the real catalogue: the latency of CatalogRepository::search
+// for a fixed list of 200 typed texts, against the bare full-text statements of the same
+// texts. Usage: part_search_bench [--catalog PATH] (an existing catalogue file, such as
+// one left by catalog_import_bench --keep; without it the reference dump is imported
+// into a temporary folder, without set inventories, which the search does not read).
+#include <random>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "bench_support.h"
+#include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_importer.h"
+#include "data/catalog/catalog_repository.h"
+#include "data/catalog/catalog_test_dump.h"
+#include "data/catalog/part_search.h"
+#include "support/test_support.h"
+
+using namespace kelvara;
+
+namespace {
+
+// Picks the i-th row of a table's fixed order, from a seeded generator.
+struct Sampler
+{
+    std::mt19937 random{20260402};
+
+    int below(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); }
+};
+
+// 200 texts as users type them: name words (one to three, some cut short), part numbers,
+// element ids, and texts that find nothing.
+QStringList fixedQueries(db::Database &database)
+{
+    return database
+        .run([](db::Connection &c) {
+            QStringList names;
+            QStringList partNums;
+            QStringList elementIds;
+            c.query(QStringLiteral("SELECT part_num, name FROM parts ORDER BY part_num"), [&](db::Statement &row) {
+                partNums.append(row.text(0));
+                names.append(row.text(1));
+            });
+            c.query(QStringLiteral("SELECT element_id FROM elements ORDER BY element_id"),
+                    [&](db::Statement &row) { elementIds.append(row.text(0)); });
+
+            // Words as typed: sizes written together ("2x4"), punctuation left out.
+            static const QRegularExpression separators(QStringLiteral("[^\\w]+"));
+            Sampler sampler;
+            QStringList queries;
+            while (queries.size() < 110) {
+                const QString name = names.at(sampler.below(int(names.size())));
+                const QStringList words = catalog::normalizeSearchText(name).split(separators, Qt::SkipEmptyParts);
+                if (words.isEmpty())
+                    continue;
+                const int count = 1 + sampler.below(3);
+                const int start = sampler.below(int(std::max<qsizetype>(1, words.size() - count + 1)));
+                QStringList typed = words.mid(start, count);
+                if (queries.size() % 4 == 0) // still typing the last word
+                    typed.last() = typed.last().left(std::max<qsizetype>(2, typed.last().size() / 2));
+                queries.append(typed.join(QLatin1Char(' ')));
+            }
+            while (queries.size() < 150)
+                queries.append(partNums.at(sampler.below(int(partNums.size()))));
+            while (queries.size() < 180)
+                queries.append(elementIds.at(sampler.below(int(elementIds.size()))));
+            const QStringList nothing = {QStringLiteral("zqxv"), QStringLiteral("brick zqxv"),
+                                         QStringLiteral("99999999"), QStringLiteral("plate 97x13"),
+                                         QStringLiteral("qwertz"), QStringLiteral("xyzzy 1x1")};
+            for (int i = 0; queries.size() < 200; ++i)
+                queries.append(nothing.at(i % nothing.size()) + (i < nothing.size() ? QString() : QString::number(i)));
+            return queries;
+        })
+        .result();
+}
+
+// Imports the reference dump, with an empty inventory parts file, into `path`.
+void importReferenceDump(const QString &path)
+{
+    auto database = catalog::openCatalogDatabase(path);
+    const catalog::CatalogImporter importer([](const QString &fileName) {
+        if (fileName == QLatin1String("inventory_parts.csv.gz"))
+            return QtFuture::makeReadyFuture(test::gzip("inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
+        QFile file(test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(file.fileName()));
+        return QtFuture::makeReadyFuture(file.readAll());
+    });
+    test::await(importer.buildInto(database, [](catalog::CatalogImportStep, const QString &) {}), 300000);
+    test::await(database->close());
+}
+
+// Milliseconds from sending the job to its result on this thread.
+template<class Send>
+double timed(QCoreApplication &app, QEventLoop &loop, Send &&send)
+{
+    using Result = decltype(send().result());
+    QElapsedTimer timer;
+    timer.start();
+    double elapsed = -1;
+    send()
+        .then(&app, [&](const Result &) {
+            elapsed = double(timer.nsecsElapsed()) / 1e6;
+            loop.quit();
+        })
+        .onFailed(&app, [](const std::exception &e) { qFatal("search failed: %s", e.what()); });
+    // A result that was ready at once has already been taken.
+    if (elapsed < 0)
+        loop.exec();
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTemporaryDir dir;
+    QString path;
+    const qsizetype at = args.indexOf(QStringLiteral("--catalog"));
+    if (at > 0 && at + 1 < args.size()) {
+        path = args.at(at + 1);
+    } else {
+        path = dir.filePath(QStringLiteral("catalog.db"));
+        importReferenceDump(path);
+    }
+
+    auto database = catalog::openCatalogDatabase(path);
+    catalog::CatalogRepository repository(database);
+    const QStringList queries = fixedQueries(*database);
+
+    // Bare statements: every row of the full-text match, nothing joined, ranked or cut.
+    const auto bare = [&](const QString &text) {
+        const std::optional<QString> fts = catalog::buildFtsQuery(text);
+        return database->run([fts](db::Connection &c) {
+            qint64 rows = 0;
+            if (fts) {
+                c.query(QStringLiteral("SELECT part_num FROM parts_fts WHERE parts_fts MATCH ?1"),
+                        [&](db::Statement &row) { rows += row.text(0).size() > 0; }, *fts);
+            }
+            return rows;
+        });
+    };
+
+    QEventLoop loop;
+    // One warm-up pass fills the page cache and the statement cache.
+    for (const QString &text : queries) {
+        timed(app, loop, [&] { return repository.search(text); });
+        timed(app, loop, [&] { return bare(text); });
+    }
+    std::vector<double> search;
+    std::vector<double> fts;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &text : queries) {
+            search.push_back(timed(app, loop, [&] { return repository.search(text); }));
+            fts.push_back(timed(app, loop, [&] { return bare(text); }));
+        }
+    }
+    if (qEnvironmentVariableIsSet("PART_SEARCH_BENCH_LIST")) {
+        for (qsizetype i = 0; i < queries.size(); ++i)
+            fprintf(stderr, "%8.3f %8.3f  %s\n", search[i], fts[i], qPrintable(queries[i]));
+    }
+    const double searchP50 = bench::median(search);
+    const double ftsP50 = bench::median(fts);
+    bench::report("part_search_p50_ms", searchP50, "ms");
+    bench::report("part_search_p99_ms", bench::percentile(search, 99), "ms");
+    bench::report("fts_bare_p50_ms", ftsP50, "ms");
+    bench::report("part_search_to_fts_bare_ratio", ftsP50 > 0 ? searchP50 / ftsP50 : 0, "x");
+    return 0;
+}
