@@ -171,6 +171,7 @@ int main(int argc, char **argv)
     bench::report("part_search_p50_ms", searchP50, "ms");
     bench::report("part_search_p99_ms", bench::percentile(search, 99), "ms");
     bench::report("fts_bare_p50_ms", ftsP50, "ms");
+    bench::report("fts_bare_p99_ms", bench::percentile(fts, 99), "ms");
     bench::report("part_search_to_fts_bare_ratio", ftsP50 > 0 ? searchP50 / ftsP50 : 0, "x");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "data/archive/place_fixtures.h"
 #include "data/set_build.h"
 
 using namespace kelvara::catalog;
@@ -25,18 +26,13 @@ SetPart unknownPart(const QString &partNum, int colorId, qint64 quantity)
     return part;
 }
 
+// A lot in a box, new unless said otherwise.
 Lot lot(const QString &id, const QString &partNum, int colorId, int quantity,
         const QString &condition = kelvara::archive::condition::newPart,
-        std::optional<QString> locationId = QStringLiteral("box-1"))
+        const std::optional<QString> &locationId = QStringLiteral("box-1"))
 {
-    Lot l;
-    l.id = id;
-    l.partNum = partNum;
-    l.colorId = colorId;
-    l.quantity = quantity;
-    l.condition = condition;
-    l.locationId = locationId;
-    return l;
+    return kelvara::archive::fixtures::lot(id, partNum, colorId, quantity, locationId)
+        .copyWith([&](Lot &l) { l.condition = condition; });
 }
 
 QStringList lotIds(const BuildLine &line)

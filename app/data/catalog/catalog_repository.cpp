@@ -100,7 +100,7 @@ const QString partSearchSelect = QStringLiteral(
     "SELECT p.*, c.name AS category_name, "
     "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = p.part_num) AS element_id");
 
-// The Part's order of full-text hits in one statement: the part numbered like the text
+// The search order of full-text hits in one statement: the part numbered like the text
 // first, then by rank and by the length of the part number.
 QString rankedSearchStatement(const QString &categories)
 {
