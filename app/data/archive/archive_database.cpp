@@ -103,7 +103,10 @@ TableInfo tableInfo(const TableDef &table)
     QStringList names;
     for (const ColumnDef &column : table.columns)
         names.append(quoted(column.name));
-    return {QLatin1String(table.name), QLatin1String(table.primaryKey), names.join(QStringLiteral(", "))};
+    QStringList plain;
+    for (const ColumnDef &column : table.columns)
+        plain.append(QLatin1String(column.name));
+    return {QLatin1String(table.name), QLatin1String(table.primaryKey), names.join(QStringLiteral(", ")), plain};
 }
 
 // Adds the named columns of `locations` one at a time, as the older files lack them.
@@ -209,13 +212,34 @@ private:
     QStringList m_names;
 };
 
-std::optional<int> optionalInt(const db::Statement &row, int column)
+// Copied column values read like a statement's columns, so one reader serves both.
+class StoredColumns
+{
+public:
+    explicit StoredColumns(const StoredRow &row)
+        : m_row(row)
+    {
+    }
+    bool isNull(int column) const { return m_row.at(column).isNull(); }
+    std::int64_t integer(int column) const { return m_row.at(column).integer(); }
+    QString text(int column) const { return m_row.at(column).text(); }
+    std::optional<std::int64_t> optionalInteger(int column) const { return m_row.at(column).optionalInteger(); }
+    std::optional<double> optionalReal(int column) const { return m_row.at(column).optionalReal(); }
+    std::optional<QString> optionalText(int column) const { return m_row.at(column).optionalText(); }
+
+private:
+    const StoredRow &m_row;
+};
+
+template<class Columns>
+std::optional<int> optionalInt(const Columns &row, int column)
 {
     const auto value = row.optionalInteger(column);
     return value ? std::optional<int>(int(*value)) : std::nullopt;
 }
 
-QDateTime storedTime(const db::Statement &row, int column)
+template<class Columns>
+QDateTime storedTime(const Columns &row, int column)
 {
     return fromStoredTime(row.integer(column));
 }
@@ -243,6 +267,73 @@ QString quotedNames(const QList<ColumnValue> &values)
     for (const ColumnValue &column : values)
         names.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
     return names.join(QStringLiteral(", "));
+}
+
+template<class Columns>
+Location readLocation(const Columns &row, int f)
+{
+    Location r;
+    r.id = row.text(f + 0);
+    r.parentId = row.optionalText(f + 1);
+    const qint64 storedKind = row.integer(f + 2);
+    const auto kind = locationKindFromStored(storedKind);
+    if (!kind || row.isNull(f + 2)) {
+        throw db::DatabaseError(QStringLiteral("The place %1 has the kind %2, which is not a known kind of place "
+                                               "(0 to %3). The archive may come from a newer version.")
+                                    .arg(r.id)
+                                    .arg(row.isNull(f + 2) ? QStringLiteral("NULL") : QString::number(storedKind))
+                                    .arg(locationKindCount - 1));
+    }
+    r.kind = *kind;
+    r.name = row.text(f + 3);
+    r.code = row.text(f + 4);
+    r.sortOrder = int(row.integer(f + 5));
+    r.notes = row.text(f + 6);
+    r.gridRows = optionalInt(row, f + 7);
+    r.gridCols = optionalInt(row, f + 8);
+    r.cellRow = optionalInt(row, f + 9);
+    r.cellCol = optionalInt(row, f + 10);
+    r.cellRowSpan = optionalInt(row, f + 11);
+    r.cellColSpan = optionalInt(row, f + 12);
+    r.innerWidth = row.optionalReal(f + 13);
+    r.innerDepth = row.optionalReal(f + 14);
+    r.innerHeight = row.optionalReal(f + 15);
+    r.createdAt = storedTime(row, f + 16);
+    r.updatedAt = storedTime(row, f + 17);
+    return r;
+}
+
+template<class Columns>
+Lot readLot(const Columns &row, int f)
+{
+    Lot r;
+    r.id = row.text(f + 0);
+    r.partNum = row.text(f + 1);
+    r.colorId = int(row.integer(f + 2));
+    r.locationId = row.optionalText(f + 3);
+    r.quantity = int(row.integer(f + 4));
+    r.condition = row.text(f + 5);
+    r.notes = row.text(f + 6);
+    r.markerText = row.text(f + 7);
+    r.markerColor = row.optionalInteger(f + 8);
+    r.createdAt = storedTime(row, f + 9);
+    r.updatedAt = storedTime(row, f + 10);
+    return r;
+}
+
+template<class Columns>
+WantedItem readWanted(const Columns &row, int f)
+{
+    WantedItem r;
+    r.id = row.text(f + 0);
+    r.partNum = row.text(f + 1);
+    r.colorId = int(row.integer(f + 2));
+    r.quantity = int(row.integer(f + 3));
+    r.condition = row.text(f + 4);
+    r.notes = row.text(f + 5);
+    r.createdAt = storedTime(row, f + 6);
+    r.updatedAt = storedTime(row, f + 7);
+    return r;
 }
 
 } // namespace
@@ -461,37 +552,14 @@ const TableInfo &RowTable<Location>::table()
     return info;
 }
 
-Location RowTable<Location>::read(const db::Statement &row, int f)
+Location RowTable<Location>::read(const db::Statement &row, int first)
 {
-    Location r;
-    r.id = row.text(f + 0);
-    r.parentId = row.optionalText(f + 1);
-    const qint64 storedKind = row.integer(f + 2);
-    const auto kind = locationKindFromStored(storedKind);
-    if (!kind || row.isNull(f + 2)) {
-        throw db::DatabaseError(QStringLiteral("The place %1 has the kind %2, which is not a known kind of place "
-                                               "(0 to %3). The archive may come from a newer version.")
-                                    .arg(r.id)
-                                    .arg(row.isNull(f + 2) ? QStringLiteral("NULL") : QString::number(storedKind))
-                                    .arg(locationKindCount - 1));
-    }
-    r.kind = *kind;
-    r.name = row.text(f + 3);
-    r.code = row.text(f + 4);
-    r.sortOrder = int(row.integer(f + 5));
-    r.notes = row.text(f + 6);
-    r.gridRows = optionalInt(row, f + 7);
-    r.gridCols = optionalInt(row, f + 8);
-    r.cellRow = optionalInt(row, f + 9);
-    r.cellCol = optionalInt(row, f + 10);
-    r.cellRowSpan = optionalInt(row, f + 11);
-    r.cellColSpan = optionalInt(row, f + 12);
-    r.innerWidth = row.optionalReal(f + 13);
-    r.innerDepth = row.optionalReal(f + 14);
-    r.innerHeight = row.optionalReal(f + 15);
-    r.createdAt = storedTime(row, f + 16);
-    r.updatedAt = storedTime(row, f + 17);
-    return r;
+    return readLocation(row, first);
+}
+
+Location RowTable<Location>::read(const StoredRow &row)
+{
+    return readLocation(StoredColumns(row), 0);
 }
 
 const TableInfo &RowTable<Lot>::table()
@@ -500,21 +568,14 @@ const TableInfo &RowTable<Lot>::table()
     return info;
 }
 
-Lot RowTable<Lot>::read(const db::Statement &row, int f)
+Lot RowTable<Lot>::read(const db::Statement &row, int first)
 {
-    Lot r;
-    r.id = row.text(f + 0);
-    r.partNum = row.text(f + 1);
-    r.colorId = int(row.integer(f + 2));
-    r.locationId = row.optionalText(f + 3);
-    r.quantity = int(row.integer(f + 4));
-    r.condition = row.text(f + 5);
-    r.notes = row.text(f + 6);
-    r.markerText = row.text(f + 7);
-    r.markerColor = row.optionalInteger(f + 8);
-    r.createdAt = storedTime(row, f + 9);
-    r.updatedAt = storedTime(row, f + 10);
-    return r;
+    return readLot(row, first);
+}
+
+Lot RowTable<Lot>::read(const StoredRow &row)
+{
+    return readLot(StoredColumns(row), 0);
 }
 
 const TableInfo &RowTable<WantedItem>::table()
@@ -523,18 +584,14 @@ const TableInfo &RowTable<WantedItem>::table()
     return info;
 }
 
-WantedItem RowTable<WantedItem>::read(const db::Statement &row, int f)
+WantedItem RowTable<WantedItem>::read(const db::Statement &row, int first)
 {
-    WantedItem r;
-    r.id = row.text(f + 0);
-    r.partNum = row.text(f + 1);
-    r.colorId = int(row.integer(f + 2));
-    r.quantity = int(row.integer(f + 3));
-    r.condition = row.text(f + 4);
-    r.notes = row.text(f + 5);
-    r.createdAt = storedTime(row, f + 6);
-    r.updatedAt = storedTime(row, f + 7);
-    return r;
+    return readWanted(row, first);
+}
+
+WantedItem RowTable<WantedItem>::read(const StoredRow &row)
+{
+    return readWanted(StoredColumns(row), 0);
 }
 
 const TableInfo &RowTable<MetaEntry>::table()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <QDateTime>
 #include <QList>
@@ -138,7 +139,11 @@ struct TableInfo
     QString name;
     QString primaryKey;
     QString columns;
+    QStringList columnNames; // unquoted, in table order
 };
+
+// A row's column values in table order, as copied by a write hook.
+using StoredRow = std::vector<db::Value>;
 
 // The table of each row class and its reader. `read` takes the columns in table order
 // from `first` on, so a joined query can read a row from the middle of its result.
@@ -151,6 +156,7 @@ struct RowTable<Location>
     using Companion = LocationsCompanion;
     static const TableInfo &table();
     static Location read(const db::Statement &row, int first = 0);
+    static Location read(const StoredRow &row);
 };
 
 template<>
@@ -159,6 +165,7 @@ struct RowTable<Lot>
     using Companion = LotsCompanion;
     static const TableInfo &table();
     static Lot read(const db::Statement &row, int first = 0);
+    static Lot read(const StoredRow &row);
 };
 
 template<>
@@ -167,6 +174,7 @@ struct RowTable<WantedItem>
     using Companion = WantedItemsCompanion;
     static const TableInfo &table();
     static WantedItem read(const db::Statement &row, int first = 0);
+    static WantedItem read(const StoredRow &row);
 };
 
 template<>

@@ -1,8 +1,180 @@
 #include "data/archive/archive_repository.h"
 
+#include <algorithm>
+
 namespace kelvara::archive {
 
 namespace {
+
+// The rows one tracked body writes in one table. The first write of each id keeps the row
+// as it stood when the body started (none for an id that did not exist), with its rowid:
+// the order in which a whole-table read would have met it. Later writes, and statements
+// rolled back to a savepoint, leave that image alone; the rows after are read afterwards.
+template<class Row>
+class TableCapture
+{
+public:
+    // Maps the table's stored column order (older files have added columns last) to the
+    // order the row reader expects.
+    void prepare(db::Connection &connection)
+    {
+        const TableInfo &table = RowTable<Row>::table();
+        QStringList stored;
+        connection.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"),
+                         [&stored](const db::Statement &row) { stored.append(row.text(0)); }, table.name);
+        m_positions.clear();
+        for (const QString &name : table.columnNames) {
+            const qsizetype position = stored.indexOf(name);
+            if (position < 0)
+                throw db::DatabaseError(QStringLiteral("The table %1 has no column %2.").arg(table.name, name));
+            m_positions.append(int(position));
+        }
+        m_keyColumn = m_positions.at(table.columnNames.indexOf(table.primaryKey));
+        m_before.clear();
+    }
+
+    void note(const db::RowWrite &write)
+    {
+        if (write.kind() != db::RowWrite::Kind::insert) {
+            const QString id = write.oldValue(m_keyColumn).text();
+            if (!m_before.contains(id))
+                m_before.insert(id, {write.oldRowId(), storedRow(write)});
+        }
+        if (write.kind() != db::RowWrite::Kind::remove) {
+            const QString id = write.newValue(m_keyColumn).text();
+            if (!m_before.contains(id))
+                m_before.insert(id, {0, std::nullopt});
+        }
+    }
+
+    // The rows that differ, in the order of a whole-table comparison: rows that existed
+    // before by their rowid then, then new rows by their rowid now.
+    QList<RowChange<Row>> changes(db::Connection &connection) const
+    {
+        if (m_before.isEmpty())
+            return {};
+        const TableInfo &table = RowTable<Row>::table();
+        QHash<QString, std::pair<std::int64_t, Row>> after;
+        connection.query(QStringLiteral("SELECT rowid, ") + table.columns + QStringLiteral(" FROM ") + table.name
+                             + QStringLiteral(" WHERE ") + table.primaryKey
+                             + QStringLiteral(" IN (SELECT value FROM json_each(?1))"),
+                         [&after](const db::Statement &row) {
+                             Row read = RowTable<Row>::read(row, 1);
+                             const QString id = read.id;
+                             after.insert(id, {row.integer(0), std::move(read)});
+                         },
+                         idsParameter(m_before.keys()));
+
+        struct Entry
+        {
+            bool existed;
+            std::int64_t rowId;
+            RowChange<Row> change;
+        };
+        std::vector<Entry> entries;
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+            std::optional<Row> before = it->row ? std::optional<Row>(RowTable<Row>::read(*it->row)) : std::nullopt;
+            const auto found = after.constFind(it.key());
+            std::optional<Row> now = found != after.cend() ? std::optional<Row>(found->second) : std::nullopt;
+            if (before == now)
+                continue;
+            const bool existed = before.has_value();
+            const std::int64_t rowId = existed ? it->rowId : found->first;
+            const QString id = existed ? before->id : now->id;
+            entries.push_back({existed, rowId, {id, std::move(before), std::move(now)}});
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.existed != b.existed ? a.existed : a.rowId < b.rowId;
+        });
+        QList<RowChange<Row>> result;
+        result.reserve(qsizetype(entries.size()));
+        for (Entry &entry : entries)
+            result.append(std::move(entry.change));
+        return result;
+    }
+
+private:
+    struct Before
+    {
+        std::int64_t rowId = 0;
+        std::optional<StoredRow> row;
+    };
+
+    StoredRow storedRow(const db::RowWrite &write) const
+    {
+        StoredRow row;
+        row.reserve(size_t(m_positions.size()));
+        for (int position : m_positions)
+            row.push_back(write.oldValue(position));
+        return row;
+    }
+
+    QList<int> m_positions;
+    int m_keyColumn = 0;
+    QHash<QString, Before> m_before;
+};
+
+// A place of an unknown kind anywhere fails a tracked operation, before and after its body,
+// as a whole read of the places would: the reader names the first such row.
+void checkPlaceKinds(db::Connection &connection)
+{
+    const TableInfo &table = RowTable<Location>::table();
+    connection.query(QStringLiteral("SELECT ") + table.columns + QStringLiteral(" FROM ") + table.name
+                         + QStringLiteral(" WHERE kind IS NULL OR CAST(kind AS INTEGER) NOT BETWEEN 0 AND ?1"),
+                     [](const db::Statement &row) { RowTable<Location>::read(row); }, locationKindCount - 1);
+}
+
+// Records the rows a tracked body writes through the connection's write hook, which it
+// holds for its own lifetime only.
+class ChangeCapture
+{
+public:
+    explicit ChangeCapture(db::Connection &connection)
+        : m_connection(connection)
+    {
+        checkPlaceKinds(connection);
+        m_locations.prepare(connection);
+        m_lots.prepare(connection);
+        m_wanted.prepare(connection);
+        connection.setWriteHook([this](const db::RowWrite &write) { note(write); });
+    }
+
+    ~ChangeCapture() { m_connection.setWriteHook({}); }
+
+    ChangeCapture(const ChangeCapture &) = delete;
+    ChangeCapture &operator=(const ChangeCapture &) = delete;
+
+    ArchiveChange finish(ArchiveOp op)
+    {
+        m_connection.setWriteHook({});
+        if (const std::exception_ptr failure = m_connection.takeWriteHookError())
+            std::rethrow_exception(failure);
+        checkPlaceKinds(m_connection);
+        ArchiveChange change;
+        change.op = op;
+        change.locations = m_locations.changes(m_connection);
+        change.lots = m_lots.changes(m_connection);
+        change.wanted = m_wanted.changes(m_connection);
+        return change;
+    }
+
+private:
+    void note(const db::RowWrite &write)
+    {
+        const char *table = write.table();
+        if (qstrcmp(table, "locations") == 0)
+            m_locations.note(write);
+        else if (qstrcmp(table, "lots") == 0)
+            m_lots.note(write);
+        else if (qstrcmp(table, "wanted_items") == 0)
+            m_wanted.note(write);
+    }
+
+    db::Connection &m_connection;
+    TableCapture<Location> m_locations;
+    TableCapture<Lot> m_lots;
+    TableCapture<WantedItem> m_wanted;
+};
 
 // Writes each recorded row back, or deletes it where the target side has none.
 template<class Row>
@@ -84,9 +256,9 @@ void ArchiveRepository::notifyChanged()
 ArchiveChange ArchiveRepository::trackChange(ArchiveOp op, db::Connection &connection,
                                              const std::function<void()> &body)
 {
-    const ArchiveSnapshot before = snapshot(connection);
+    ChangeCapture capture(connection);
     body();
-    return ArchiveChange::diff(op, before, snapshot(connection));
+    return capture.finish(op);
 }
 
 ArchiveSnapshot ArchiveRepository::snapshot(db::Connection &connection)

@@ -203,6 +203,10 @@ public:
     QFuture<QList<int>> recentColorIds();
     static constexpr int recentColorLimit = 12;
 
+    // The three tracked tables whole (worker side): the reference every recorded change
+    // equals the diff() of, taken before and after its body.
+    static ArchiveSnapshot snapshot(db::Connection &connection);
+
 protected:
     // The write path of every named operation. Runs body(WriteContext &) on the worker in
     // one transaction between two snapshots of places, lots and wanted items; when they
@@ -218,9 +222,9 @@ protected:
     void notifyChanged();
 
 private:
-    // Worker side of tracked(): snapshot, body, snapshot, difference.
+    // Worker side of tracked(): runs the body while capturing the rows it writes, and
+    // gives the change that diff() of whole snapshots before and after would give.
     static ArchiveChange trackChange(ArchiveOp op, db::Connection &connection, const std::function<void()> &body);
-    static ArchiveSnapshot snapshot(db::Connection &connection);
     static void restore(db::Connection &connection, const ArchiveChange &change, bool redo);
     void record(const ArchiveChange &change);
     QFuture<std::optional<ArchiveOp>> step(bool redo);

@@ -1,5 +1,7 @@
 #include "data/db/connection.h"
 
+// The write hook needs the pre-update interface, which Debian's SQLite is built with.
+#define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
 
 namespace kelvara::db {
@@ -9,6 +11,112 @@ DatabaseError::DatabaseError(const QString &message, int code)
     , m_message(message)
     , m_code(code)
 {
+}
+
+Value::Value(sqlite3_value *source)
+    : m_value(source ? sqlite3_value_dup(source) : nullptr)
+{
+    if (source && !m_value)
+        throw DatabaseError(QStringLiteral("Out of memory copying a value."), SQLITE_NOMEM);
+}
+
+Value::Value(const Value &other)
+    : Value(other.m_value)
+{
+}
+
+Value &Value::operator=(const Value &other)
+{
+    if (this != &other)
+        *this = Value(other);
+    return *this;
+}
+
+Value::Value(Value &&other) noexcept
+    : m_value(std::exchange(other.m_value, nullptr))
+{
+}
+
+Value &Value::operator=(Value &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_value_free(m_value);
+        m_value = std::exchange(other.m_value, nullptr);
+    }
+    return *this;
+}
+
+Value::~Value()
+{
+    sqlite3_value_free(m_value);
+}
+
+bool Value::isNull() const
+{
+    return !m_value || sqlite3_value_type(m_value) == SQLITE_NULL;
+}
+
+std::int64_t Value::integer() const
+{
+    return m_value ? sqlite3_value_int64(m_value) : 0;
+}
+
+double Value::real() const
+{
+    return m_value ? sqlite3_value_double(m_value) : 0.0;
+}
+
+QString Value::text() const
+{
+    if (!m_value)
+        return QString();
+    const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(m_value));
+    return QString::fromUtf8(data, sqlite3_value_bytes(m_value));
+}
+
+std::optional<std::int64_t> Value::optionalInteger() const
+{
+    return isNull() ? std::nullopt : std::optional<std::int64_t>(integer());
+}
+
+std::optional<double> Value::optionalReal() const
+{
+    return isNull() ? std::nullopt : std::optional<double>(real());
+}
+
+std::optional<QString> Value::optionalText() const
+{
+    return isNull() ? std::nullopt : std::optional<QString>(text());
+}
+
+RowWrite::RowWrite(sqlite3 *handle, Kind kind, const char *table, std::int64_t oldRowId, std::int64_t newRowId)
+    : m_db(handle)
+    , m_kind(kind)
+    , m_table(table)
+    , m_oldRowId(oldRowId)
+    , m_newRowId(newRowId)
+{
+}
+
+int RowWrite::columnCount() const
+{
+    return sqlite3_preupdate_count(m_db);
+}
+
+Value RowWrite::oldValue(int column) const
+{
+    sqlite3_value *value = nullptr;
+    if (m_kind == Kind::insert || sqlite3_preupdate_old(m_db, column, &value) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("No earlier value of column %1 of %2.").arg(column).arg(QLatin1String(m_table)));
+    return Value(value);
+}
+
+Value RowWrite::newValue(int column) const
+{
+    sqlite3_value *value = nullptr;
+    if (m_kind == Kind::remove || sqlite3_preupdate_new(m_db, column, &value) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("No new value of column %1 of %2.").arg(column).arg(QLatin1String(m_table)));
+    return Value(value);
 }
 
 Statement::Statement(Connection &connection, sqlite3_stmt *stmt)
@@ -229,6 +337,33 @@ int Connection::changes() const
 QSet<QString> Connection::takeChangedTables()
 {
     return std::exchange(m_changed, {});
+}
+
+void Connection::onPreupdate(void *self, sqlite3 *handle, int op, const char *database, const char *table,
+                             long long oldRowId, long long newRowId)
+{
+    if (qstrcmp(database, "main") != 0)
+        return;
+    auto *connection = static_cast<Connection *>(self);
+    const RowWrite::Kind kind = op == SQLITE_INSERT   ? RowWrite::Kind::insert
+                                : op == SQLITE_DELETE ? RowWrite::Kind::remove
+                                                      : RowWrite::Kind::update;
+    try {
+        connection->m_writeHook(RowWrite(handle, kind, table, oldRowId, newRowId));
+    } catch (...) {
+        if (!connection->m_writeHookError)
+            connection->m_writeHookError = std::current_exception();
+    }
+}
+
+void Connection::setWriteHook(WriteHook hook)
+{
+    m_writeHook = std::move(hook);
+    m_writeHookError = nullptr;
+    if (m_writeHook)
+        sqlite3_preupdate_hook(m_db, &onPreupdate, this);
+    else
+        sqlite3_preupdate_hook(m_db, nullptr, nullptr);
 }
 
 void Connection::beginTransaction()

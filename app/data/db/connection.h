@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace kelvara::db {
 
@@ -36,6 +38,61 @@ struct Null
 inline constexpr Null null{};
 
 class Connection;
+
+// An owned copy of one column value, read with the same conversions as a Statement's
+// columns.
+class Value
+{
+public:
+    Value() = default;
+    explicit Value(sqlite3_value *source);
+    Value(Value &&other) noexcept;
+    Value &operator=(Value &&other) noexcept;
+    Value(const Value &other);
+    Value &operator=(const Value &other);
+    ~Value();
+
+    bool isNull() const;
+    std::int64_t integer() const;
+    double real() const;
+    QString text() const;
+    std::optional<std::int64_t> optionalInteger() const;
+    std::optional<double> optionalReal() const;
+    std::optional<QString> optionalText() const;
+
+private:
+    sqlite3_value *m_value = nullptr;
+};
+
+// One row of the main database about to be inserted, updated or deleted, as a write hook
+// sees it. Valid only during the hook call.
+class RowWrite
+{
+public:
+    enum class Kind { insert, update, remove };
+
+    RowWrite(sqlite3 *handle, Kind kind, const char *table, std::int64_t oldRowId, std::int64_t newRowId);
+
+    Kind kind() const { return m_kind; }
+    const char *table() const { return m_table; }
+    // The rowid before an update or delete, and after an insert or update.
+    std::int64_t oldRowId() const { return m_oldRowId; }
+    std::int64_t newRowId() const { return m_newRowId; }
+    // Columns in the table's stored order.
+    int columnCount() const;
+    // The column before the write (update, remove) and after it (insert, update).
+    Value oldValue(int column) const;
+    Value newValue(int column) const;
+
+private:
+    sqlite3 *m_db;
+    Kind m_kind;
+    const char *m_table;
+    std::int64_t m_oldRowId;
+    std::int64_t m_newRowId;
+};
+
+using WriteHook = std::function<void(const RowWrite &)>;
 
 // A prepared statement with numbered parameters (?1, ?2, ...). Only valid on the worker thread.
 // It is reset and its bindings cleared when the wrapper goes out of scope, so cached
@@ -174,6 +231,13 @@ public:
     void noteChangedTable(const QString &table) { m_changed.insert(table); }
     void dropChangedTables() { m_changed.clear(); }
 
+    // Calls `hook` before every row a statement inserts, updates or deletes in the main
+    // database, including deletes made by REPLACE conflict resolution; an empty hook
+    // removes it. One at a time; the hook must not use the connection. An exception it
+    // throws cannot cross SQLite: the first one is kept for takeWriteHookError().
+    void setWriteHook(WriteHook hook);
+    std::exception_ptr takeWriteHookError() { return std::exchange(m_writeHookError, nullptr); }
+
     [[noreturn]] void fail(int code) const;
 
 private:
@@ -182,12 +246,16 @@ private:
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
+    static void onPreupdate(void *self, sqlite3 *handle, int op, const char *database, const char *table,
+                            long long oldRowId, long long newRowId);
 
     sqlite3 *m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
     QSet<sqlite3_stmt *> m_cached;
     QSet<sqlite3_stmt *> m_busy;
     QSet<QString> m_changed;
+    WriteHook m_writeHook;
+    std::exception_ptr m_writeHookError;
     int m_depth = 0;
 };
 

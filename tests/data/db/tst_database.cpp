@@ -242,6 +242,102 @@ private Q_SLOTS:
         QCOMPARE(tables, QSet<QString>(expected.begin(), expected.end()));
     }
 
+    void writeHookSeesEveryRow_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("insert") << "INSERT INTO t VALUES ('c', 3)" << QStringList{"insert -> 3:c=3"};
+        QTest::newRow("update") << "UPDATE t SET v = 5 WHERE k = 'a'" << QStringList{"update 1:a=1 -> 1:a=5"};
+        QTest::newRow("key and rowid change")
+            << "UPDATE t SET k = 'z', rowid = 9 WHERE k = 'b'" << QStringList{"update 2:b=2 -> 9:z=2"};
+        QTest::newRow("upsert") << "INSERT INTO t VALUES ('a', 7) ON CONFLICT (k) DO UPDATE SET v = excluded.v"
+                                << QStringList{"update 1:a=1 -> 1:a=7"};
+        QTest::newRow("replace on the key")
+            << "INSERT OR REPLACE INTO t VALUES ('a', 8)" << QStringList{"remove 1:a=1", "insert -> 3:a=8"};
+        QTest::newRow("delete without where") << "DELETE FROM t" << QStringList{"remove 1:a=1", "remove 2:b=2"};
+        QTest::newRow("nothing matched") << "UPDATE t SET v = 0 WHERE k = 'q'" << QStringList{};
+    }
+
+    // Every row a statement writes reaches the hook with the values before and after;
+    // the change announcements keep working beside it.
+    void writeHookSeesEveryRow()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("hook.db")), threeVersions(3));
+        await(db.write([](Connection &c) {
+            c.exec(QStringLiteral("CREATE TABLE t (k TEXT NOT NULL PRIMARY KEY, v INTEGER);"
+                                  "INSERT INTO t VALUES ('a', 1), ('b', 2)"));
+        }));
+        settle();
+        QSignalSpy changed(&db, &Database::tablesChanged);
+        const QStringList seen = await(db.write([sql](Connection &c) {
+            QStringList lines;
+            auto row = [](std::int64_t rowId, const Value &k, const Value &v) {
+                return QStringLiteral("%1:%2=%3").arg(rowId).arg(k.text(), v.text());
+            };
+            c.setWriteHook([&](const RowWrite &w) {
+                if (QByteArray(w.table()) != "t" || w.columnCount() != 2)
+                    lines << QStringLiteral("unexpected table %1").arg(QLatin1String(w.table()));
+                switch (w.kind()) {
+                case RowWrite::Kind::insert:
+                    lines << "insert -> " + row(w.newRowId(), w.newValue(0), w.newValue(1));
+                    break;
+                case RowWrite::Kind::update:
+                    lines << "update " + row(w.oldRowId(), w.oldValue(0), w.oldValue(1)) + " -> "
+                                 + row(w.newRowId(), w.newValue(0), w.newValue(1));
+                    break;
+                case RowWrite::Kind::remove:
+                    lines << "remove " + row(w.oldRowId(), w.oldValue(0), w.oldValue(1));
+                    break;
+                }
+            });
+            c.exec(sql);
+            c.setWriteHook({});
+            c.execute(QStringLiteral("INSERT INTO a (x) VALUES ('after the hook')"));
+            return lines;
+        }));
+        QCOMPARE(seen, expected);
+        settle();
+        QCOMPARE(changed.count(), 1);
+        QSet<QString> tables{QStringLiteral("a")};
+        if (!expected.isEmpty())
+            tables << QStringLiteral("t");
+        QCOMPARE(changed.at(0).at(0).value<QSet<QString>>(), tables);
+    }
+
+    // A hook's exception cannot cross SQLite: the statement completes and the first
+    // failure waits to be taken; asking for a value the write lacks is one.
+    void writeHookFailureIsKept()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("hookfail.db")), threeVersions(3));
+        const auto result = await(db.write([](Connection &c) {
+            int calls = 0;
+            c.setWriteHook([&](const RowWrite &w) {
+                ++calls;
+                w.oldValue(0); // an insert has no earlier values
+            });
+            c.exec(QStringLiteral("INSERT INTO a (x) VALUES ('one'), ('two')"));
+            std::exception_ptr failure = c.takeWriteHookError();
+            const bool clearedAfterTaking = !c.takeWriteHookError();
+            c.setWriteHook({});
+            QString message;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const DatabaseError &e) {
+                message = e.message();
+            }
+            return std::make_tuple(calls, message, clearedAfterTaking,
+                                   *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a")));
+        }));
+        QCOMPARE(std::get<0>(result), 2);
+        QCOMPARE(std::get<1>(result), QStringLiteral("No earlier value of column 0 of a."));
+        QVERIFY(std::get<2>(result));
+        QCOMPARE(std::get<3>(result), 2);
+    }
+
     void liveQueryFollowsCommittedChanges()
     {
         QTemporaryDir dir;
