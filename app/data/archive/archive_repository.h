@@ -209,9 +209,10 @@ public:
 
 protected:
     // The write path of every named operation. Runs body(WriteContext &) on the worker in
-    // one transaction between two snapshots of places, lots and wanted items; when they
-    // differ the difference is pushed on the history as one change of kind `op` and the
-    // change callback is called. The result is the body's. A body that throws rolls the
+    // one transaction, capturing the rows of places, lots and wanted items it writes; when
+    // any of them differ, the difference (exactly what diff() of whole snapshots before and
+    // after would give) is pushed on the history as one change of kind `op` and the change
+    // callback is called. The result is the body's. A body that throws rolls the
     // transaction back, records and calls nothing, and fails the future with its error.
     // The body is copied to the worker: capture values, never `this`.
     template<class Body>

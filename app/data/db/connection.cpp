@@ -107,7 +107,8 @@ Value RowWrite::oldValue(int column) const
 {
     sqlite3_value *value = nullptr;
     if (m_kind == Kind::insert || sqlite3_preupdate_old(m_db, column, &value) != SQLITE_OK)
-        throw DatabaseError(QStringLiteral("No earlier value of column %1 of %2.").arg(column).arg(QLatin1String(m_table)));
+        throw DatabaseError(
+            QStringLiteral("No earlier value of column %1 of %2.").arg(column).arg(QLatin1String(m_table)));
     return Value(value);
 }
 
@@ -115,7 +116,8 @@ Value RowWrite::newValue(int column) const
 {
     sqlite3_value *value = nullptr;
     if (m_kind == Kind::remove || sqlite3_preupdate_new(m_db, column, &value) != SQLITE_OK)
-        throw DatabaseError(QStringLiteral("No new value of column %1 of %2.").arg(column).arg(QLatin1String(m_table)));
+        throw DatabaseError(
+            QStringLiteral("No new value of column %1 of %2.").arg(column).arg(QLatin1String(m_table)));
     return Value(value);
 }
 

@@ -157,7 +157,9 @@ private Q_SLOTS:
     {
         using Body = std::function<void(WriteContext &)>;
         QTest::addColumn<Body>("body");
-        auto sql = [](const char *text) { return Body([text](WriteContext &w) { w.db.exec(QString::fromUtf8(text)); }); };
+        auto sql = [](const char *text) {
+            return Body([text](WriteContext &w) { w.db.exec(QString::fromUtf8(text)); });
+        };
         QTest::newRow("delete and insert again under the same id")
             << sql("DELETE FROM lots WHERE id = 'l1';"
                    "INSERT INTO lots (id, part_num, color_id, quantity, created_at, updated_at) "
@@ -272,7 +274,9 @@ private Q_SLOTS:
                     return std::nullopt;
                 return places.at(pick(int(places.size())));
             };
-            auto somePlace = [&] { return places.isEmpty() ? QStringLiteral("none") : places.at(pick(int(places.size()))); };
+            auto somePlace = [&] {
+                return places.isEmpty() ? QStringLiteral("none") : places.at(pick(int(places.size())));
+            };
             auto some = [&](const QStringList &ids) {
                 QStringList chosen;
                 for (const QString &id : ids) {
@@ -330,7 +334,8 @@ private Q_SLOTS:
                 outcome = run([&] {
                     QList<LotImportRow> rows;
                     for (int i = 0; i < 3; ++i)
-                        rows.append({part(), pick(3), lotCondition(), place(), pick(2) ? QStringLiteral("n%1").arg(i) : QString(), pick(4) - 1});
+                        rows.append({part(), pick(3), lotCondition(), place(),
+                                     pick(2) ? QStringLiteral("n%1").arg(i) : QString(), pick(4) - 1});
                     return m_repo->importLots(rows);
                 });
                 break;
@@ -345,7 +350,8 @@ private Q_SLOTS:
                 outcome = run([&] {
                     QList<WantedImportRow> rows;
                     for (int i = 0; i < 2; ++i)
-                        rows.append({part(), pick(3), wantedConditions.at(pick(3)), pick(2) ? QStringLiteral("w") : QString(), pick(5) - 1});
+                        rows.append({part(), pick(3), wantedConditions.at(pick(3)),
+                                     pick(2) ? QStringLiteral("w") : QString(), pick(5) - 1});
                     return m_repo->addWanted(rows);
                 });
                 break;
@@ -389,8 +395,10 @@ private Q_SLOTS:
                 break;
             case 15:
                 outcome = run([&] {
-                    return m_repo->placeInGrid(somePlace(), pick(3) ? std::optional<GridCell>(GridCell{pick(2), pick(2), 1 + pick(2), 1 + pick(2)})
-                                                                    : std::nullopt);
+                    std::optional<GridCell> cell;
+                    if (pick(3))
+                        cell = GridCell{pick(2), pick(2), 1 + pick(2), 1 + pick(2)};
+                    return m_repo->placeInGrid(somePlace(), cell);
                 });
                 break;
             case 16:
