@@ -15,7 +15,8 @@ class TableCapture
 {
 public:
     // Maps the table's stored column order (older files have added columns last) to the
-    // order the row reader expects.
+    // order the row reader expects. Rows written before a column was added read it as NULL
+    // in the hook, which is right only because every added column defaults to NULL.
     void prepare(db::Connection &connection)
     {
         const TableInfo &table = RowTable<Row>::table();

@@ -214,6 +214,49 @@ private Q_SLOTS:
         QCOMPARE(rawMismatch(ArchiveOp::editLot, body), QString());
     }
 
+    // A file from before the grid and size columns keeps them last, after the times, and
+    // its old rows do not store them at all: the images of those rows must still match.
+    void upgradedFileWithColumnsInAnotherOrder()
+    {
+        cleanup();
+        const QString path = m_dir.filePath(QStringLiteral("old-%1.db").arg(++m_file));
+        {
+            db::Schema first;
+            first.version = 1;
+            first.create = [](db::Connection &c) {
+                c.exec(QStringLiteral(
+                    "CREATE TABLE locations (id TEXT NOT NULL, parent_id TEXT NULL REFERENCES locations (id), "
+                    "kind INTEGER NOT NULL, name TEXT NOT NULL, code TEXT NOT NULL DEFAULT '', "
+                    "sort_order INTEGER NOT NULL DEFAULT 0, notes TEXT NOT NULL DEFAULT '', "
+                    "created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (id));"
+                    "CREATE TABLE lots (id TEXT NOT NULL, part_num TEXT NOT NULL, color_id INTEGER NOT NULL, "
+                    "location_id TEXT NULL REFERENCES locations (id), quantity INTEGER NOT NULL, "
+                    "condition TEXT NOT NULL DEFAULT 'N', notes TEXT NOT NULL DEFAULT '', "
+                    "marker_text TEXT NOT NULL DEFAULT '', marker_color INTEGER NULL, created_at INTEGER NOT NULL, "
+                    "updated_at INTEGER NOT NULL, PRIMARY KEY (id));"
+                    "CREATE TABLE meta (key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (key));"
+                    "INSERT INTO locations (id, kind, name, created_at, updated_at) VALUES "
+                    "('old1', 1, 'Cabinet', 5, 6), ('old2', 2, 'Drawer', 7, 8)"));
+            };
+            db::Database old(path, first);
+            await(old.run([](db::Connection &) {}));
+            await(old.close());
+        }
+        m_db = ArchiveDatabase::make(path);
+        m_repo = std::make_unique<ProbeRepository>(m_db, [] {}, [this] { return fromStoredTime(m_seconds); });
+        QCOMPARE(rawMismatch(ArchiveOp::editGrid, [](WriteContext &w) {
+                     w.db.exec(QStringLiteral("UPDATE locations SET name = 'Cupboard', grid_rows = 2, grid_cols = 3, "
+                                              "inner_width = 1.5 WHERE id = 'old1';"
+                                              "DELETE FROM locations WHERE id = 'old2'"));
+                 }),
+                 QString());
+        const ArchiveChange change = m_repo->history().undoList().last();
+        QCOMPARE(change.locations.size(), 2);
+        QCOMPARE(change.locations.at(0).before->gridRows, std::nullopt);
+        QCOMPARE(change.locations.at(0).after->gridCols, 3);
+        QCOMPARE(change.locations.at(1).before->updatedAt, fromStoredTime(8));
+    }
+
     void failingBodyRecordsNothing()
     {
         const ArchiveSnapshot before = snapshot();
