@@ -31,8 +31,11 @@ public:
             m_positions.append(int(position));
         }
         m_keyColumn = m_positions.at(table.columnNames.indexOf(table.primaryKey));
+        m_name = table.name.toUtf8();
         m_before.clear();
     }
+
+    bool holds(const char *table) const { return m_name == table; }
 
     void note(const db::RowWrite &write)
     {
@@ -110,6 +113,7 @@ private:
         return row;
     }
 
+    QByteArray m_name;
     QList<int> m_positions;
     int m_keyColumn = 0;
     QHash<QString, Before> m_before;
@@ -163,11 +167,11 @@ private:
     void note(const db::RowWrite &write)
     {
         const char *table = write.table();
-        if (qstrcmp(table, "locations") == 0)
+        if (m_locations.holds(table))
             m_locations.note(write);
-        else if (qstrcmp(table, "lots") == 0)
+        else if (m_lots.holds(table))
             m_lots.note(write);
-        else if (qstrcmp(table, "wanted_items") == 0)
+        else if (m_wanted.holds(table))
             m_wanted.note(write);
     }
 
