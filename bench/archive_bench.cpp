@@ -1,6 +1,7 @@
 // Archive write figures over a large archive (20,000 lots in 2,000 places by default): the
 // time of one addStock and of one undo, from the call on the UI thread to its result there.
-// Each recorded operation reads the three tables whole twice, so these grow with the archive.
+// Each recorded operation captures only the rows it touches, so these should not grow with
+// the archive.
 //
 // Options: --lots N, --places N, --keep PATH (build the archive at PATH and leave it there).
 #include <cstdint>
@@ -152,7 +153,10 @@ int main(int argc, char **argv)
     bench::report("archive_addstock_ms", bench::median(adds), "ms");
     bench::report("archive_undo_ms", bench::median(undos), "ms");
 
-    database->close().then(&app, [&] { loop.quit(); });
-    loop.exec();
+    // A close that finishes before then() is attached would quit the loop before it runs.
+    bool closed = false;
+    database->close().then(&app, [&] { closed = true; });
+    while (!closed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return 0;
 }
