@@ -138,9 +138,10 @@ private Q_SLOTS:
             }
             int n = 0;
             for (const char *id : {"l1", "l2", "l3", "l4"}) {
+                ++n;
                 c.execute(QStringLiteral("INSERT INTO lots (id, part_num, color_id, location_id, quantity, "
                                          "created_at, updated_at) VALUES (?1, '3001', ?2, ?3, 1, 1, 1)"),
-                          QString::fromLatin1(id), ++n, n % 2 ? QStringLiteral("p1") : QStringLiteral("p2"));
+                          QString::fromLatin1(id), n, n % 2 ? QStringLiteral("p1") : QStringLiteral("p2"));
             }
         }));
     }
