@@ -140,7 +140,7 @@ private Q_SLOTS:
     }
 
     // Spare and regular lines of one part and colour are separate rows; defaults and
-    // the nullable parent read back as the Part's rows say.
+    // the nullable parent read back as stored.
     void rowsReadBack()
     {
         QTemporaryDir dir;
