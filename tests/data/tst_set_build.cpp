@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QtTest>
 
 #include "data/archive/place_fixtures.h"
@@ -27,7 +29,7 @@ SetPart unknownPart(const QString &partNum, int colorId, qint64 quantity)
 }
 
 // A lot in a box, new unless said otherwise.
-Lot lot(const QString &id, const QString &partNum, int colorId, int quantity,
+Lot lot(const QString &id, const QString &partNum, int colorId, qint64 quantity,
         const QString &condition = kelvara::archive::condition::newPart,
         const std::optional<QString> &locationId = QStringLiteral("box-1"))
 {
@@ -105,6 +107,10 @@ private Q_SLOTS:
         QTest::newRow("no 32-bit overflow")
             << QList<SetPart>{line("3001", 4, 2000000000)} << QList<Lot>{lot("a", "3001", 4, 2000000000)} << 3
             << qint64(6000000000) << qint64(2000000000) << 1 << 33;
+        QTest::newRow("needed pieces held at the 64-bit limit")
+            << QList<SetPart>{line("3001", 4, 4000000000000000000)}
+            << QList<Lot>{lot("a", "3001", 4, 3000000000000000000), lot("b", "3001", 4, 1000000000000000000)} << 3
+            << std::numeric_limits<qint64>::max() << qint64(4000000000000000000) << 1 << 43;
     }
     void totals()
     {

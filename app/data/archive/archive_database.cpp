@@ -311,7 +311,7 @@ Lot readLot(const Columns &row, int f)
     r.partNum = row.text(f + 1);
     r.colorId = int(row.integer(f + 2));
     r.locationId = row.optionalText(f + 3);
-    r.quantity = int(row.integer(f + 4));
+    r.quantity = row.integer(f + 4);
     r.condition = row.text(f + 5);
     r.notes = row.text(f + 6);
     r.markerText = row.text(f + 7);
@@ -328,7 +328,7 @@ WantedItem readWanted(const Columns &row, int f)
     r.id = row.text(f + 0);
     r.partNum = row.text(f + 1);
     r.colorId = int(row.integer(f + 2));
-    r.quantity = int(row.integer(f + 3));
+    r.quantity = row.integer(f + 3);
     r.condition = row.text(f + 4);
     r.notes = row.text(f + 5);
     r.createdAt = storedTime(row, f + 6);
@@ -401,7 +401,7 @@ QStringList LocationsCompanion::missingForInsert() const
         .names();
 }
 
-LotsCompanion LotsCompanion::insert(const QString &id, const QString &partNum, int colorId, int quantity,
+LotsCompanion LotsCompanion::insert(const QString &id, const QString &partNum, int colorId, qint64 quantity,
                                     const QDateTime &createdAt, const QDateTime &updatedAt)
 {
     LotsCompanion row;
@@ -444,7 +444,7 @@ QStringList LotsCompanion::missingForInsert() const
 }
 
 WantedItemsCompanion WantedItemsCompanion::insert(const QString &id, const QString &partNum, int colorId,
-                                                  int quantity, const QDateTime &createdAt,
+                                                  qint64 quantity, const QDateTime &createdAt,
                                                   const QDateTime &updatedAt)
 {
     WantedItemsCompanion row;

@@ -83,7 +83,7 @@ struct LotsCompanion
     Field<QString> partNum;
     Field<int> colorId;
     NullableField<QString> locationId;
-    Field<int> quantity;
+    Field<qint64> quantity;
     Field<QString> condition;
     Field<QString> notes;
     Field<QString> markerText;
@@ -91,7 +91,7 @@ struct LotsCompanion
     Field<QDateTime> createdAt;
     Field<QDateTime> updatedAt;
 
-    static LotsCompanion insert(const QString &id, const QString &partNum, int colorId, int quantity,
+    static LotsCompanion insert(const QString &id, const QString &partNum, int colorId, qint64 quantity,
                                 const QDateTime &createdAt, const QDateTime &updatedAt);
     QList<ColumnValue> columns() const;
     QStringList missingForInsert() const;
@@ -103,13 +103,13 @@ struct WantedItemsCompanion
     Field<QString> id;
     Field<QString> partNum;
     Field<int> colorId;
-    Field<int> quantity;
+    Field<qint64> quantity;
     Field<QString> condition;
     Field<QString> notes;
     Field<QDateTime> createdAt;
     Field<QDateTime> updatedAt;
 
-    static WantedItemsCompanion insert(const QString &id, const QString &partNum, int colorId, int quantity,
+    static WantedItemsCompanion insert(const QString &id, const QString &partNum, int colorId, qint64 quantity,
                                        const QDateTime &createdAt, const QDateTime &updatedAt);
     QList<ColumnValue> columns() const;
     QStringList missingForInsert() const;

@@ -16,7 +16,7 @@ struct LotImportRow
     QString condition = condition::newPart;
     std::optional<QString> locationId; // none: not placed
     QString notes;
-    int quantity = 0;
+    qint64 quantity = 0;
 
     bool operator==(const LotImportRow &) const = default;
 };
@@ -26,7 +26,7 @@ struct StockBatchItem
 {
     QString partNum;
     int colorId = 0;
-    int quantity = 0;
+    qint64 quantity = 0;
 
     bool operator==(const StockBatchItem &) const = default;
 };
@@ -38,7 +38,7 @@ struct WantedImportRow
     int colorId = 0;
     QString condition = condition::any;
     QString notes;
-    int quantity = 0;
+    qint64 quantity = 0;
 
     bool operator==(const WantedImportRow &) const = default;
 };
@@ -48,7 +48,7 @@ struct WantedImportRow
 struct WantedReceipt
 {
     QString condition = condition::newPart;
-    int quantity = 0;
+    qint64 quantity = 0;
 
     bool operator==(const WantedReceipt &) const = default;
 };

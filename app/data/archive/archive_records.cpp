@@ -1,6 +1,9 @@
 #include "data/archive/archive_records.h"
 
+#include <limits>
+
 #include <QHashFunctions>
+#include <QtNumeric>
 #include <QUuid>
 
 namespace kelvara::archive {
@@ -140,6 +143,23 @@ qint64 toStoredTime(const QDateTime &time)
 QDateTime fromStoredTime(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
+qint64 addQuantities(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!qAddOverflow(a, b, &sum))
+        return sum;
+    // Only two numbers of the same sign overflow, and they overflow towards that sign.
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 multiplyQuantities(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (!qMulOverflow(a, b, &product))
+        return product;
+    return (a < 0) == (b < 0) ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 QString newId()

@@ -90,7 +90,7 @@ struct Lot : RowValue<Lot>
     QString partNum;
     int colorId = 0;
     std::optional<QString> locationId;
-    int quantity = 0;
+    qint64 quantity = 0;
     QString condition = condition::newPart;
     QString notes;
     QString markerText;
@@ -107,7 +107,7 @@ struct WantedItem : RowValue<WantedItem>
     QString id;
     QString partNum;
     int colorId = 0;
-    int quantity = 0;
+    qint64 quantity = 0;
     QString condition = condition::any;
     QString notes;
     QDateTime createdAt;
@@ -138,6 +138,11 @@ QDebug operator<<(QDebug debug, const MetaEntry &row);
 // Times are whole seconds since the epoch; the fraction is dropped.
 qint64 toStoredTime(const QDateTime &time);
 QDateTime fromStoredTime(qint64 seconds);
+
+// Quantities are 64-bit like SQLite's integers. Sums and products of them stop at the
+// limits of qint64 instead of wrapping around to a count of the wrong sign.
+qint64 addQuantities(qint64 a, qint64 b);
+qint64 multiplyQuantities(qint64 a, qint64 b);
 
 // A new random UUID version 4 in lower-case text with hyphens.
 QString newId();

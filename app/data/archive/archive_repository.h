@@ -102,7 +102,7 @@ public:
     // unplaced lots when the place is none).
 
     // Adds pieces to the equal lot, or makes a new lot with empty notes; the lot as written.
-    QFuture<Lot> addStock(const QString &partNum, int colorId, int quantity, const QString &condition,
+    QFuture<Lot> addStock(const QString &partNum, int colorId, qint64 quantity, const QString &condition,
                           const std::optional<QString> &locationId);
     // Adds a set's parts in one condition to one place (a part-out).
     QFuture<void> addStockBatch(const QList<StockBatchItem> &items, const QString &condition,
@@ -111,7 +111,7 @@ public:
     QFuture<void> importLots(const QList<LotImportRow> &rows, ArchiveOp op = ArchiveOp::importLots);
     // Sets a lot's quantity (0 included), condition and notes and moves it; merges it into
     // an equal lot at the target. Fails when no lot has the id.
-    QFuture<void> updateLot(const QString &id, int quantity, const QString &condition,
+    QFuture<void> updateLot(const QString &id, qint64 quantity, const QString &condition,
                             const std::optional<QString> &locationId, const QString &notes);
     QFuture<void> moveLots(const QStringList &ids, const std::optional<QString> &locationId);
     // Moves each lot (by id) to its place (by id).
@@ -123,7 +123,7 @@ public:
     QFuture<void> addWanted(const QList<WantedImportRow> &rows);
     // Sets an entry's quantity, condition and notes; merges it into another entry that
     // already has the new condition. Fails when no entry has the id.
-    QFuture<void> updateWanted(const QString &id, int quantity, const QString &condition, const QString &notes);
+    QFuture<void> updateWanted(const QString &id, qint64 quantity, const QString &condition, const QString &notes);
     QFuture<void> deleteWanted(const QStringList &ids);
     // Books received pieces (by entry id) as lots at the place and lowers the entries; an
     // entry received in full leaves the list. Fails, writing nothing, on a receipt whose

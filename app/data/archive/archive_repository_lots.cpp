@@ -97,7 +97,7 @@ QString joinWholeNotes(const QString &first, const QString &second)
     return first + noteSeparator + second;
 }
 
-Lot newLot(const PieceKey &key, int quantity, const std::optional<QString> &locationId, const QString &notes,
+Lot newLot(const PieceKey &key, qint64 quantity, const std::optional<QString> &locationId, const QString &notes,
            const QDateTime &now)
 {
     Lot lot;
@@ -140,7 +140,7 @@ bool isLotCondition(const QString &condition)
 
 // --- lots ---
 
-QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, int quantity,
+QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qint64 quantity,
                                          const QString &condition, const std::optional<QString> &locationId)
 {
     return tracked(ArchiveOp::addStock, [=](WriteContext &w) {
@@ -149,7 +149,7 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, in
             partNum, colorId, condition, locationId);
         if (found) {
             const Lot lot = found->copyWith([&](Lot &l) {
-                l.quantity += quantity;
+                l.quantity = addQuantities(l.quantity, quantity);
                 l.updatedAt = w.now;
             });
             LotsCompanion changes;
@@ -173,7 +173,7 @@ QFuture<void> ArchiveRepository::addStockBatch(const QList<StockBatchItem> &item
                                               locationId, condition))
             there.insert(pieceKey(lot), lot);
 
-        QHash<PieceKey, int> sums;
+        QHash<PieceKey, qint64> sums;
         QList<PieceKey> order;
         for (const StockBatchItem &item : items) {
             if (item.quantity <= 0)
@@ -181,14 +181,14 @@ QFuture<void> ArchiveRepository::addStockBatch(const QList<StockBatchItem> &item
             const PieceKey key{item.partNum, item.colorId, condition};
             if (!sums.contains(key))
                 order.append(key);
-            sums[key] += item.quantity;
+            sums[key] = addQuantities(sums.value(key), item.quantity);
         }
 
         for (const PieceKey &key : order) {
             const auto twin = there.constFind(key);
             if (twin != there.cend()) {
                 upsertRow(w.db, twin->copyWith([&](Lot &l) {
-                    l.quantity += sums.value(key);
+                    l.quantity = addQuantities(l.quantity, sums.value(key));
                     l.updatedAt = w.now;
                 }));
             } else {
@@ -216,7 +216,7 @@ QFuture<void> ArchiveRepository::importLots(const QList<LotImportRow> &rows, Arc
                 continue;
             }
             lots.put(key, existing->copyWith([&](Lot &l) {
-                l.quantity += row.quantity;
+                l.quantity = addQuantities(l.quantity, row.quantity);
                 l.notes = joinWholeNotes(l.notes, row.notes);
                 l.updatedAt = w.now;
             }));
@@ -225,7 +225,7 @@ QFuture<void> ArchiveRepository::importLots(const QList<LotImportRow> &rows, Arc
     });
 }
 
-QFuture<void> ArchiveRepository::updateLot(const QString &id, int quantity, const QString &condition,
+QFuture<void> ArchiveRepository::updateLot(const QString &id, qint64 quantity, const QString &condition,
                                            const std::optional<QString> &locationId, const QString &notes)
 {
     return tracked(ArchiveOp::editLot, [=](WriteContext &w) {
@@ -298,7 +298,7 @@ void ArchiveRepository::mergeLotsInto(db::Connection &connection, const QList<Lo
             there.insert(key, moved);
             continue;
         }
-        twin->quantity += lot.quantity;
+        twin->quantity = addQuantities(twin->quantity, lot.quantity);
         twin->notes = joinWholeNotes(twin->notes, lot.notes);
         twin->updatedAt = now;
         upsertRow(connection, *twin);
@@ -342,7 +342,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
             const PieceKey key{row.partNum, row.colorId, row.condition};
             if (const WantedItem *existing = entries.find(key)) {
                 entries.put(key, existing->copyWith([&](WantedItem &e) {
-                    e.quantity += row.quantity;
+                    e.quantity = addQuantities(e.quantity, row.quantity);
                     e.notes = joinNotes(e.notes, row.notes);
                     e.updatedAt = w.now;
                 }));
@@ -362,7 +362,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
     });
 }
 
-QFuture<void> ArchiveRepository::updateWanted(const QString &id, int quantity, const QString &condition,
+QFuture<void> ArchiveRepository::updateWanted(const QString &id, qint64 quantity, const QString &condition,
                                               const QString &notes)
 {
     return tracked(ArchiveOp::editWanted, [=](WriteContext &w) {
@@ -380,7 +380,7 @@ QFuture<void> ArchiveRepository::updateWanted(const QString &id, int quantity, c
             return;
         }
         upsertRow(w.db, twin->copyWith([&](WantedItem &e) {
-            e.quantity += quantity;
+            e.quantity = addQuantities(e.quantity, quantity);
             e.notes = joinNotes(e.notes, notes);
             e.updatedAt = w.now;
         }));
@@ -418,14 +418,14 @@ QFuture<void> ArchiveRepository::receiveWanted(const QMap<QString, WantedReceipt
             const PieceKey key{item.partNum, item.colorId, receipt.condition};
             if (const Lot *existing = lots.find(key)) {
                 lots.put(key, existing->copyWith([&](Lot &l) {
-                    l.quantity += receipt.quantity;
+                    l.quantity = addQuantities(l.quantity, receipt.quantity);
                     l.updatedAt = w.now;
                 }));
             } else {
                 lots.put(key, newLot(key, receipt.quantity, locationId, QString(), w.now));
             }
 
-            const int left = item.quantity - receipt.quantity;
+            const qint64 left = addQuantities(item.quantity, -receipt.quantity);
             if (left < 1) {
                 deleteById<WantedItem>(w.db, item.id);
             } else {

@@ -26,9 +26,9 @@ bool isUsableFillFactor(double value)
 ArchiveStats readStats(db::Connection &connection)
 {
     db::Statement row = connection.prepare(QStringLiteral(
-        "SELECT COALESCE(SUM(quantity), 0) AS pieces, COUNT(*) AS lots, COUNT(DISTINCT part_num) AS parts, "
+        "SELECT COALESCE(saturating_sum(quantity), 0) AS pieces, COUNT(*) AS lots, COUNT(DISTINCT part_num) AS parts, "
         "COUNT(DISTINCT part_num || '/' || color_id) AS part_colors, COUNT(DISTINCT color_id) AS colors, "
-        "COALESCE(SUM(CASE WHEN location_id IS NULL THEN quantity ELSE 0 END), 0) AS unassigned, "
+        "COALESCE(saturating_sum(CASE WHEN location_id IS NULL THEN quantity ELSE 0 END), 0) AS unassigned, "
         "(SELECT COUNT(*) FROM locations WHERE kind IN (?, ?)) AS drawers FROM lots"));
     row.bindAll(toStoredKind(LocationKind::drawer), toStoredKind(LocationKind::compartment));
     if (!row.next())
@@ -49,8 +49,8 @@ ArchiveStats readStats(db::Connection &connection)
 QList<ColorTotal> readColorTotals(db::Connection &connection)
 {
     QList<ColorTotal> totals;
-    connection.query(QStringLiteral("SELECT color_id, SUM(quantity) AS pieces, COUNT(*) AS lots FROM lots "
-                                    "GROUP BY color_id ORDER BY pieces DESC"),
+    connection.query(QStringLiteral("SELECT color_id, saturating_sum(quantity) AS pieces, COUNT(*) AS lots "
+                                    "FROM lots GROUP BY color_id ORDER BY pieces DESC"),
                      [&totals](const db::Statement &row) {
                          totals.append({int(row.integer(0)), int(row.integer(2)), row.integer(1)});
                      });
@@ -60,8 +60,8 @@ QList<ColorTotal> readColorTotals(db::Connection &connection)
 QHash<QString, LocationTotal> readLocationTotals(db::Connection &connection)
 {
     QHash<QString, LocationTotal> totals;
-    connection.query(QStringLiteral("SELECT location_id, SUM(quantity) AS pieces, COUNT(*) AS lots FROM lots "
-                                    "WHERE location_id IS NOT NULL GROUP BY location_id"),
+    connection.query(QStringLiteral("SELECT location_id, saturating_sum(quantity) AS pieces, COUNT(*) AS lots "
+                                    "FROM lots WHERE location_id IS NOT NULL GROUP BY location_id"),
                      [&totals](const db::Statement &row) {
                          totals.insert(row.text(0), {int(row.integer(2)), row.integer(1)});
                      });
@@ -223,7 +223,7 @@ QFuture<std::optional<QString>> ArchiveRepository::existingLocationFor(const QSt
 {
     // Colour -1 matches no lot, so without a colour only the piece counts decide.
     return m_db->run([partNum, color = colorId.value_or(-1)](db::Connection &c) {
-        return c.scalarText(QStringLiteral("SELECT location_id, SUM(quantity) AS pieces, MAX(updated_at) AS updated, "
+        return c.scalarText(QStringLiteral("SELECT location_id, saturating_sum(quantity) AS pieces, MAX(updated_at) AS updated, "
                                            "MAX(color_id = ?) AS same_color FROM lots "
                                            "WHERE part_num = ? AND location_id IS NOT NULL GROUP BY location_id "
                                            "ORDER BY same_color DESC, pieces DESC, updated DESC LIMIT 1"),

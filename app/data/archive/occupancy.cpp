@@ -59,7 +59,7 @@ double Occupancy::fraction() const
 
 OccupancyModel::Usage OccupancyModel::Usage::operator+(const Usage &other) const
 {
-    return {volume + other.volume, pieces + other.pieces, unmeasured + other.unmeasured};
+    return {volume + other.volume, addQuantities(pieces, other.pieces), addQuantities(unmeasured, other.unmeasured)};
 }
 
 OccupancyModel::UsageMap::UsageMap(qsizetype places)
@@ -111,11 +111,11 @@ void OccupancyModel::add(UsageMap &usage, const QString &placeId, std::optional<
                          qint64 quantity) const
 {
     const auto count = [&](Usage &entry) {
-        entry.pieces += quantity;
+        entry.pieces = addQuantities(entry.pieces, quantity);
         if (pieceVolume)
             entry.volume += *pieceVolume * double(quantity);
         else
-            entry.unmeasured += quantity;
+            entry.unmeasured = addQuantities(entry.unmeasured, quantity);
     };
     const qsizetype index = m_tree.indexOf(placeId);
     if (index < 0) {

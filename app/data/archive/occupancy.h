@@ -37,7 +37,7 @@ struct Occupancy
 // One planned change of stock: pieces added (negative: taken away) at a place (none: unplaced).
 struct StockChange
 {
-    int delta = 0;
+    qint64 delta = 0;
     std::optional<QString> locationId;
     QString partNum;
 };

@@ -292,7 +292,7 @@ void PlacementPlanner::remember(Counters &counters, const LotInfo &lot, int plac
             counters.pieces.insert(key, lot.quantity);
             counters.holders[counter].append(place);
         } else {
-            *it += lot.quantity;
+            *it = addQuantities(*it, lot.quantity);
         }
     };
     add(lot.partCounter);

@@ -1,10 +1,47 @@
 #include "data/db/connection.h"
 
+#include <limits>
+
 // The write hook needs the pre-update interface, which Debian's SQLite is built with.
 #define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
 
+#include <QtNumeric>
+
 namespace kelvara::db {
+
+namespace {
+
+// saturating_sum(x): SUM() of integers that stops at the limits of 64 bits where SUM()
+// fails the whole statement with "integer overflow". NULL for no rows, like SUM().
+struct SaturatingSum
+{
+    sqlite3_int64 total;
+    bool any;
+};
+
+void saturatingSumStep(sqlite3_context *context, int, sqlite3_value **values)
+{
+    auto *sum = static_cast<SaturatingSum *>(sqlite3_aggregate_context(context, sizeof(SaturatingSum)));
+    if (!sum || sqlite3_value_type(values[0]) == SQLITE_NULL)
+        return;
+    const sqlite3_int64 value = sqlite3_value_int64(values[0]);
+    if (qAddOverflow(sum->total, value, &sum->total))
+        sum->total = value > 0 ? std::numeric_limits<sqlite3_int64>::max() : std::numeric_limits<sqlite3_int64>::min();
+    sum->any = true;
+}
+
+void saturatingSumFinal(sqlite3_context *context)
+{
+    // Zero-filled on first use; no rows allocate nothing.
+    const auto *sum = static_cast<SaturatingSum *>(sqlite3_aggregate_context(context, 0));
+    if (sum && sum->any)
+        sqlite3_result_int64(context, sum->total);
+    else
+        sqlite3_result_null(context);
+}
+
+} // namespace
 
 DatabaseError::DatabaseError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
@@ -259,6 +296,16 @@ std::optional<QString> Statement::optionalText(int column) const
 Connection::Connection(sqlite3 *handle)
     : m_db(handle)
 {
+    const int rc = sqlite3_create_function_v2(m_db, "saturating_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              nullptr, saturatingSumStep, saturatingSumFinal, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            fail(rc);
+        } catch (...) {
+            sqlite3_close_v2(m_db);
+            throw;
+        }
+    }
 }
 
 Connection::~Connection()

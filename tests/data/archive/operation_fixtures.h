@@ -25,7 +25,7 @@ inline const QString X = condition::any;
 inline const std::optional<QString> unplaced;
 
 inline WantedItem storedWanted(const QString &id, const QString &partNum, int colorId, const QString &condition,
-                               int quantity, const QString &notes = QString())
+                               qint64 quantity, const QString &notes = QString())
 {
     WantedItem w;
     w.id = id;

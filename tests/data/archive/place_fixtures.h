@@ -45,7 +45,7 @@ inline Location inCell(Location l, int row, int col, int rowSpan = 1, int colSpa
     return l;
 }
 
-inline Lot lot(const QString &id, const QString &partNum, int colorId, int quantity,
+inline Lot lot(const QString &id, const QString &partNum, int colorId, qint64 quantity,
                const std::optional<QString> &locationId)
 {
     Lot l;

@@ -35,7 +35,7 @@ inline Location storedPlace(const QString &id, const std::optional<QString> &par
 }
 
 inline Lot storedLot(const QString &id, const std::optional<QString> &locationId, const QString &partNum, int colorId,
-                     const QString &condition, int quantity, const QString &notes = QString())
+                     const QString &condition, qint64 quantity, const QString &notes = QString())
 {
     Lot l;
     l.id = id;

@@ -33,7 +33,7 @@ Location place(const QString &id, LocationKind kind, const QString &name, int so
     return r;
 }
 
-Lot lot(const QString &id, const QString &partNum, int colorId, std::optional<QString> location, int quantity,
+Lot lot(const QString &id, const QString &partNum, int colorId, std::optional<QString> location, qint64 quantity,
         int updated)
 {
     Lot r;
@@ -150,26 +150,37 @@ private Q_SLOTS:
 
     void totalsAreComputedByTheDatabase_data()
     {
-        QTest::addColumn<bool>("withLots");
+        QTest::addColumn<QList<Lot>>("lots");
         QTest::addColumn<ArchiveStats>("stats");
         QTest::addColumn<QList<ColorTotal>>("colors");
         QTest::addColumn<LocationTotals>("places");
         // pieces, lots, parts, part colours, colours, drawers, unassigned pieces. The cabinet's
         // lots are all in its drawers, so it has no entry of its own.
-        QTest::newRow("fixture") << true << ArchiveStats{25, 5, 4, 5, 4, 3, 3}
+        QTest::newRow("fixture") << fixtureLots << ArchiveStats{25, 5, 4, 5, 4, 3, 3}
                                  << QList<ColorTotal>{{4, 2, 17}, {1, 1, 5}, {15, 1, 3}, {2, 1, 0}}
                                  << LocationTotals{{"d1", {2, 15}}, {"c1", {1, 7}}};
         QTest::newRow("no lots, drawers still counted")
-            << false << ArchiveStats{0, 0, 0, 0, 0, 3, 0} << QList<ColorTotal>() << LocationTotals();
+            << QList<Lot>() << ArchiveStats{0, 0, 0, 0, 0, 3, 0} << QList<ColorTotal>() << LocationTotals();
+        QTest::newRow("past 32 bits")
+            << QList<Lot>{lot("L1", "3001", 4, "d1", 3000000000, 1), lot("L2", "3001", 4, std::nullopt, 3000000000, 1)}
+            << ArchiveStats{6000000000, 2, 1, 1, 1, 3, 3000000000} << QList<ColorTotal>{{4, 2, 6000000000}}
+            << LocationTotals{{"d1", {1, 3000000000}}};
+        // SQLite's SUM() fails the whole statement on an overflow.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("sums held at the 64-bit limit")
+            << QList<Lot>{lot("L1", "3001", 4, "d1", most, 1), lot("L2", "3002", 4, "d1", most, 1),
+                          lot("L3", "3003", 1, std::nullopt, most - 10, 1), lot("L4", "3004", 1, std::nullopt, 5, 1)}
+            << ArchiveStats{most, 4, 4, 4, 2, 3, most - 5} << QList<ColorTotal>{{4, 2, most}, {1, 2, most - 5}}
+            << LocationTotals{{"d1", {2, most}}};
     }
 
     void totalsAreComputedByTheDatabase()
     {
-        QFETCH(bool, withLots);
+        QFETCH(QList<Lot>, lots);
         QFETCH(ArchiveStats, stats);
         QFETCH(QList<ColorTotal>, colors);
         QFETCH(LocationTotals, places);
-        insertRows(fixturePlaces, withLots ? fixtureLots : QList<Lot>(), QList<WantedItem>{});
+        insertRows(fixturePlaces, lots, QList<WantedItem>{});
         Listener<ArchiveStats> statsListener;
         Listener<QList<ColorTotal>> colorsListener;
         Listener<LocationTotals> placesListener;
@@ -395,6 +406,8 @@ private Q_SLOTS:
         QTest::newRow("equal pieces: latest change") << "3012" << std::optional<int>() << std::optional<QString>("d2");
         QTest::newRow("only unplaced lots") << "3013" << std::optional<int>(4) << std::optional<QString>();
         QTest::newRow("unknown part") << "9999" << std::optional<int>(4) << std::optional<QString>();
+        // 3014: two lots at the 64-bit limit in d1, one more piece in d2.
+        QTest::newRow("sums past the 64-bit limit") << "3014" << std::optional<int>() << std::optional<QString>("d1");
     }
 
     void existingLocationFor()
@@ -407,7 +420,10 @@ private Q_SLOTS:
                               lot("c", "3010", 7, std::nullopt, 50, 3), lot("d", "3011", 1, "d1", 3, 1),
                               lot("e", "3011", 2, "d1", 3, 1), lot("f", "3011", 3, "d2", 5, 1),
                               lot("g", "3012", 1, "d1", 5, 1), lot("h", "3012", 1, "d2", 5, 8),
-                              lot("i", "3013", 4, std::nullopt, 5, 1)},
+                              lot("i", "3013", 4, std::nullopt, 5, 1),
+                              lot("j", "3014", 1, "d1", std::numeric_limits<qint64>::max(), 1),
+                              lot("k", "3014", 2, "d1", std::numeric_limits<qint64>::max(), 1),
+                              lot("l", "3014", 1, "d2", 1, 1)},
                    QList<WantedItem>{});
         QCOMPARE(await(m_repo->existingLocationFor(partNum, colorId)), expected);
     }

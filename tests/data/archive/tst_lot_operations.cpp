@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QtTest>
 
 #include "operation_fixtures.h"
@@ -9,14 +11,14 @@ using kelvara::test::failureOf;
 
 namespace {
 
-Operation addStock(const QString &part, int color, int quantity, const QString &condition,
+Operation addStock(const QString &part, int color, qint64 quantity, const QString &condition,
                    const std::optional<QString> &place)
 {
     return [=](ArchiveRepository &r) { return r.addStock(part, color, quantity, condition, place).then([](Lot) {}); };
 }
 
 LotImportRow importRow(const QString &part, int color, const QString &condition, const std::optional<QString> &place,
-                       const QString &notes, int quantity)
+                       const QString &notes, qint64 quantity)
 {
     return {part, color, condition, place, notes, quantity};
 }
@@ -178,6 +180,38 @@ private Q_SLOTS:
             << Operation([](ArchiveRepository &r) { return r.updateLot("L1", 3, N, "b", "box"); })
             << QStringList{"L1 3001/4/N@b x3 'box' c1 u2", "L2 3001/4/U@b x2 '' c1 u1"}
             << RecordedOp(ArchiveOp::editLot);
+
+        // 64-bit quantities: SQLite keeps them, and a sum stops at the limit instead of wrapping.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("addStock past 32 bits")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 2000000000)} << addStock("3001", 4, 2000000000, N, "a")
+            << QStringList{"L1 3001/4/N@a x4000000000 '' c1 u2"} << RecordedOp(ArchiveOp::addStock);
+        QTest::newRow("addStock up to the 64-bit limit")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, most - 1)} << addStock("3001", 4, 5, N, "a")
+            << QStringList{"L1 3001/4/N@a x9223372036854775807 '' c1 u2"} << RecordedOp(ArchiveOp::addStock);
+        QTest::newRow("import rows past 32 bits")
+            << QList<Lot>{}
+            << Operation([](ArchiveRepository &r) {
+                   return r.importLots({importRow("3001", 4, N, "a", "", 3000000000), importRow("3001", 4, N, "a", "", 3000000000)});
+               })
+            << QStringList{"new 3001/4/N@a x6000000000 '' c2 u2"} << RecordedOp(ArchiveOp::importLots);
+        QTest::newRow("part-out lines past 32 bits")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, most)}
+            << Operation([](ArchiveRepository &r) {
+                   return r.addStockBatch({{"3001", 4, 3000000000}, {"3001", 4, 3000000000}, {"3002", 1, 5000000000}},
+                                          N, "a");
+               })
+            << QStringList{"L1 3001/4/N@a x9223372036854775807 '' c1 u2", "new 3002/1/N@a x5000000000 '' c2 u2"}
+            << RecordedOp(ArchiveOp::partOut);
+        QTest::newRow("move merges 64-bit lots up to the limit")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, most / 2 + 1), storedLot("L2", "b", "3001", 4, N, most / 2 + 1),
+                          storedLot("L3", "b", "3002", 4, N, 4000000000)}
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L2", "L3"}, "a"); })
+            << QStringList{"L1 3001/4/N@a x9223372036854775807 '' c1 u2", "L3 3002/4/N@a x4000000000 '' c1 u2"}
+            << RecordedOp(ArchiveOp::moveLots);
+        QTest::newRow("edit stores a 64-bit quantity")
+            << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.updateLot("L1", 5000000000, N, "a", "box"); })
+            << QStringList{"L1 3001/4/N@a x5000000000 'box' c1 u2"} << RecordedOp(ArchiveOp::editLot);
 
         // deleteLots
         QTest::newRow("delete lots, unknown ids ignored")

@@ -104,7 +104,7 @@ QStringList reportTexts(const QList<OverfillReport> &reports)
     return texts;
 }
 
-StockChange change(int delta, const QString &partNum, const std::optional<QString> &placeId)
+StockChange change(qint64 delta, const QString &partNum, const std::optional<QString> &placeId)
 {
     return {delta, placeId, partNum};
 }
@@ -228,6 +228,21 @@ private Q_SLOTS:
         QCOMPARE(k.after.unmeasured, 10);
         QCOMPARE(k.before->used, 1e5);
         QCOMPARE(k.before->pieces, 207);
+    }
+
+    void piecesAreCountedIn64Bits()
+    {
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const OccupancyModel m({lot("a", "x", 1, most, "k"), lot("b", "x", 1, most, "k2"), lot("c", "3001", 1, 5, "k2")},
+                               LocationTree(places()), pieceVolume, 0.6);
+        QCOMPARE(m.of("d")->pieces, most);
+        QCOMPARE(m.of("d")->unmeasured, most);
+        QCOMPARE(m.of("k2")->pieces, most);
+
+        const QList<OverfillReport> reports = m.overfilledBy({change(3000000000, "3003", "ne")});
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().after.pieces, 3000000000);
+        QCOMPARE(reports.first().after.used, 1.5e12);
     }
 
     void overfilledByLayout_data()

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QtTest>
 
 #include "operation_fixtures.h"
@@ -81,6 +83,22 @@ private Q_SLOTS:
             << Operation([](ArchiveRepository &r) { return r.updateWanted("W1", 0, N, ""); })
             << QStringList{"W1 3001/4/N x0 '' c1 u2", "W2 3001/5/N x3 '' c1 u1"} << QStringList{}
             << RecordedOp(ArchiveOp::editWanted);
+
+        // 64-bit quantities
+        QTest::newRow("add past 32 bits")
+            << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 3000000000)} << QList<Lot>{}
+            << Operation([](ArchiveRepository &r) { return r.addWanted({{"3001", 4, X, "", 3000000000}}); })
+            << QStringList{"W1 3001/4/X x6000000000 '' c1 u2"} << QStringList{} << RecordedOp(ArchiveOp::addWanted);
+        QTest::newRow("edit merging up to the 64-bit limit")
+            << QList<WantedItem>{anyRed, storedWanted("W2", "3001", 4, N, std::numeric_limits<qint64>::max() - 1)}
+            << QList<Lot>{} << Operation([](ArchiveRepository &r) { return r.updateWanted("W1", 5, N, ""); })
+            << QStringList{"W2 3001/4/N x9223372036854775807 '' c1 u2"} << QStringList{}
+            << RecordedOp(ArchiveOp::editWanted);
+        QTest::newRow("receipt past 32 bits")
+            << QList<WantedItem>{storedWanted("W1", "3001", 4, N, 5000000000)}
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 3000000000)} << receive({{"W1", {N, 3000000000}}}, "a")
+            << QStringList{"W1 3001/4/N x2000000000 '' c1 u2"} << QStringList{"L1 3001/4/N@a x6000000000 '' c1 u2"}
+            << RecordedOp(ArchiveOp::receiveWanted);
 
         // deleteWanted
         QTest::newRow("delete entries, unknown ids ignored")
