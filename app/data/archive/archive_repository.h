@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QQueue>
+#include <QSet>
 
 #include "data/archive/archive_database.h"
 #include "data/archive/archive_history.h"
@@ -239,8 +240,10 @@ private:
 
     // Moves the lots (as given, possibly changed in memory) to `target`, merging each into
     // the equal lot there; lots that merge are deleted, the survivor keeps its own markers.
+    // Lots in `leaving` are moved elsewhere later in the same operation: none is merged into.
     static void mergeLotsInto(db::Connection &connection, const QList<Lot> &lots,
-                              const std::optional<QString> &target, const QDateTime &now);
+                              const std::optional<QString> &target, const QDateTime &now,
+                              const QSet<QString> &leaving = {});
     // Moves every lot of the given places to `target` through mergeLotsInto().
     static void moveLotsOfPlaces(db::Connection &connection, const QStringList &placeIds,
                                  const std::optional<QString> &target, const QDateTime &now);

@@ -251,14 +251,24 @@ QFuture<void> ArchiveRepository::placeLots(const QMap<QString, QString> &placeme
         // Groups by target place, in the order each place first occurs among the lots.
         QList<QString> places;
         QHash<QString, QList<Lot>> groups;
+        QSet<QString> leaving;
         for (const Lot &lot : rowsWithIds<Lot>(w.db, placements.keys())) {
             const QString place = placements.value(lot.id);
             if (!groups.contains(place))
                 places.append(place);
             groups[place].append(lot);
+            leaving.insert(lot.id);
         }
-        for (const QString &place : places)
-            mergeLotsInto(w.db, groups.value(place), place, w.now);
+        // A lot of a later group that lies at this group's place is on its way out: pieces
+        // merged into it here would travel on with it, or be overwritten by its stale copy
+        // (two lots trading places would lose one lot's pieces). Kept apart, it is untouched
+        // until its own group moves it, so the copies read above stay current.
+        for (const QString &place : places) {
+            const QList<Lot> group = groups.value(place);
+            for (const Lot &lot : group)
+                leaving.remove(lot.id);
+            mergeLotsInto(w.db, group, place, w.now, leaving);
+        }
     });
 }
 
@@ -273,11 +283,12 @@ QFuture<void> ArchiveRepository::deleteLot(const QString &id)
 }
 
 void ArchiveRepository::mergeLotsInto(db::Connection &connection, const QList<Lot> &lots,
-                                      const std::optional<QString> &target, const QDateTime &now)
+                                      const std::optional<QString> &target, const QDateTime &now,
+                                      const QSet<QString> &leaving)
 {
     if (lots.isEmpty())
         return;
-    QSet<QString> moving;
+    QSet<QString> moving = leaving;
     for (const Lot &lot : lots)
         moving.insert(lot.id);
     QHash<PieceKey, Lot> there;

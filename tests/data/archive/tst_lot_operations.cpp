@@ -30,7 +30,11 @@ Lot withMarker(Lot l, const QString &text, qint64 color)
     return l;
 }
 
+using Placements = QMap<QString, QString>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Placements)
 
 class TestLotOperations : public QObject
 {
@@ -241,6 +245,66 @@ private Q_SLOTS:
         await(operation(*m_fx->repo));
         QCOMPARE(linesOf(m_fx->rows().lots, seed), sorted(expected));
         QCOMPARE(recordingMismatch(*m_fx, before, recorded), QString());
+    }
+
+    // Lots whose targets are each other's places: every piece ends at the target of its lot
+    // (or stays where it was when its lot is not in the map), one lot per part, colour and
+    // condition at each place.
+    void placeLotsKeepsEveryPiece_data()
+    {
+        QTest::addColumn<QList<Lot>>("seed");
+        QTest::addColumn<Placements>("placements");
+
+        QTest::newRow("two lots trade places")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", "b", "3001", 4, N, 3)}
+            << Placements{{"L1", "b"}, {"L2", "a"}};
+        QTest::newRow("trade listed the other way round")
+            << QList<Lot>{storedLot("L2", "a", "3001", 4, N, 5), storedLot("L1", "b", "3001", 4, N, 3)}
+            << Placements{{"L1", "a"}, {"L2", "b"}};
+        QTest::newRow("chain")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", "b", "3001", 4, N, 3)}
+            << Placements{{"L1", "b"}, {"L2", "c"}};
+        QTest::newRow("chain ending on an equal lot that stays")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", "b", "3001", 4, N, 3),
+                          storedLot("L3", "c", "3001", 4, N, 2)}
+            << Placements{{"L1", "b"}, {"L2", "c"}};
+        QTest::newRow("ring of three")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 1), storedLot("L2", "b", "3001", 4, N, 2),
+                          storedLot("L3", "c", "3001", 4, N, 4)}
+            << Placements{{"L1", "b"}, {"L2", "c"}, {"L3", "a"}};
+        QTest::newRow("trade while unplaced pieces join one side")
+            << QList<Lot>{storedLot("L0", unplaced, "3001", 4, N, 7), storedLot("L1", "a", "3001", 4, N, 5),
+                          storedLot("L2", "b", "3001", 4, N, 3), storedLot("L3", "b", "3001", 4, U, 1)}
+            << Placements{{"L0", "a"}, {"L1", "b"}, {"L2", "a"}, {"L3", "b"}};
+        QTest::newRow("two colours cross")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", "b", "3001", 1, N, 3),
+                          storedLot("L3", "b", "3001", 4, N, 2), storedLot("L4", "a", "3001", 1, N, 6)}
+            << Placements{{"L1", "b"}, {"L2", "a"}, {"L3", "a"}, {"L4", "c"}};
+    }
+
+    void placeLotsKeepsEveryPiece()
+    {
+        QFETCH(QList<Lot>, seed);
+        QFETCH(Placements, placements);
+        const auto pieceAt = [](const Lot &l, const std::optional<QString> &place) {
+            return QStringLiteral("%1/%2/%3@%4").arg(l.partNum).arg(l.colorId).arg(l.condition, place.value_or("-"));
+        };
+        QHash<QString, qint64> expected;
+        for (const Lot &l : seed)
+            expected[pieceAt(l, placements.contains(l.id) ? placements.value(l.id) : l.locationId)] += l.quantity;
+
+        seedArchive(*m_fx, seed);
+        const ArchiveSnapshot before = m_fx->rows();
+        await(m_fx->repo->placeLots(placements));
+
+        QHash<QString, qint64> actual;
+        for (const Lot &l : m_fx->rows().lots) {
+            const QString key = pieceAt(l, l.locationId);
+            QVERIFY2(!actual.contains(key), qPrintable("two lots of " + key));
+            actual[key] += l.quantity;
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(recordingMismatch(*m_fx, before, ArchiveOp::moveLots), QString());
     }
 
     void moveWithinTheSameSecondRecordsNothing()
