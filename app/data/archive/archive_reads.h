@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "data/archive/fill_factor.h"
+
 namespace kelvara::archive {
 
 // The totals of the whole archive, as the overview shows them.
@@ -40,10 +42,6 @@ struct LocationTotal
 
     bool operator==(const LocationTotal &) const = default;
 };
-
-// The share of a place's inside volume that loose pieces can fill, when the archive
-// stores none of its own.
-inline constexpr double defaultFillFactor = 0.6;
 
 // The listeners of a live query: each new result, and each failed read (the query stays).
 template<class T>

@@ -1,6 +1,5 @@
 #include "data/archive/archive_repository.h"
 
-#include <cmath>
 #include <stdexcept>
 
 #include <QPointer>
@@ -16,12 +15,6 @@ const QString locationsTable = QStringLiteral("locations");
 const QString lotsTable = QStringLiteral("lots");
 const QString wantedTable = QStringLiteral("wanted_items");
 const QString metaTable = QStringLiteral("meta");
-
-// A fill factor of 0, below 0 or not finite would disable every capacity check.
-bool isUsableFillFactor(double value)
-{
-    return std::isfinite(value) && value > 0;
-}
 
 ArchiveStats readStats(db::Connection &connection)
 {

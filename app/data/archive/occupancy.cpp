@@ -1,7 +1,6 @@
 #include "data/archive/occupancy.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -86,7 +85,7 @@ OccupancyModel::OccupancyModel(const QList<Lot> &lots, LocationTree tree, PartVo
                                double fillFactor)
     : m_tree(std::move(tree))
     , m_partVolume(std::move(partVolume))
-    , m_fillFactor(std::isfinite(fillFactor) && fillFactor > 0 ? fillFactor : defaultFillFactor)
+    , m_fillFactor(isUsableFillFactor(fillFactor) ? fillFactor : defaultFillFactor)
     , m_usage(m_tree.places().size())
     , m_volumes(std::size_t(m_tree.places().size()))
 {

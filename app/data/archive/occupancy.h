@@ -10,13 +10,11 @@
 #include <QStringList>
 
 #include "data/archive/archive_records.h"
+#include "data/archive/fill_factor.h"
 #include "data/archive/grid_geometry.h"
 #include "data/archive/location_tree.h"
 
 namespace kelvara::archive {
-
-// Share of a container's inside volume that loose pieces fill when it is really full.
-inline constexpr double defaultFillFactor = 0.6;
 
 // Volume of one piece in mm³, or none when the part's size is unknown.
 using PartVolumeLookup = std::function<std::optional<double>(const QString &partNum)>;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "data/archive/archive_repository.h"
+#include "data/archive/occupancy.h"
 #include "support/test_support.h"
 
 using namespace kelvara::archive;
@@ -355,6 +356,8 @@ private Q_SLOTS:
         QCOMPARE(fill.results[0], delivered);
         // Nothing is repaired.
         QCOMPARE(storedFillFactor(), stored);
+        // The occupancy model takes the delivered value as it stands.
+        QCOMPARE(OccupancyModel({}, LocationTree(QList<Location>()), {}, fill.results[0]).fillFactor(), delivered);
     }
 
     void unusableFillFactorIsRefused_data()
