@@ -42,7 +42,8 @@ QByteArray readAll(const QString &path)
 
 QList<CsvRecord> realRecords(const QString &name)
 {
-    return readDumpFile(readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")), name + ".csv.gz", qint64(1) << 31);
+    return readDumpFile(readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")), name + ".csv.gz", qint64(1) << 31)
+        .records;
 }
 
 // Lines grouped by inventory like the real file, inventory ids from the real inventories,

@@ -317,7 +317,7 @@ std::optional<int> wholeNumber(const QString &text)
     return wholeNumber(latin.constData(), latin.constData() + latin.size());
 }
 
-QList<CsvRecord> readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes)
+DumpRecords readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes)
 {
     QByteArray text;
     try {
@@ -325,7 +325,8 @@ QList<CsvRecord> readDumpFile(const QByteArray &compressed, const QString &fileN
     } catch (const DumpError &e) {
         throw DumpError(fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
-    return csvRecords(parseCsv(decodeUtf8(text, fileName))).toList();
+    const CsvRecords records = csvRecords(parseCsv(decodeUtf8(text, fileName)));
+    return {records.columns(), records.toList()};
 }
 
 InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<int> &chosen, qint64 maxBytes)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "data/catalog/csv.h"
 
@@ -61,8 +62,16 @@ QString decodeUtf8(const QByteArray &bytes, const QString &fileName);
 // A whole decimal number with an optional sign, or none.
 std::optional<int> wholeNumber(const QString &text);
 
+// One ordinary file of the dump: the names of its header and its records. The header is
+// kept apart so that a file without records still shows which columns it has.
+struct DumpRecords
+{
+    QStringList columns; // none when the file has not even a header
+    QList<CsvRecord> records;
+};
+
 // Reads one ordinary file of the dump: gunzip, UTF-8, CSV, keyed by its header.
-QList<CsvRecord> readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes);
+DumpRecords readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes);
 
 // Reads "inventory_parts.csv.gz" line by line without holding its text whole.
 InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<int> &chosen, qint64 maxBytes);

@@ -85,7 +85,7 @@ private:
         auto self = shared_from_this();
         fetch(
             file, [file, maxBytes](const QByteArray &bytes) { return readDumpFile(bytes, file, maxBytes); },
-            [self](QList<CsvRecord> records) {
+            [self](DumpRecords records) {
                 DumpTables &tables = self->m_tables;
                 tables.files[self->m_next] = std::move(records);
                 if (self->m_next == inventoriesFile) {
@@ -95,7 +95,7 @@ private:
                         self->fail(std::current_exception());
                         return;
                     }
-                    tables.files[inventoriesFile].clear();
+                    tables.files[inventoriesFile] = {};
                 }
                 ++self->m_next;
                 self->readNext();
@@ -195,7 +195,7 @@ QFuture<QByteArray> CatalogImporter::download(const QString &fileName)
     return downloadCatalogFile(fileName, catalogServer());
 }
 
-ChosenInventories CatalogImporter::firstInventories(const QList<CsvRecord> &inventories)
+ChosenInventories CatalogImporter::firstInventories(const DumpRecords &inventories)
 {
     struct Choice
     {
@@ -203,10 +203,10 @@ ChosenInventories CatalogImporter::firstInventories(const QList<CsvRecord> &inve
         QString setNum;
         int version;
     };
-    const DumpFile file(QStringLiteral("inventories.csv.gz"), inventories);
+    const DumpFile file(QStringLiteral("inventories.csv.gz"), inventories, {"set_num", "id"});
     QList<Choice> choices;
     QHash<QString, qsizetype> bySetNum;
-    for (qsizetype row = 0; row < inventories.size(); ++row) {
+    for (qsizetype row = 0; row < file.size(); ++row) {
         const QString setNum = file.text(row, "set_num");
         const int id = file.number(row, "id");
         const int version = file.optionalNumber(row, "version").value_or(1);

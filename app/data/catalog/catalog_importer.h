@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-#include "data/catalog/csv.h"
+#include "data/catalog/catalog_dump_reader.h"
 #include "data/db/database.h"
 
 namespace kelvara::catalog {
@@ -48,7 +48,7 @@ public:
     static QFuture<QByteArray> download(const QString &fileName);
 
     // The lowest version of each set number wins; of equal versions the first listed.
-    static ChosenInventories firstInventories(const QList<CsvRecord> &inventories);
+    static ChosenInventories firstInventories(const DumpRecords &inventories);
 
 private:
     CatalogDownload m_download;

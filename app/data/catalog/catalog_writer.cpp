@@ -60,17 +60,27 @@ void writeInventoryParts(db::Connection &connection, const InventoryPartsData &l
 
 } // namespace
 
-DumpFile::DumpFile(QString name, const QList<CsvRecord> &records)
+DumpFile::DumpFile(QString name, const DumpRecords &file, std::initializer_list<const char *> requiredColumns)
     : m_name(std::move(name))
-    , m_records(records)
+    , m_records(file.records)
 {
+    // Checked against the header, so that an empty file or one of only a header fails too.
+    for (const char *column : requiredColumns) {
+        if (!file.columns.contains(columnName(column)))
+            missing(column);
+    }
+}
+
+void DumpFile::missing(const char *column) const
+{
+    throw DumpError(QStringLiteral("%1 has no column \"%2\".").arg(m_name, columnName(column)));
 }
 
 QString DumpFile::required(qsizetype row, const char *column) const
 {
     const QString name = columnName(column);
     if (!m_records[row].contains(name))
-        throw DumpError(QStringLiteral("%1 has no column \"%2\".").arg(m_name, name));
+        missing(column);
     return m_records[row].value(name);
 }
 
@@ -116,7 +126,10 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
     // The build's connection writes a whole file at once; a larger page cache spares
     // re-reading the index pages of the keyed tables.
     connection.exec(QStringLiteral("PRAGMA cache_size = -32768"));
-    const DumpFile colorsFile(QStringLiteral("colors.csv.gz"), tables.files[colors]);
+    const DumpFile colorsFile(QStringLiteral("colors.csv.gz"), tables.files[colors], {"id", "name", "rgb", "is_trans"});
+    // An empty answer of the server must not replace the catalogue in use with one that has nothing.
+    if (colorsFile.size() == 0)
+        throw DumpError(QStringLiteral("colors.csv.gz has no colors."));
     insertAll(connection, "INSERT OR REPLACE INTO colors (id, name, rgb, is_trans, num_parts) VALUES (?1, ?2, ?3, ?4, ?5)",
               colorsFile.size(), [&](db::Statement &st, qsizetype row) {
                   st.bindAll(colorsFile.number(row, "id"), colorsFile.text(row, "name"), colorsFile.text(row, "rgb"),
@@ -124,14 +137,16 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
                   return true;
               });
 
-    const DumpFile categoriesFile(QStringLiteral("part_categories.csv.gz"), tables.files[partCategories]);
+    const DumpFile categoriesFile(QStringLiteral("part_categories.csv.gz"), tables.files[partCategories], {"id", "name"});
     insertAll(connection, "INSERT OR REPLACE INTO part_categories (id, name) VALUES (?1, ?2)", categoriesFile.size(),
               [&](db::Statement &st, qsizetype row) {
                   st.bindAll(categoriesFile.number(row, "id"), categoriesFile.text(row, "name"));
                   return true;
               });
 
-    const DumpFile partsFile(QStringLiteral("parts.csv.gz"), tables.files[parts]);
+    const DumpFile partsFile(QStringLiteral("parts.csv.gz"), tables.files[parts], {"part_num", "name", "part_cat_id"});
+    if (partsFile.size() == 0)
+        throw DumpError(QStringLiteral("parts.csv.gz has no parts."));
     insertAll(connection,
               "INSERT OR REPLACE INTO parts (part_num, name, category_id, material) VALUES (?1, ?2, ?3, ?4)",
               partsFile.size(), [&](db::Statement &st, qsizetype row) {
@@ -140,7 +155,8 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
                   return true;
               });
 
-    const DumpFile elementsFile(QStringLiteral("elements.csv.gz"), tables.files[elements]);
+    const DumpFile elementsFile(QStringLiteral("elements.csv.gz"), tables.files[elements],
+                                {"element_id", "part_num", "color_id"});
     insertAll(connection, "INSERT OR REPLACE INTO elements (element_id, part_num, color_id) VALUES (?1, ?2, ?3)",
               elementsFile.size(), [&](db::Statement &st, qsizetype row) {
                   st.bindAll(elementsFile.text(row, "element_id"), elementsFile.text(row, "part_num"),
@@ -156,7 +172,7 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
                   return true;
               });
 
-    const DumpFile themesFile(QStringLiteral("themes.csv.gz"), tables.files[themes]);
+    const DumpFile themesFile(QStringLiteral("themes.csv.gz"), tables.files[themes], {"id", "name"});
     insertAll(connection, "INSERT OR REPLACE INTO themes (id, name, parent_id) VALUES (?1, ?2, ?3)",
               themesFile.size(), [&](db::Statement &st, qsizetype row) {
                   st.bindAll(themesFile.number(row, "id"), themesFile.text(row, "name"),
@@ -164,7 +180,8 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
                   return true;
               });
 
-    const DumpFile setsFile(QStringLiteral("sets.csv.gz"), tables.files[sets]);
+    const DumpFile setsFile(QStringLiteral("sets.csv.gz"), tables.files[sets],
+                            {"set_num", "name", "year", "theme_id", "num_parts"});
     insertAll(connection,
               "INSERT OR REPLACE INTO sets (set_num, name, year, theme_id, num_parts, img_url) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -184,7 +201,8 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
     QSet<int> chosen;
     for (const auto &[id, setNum] : tables.chosen)
         chosen.insert(id);
-    const DumpFile minifigsFile(QStringLiteral("inventory_minifigs.csv.gz"), tables.files[inventoryMinifigs]);
+    const DumpFile minifigsFile(QStringLiteral("inventory_minifigs.csv.gz"), tables.files[inventoryMinifigs],
+                                {"inventory_id", "fig_num", "quantity"});
     insertAll(connection,
               "INSERT INTO inventory_minifigs (inventory_id, fig_num, quantity) VALUES (?1, ?2, ?3) "
               "ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity",
@@ -202,7 +220,7 @@ void writeTables(db::Connection &connection, const DumpTables &tables)
 void writeSearchIndex(db::Connection &connection, const DumpTables &tables)
 {
     connection.exec(QStringLiteral("DELETE FROM parts_fts"));
-    const DumpFile partsFile(QStringLiteral("parts.csv.gz"), tables.files[parts]);
+    const DumpFile partsFile(QStringLiteral("parts.csv.gz"), tables.files[parts], {"part_num", "name"});
     insertAll(connection, "INSERT INTO parts_fts (part_num, terms) VALUES (?1, ?2)", partsFile.size(),
               [&](db::Statement &st, qsizetype row) {
                   const QString partNum = partsFile.text(row, "part_num");

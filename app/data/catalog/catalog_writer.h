@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 #include <QDateTime>
@@ -18,17 +19,18 @@ namespace kelvara::catalog {
 // ordinary files in download order (the inventories file is emptied once chosen).
 struct DumpTables
 {
-    std::array<QList<CsvRecord>, 8> files;
+    std::array<DumpRecords, 8> files;
     ChosenInventories chosen;
     InventoryPartsData inventoryParts;
 };
 
-// The records of one dump file with checked field access: a missing column or a field
-// that is not a whole number is an error naming the file and the record.
+// The records of one dump file with checked field access: a required column missing from
+// the header (also of a file without records) or a field that is not a whole number is an
+// error naming the file and the record.
 class DumpFile
 {
 public:
-    DumpFile(QString name, const QList<CsvRecord> &records);
+    DumpFile(QString name, const DumpRecords &file, std::initializer_list<const char *> requiredColumns);
 
     qsizetype size() const { return m_records.size(); }
     // A column the file must have.
@@ -42,6 +44,7 @@ public:
 
 private:
     QString required(qsizetype row, const char *column) const;
+    [[noreturn]] void missing(const char *column) const;
 
     QString m_name;
     const QList<CsvRecord> &m_records;

@@ -132,6 +132,11 @@ CsvRecords::const_iterator CsvRecords::end() const
     return const_iterator(this, m_rows.size());
 }
 
+QStringList CsvRecords::columns() const
+{
+    return m_header ? m_header->keys() : QStringList();
+}
+
 QList<CsvRecord> CsvRecords::toList() const
 {
     QList<CsvRecord> records;

@@ -86,6 +86,8 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
     QList<CsvRecord> toList() const;
+    // The header's names (CsvHeader::keys()); none for text without even a header row.
+    QStringList columns() const;
 
 private:
     QList<CsvRow> m_rows;

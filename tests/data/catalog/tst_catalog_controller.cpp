@@ -118,22 +118,30 @@ private Q_SLOTS:
     void failedUpdateKeepsCatalog_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("body"); // null: not served
         QTest::addColumn<QString>("error");
-        QTest::newRow("first download 404") << "colors.csv.gz" << "HTTP 404";
-        QTest::newRow("bad data while writing") << "parts.csv.gz" << "parts.csv.gz has no column \"name\"";
+        QTest::newRow("first download 404") << "colors.csv.gz" << QByteArray() << "HTTP 404";
+        QTest::newRow("bad data while writing")
+            << "parts.csv.gz" << QByteArray("part_num,part_cat_id\n3001,11\n") << "parts.csv.gz has no column \"name\"";
+        // A server answering with empty files must not wipe the catalogue in use.
+        QTest::newRow("empty parts file") << "parts.csv.gz" << QByteArray("") << "parts.csv.gz has no column";
+        QTest::newRow("parts file of a header only")
+            << "parts.csv.gz" << QByteArray("part_num,name,part_cat_id\n") << "parts.csv.gz has no parts";
+        QTest::newRow("empty colours file") << "colors.csv.gz" << QByteArray("") << "colors.csv.gz has no column";
     }
 
     void failedUpdateKeepsCatalog()
     {
         QFETCH(QString, file);
+        QFETCH(QByteArray, body);
         QFETCH(QString, error);
         ControllerFixture f;
         writeOldCatalog(f.path);
         auto dump = test::smallDump();
         dump.remove(file);
+        if (!body.isNull())
+            dump.insert(file, body);
         test::serveDump(f.server, dump);
-        if (file == "parts.csv.gz")
-            f.server.serveBytes(test::dumpPath(file), test::gzip("part_num,part_cat_id\n3001,11\n"));
         CatalogController controller(f.path);
         const auto repository = controller.repository();
         QSignalSpy replaced(&controller, &CatalogController::catalogReplaced);

@@ -286,6 +286,22 @@ private Q_SLOTS:
         QTest::newRow("minifig quantity not a number")
             << "inventory_minifigs.csv.gz" << QByteArray("inventory_id,fig_num,quantity\n11,fig-1,some\n")
             << "inventory_minifigs.csv.gz, record 1" << 10;
+        // Required columns come from the header, also for a file without records.
+        QTest::newRow("empty inventories file") << "inventories.csv.gz" << QByteArray("")
+                                                << "inventories.csv.gz has no column \"set_num\"" << 7;
+        QTest::newRow("empty parts file") << "parts.csv.gz" << QByteArray("")
+                                          << "parts.csv.gz has no column \"part_num\"" << 10;
+        QTest::newRow("parts header without part_cat_id") << "parts.csv.gz" << QByteArray("part_num,name\n")
+                                                          << "parts.csv.gz has no column \"part_cat_id\"" << 10;
+        QTest::newRow("themes header without name") << "themes.csv.gz" << QByteArray("id,parent_id\n")
+                                                    << "themes.csv.gz has no column \"name\"" << 10;
+        QTest::newRow("empty minifigures file") << "inventory_minifigs.csv.gz" << QByteArray("")
+                                                << "inventory_minifigs.csv.gz has no column \"inventory_id\"" << 10;
+        // A catalogue without parts or colours is refused.
+        QTest::newRow("parts of a header only") << "parts.csv.gz" << QByteArray("part_num,name,part_cat_id\n")
+                                                << "parts.csv.gz has no parts" << 10;
+        QTest::newRow("colours of a header only") << "colors.csv.gz" << QByteArray("id,name,rgb,is_trans\r\n")
+                                                  << "colors.csv.gz has no colors" << 10;
         QTest::newRow("inventory parts without quantity")
             << "inventory_parts.csv.gz" << QByteArray("inventory_id,part_num,color_id,is_spare\n11,3001,0,False\n")
             << "the header has no column \"quantity\"" << 9;
@@ -383,9 +399,9 @@ private Q_SLOTS:
         }
         QFile inventoriesFile(test::sharedDataPath("rebrickable/inventories.csv.gz"));
         QVERIFY(inventoriesFile.open(QIODevice::ReadOnly));
-        const QList<CsvRecord> inventories = readDumpFile(inventoriesFile.readAll(), "inventories.csv.gz", 1 << 30);
+        const DumpRecords inventories = readDumpFile(inventoriesFile.readAll(), "inventories.csv.gz", 1 << 30);
         QSet<QString> setNums;
-        for (const CsvRecord &record : inventories)
+        for (const CsvRecord &record : inventories.records)
             setNums.insert(record.value("set_num"));
         // Every 40th inventory, each with the same five lines; one line of an unchosen version.
         QByteArray parts = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
