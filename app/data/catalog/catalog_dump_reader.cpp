@@ -106,6 +106,11 @@ quint64 mix(quint64 key)
 // The columns of "inventory_parts.csv.gz" by their header position.
 struct InventoryPartsReader
 {
+    explicit InventoryPartsReader(const QSet<int> &chosenIds)
+        : chosen(chosenIds)
+    {
+    }
+
     const QSet<int> &chosen;
     InventoryPartsData data;
     KeyNumbers partNumbers; // part number -> index into data.parts
@@ -331,7 +336,7 @@ DumpRecords readDumpFile(const QByteArray &compressed, const QString &fileName, 
 
 InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<int> &chosen, qint64 maxBytes)
 {
-    InventoryPartsReader reader{chosen};
+    InventoryPartsReader reader(chosen);
     QByteArray pending;
     bool afterCr = false;
     try {
