@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 
-#include <QElapsedTimer>
 #include <QHash>
 
 #include "bench_support.h"
@@ -119,19 +118,6 @@ Archive makeArchive()
     return a;
 }
 
-template<class Work>
-double medianMs(int runs, Work &&work)
-{
-    std::vector<double> times;
-    QElapsedTimer timer;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return bench::median(times);
-}
-
 } // namespace
 
 int main()
@@ -149,7 +135,7 @@ int main()
     const QList<Lot> placed = archive.lots.mid(0, placedLots);
 
     bench::report("occupancy_build_ms",
-                  medianMs(21, [&] { OccupancyModel model(placed, tree, volumeOf, defaultFillFactor); }), "ms");
+                  bench::medianMs(21, [&] { OccupancyModel model(placed, tree, volumeOf, defaultFillFactor); }), "ms");
 
     // 20 changes over as many places, on a fresh model each time (volumes not yet cached).
     QList<StockChange> changes;
@@ -159,7 +145,7 @@ int main()
     qsizetype reported = 0;
     for (int i = 0; i < 51; ++i) {
         const OccupancyModel model(placed, tree, volumeOf, defaultFillFactor);
-        checks.push_back(medianMs(1, [&] { reported = model.overfilledBy(changes).size(); }));
+        checks.push_back(bench::medianMs(1, [&] { reported = model.overfilledBy(changes).size(); }));
     }
     bench::report("overfill_check_ms", bench::median(checks), "ms");
     if (reported < 0)
@@ -169,7 +155,7 @@ int main()
     const auto placementMs = [&](int unplaced, int runs) {
         const QList<Lot> lots = archive.lots.mid(0, placedLots + unplaced);
         const OccupancyModel model(lots, tree, volumeOf, defaultFillFactor);
-        return medianMs(runs, [&] {
+        return bench::medianMs(runs, [&] {
             const PlacementPlanner planner(categoryOf, lots, model);
             if (planner.plan().size() != unplaced)
                 qFatal("wrong number of placements");

@@ -1,0 +1,115 @@
+// Reader and writer of the Rebrickable parts-list CSV.
+#include <vector>
+
+#include <QHash>
+
+#include "data/catalog/csv.h"
+#include "data/exchange/exchange_io.h"
+
+namespace kelvara::exchange::io {
+
+namespace {
+
+QString cell(const QStringList &row, qsizetype column)
+{
+    return column < row.size() ? row[column].trimmed() : QString();
+}
+
+void appendCsvField(QString &out, const QString &value)
+{
+    const bool quoted = value.contains(QLatin1Char('"')) || value.contains(QLatin1Char(','))
+        || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+    if (!quoted) {
+        out += value;
+        return;
+    }
+    out += QLatin1Char('"');
+    out += QString(value).replace(QLatin1Char('"'), QLatin1String("\"\""));
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
+ExchangeReadResult readRebrickableCsv(QString text)
+{
+    if (const qsizetype mark = text.indexOf(QChar(0xFEFF)); mark >= 0)
+        text.remove(mark, 1);
+    const QList<QStringList> rows = catalog::parseCsv(text);
+    if (rows.isEmpty())
+        throw ExchangeFormatError(QStringLiteral("File vuoto"));
+
+    QStringList header;
+    for (const QString &name : rows.first())
+        header.append(name.trimmed().toLower());
+    const qsizetype partColumn = header.indexOf(QLatin1String("part"));
+    const qsizetype colorColumn = header.indexOf(QLatin1String("color"));
+    const qsizetype quantityColumn = header.indexOf(QLatin1String("quantity"));
+    if (partColumn < 0 || colorColumn < 0 || quantityColumn < 0)
+        throw ExchangeFormatError(QStringLiteral("Servono le colonne Part, Color e Quantity"));
+
+    ExchangeReadResult result;
+    result.lots.reserve(rows.size() - 1);
+    qint64 pieces = 0;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        if (row.size() == 1 && row.first().trimmed().isEmpty())
+            continue;
+        const QString partNum = cell(row, partColumn);
+        const std::optional<qint64> color = parseInteger(cell(row, colorColumn));
+        const std::optional<qint64> quantity = parseInteger(cell(row, quantityColumn));
+        if (partNum.isEmpty() || !color || *color != int(*color) || !quantity)
+            throw ExchangeFormatError(QStringLiteral("Riga non valida: ") + row.join(QLatin1Char(',')));
+        if (*quantity < 1)
+            continue;
+        countPieces(pieces, *quantity);
+        ExchangeLot lot;
+        lot.partNum = partNum;
+        lot.colorId = int(*color);
+        lot.quantity = *quantity;
+        result.lots.append(std::move(lot));
+    }
+    return result;
+}
+
+ExchangeWriteResult writeRebrickableCsv(const QList<ExchangeLot> &lots)
+{
+    struct Line
+    {
+        QString partNum;
+        int colorId;
+        qint64 quantity;
+    };
+    // One line per part and colour, in the order of first appearance. A total that would
+    // not fit in 64 bits goes on in a new line of the same pair rather than wrapping.
+    std::vector<Line> lines;
+    QHash<std::pair<QString, int>, size_t> lineOf;
+    for (const ExchangeLot &lot : lots) {
+        const std::pair<QString, int> key(lot.partNum, lot.colorId);
+        const auto it = lineOf.constFind(key);
+        if (it != lineOf.constEnd()) {
+            if (const std::optional<qint64> sum = addQuantities(lines[*it].quantity, lot.quantity)) {
+                lines[*it].quantity = *sum;
+                continue;
+            }
+        }
+        lineOf.insert(key, lines.size());
+        lines.push_back({lot.partNum, lot.colorId, lot.quantity});
+    }
+
+    ExchangeWriteResult result;
+    QString &text = result.text;
+    text.reserve(24 + qsizetype(lines.size()) * 24);
+    text += QLatin1String("Part,Color,Quantity\r\n");
+    for (const Line &line : lines) {
+        appendCsvField(text, line.partNum);
+        text += QLatin1Char(',');
+        text += QString::number(line.colorId);
+        text += QLatin1Char(',');
+        text += QString::number(line.quantity);
+        text += QLatin1String("\r\n");
+    }
+    result.written = lots.size();
+    return result;
+}
+
+} // namespace kelvara::exchange::io

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+#include <QByteArray>
+#include <QDebug>
+#include <QList>
+#include <QString>
+
+namespace kelvara::exchange {
+
+// The file formats, in the order of the open dialog's extension list and of the search by
+// file name.
+enum class ExchangeFormat { rebrickableCsv, brickLinkXml, brickStore };
+inline constexpr std::array<ExchangeFormat, 3> exchangeFormats
+    = {ExchangeFormat::rebrickableCsv, ExchangeFormat::brickLinkXml, ExchangeFormat::brickStore};
+
+// Lower case, without the dot: "csv", "xml", "bsx".
+QString extensionOf(ExchangeFormat format);
+// The format whose extension equals the last dot-separated piece of the file name (folders
+// removed, case ignored); none when no format has it. A name without a dot is taken whole.
+std::optional<ExchangeFormat> exchangeFormatFromFileName(const QString &fileName);
+
+// One lot of an exchange file. Colours are Rebrickable ids: the BrickLink readers have
+// converted them already, the writers convert them back.
+struct ExchangeLot
+{
+    QString partNum; // exactly as the file or the archive has it
+    int colorId = 0;
+    qint64 quantity = 0;              // at least 1 in what a reader returns
+    std::optional<QString> condition; // "N", "U", or none when the file does not say
+    QString remarks;                  // the place text: the lot's place path on export, the file's remarks on import
+    QString notes;
+    QString name; // the catalogue part name, written by the BrickStore writer only
+
+    bool operator==(const ExchangeLot &) const = default;
+};
+
+QDebug operator<<(QDebug debug, const ExchangeLot &lot);
+
+struct ExchangeReadResult
+{
+    QList<ExchangeLot> lots;     // in file order
+    bool isWantedList = false;   // a BrickLink XML wanted list
+    qsizetype skippedItems = 0;  // not parts, or excluded in the file
+    qsizetype unknownColors = 0; // BrickLink colours without a Rebrickable id
+    // Lots dropped for a quantity below 1 are counted nowhere.
+
+    // The sum of the lots' quantities; a reader refuses a file whose sum would not fit.
+    qint64 pieces() const;
+};
+
+struct ExchangeWriteResult
+{
+    QString text;                // the whole file
+    qsizetype written = 0;       // lots in the text; for the CSV every lot given, summed or not
+    qsizetype skippedColors = 0; // lots left out: colour without a BrickLink id
+};
+
+// A file that cannot be read. The message is a fixed diagnostic, shown to the user inside
+// the localised failure text.
+class ExchangeFormatError : public std::runtime_error
+{
+public:
+    explicit ExchangeFormatError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Reads the decoded text of a file. Throws ExchangeFormatError.
+ExchangeReadResult readExchange(ExchangeFormat format, const QString &text);
+// Reads the bytes of a file as UTF-8; bytes that are not UTF-8 fail as a format error
+// instead of turning into replacement characters. Throws ExchangeFormatError.
+ExchangeReadResult readExchangeFile(ExchangeFormat format, const QByteArray &bytes);
+
+// The lots as a file of the format. Never fails.
+ExchangeWriteResult writeExchange(ExchangeFormat format, const QList<ExchangeLot> &lots);
+// The lots as a BrickLink XML wanted list: notes in REMARKS, no condition for none.
+ExchangeWriteResult writeBrickLinkWantedList(const QList<ExchangeLot> &lots);
+
+// The sum, or none when it would not fit in 64 bits.
+std::optional<qint64> addQuantities(qint64 a, qint64 b);
+
+} // namespace kelvara::exchange

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include "data/exchange/exchange_formats.h"
+
+// The readers and writers behind readExchange and writeExchange, and what they share.
+namespace kelvara::exchange::io {
+
+// Optional sign and decimal digits, nothing else; none for anything else and for a number
+// that does not fit in 64 bits.
+std::optional<qint64> parseInteger(QStringView text);
+
+// Adds a read lot's pieces to the running total of a file; fails the file when the total
+// would not fit, so that no later sum over its lots can overflow.
+void countPieces(qint64 &total, qint64 quantity);
+
+ExchangeReadResult readBrickLinkXml(QByteArray utf8);
+ExchangeReadResult readBrickStore(QByteArray utf8);
+ExchangeReadResult readRebrickableCsv(QString text);
+
+ExchangeWriteResult writeBrickStore(const QList<ExchangeLot> &lots);
+ExchangeWriteResult writeBrickLinkXml(const QList<ExchangeLot> &lots);
+ExchangeWriteResult writeBrickLinkWanted(const QList<ExchangeLot> &lots);
+ExchangeWriteResult writeRebrickableCsv(const QList<ExchangeLot> &lots);
+
+} // namespace kelvara::exchange::io

@@ -1,0 +1,92 @@
+#include <limits>
+
+#include <QSet>
+#include <QtTest>
+
+#include "data/exchange/color_table.h"
+#include "data/exchange/exchange_formats.h"
+#include "data/exchange/exchange_fixtures.h"
+
+using namespace kelvara::exchange;
+using namespace kelvara::exchange::fixtures;
+
+using MaybeFormat = std::optional<ExchangeFormat>;
+
+class TestExchangeFormats : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fromFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<MaybeFormat>("expected");
+        QTest::newRow("capital BSX") << "Inventory.BSX" << MaybeFormat(ExchangeFormat::brickStore);
+        QTest::newRow("several dots") << "parts.2024.01.csv" << MaybeFormat(ExchangeFormat::rebrickableCsv);
+        QTest::newRow("xml") << "wanted.xml" << MaybeFormat(ExchangeFormat::brickLinkXml);
+        QTest::newRow("txt") << "parts.csv.txt" << MaybeFormat();
+        QTest::newRow("no dot") << "inventory" << MaybeFormat();
+        QTest::newRow("whole name csv") << "csv" << MaybeFormat(ExchangeFormat::rebrickableCsv);
+        QTest::newRow("trailing dot") << "parts.csv." << MaybeFormat();
+        QTest::newRow("folder with dot") << "/home/a.xml/parts" << MaybeFormat();
+        QTest::newRow("windows folder") << "C:\\Users\\x.bsx\\lots.csv" << MaybeFormat(ExchangeFormat::rebrickableCsv);
+    }
+
+    void fromFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(MaybeFormat, expected);
+        QCOMPARE(exchangeFormatFromFileName(name), expected);
+    }
+
+    void colorAnchors_data()
+    {
+        QTest::addColumn<int>("bricklink");
+        QTest::addColumn<std::optional<int>>("rebrickable");
+        QTest::newRow("black") << 11 << std::optional<int>(0);
+        QTest::newRow("no colour") << 0 << std::optional<int>(9999);
+        QTest::newRow("white") << 1 << std::optional<int>(15);
+        QTest::newRow("last listed") << 255 << std::optional<int>(1072);
+        for (int gap :
+            {30, 45, 53, 75, 79, 92, 112, 117, 161, 176, 209, 227, 231, 236, 239, 241, 243, 245, 247, 249, 256, -1})
+            QTest::addRow("unlisted %d", gap) << gap << std::optional<int>();
+    }
+
+    void colorAnchors()
+    {
+        QFETCH(int, bricklink);
+        QFETCH(std::optional<int>, rebrickable);
+        QCOMPARE(rebrickableColorOf(bricklink), rebrickable);
+        if (rebrickable)
+            QCOMPARE(bricklinkColorOf(*rebrickable), std::optional<int>(bricklink));
+    }
+
+    void colorTableIsOneToOne()
+    {
+        const auto pairs = bricklinkToRebrickableColor();
+        QCOMPARE(pairs.size(), size_t(202));
+        QSet<int> bricklinkIds;
+        QSet<int> rebrickableIds;
+        for (const auto &[bricklink, rebrickable] : pairs) {
+            bricklinkIds.insert(bricklink);
+            rebrickableIds.insert(rebrickable);
+            // Reading a colour and writing it back gives the same number.
+            QCOMPARE(bricklinkColorOf(*rebrickableColorOf(bricklink)), std::optional<int>(bricklink));
+        }
+        QCOMPARE(bricklinkIds.size(), 202);
+        QCOMPARE(rebrickableIds.size(), 202);
+        QCOMPARE(bricklinkColorOf(10000), std::optional<int>());
+    }
+
+    void piecesOfARead()
+    {
+        ExchangeReadResult result;
+        QCOMPARE(result.pieces(), 0);
+        result.lots = {lot("3001", 0, 3), lot("3002", 0, std::numeric_limits<qint64>::max() - 3)};
+        QCOMPARE(result.pieces(), std::numeric_limits<qint64>::max());
+        QCOMPARE(addQuantities(std::numeric_limits<qint64>::max(), 1), std::optional<qint64>());
+        QCOMPARE(addQuantities(std::numeric_limits<qint64>::min(), -1), std::optional<qint64>());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestExchangeFormats)
+#include "tst_exchange_formats.moc"
