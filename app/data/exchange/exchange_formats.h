@@ -27,13 +27,18 @@ std::optional<ExchangeFormat> exchangeFormatFromFileName(const QString &fileName
 // converted them already, the writers convert them back.
 struct ExchangeLot
 {
-    QString partNum; // exactly as the file or the archive has it
+    // Exactly as the file or the archive has it.
+    QString partNum;
     int colorId = 0;
-    qint64 quantity = 0;              // at least 1 in what a reader returns
-    std::optional<QString> condition; // "N", "U", or none when the file does not say
-    QString remarks;                  // the place text: the lot's place path on export, the file's remarks on import
+    // At least 1 in what a reader returns.
+    qint64 quantity = 0;
+    // "N", "U", or none when the file does not say.
+    std::optional<QString> condition;
+    // The place text: the path of the lot's place on export, the file's remarks on import.
+    QString remarks;
     QString notes;
-    QString name; // the catalogue part name, written by the BrickStore writer only
+    // The catalogue name of the part; only the BrickStore writer writes it.
+    QString name;
 
     bool operator==(const ExchangeLot &) const = default;
 };
@@ -67,6 +72,9 @@ public:
     explicit ExchangeFormatError(const QString &message);
     QString message() const { return QString::fromUtf8(what()); }
 };
+
+// The readers and writers hold no state: a large file can be read or written on a worker
+// thread.
 
 // Reads the decoded text of a file. Throws ExchangeFormatError.
 ExchangeReadResult readExchange(ExchangeFormat format, const QString &text);

@@ -115,6 +115,15 @@ ExchangeWriteResult writeItems(
     return result;
 }
 
+// The lines that open an item of both BrickLink files.
+void appendBrickLinkItemStart(QString &out, const ExchangeLot &lot, int color)
+{
+    out += QLatin1String("  <ITEM>\n"
+                         "    <ITEMTYPE>P</ITEMTYPE>\n");
+    appendText(out, 4, QLatin1String("ITEMID"), lot.partNum);
+    appendNumber(out, 4, QLatin1String("COLOR"), color);
+}
+
 const QLatin1StringView inventoryHeader("<INVENTORY>\n");
 const QLatin1StringView inventoryFooter("</INVENTORY>\n");
 
@@ -146,10 +155,7 @@ ExchangeWriteResult writeBrickStore(const QList<ExchangeLot> &lots)
 ExchangeWriteResult writeBrickLinkXml(const QList<ExchangeLot> &lots)
 {
     return writeItems(lots, inventoryHeader, inventoryFooter, [](QString &out, const ExchangeLot &lot, int color) {
-        out += QLatin1String("  <ITEM>\n"
-                             "    <ITEMTYPE>P</ITEMTYPE>\n");
-        appendText(out, 4, QLatin1String("ITEMID"), lot.partNum);
-        appendNumber(out, 4, QLatin1String("COLOR"), color);
+        appendBrickLinkItemStart(out, lot, color);
         appendNumber(out, 4, QLatin1String("QTY"), lot.quantity);
         appendText(out, 4, QLatin1String("CONDITION"), conditionOrNew(lot));
         appendTextUnlessEmpty(out, 4, QLatin1String("REMARKS"), lot.remarks);
@@ -161,10 +167,7 @@ ExchangeWriteResult writeBrickLinkXml(const QList<ExchangeLot> &lots)
 ExchangeWriteResult writeBrickLinkWanted(const QList<ExchangeLot> &lots)
 {
     return writeItems(lots, inventoryHeader, inventoryFooter, [](QString &out, const ExchangeLot &lot, int color) {
-        out += QLatin1String("  <ITEM>\n"
-                             "    <ITEMTYPE>P</ITEMTYPE>\n");
-        appendText(out, 4, QLatin1String("ITEMID"), lot.partNum);
-        appendNumber(out, 4, QLatin1String("COLOR"), color);
+        appendBrickLinkItemStart(out, lot, color);
         appendNumber(out, 4, QLatin1String("MINQTY"), lot.quantity);
         if (lot.condition)
             appendText(out, 4, QLatin1String("CONDITION"), *lot.condition);
