@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QtNumeric>
 
 #include "data/catalog/csv.h"
 #include "data/exchange/exchange_io.h"
@@ -87,8 +88,8 @@ ExchangeWriteResult writeRebrickableCsv(const QList<ExchangeLot> &lots)
         const std::pair<QString, int> key(lot.partNum, lot.colorId);
         const auto it = lineOf.constFind(key);
         if (it != lineOf.constEnd()) {
-            if (const std::optional<qint64> sum = addQuantities(lines[*it].quantity, lot.quantity)) {
-                lines[*it].quantity = *sum;
+            if (qint64 sum; !qAddOverflow(lines[*it].quantity, lot.quantity, &sum)) {
+                lines[*it].quantity = sum;
                 continue;
             }
         }

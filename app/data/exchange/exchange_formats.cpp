@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include <QtNumeric>
+
+#include "data/archive/archive_records.h"
 #include "data/exchange/exchange_io.h"
 
 namespace kelvara::exchange {
@@ -102,21 +105,13 @@ qint64 ExchangeReadResult::pieces() const
 {
     qint64 total = 0;
     for (const ExchangeLot &lot : lots)
-        total = addQuantities(total, lot.quantity).value_or(std::numeric_limits<qint64>::max());
+        total = archive::addQuantities(total, lot.quantity);
     return total;
 }
 
 ExchangeFormatError::ExchangeFormatError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
-}
-
-std::optional<qint64> addQuantities(qint64 a, qint64 b)
-{
-    qint64 sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return std::nullopt;
-    return sum;
 }
 
 ExchangeReadResult readExchange(ExchangeFormat format, const QString &text)
@@ -183,7 +178,7 @@ std::optional<qint64> parseInteger(QStringView text)
         const char16_t c = text[i].unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, qint64(c - u'0'), &value))
+        if (qMulOverflow(value, qint64(10), &value) || qSubOverflow(value, qint64(c - u'0'), &value))
             return std::nullopt;
     }
     if (negative)
@@ -195,10 +190,8 @@ std::optional<qint64> parseInteger(QStringView text)
 
 void countPieces(qint64 &total, qint64 quantity)
 {
-    const std::optional<qint64> sum = addQuantities(total, quantity);
-    if (!sum)
+    if (qAddOverflow(total, quantity, &total))
         throw ExchangeFormatError(QStringLiteral("Quantità totale troppo grande"));
-    total = *sum;
 }
 
 } // namespace io

@@ -87,7 +87,4 @@ ExchangeWriteResult writeExchange(ExchangeFormat format, const QList<ExchangeLot
 // The lots as a BrickLink XML wanted list: notes in REMARKS, no condition for none.
 ExchangeWriteResult writeBrickLinkWantedList(const QList<ExchangeLot> &lots);
 
-// The sum, or none when it would not fit in 64 bits.
-std::optional<qint64> addQuantities(qint64 a, qint64 b);
-
 } // namespace kelvara::exchange

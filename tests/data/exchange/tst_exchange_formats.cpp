@@ -83,8 +83,6 @@ private Q_SLOTS:
         QCOMPARE(result.pieces(), 0);
         result.lots = {lot("3001", 0, 3), lot("3002", 0, std::numeric_limits<qint64>::max() - 3)};
         QCOMPARE(result.pieces(), std::numeric_limits<qint64>::max());
-        QCOMPARE(addQuantities(std::numeric_limits<qint64>::max(), 1), std::optional<qint64>());
-        QCOMPARE(addQuantities(std::numeric_limits<qint64>::min(), -1), std::optional<qint64>());
     }
 };
 
