@@ -45,6 +45,10 @@ private Q_SLOTS:
     void largeAndNegativeCountsTakeTheOtherForm_data();
     void largeAndNegativeCountsTakeTheOtherForm();
     void syncNounAndVerbDifferOutsideEnglish();
+    void textsNameTheControlsTheyMention();
+    void searchExamplesStayInTheCataloguesEnglish();
+    void wantedListHasOneNameInEachLanguage_data();
+    void wantedListHasOneNameInEachLanguage();
     void everyCatalogueKnowsItsLanguage();
 };
 
@@ -227,6 +231,55 @@ void TestAppLocalizations::syncNounAndVerbDifferOutsideEnglish()
         QVERIFY2(l->fillFactorHelp().contains(l->calibrateFull()), language);
         QCOMPARE(l->syncDestinationOnline(), QStringLiteral("Kelvara Online"));
     }
+}
+
+void TestAppLocalizations::textsNameTheControlsTheyMention()
+{
+    for (const char *language : kCatalogLanguages) {
+        const auto l = catalogue(QString::fromLatin1(language));
+        QVERIFY2(l->onlineErrorDeviceLimit().contains(l->onlineDevices()), language);
+        QVERIFY2(l->photoBatchHintEach().contains(l->add()), language);
+        for (const QString &step : {l->settings(), l->sync(), l->syncDestinationOnline(), l->onlineEnterCode()})
+            QVERIFY2(l->onlinePairingHelp().contains(step), qPrintable(QString::fromLatin1(language) + u' ' + step));
+        // Removing the grid deletes the view that the place menu calls by this name.
+        const QString view = l->gridView();
+        QVERIFY2(l->gridRemoveMessage().contains(view.front().toLower() + view.mid(1)), language);
+    }
+}
+
+void TestAppLocalizations::searchExamplesStayInTheCataloguesEnglish()
+{
+    // Part names in the catalogue are English, so a translated example would find nothing.
+    for (const char *language : kCatalogLanguages) {
+        const QString hint = catalogue(QString::fromLatin1(language))->quickAddSearchHint();
+        for (const char *example : {"3001", "brick 2x4", "300121"})
+            QVERIFY2(hint.contains(QLatin1String(example)), qPrintable(QString::fromLatin1(language) + QStringLiteral(": ") + hint));
+    }
+}
+
+void TestAppLocalizations::wantedListHasOneNameInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("de") << "de" << "Wunschliste";
+    QTest::newRow("en") << "en" << "wanted list";
+    QTest::newRow("es") << "es" << "lista de deseos";
+    QTest::newRow("fr") << "fr" << "liste de souhaits";
+    QTest::newRow("it") << "it" << "wanted list";
+    QTest::newRow("pt") << "pt" << "lista de desejos";
+}
+
+void TestAppLocalizations::wantedListHasOneNameInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    const auto l = catalogue(language);
+    // The given import summary fixes the name; the page, its actions and undo labels use it too.
+    const QStringList texts = {l->importWantedSummary(2, "5"), l->importToWanted(), l->wantedAdd(),
+                               l->wantedAddMissingTitle(), l->wantedEditTitle(), l->wantedSearchHint(),
+                               l->wantedReceiveSummary("5"), l->opAddWanted(), l->opEditWanted()};
+    for (const QString &text : texts)
+        QVERIFY2(text.contains(name, Qt::CaseInsensitive), qPrintable(text));
 }
 
 void TestAppLocalizations::everyCatalogueKnowsItsLanguage()
