@@ -15,6 +15,16 @@ namespace {
 
 constexpr const char *kScopeProperty = "kelvaraLocalizationScope";
 
+QLocale qLocaleFor(const AppLocale &locale, const QStringList &systemLanguages)
+{
+    for (const QString &language : systemLanguages) {
+        const AppLocale system = AppLocale::fromString(language);
+        if (system.languageCode == locale.languageCode && !system.countryCode.isEmpty())
+            return QLocale(system.languageCode + u'_' + system.countryCode);
+    }
+    return QLocale(locale.languageCode);
+}
+
 } // namespace
 
 LocalizationScope::LocalizationScope(QObject *parent)
@@ -51,6 +61,16 @@ bool LocalizationScope::eventFilter(QObject *watched, QEvent *event)
 void LocalizationScope::attach(QObject *root)
 {
     root->setProperty(kScopeProperty, QVariant::fromValue(QPointer<QObject>(this)));
+    m_attached.removeIf([](const QPointer<QObject> &attached) { return attached.isNull(); });
+    m_attached.append(root);
+    applyLocaleTo(root);
+}
+
+void LocalizationScope::applyLocaleTo(QObject *root) const
+{
+    // A widget's "locale" property, set through the meta-object: this code links no widgets.
+    if (root->metaObject()->indexOfProperty("locale") >= 0)
+        root->setProperty("locale", QVariant::fromValue(m_qLocale));
 }
 
 LocalizationScope *LocalizationScope::find(const QObject *context)
@@ -69,27 +89,41 @@ LocalizationScope *LocalizationScope::find(const QObject *context)
 void LocalizationScope::resolve()
 {
     const AppLocale locale = resolveLocale(m_preference, m_systemLanguages);
-    // The catalogue stays as long as the locale does.
-    if (m_localizations && locale == m_locale)
+    const QLocale qLocale = qLocaleFor(locale, m_systemLanguages);
+    // The catalogue stays as long as the language does; the formats may change without it.
+    const bool languageChanged = !m_localizations || locale != m_locale;
+    if (!languageChanged && qLocale == m_qLocale)
         return;
-    m_locale = locale;
-    m_localizations = AppLocalizations::delegate.load(locale).result();
-    installToolkitTranslations();
+    m_qLocale = qLocale;
+    if (languageChanged) {
+        m_locale = locale;
+        m_localizations = AppLocalizations::delegate.load(locale).result();
+        installToolkitTranslations();
+    }
+    for (const QPointer<QObject> &root : std::as_const(m_attached))
+        if (root)
+            applyLocaleTo(root);
     Q_EMIT localeChanged(m_locale);
 }
 
-// The toolkit's own controls (standard dialog buttons and the like) follow the same language.
+// The toolkit's own controls (standard dialog buttons, file and print dialogs, the context menus
+// of text fields) follow the same language. "qt_<lang>.qm" pulls in the catalogues of qtbase and
+// qtmultimedia; the bare language picks the variant our texts are written in (Portuguese has
+// only "qt_pt_BR" and "qt_pt_PT", and ours is Brazilian).
 void LocalizationScope::installToolkitTranslations()
 {
     if (!QCoreApplication::instance())
         return;
     m_toolkitTranslator.reset(); // a translator removes itself when deleted
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QStringLiteral("qtbase_") + m_locale.languageCode,
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator.get());
-        m_toolkitTranslator = std::move(translator);
+    if (!translator->load(QLocale(m_locale.languageCode), QStringLiteral("qt"), QStringLiteral("_"), folder)) {
+        qWarning("No translations of Qt's own controls for \"%s\" in %s", qPrintable(m_locale.languageCode),
+                 qPrintable(folder));
+        return;
     }
+    QCoreApplication::installTranslator(translator.get());
+    m_toolkitTranslator = std::move(translator);
 }
 
 const AppLocalizations &AppLocalizations::of(const QObject *context)

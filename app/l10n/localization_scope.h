@@ -3,7 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
+#include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include "l10n/app_locale.h"
@@ -31,8 +34,12 @@ public:
 
     const AppLocale &locale() const { return m_locale; }
     const AppLocalizations &localizations() const { return *m_localizations; }
+    // Numbers and dates on screen follow the chosen language, not the system: the system's own
+    // variant of that language where it speaks it (de_CH on a Swiss system), else the usual one.
+    const QLocale &qLocale() const { return m_qLocale; }
 
-    // Makes the scope the one of `root` and of every object below it.
+    // Makes the scope the one of `root` and of every object below it; a widget root also takes
+    // qLocale(), so the toolkit's own controls (spin boxes, date pickers) format alike.
     void attach(QObject *root);
     // The scope of the context: itself, an attached object or a parent of one; null when none.
     static LocalizationScope *find(const QObject *context);
@@ -41,16 +48,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
-    // The resulting locale changed; the new catalogue is already in place.
+    // The language or its formats changed; the catalogue and qLocale() are already in place.
     void localeChanged(const kelvara::l10n::AppLocale &locale);
 
 private:
     void resolve();
     void installToolkitTranslations();
+    void applyLocaleTo(QObject *root) const;
 
     std::optional<QString> m_preference;
     QStringList m_systemLanguages;
     AppLocale m_locale;
+    QLocale m_qLocale;
+    QList<QPointer<QObject>> m_attached;
     std::shared_ptr<const AppLocalizations> m_localizations;
     std::unique_ptr<QTranslator> m_toolkitTranslator;
 };

@@ -29,6 +29,9 @@ private Q_SLOTS:
     void scopeTellsScreensAboutLanguageChanges();
     void scopeIsFoundFromBelowAnAttachedObject();
     void scopeFollowsTheSystemLocale();
+    void numbersAndDatesFollowTheChosenLanguage_data();
+    void numbersAndDatesFollowTheChosenLanguage();
+    void formatsFollowTheSystemsVariantOfTheLanguage();
 };
 
 void TestLocalizationLookup::resolvesPreferenceThenSystem_data()
@@ -174,6 +177,53 @@ void TestLocalizationLookup::scopeFollowsTheSystemLocale()
     QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
     QCOMPARE(scope.locale(), resolveLocale(std::nullopt, QLocale::system().uiLanguages()));
     QCOMPARE(changed.count(), scope.locale().languageCode == u"de" ? 0 : 1);
+}
+
+void TestLocalizationLookup::numbersAndDatesFollowTheChosenLanguage_data()
+{
+    QTest::addColumn<Preference>("preference");
+    QTest::addColumn<QStringList>("system");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("march");
+    QTest::newRow("German on an English system") << Preference("de") << QStringList{"en-US"} << "de_DE" << "1.234,5" << "März";
+    QTest::newRow("English on a German system") << Preference("en") << QStringList{"de-DE"} << "en_US" << "1,234.5" << "March";
+    QTest::newRow("the system's Swiss German") << Preference() << QStringList{"de-CH"} << "de_CH" << "1’234.5" << "März";
+    QTest::newRow("French on a Canadian French system")
+        << Preference("fr") << QStringList{"en-US", "fr-CA"} << "fr_CA" << "1\u00a0234,5" << "mars";
+    // Our Portuguese texts are Brazilian.
+    QTest::newRow("Portuguese on an Italian system") << Preference("pt") << QStringList{"it-IT"} << "pt_BR" << "1.234,5" << "março";
+    QTest::newRow("unsupported system language") << Preference() << QStringList{"ja-JP"} << "de_DE" << "1.234,5" << "März";
+}
+
+void TestLocalizationLookup::numbersAndDatesFollowTheChosenLanguage()
+{
+    QFETCH(Preference, preference);
+    QFETCH(QStringList, system);
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    QFETCH(QString, march);
+    LocalizationScope scope;
+    scope.setSystemLanguages(system);
+    scope.setPreferredLanguage(preference);
+    QCOMPARE(scope.qLocale().name(), name);
+    QCOMPARE(scope.qLocale().toString(1234.5, 'f', 1), number);
+    QCOMPARE(scope.qLocale().monthName(3), march);
+}
+
+void TestLocalizationLookup::formatsFollowTheSystemsVariantOfTheLanguage()
+{
+    LocalizationScope scope;
+    scope.setSystemLanguages({"de-DE"});
+    const AppLocalizations *catalogue = &scope.localizations();
+    QSignalSpy changed(&scope, &LocalizationScope::localeChanged);
+    // Same language, other formats: the screens hear of it, the catalogue stays.
+    scope.setSystemLanguages({"de-CH"});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(scope.qLocale().name(), QStringLiteral("de_CH"));
+    QCOMPARE(&scope.localizations(), catalogue);
+    scope.setSystemLanguages({"de-CH", "en-US"});
+    QCOMPARE(changed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLocalizationLookup)
