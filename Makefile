@@ -21,6 +21,8 @@ run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/runner/kelvara; \
 	else \
+	  echo "No display: starting Kelvara under a virtual display (xvfb-run), where its window is not seen."; \
+	  echo "Stop it with Ctrl+C."; \
 	  xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD)/runner/kelvara; \
 	fi
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace kelvara::test {
 
@@ -13,9 +14,33 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+namespace {
+
+QString sharedDataFolder()
+{
+    const QString folder = qEnvironmentVariable("KELVARA_SHARED_DATA");
+    return QDir::cleanPath(folder.isEmpty() ? QStringLiteral(KELVARA_SHARED_DATA) : folder);
+}
+
+} // namespace
+
 QString sharedDataPath(const QString &relative)
 {
-    return QDir(QStringLiteral(KELVARA_SHARED_DATA)).filePath(relative);
+    return QDir(sharedDataFolder()).filePath(relative);
+}
+
+std::optional<QString> missingSharedData(const QStringList &relatives)
+{
+    QStringList missing;
+    for (const QString &relative : relatives)
+        if (!QFileInfo(sharedDataPath(relative)).isFile())
+            missing << relative;
+    if (missing.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Reference data missing: %1 not found in %2. The tests read it from ../shared/data "
+                          "beside the checkout, or from the folder that the environment variable "
+                          "KELVARA_SHARED_DATA names.")
+        .arg(missing.join(QStringLiteral(", ")), sharedDataFolder());
 }
 
 QString sourcePath(const QString &relative)

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 namespace kelvara::test {
@@ -50,9 +51,20 @@ std::optional<QString> failureOf(QFuture<T> future, int timeoutMs = 20000)
 // Lets queued events run for a while (to see that nothing more arrives).
 void settle(int ms = 50);
 
-// A file of the reference data folder beside the checkout.
+// A file of the reference data folder: ../shared/data beside the checkout, or the folder that the
+// environment variable KELVARA_SHARED_DATA names.
 QString sharedDataPath(const QString &relative);
+// Which of these reference files are missing and where they belong, or none when all are there.
+std::optional<QString> missingSharedData(const QStringList &relatives);
 // A file of the source tree.
 QString sourcePath(const QString &relative);
 
 } // namespace kelvara::test
+
+// Fails the test when reference files are missing, naming them and the folder they belong in
+// (a missing ../shared otherwise surfaces as an unnamed read error deep inside the test).
+#define KELVARA_REQUIRE_SHARED_DATA(...)                                                                   \
+    do {                                                                                                   \
+        if (const std::optional<QString> missing_ = ::kelvara::test::missingSharedData(__VA_ARGS__))         \
+            QFAIL(qPrintable(*missing_));                                                                  \
+    } while (false)

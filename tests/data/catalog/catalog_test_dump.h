@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <zlib.h>
 
@@ -50,6 +51,24 @@ inline QHash<QString, QByteArray> smallDump()
                                                    "10,3001,0,9,False,\r\n12,3003,36,1,False,\"https://x/a,b.jpg\"\r\n"
                                                    "\r\n13,3001,36,2,FALSE,\r\n"},
     };
+}
+
+// The real dump's files in the reference data, all but the inventory parts (the tests make those).
+inline const QStringList kReferenceDumpFiles = {"colors",   "part_categories", "parts",       "elements",
+                                                "themes",   "sets",            "inventories", "inventory_minifigs"};
+
+// A file of the real dump, as a path below the reference data folder.
+inline QString referenceDumpPath(const QString &name)
+{
+    return QStringLiteral("rebrickable/") + name + QStringLiteral(".csv.gz");
+}
+
+inline QStringList referenceDumpPaths()
+{
+    QStringList paths;
+    for (const QString &name : kReferenceDumpFiles)
+        paths << referenceDumpPath(name);
+    return paths;
 }
 
 inline QString dumpPath(const QString &file)

@@ -389,15 +389,14 @@ private Q_SLOTS:
     // The eight real files of the dump with a generated inventory parts file.
     void buildsRealDump()
     {
-        const QStringList files = {"colors", "part_categories", "parts", "elements", "themes", "sets", "inventories",
-                                   "inventory_minifigs"};
+        KELVARA_REQUIRE_SHARED_DATA(test::referenceDumpPaths());
         BuildFixture f;
         test::useServer(f.server, 10000);
-        for (const QString &file : files) {
-            const QString path = test::sharedDataPath("rebrickable/" + file + ".csv.gz");
+        for (const QString &file : test::kReferenceDumpFiles) {
+            const QString path = test::sharedDataPath(test::referenceDumpPath(file));
             QVERIFY2(f.server.serveFile(test::dumpPath(file + ".csv.gz"), path), qPrintable(path));
         }
-        QFile inventoriesFile(test::sharedDataPath("rebrickable/inventories.csv.gz"));
+        QFile inventoriesFile(test::sharedDataPath(test::referenceDumpPath("inventories")));
         QVERIFY(inventoriesFile.open(QIODevice::ReadOnly));
         const DumpRecords inventories = readDumpFile(inventoriesFile.readAll(), "inventories.csv.gz", 1 << 30);
         QSet<QString> setNums;

@@ -289,6 +289,7 @@ private Q_SLOTS:
     // the browse order reads).
     void realCatalogue()
     {
+        KELVARA_REQUIRE_SHARED_DATA(kelvara::test::referenceDumpPaths());
         QTemporaryDir dir;
         auto database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db")));
         const CatalogImporter importer([](const QString &fileName) {
@@ -297,7 +298,7 @@ private Q_SLOTS:
                     "inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
             QFile file(kelvara::test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
             if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("missing reference file");
+                throw std::runtime_error("cannot read " + file.fileName().toStdString());
             return QtFuture::makeReadyFuture(file.readAll());
         });
         await(importer.buildInto(database, [](CatalogImportStep, const QString &) {}), 120000);
