@@ -4,7 +4,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build run test bench part-sizes clean
+.PHONY: all deps configure build run test bench part-sizes assets clean
 
 all: build
 
@@ -42,6 +42,10 @@ part-sizes: deps configure
 	  tar -xJf $(LDRAW_LIBRARY) -C "$$tmp" && \
 	  $(BUILD)/tools/part_sizes_tool "$$tmp" "$$tmp/part_sizes.csv.gz" && \
 	  mv "$$tmp/part_sizes.csv.gz" assets/part_sizes.csv.gz
+
+# Fetches the shipped fonts and icons again from their npm packages (tools/assets/*.txt).
+assets:
+	@tools/fetch-assets
 
 clean:
 	@rm -rf $(BUILD)
