@@ -4,13 +4,17 @@ function(kelvara_sources out dir)
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
-# A static library of the application's core from one or more folders.
+# A static library of the application's core from one or more folders, without the
+# files named in EXCLUDE.
 function(kelvara_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
   set(_all)
   foreach(d IN LISTS ARG_DIRS)
     kelvara_sources(_s "${d}")
     list(APPEND _all ${_s})
+  endforeach()
+  foreach(x IN LISTS ARG_EXCLUDE)
+    list(FILTER _all EXCLUDE REGEX "/${x}$")
   endforeach()
   if(NOT _all)
     # A library whose folder has no code yet still links.
@@ -23,7 +27,19 @@ function(kelvara_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# One QtTest executable per tests/**/tst_*.cpp file; the folder picks the library it links.
+# Compiles files of the source tree (globs relative to it) into a library as Qt resources,
+# each under ":/" and its path in the tree (":/assets/fonts/Nunito-400.ttf").
+function(kelvara_resources target name)
+  set(_files)
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB _f CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${pattern}")
+    list(APPEND _files ${_f})
+  endforeach()
+  qt_add_resources(${target} ${name} PREFIX "/" BASE "${PROJECT_SOURCE_DIR}" FILES ${_files})
+endfunction()
+
+# One QtTest executable per tests/**/tst_*.cpp file; the folder picks the library it links
+# (files directly in tests/ link the whole core).
 function(kelvara_test_library out reldir)
   if(reldir MATCHES "^data/db")
     set(lib kelvara_db)
@@ -35,6 +51,8 @@ function(kelvara_test_library out reldir)
     set(lib kelvara_catalog)
   elseif(reldir MATCHES "^l10n")
     set(lib kelvara_l10n)
+  elseif(reldir MATCHES "^labels")
+    set(lib kelvara_labels)
   elseif(reldir MATCHES "^ui")
     set(lib kelvara_ui)
   else()

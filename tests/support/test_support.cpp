@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kelvara::test {
@@ -46,6 +47,30 @@ std::optional<QString> missingSharedData(const QStringList &relatives)
 QString sourcePath(const QString &relative)
 {
     return QDir(QStringLiteral(KELVARA_SOURCE_DIR)).filePath(relative);
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(content) == content.size(), qPrintable(path));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QStringList> listFileEntries(const QString &relative)
+{
+    QList<QStringList> entries;
+    const QString text = QString::fromUtf8(readFile(sourcePath(relative)));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QStringList words = line.section(QLatin1Char('#'), 0, 0).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            entries.append(words);
+    }
+    return entries;
 }
 
 } // namespace kelvara::test

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -58,6 +59,15 @@ QString sharedDataPath(const QString &relative);
 std::optional<QString> missingSharedData(const QStringList &relatives);
 // A file of the source tree.
 QString sourcePath(const QString &relative);
+
+// Writes the file whole; fails the test when it cannot.
+void writeFile(const QString &path, const QByteArray &content);
+// The whole file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// The entries of a list file of the source tree (tools/assets/icons.txt): its lines
+// without comments ("#" to the end of the line) and blank lines, each split into words.
+QList<QStringList> listFileEntries(const QString &relative);
 
 } // namespace kelvara::test
 

@@ -13,7 +13,9 @@ using namespace kelvara::archive;
 using kelvara::db::Connection;
 using kelvara::test::await;
 using kelvara::test::failureOf;
+using kelvara::test::readFile;
 using kelvara::test::settle;
+using kelvara::test::writeFile;
 
 namespace {
 
@@ -308,19 +310,6 @@ private Q_SLOTS:
 
 private:
     QString path() const { return m_dir->filePath("kelvara.db"); }
-
-    static void writeFile(const QString &path, const QByteArray &content)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ArchiveController> m_controller;
