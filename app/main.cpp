@@ -1,7 +1,18 @@
 // The application's entry, exported for the program that hosts the library.
-#include "ui/kelvara_app.h"
+#include <exception>
+#include <memory>
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QObject>
+#include <QtDebug>
+
+#include "app_services.h"
+#include "l10n/localizations_delegate.h"
+#include "license_registry.h"
+#include "ui/app_fonts.h"
+#include "ui/kelvara_app.h"
 
 #if defined(KELVARA_APP_LIBRARY)
 #define KELVARA_EXPORT __attribute__((visibility("default")))
@@ -9,9 +20,56 @@
 #define KELVARA_EXPORT
 #endif
 
+namespace {
+
+// Keeps the service graph for the whole run. A child of the application object, it goes
+// with it, after the main window and every view that uses the graph.
+class ServicesOwner : public QObject
+{
+public:
+    ServicesOwner(std::unique_ptr<kelvara::AppServices> services, QObject *parent)
+        : QObject(parent)
+        , m_services(std::move(services))
+    {
+    }
+
+private:
+    std::unique_ptr<kelvara::AppServices> m_services;
+};
+
+// Tells the user why the start failed, in the system's language: the preferences may be
+// what could not be read.
+void showStartFailure(const QString &error)
+{
+    qCritical("Kelvara could not start: %s", qPrintable(error));
+    const auto locale = kelvara::l10n::resolveLocale(std::nullopt, QLocale::system().uiLanguages());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvara"),
+                    kelvara::l10n::lookupAppLocalizations(locale)->startFailed(error));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+// Runs inside the application object the program made; the arguments are not used.
+// Returns the root view, or none after telling the user why the start failed (the
+// program then ends with exit code 1).
 extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
 {
     Q_UNUSED(argc);
     Q_UNUSED(argv);
-    return new kelvara::ui::KelvaraApp();
+    kelvara::registerFontLicenses(kelvara::LicenseRegistry::global());
+    for (const QString &file : kelvara::ui::loadApplicationFonts())
+        qWarning("The font %s could not be loaded", qPrintable(file));
+
+    std::unique_ptr<kelvara::AppServices> services;
+    try {
+        services = kelvara::AppServices::initialize();
+    } catch (const std::exception &e) {
+        showStartFailure(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    kelvara::AppServices &graph = *services;
+    new ServicesOwner(std::move(services), QCoreApplication::instance());
+    return new kelvara::ui::KelvaraApp(graph);
 }

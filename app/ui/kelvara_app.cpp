@@ -5,8 +5,9 @@
 
 namespace kelvara::ui {
 
-KelvaraApp::KelvaraApp(QWidget *parent)
+KelvaraApp::KelvaraApp(AppServices &services, QWidget *parent)
     : QWidget(parent)
+    , m_services(services)
 {
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Kelvara"), this);

@@ -1,0 +1,97 @@
+#include "ui/icons.h"
+
+#include <memory>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QtDebug>
+
+namespace kelvara::ui {
+
+namespace {
+
+QString iconPath(const QString &name, IconForm form)
+{
+    return QStringLiteral(":/assets/icons/outlined/%1%2.svg")
+        .arg(name, form == IconForm::filled ? QStringLiteral("-fill") : QString());
+}
+
+// Draws a one-colour SVG symbol at any size, tinted when it is drawn.
+class SymbolEngine : public QIconEngine
+{
+public:
+    SymbolEngine(std::shared_ptr<QSvgRenderer> renderer, const QColor &color)
+        : m_renderer(std::move(renderer))
+        , m_color(color)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawImage(rect, render(rect.size(), mode, scale));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return QPixmap::fromImage(render(size, mode, scale));
+    }
+
+    QIconEngine *clone() const override { return new SymbolEngine(m_renderer, m_color); }
+    QString key() const override { return QStringLiteral("kelvara-symbol"); }
+
+private:
+    QImage render(const QSize &size, QIcon::Mode mode, qreal scale) const
+    {
+        QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QColor color = m_color.isValid() ? m_color : QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(color.alphaF() * 0.38f);
+        QPainter painter(&image);
+        m_renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+        painter.end();
+        image.setDevicePixelRatio(scale);
+        return image;
+    }
+
+    std::shared_ptr<QSvgRenderer> m_renderer;
+    QColor m_color;
+};
+
+} // namespace
+
+QIcon icon(const QString &name, IconForm form, const QColor &color)
+{
+    if (!hasIcon(name, form)) {
+        qWarning("No icon named %s is shipped in that form", qPrintable(name));
+        return QIcon();
+    }
+    auto renderer = std::make_shared<QSvgRenderer>(iconPath(name, form));
+    return QIcon(new SymbolEngine(std::move(renderer), color));
+}
+
+QIcon icon(const QString &name, const QColor &color, IconForm form)
+{
+    return icon(name, form, color);
+}
+
+bool hasIcon(const QString &name, IconForm form)
+{
+    return QFile::exists(iconPath(name, form));
+}
+
+} // namespace kelvara::ui
