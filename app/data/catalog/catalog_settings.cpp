@@ -22,6 +22,18 @@ QUrl CatalogServer::fileUrl(const QString &fileName) const
     return url;
 }
 
+QString CatalogServer::imageBase() const
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host);
+    const int usual = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    if (port != usual)
+        url.setPort(port);
+    url.setPath(QStringLiteral("/media/parts"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 CatalogServer catalogServer()
 {
     return currentServer();

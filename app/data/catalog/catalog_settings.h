@@ -20,6 +20,9 @@ struct CatalogServer
 
     // The address of one file of the dump.
     QUrl fileUrl(const QString &fileName) const;
+    // The address below which part pictures lie: the same scheme, host and port, with
+    // the port left out when it is the scheme's own.
+    QString imageBase() const;
 
     bool operator==(const CatalogServer &) const = default;
 };

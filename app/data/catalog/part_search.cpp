@@ -48,7 +48,7 @@ std::optional<QString> buildFtsQuery(const QString &text)
 QString partImageUrl(const QString &partNum, std::optional<int> colorId,
                      const std::optional<QString> &elementId)
 {
-    const QString base = QLatin1String("https://") + catalogServer().host + QLatin1String("/media/parts");
+    const QString base = catalogServer().imageBase();
     if (elementId)
         return base + QLatin1String("/elements/") + pathSegment(*elementId) + QLatin1String(".jpg");
     return base + QLatin1String("/ldraw/") + QString::number(colorId.value_or(0)) + QLatin1Char('/')

@@ -16,7 +16,7 @@ QString normalizeSearchText(const QString &text);
 // which must match. None when the text holds no such character.
 std::optional<QString> buildFtsQuery(const QString &text);
 
-// The address of a part's picture on the catalogue server (over HTTPS): the element photo
+// The address of a part's picture on the catalogue server: the element photo
 // when an element id is known, else the rendered picture of the part in the colour (0 when
 // none). Both ids are percent-encoded as path segments.
 QString partImageUrl(const QString &partNum, std::optional<int> colorId,

@@ -155,7 +155,39 @@ private Q_SLOTS:
         const QString url = kelvara::catalog::partImageUrl(
             partNum, colorId < 0 ? std::nullopt : std::optional<int>(colorId),
             elementId.isEmpty() ? std::nullopt : std::optional<QString>(elementId));
-        QCOMPARE(url, QLatin1String("https://") + catalogServer().host + QLatin1String("/media/parts") + path);
+        QCOMPARE(url, QLatin1String("https://cdn.rebrickable.com/media/parts") + path);
+    }
+
+    // The pictures come from the configured catalogue server, port included.
+    void partImageUrlFollowsTheServer_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("usual HTTPS port") << "https" << "cdn.example.org" << 443
+                                          << "https://cdn.example.org/media/parts/ldraw/4/3001.png";
+        QTest::newRow("other HTTPS port") << "https" << "cdn.example.org" << 8443
+                                          << "https://cdn.example.org:8443/media/parts/ldraw/4/3001.png";
+        QTest::newRow("local test server") << "http" << "127.0.0.1" << 37001
+                                           << "http://127.0.0.1:37001/media/parts/ldraw/4/3001.png";
+        QTest::newRow("usual HTTP port") << "http" << "127.0.0.1" << 80 << "http://127.0.0.1/media/parts/ldraw/4/3001.png";
+    }
+    void partImageUrlFollowsTheServer()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, url);
+        const CatalogServer saved = catalogServer();
+        CatalogServer server = saved;
+        server.scheme = scheme;
+        server.host = host;
+        server.port = port;
+        setCatalogServer(server);
+        const QString actual = kelvara::catalog::partImageUrl(QStringLiteral("3001"), 4);
+        setCatalogServer(saved);
+        QCOMPARE(actual, url);
     }
 
     void searchOrder_data()
