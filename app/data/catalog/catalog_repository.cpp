@@ -351,12 +351,11 @@ QFuture<QList<SetPart>> CatalogRepository::setParts(const QString &setNum, bool 
 
 QFuture<QList<SetInfo>> CatalogRepository::searchSets(const QString &text) const
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QString needle = text.trimmed().toLower();
-    if (needle.isEmpty())
+    const QStringList words = splitWords(needle);
+    if (words.isEmpty())
         return QtFuture::makeReadyFuture(QList<SetInfo>());
 
-    const QStringList words = needle.split(blanks, Qt::SkipEmptyParts);
     QStringList conditions;
     for (qsizetype k = 0; k < words.size(); ++k)
         conditions.append(QStringLiteral("lower(s.name) LIKE ?%1 ESCAPE '\\'").arg(k + 4));

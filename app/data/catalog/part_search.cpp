@@ -1,6 +1,7 @@
 #include "data/catalog/part_search.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -19,15 +20,16 @@ QString pathSegment(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// ECMAScript \s: white space and line terminators, including the Unicode blanks.
+const QString whiteSpace = QStringLiteral(
+    "[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+
 } // namespace
 
 QString normalizeSearchText(const QString &text)
 {
-    // ECMAScript \s: white space and line terminators, including the Unicode blanks.
-    static const QRegularExpression size(QStringLiteral(
-        "(\\d+)[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-        "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*x[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}"
-        "\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*(?=\\d)"));
+    static const QRegularExpression size(QStringLiteral("(\\d+)") + whiteSpace + QStringLiteral("*x") + whiteSpace
+                                         + QStringLiteral("*(?=\\d)"));
     QString lower = text.toLower();
     return lower.replace(size, QStringLiteral("\\1x"));
 }
@@ -35,14 +37,27 @@ QString normalizeSearchText(const QString &text)
 std::optional<QString> buildFtsQuery(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
-    const QStringList pieces = normalizeSearchText(text).split(separators, Qt::SkipEmptyParts);
+    const QStringList pieces = normalizeSearchText(text.left(maxSearchLength)).split(separators, Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return std::nullopt;
+    // A piece twice selects the same parts; only its weight in the rank would grow.
+    QSet<QString> seen;
     QStringList phrases;
-    phrases.reserve(pieces.size());
-    for (const QString &piece : pieces)
+    for (const QString &piece : pieces) {
+        if (seen.contains(piece))
+            continue;
+        seen.insert(piece);
         phrases.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
+        if (phrases.size() == maxSearchWords)
+            break;
+    }
     return phrases.join(QLatin1Char(' '));
+}
+
+QStringList splitWords(const QString &text)
+{
+    static const QRegularExpression blanks(whiteSpace + QLatin1Char('+'));
+    return text.split(blanks, Qt::SkipEmptyParts);
 }
 
 QString partImageUrl(const QString &partNum, std::optional<int> colorId,

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "data/catalog/catalog_database.h"
 
@@ -12,9 +13,22 @@ namespace kelvara::catalog {
 // that the full-text index and the typed search agree on how sizes look.
 QString normalizeSearchText(const QString &text);
 
+// The work of one search is bounded: a text pasted by mistake (a page, a word repeated
+// hundreds of times) would otherwise keep the catalogue busy for seconds. The limits lie
+// well above the longest part name of the catalogue (about 230 characters, 30 distinct
+// words), so no ordinary text is cut.
+inline constexpr qsizetype maxSearchLength = 400;
+inline constexpr int maxSearchWords = 40;
+
 // The FTS5 query for a typed text: every run of a-z/0-9 becomes a prefix phrase, all of
-// which must match. None when the text holds no such character.
+// which must match. Only the first maxSearchLength characters are read, a repeated word
+// counts once, and at most maxSearchWords words are taken. None when the text holds no
+// such character.
 std::optional<QString> buildFtsQuery(const QString &text);
+
+// The text's words: split at every run of white space (ECMAScript's \s, so a no-break
+// space from a web page splits too), empty pieces dropped.
+QStringList splitWords(const QString &text);
 
 // The address of a part's picture on the catalogue server: the element photo
 // when an element id is known, else the rendered picture of the part in the colour (0 when

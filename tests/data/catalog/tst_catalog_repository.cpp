@@ -244,6 +244,10 @@ private Q_SLOTS:
         QTest::newRow("percent is literal") << "100%" << QStringList{"6002-1"};
         QTest::newRow("backslash is literal") << "100\\" << QStringList();
         QTest::newRow("every word in the name") << "galaxy   mini" << QStringList{"10497-2"};
+        // Pasted from a web page: words split at any white space.
+        QTest::newRow("no-break space between words") << "galaxy\u00A0mini" << QStringList{"10497-2"};
+        QTest::newRow("tab, line break and wide spaces") << "mini\t\u3000galaxy\n\u2003" << QStringList{"10497-2"};
+        QTest::newRow("no-break spaces only") << "\u00A0\u202F" << QStringList();
         QTest::newRow("number prefix of a minifigure") << "fig-" << QStringList{"fig-000001"};
         QTest::newRow("blanks only") << " \t " << QStringList();
         QTest::newRow("nothing") << "zzz" << QStringList();

@@ -119,6 +119,25 @@ private Q_SLOTS:
         QTest::newRow("punctuation only") << "-- ., !" << "";
         QTest::newRow("letters outside a-z only") << "ÉÈ" << "";
         QTest::newRow("blanks") << "   " << "";
+        // The work of one search is bounded.
+        QTest::newRow("repeated words count once") << "Brick 2x4 brick BRICK 2 x 4" << R"("brick"* "2x4"*)";
+        QString many;
+        QString forty;
+        for (int i = 0; i < 60; ++i) {
+            many += QStringLiteral("w%1 ").arg(i);
+            if (i < kelvara::catalog::maxSearchWords)
+                forty += QStringLiteral("\"w%1\"* ").arg(i);
+        }
+        QTest::newRow("at most forty words") << many << forty.trimmed();
+        QTest::newRow("at most 400 characters") << QString(1000, QLatin1Char('a'))
+                                                << QLatin1Char('"') + QString(400, QLatin1Char('a')) + "\"*";
+        QTest::newRow("longest part name unchanged")
+            << "Torso, Dual Molded Arms with Jacket, Black Straps, Utility Belt, Dark Purple Shirt with Bright Pink "
+               "Prowler Logo, Silver Backpack, Silver Weapons on Arms print, Medium Lavender Sleeves Pattern, Pearl "
+               "Titanium Arms and Hands"
+            << R"("torso"* "dual"* "molded"* "arms"* "with"* "jacket"* "black"* "straps"* "utility"* "belt"* "dark"* )"
+               R"("purple"* "shirt"* "bright"* "pink"* "prowler"* "logo"* "silver"* "backpack"* "weapons"* "on"* )"
+               R"("print"* "medium"* "lavender"* "sleeves"* "pattern"* "pearl"* "titanium"* "and"* "hands"*)";
     }
     void buildFtsQuery()
     {
