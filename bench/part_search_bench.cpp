@@ -1,8 +1,11 @@
 // Part search figures over the real catalogue: the latency of CatalogRepository::search
 // for a fixed list of 200 typed texts, against the bare full-text statements of the same
-// texts. Usage: part_search_bench [--catalog PATH] (an existing catalogue file, such as
-// one left by catalog_import_bench --keep; without it the reference dump is imported
-// into a temporary folder, without set inventories, which the search does not read).
+// texts, and the slowest search of that list and of ten pasted texts of 10,000 characters. Usage: part_search_bench [--catalog PATH] (a catalogue file, such as one left by
+// catalog_import_bench --keep; when it does not exist, or without the option, the
+// reference dump is imported there or into a temporary folder, without set inventories,
+// which the search does not read).
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include <QCoreApplication>
@@ -79,6 +82,53 @@ QStringList fixedQueries(db::Database &database)
         .result();
 }
 
+// Ten texts of 10,000 characters as they arrive when something large is pasted into the
+// search field: a word repeated, real part names, inventory lines, runs of short words,
+// single characters, digits, sizes, accents and no-break spaces, punctuation, and one
+// endless word.
+QStringList pastedTexts(db::Database &database)
+{
+    const QStringList names = database
+                                  .run([](db::Connection &c) {
+                                      QStringList names;
+                                      c.query(QStringLiteral("SELECT name FROM parts ORDER BY part_num"),
+                                              [&](db::Statement &row) { names.append(row.text(0)); });
+                                      return names;
+                                  })
+                                  .result();
+    Sampler sampler;
+    const auto fill = [](const std::function<QString()> &piece) {
+        QString text;
+        while (text.size() < 10000)
+            text += piece();
+        return text.left(10000);
+    };
+    const auto letters = [&](int count) {
+        QString word;
+        for (int i = 0; i < count; ++i)
+            word += QChar(u'a' + sampler.below(26));
+        return word;
+    };
+    return {
+        fill([] { return QStringLiteral("brick "); }),
+        fill([&] { return names.at(sampler.below(int(names.size()))) + QLatin1Char(' '); }),
+        fill([&] {
+            return QStringLiteral("%1\t%2\t%3\t%4\n")
+                .arg(3000 + sampler.below(1000))
+                .arg(names.at(sampler.below(int(names.size()))))
+                .arg(sampler.below(100))
+                .arg(1 + sampler.below(20));
+        }),
+        fill([&] { return letters(1 + sampler.below(3)) + QLatin1Char(' '); }),
+        fill([&] { return QString(QChar(u"abcdefghijklmnopqrstuvwxyz0123456789"[sampler.below(36)])) + QLatin1Char(' '); }),
+        fill([&] { return QString::number(sampler.below(100000000)) + QLatin1Char(' '); }),
+        fill([&] { return QStringLiteral("%1 x %2 x %3 ").arg(1 + sampler.below(16)).arg(1 + sampler.below(16)).arg(sampler.below(9)); }),
+        fill([&] { return QStringLiteral("Château\u00A0fort écusson\u202F%1\u00A0").arg(sampler.below(1000)); }),
+        fill([&] { return QStringLiteral("--%1.%2/%3,;!? ").arg(letters(2), letters(1)).arg(sampler.below(10)); }),
+        fill([&] { return letters(1); }),
+    };
+}
+
 // Imports the reference dump, with an empty inventory parts file, into `path`.
 void importReferenceDump(const QString &path)
 {
@@ -124,12 +174,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QString path;
     const qsizetype at = args.indexOf(QStringLiteral("--catalog"));
-    if (at > 0 && at + 1 < args.size()) {
-        path = args.at(at + 1);
-    } else {
-        path = dir.filePath(QStringLiteral("catalog.db"));
+    path = at > 0 && at + 1 < args.size() ? args.at(at + 1) : dir.filePath(QStringLiteral("catalog.db"));
+    if (!QFile::exists(path))
         importReferenceDump(path);
-    }
 
     auto database = catalog::openCatalogDatabase(path);
     catalog::CatalogRepository repository(database);
@@ -162,16 +209,30 @@ int main(int argc, char **argv)
             fts.push_back(timed(app, loop, [&] { return bare(text); }));
         }
     }
+    double worst = *std::max_element(search.begin(), search.end());
+    const QStringList pasted = pastedTexts(*database);
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &text : pasted) {
+            const double ms = timed(app, loop, [&] { return repository.search(text); });
+            if (qEnvironmentVariableIsSet("PART_SEARCH_BENCH_LIST") && round == 0)
+                fprintf(stderr, "%8.3f pasted  %s\n", ms, qPrintable(text.left(40).simplified()));
+            worst = std::max(worst, ms);
+        }
+    }
     if (qEnvironmentVariableIsSet("PART_SEARCH_BENCH_LIST")) {
         for (qsizetype i = 0; i < queries.size(); ++i)
             fprintf(stderr, "%8.3f %8.3f  %s\n", search[i], fts[i], qPrintable(queries[i]));
     }
     const double searchP50 = bench::median(search);
+    const double searchP99 = bench::percentile(search, 99);
     const double ftsP50 = bench::median(fts);
+    const double ftsP99 = bench::percentile(fts, 99);
     bench::report("part_search_p50_ms", searchP50, "ms");
-    bench::report("part_search_p99_ms", bench::percentile(search, 99), "ms");
+    bench::report("part_search_p99_ms", searchP99, "ms");
     bench::report("fts_bare_p50_ms", ftsP50, "ms");
-    bench::report("fts_bare_p99_ms", bench::percentile(fts, 99), "ms");
+    bench::report("fts_bare_p99_ms", ftsP99, "ms");
     bench::report("part_search_to_fts_bare_ratio", ftsP50 > 0 ? searchP50 / ftsP50 : 0, "x");
+    bench::report("part_search_p99_ratio", ftsP99 > 0 ? searchP99 / ftsP99 : 0, "x");
+    bench::report("part_search_worst_ms", worst, "ms");
     return 0;
 }

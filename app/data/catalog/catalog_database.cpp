@@ -88,8 +88,11 @@ const char *const catalogInfoTable = R"(CREATE TABLE IF NOT EXISTS catalog_info 
 
 const char *const elementsPartColorIndex = "CREATE INDEX elements_part_color ON elements (part_num, color_id)";
 const char *const inventoriesSetNumIndex = "CREATE UNIQUE INDEX inventories_set_num ON inventories (set_num)";
-const char *const partsFtsTable =
-    "CREATE VIRTUAL TABLE parts_fts USING fts5(part_num UNINDEXED, terms, tokenize = 'unicode61')";
+// The prefix index answers the prefix phrases of one to three characters from index
+// entries of their own, where FTS5 would otherwise merge the entries of every token
+// beginning with them (thousands for a single letter). It changes no result.
+const char *const partsFtsTable = "CREATE VIRTUAL TABLE parts_fts USING fts5(part_num UNINDEXED, terms, "
+                                  "tokenize = 'unicode61', prefix = '1 2 3')";
 
 void run(db::Connection &connection, const char *sql)
 {

@@ -320,7 +320,8 @@ QFuture<QList<SetPart>> CatalogRepository::setParts(const QString &setNum, bool 
 {
     QString sql = QStringLiteral(
         "SELECT x.part_num, x.color_id, x.is_spare, saturating_sum(x.qty) AS quantity, p.name, p.category_id, "
-        "p.material, (SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = x.part_num AND e.color_id = x.color_id) "
+        "p.material, "
+        "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = x.part_num AND e.color_id = x.color_id) "
         "AS element_id FROM (SELECT ip.part_num, ip.color_id, ip.is_spare, ip.quantity AS qty "
         "FROM inventories i JOIN inventory_parts ip ON ip.inventory_id = i.id WHERE i.set_num = ?1 ");
     if (withMinifigs) {
