@@ -114,6 +114,13 @@ void TestPreferences::readsTheFile_data()
                                         .photoRecognitionAccepted = true,
                                         .photoBatchReviewLater = true,
                                         .expandedLocations = QStringList{"b", "a"}});
+    QTest::newRow("label settings checked key by key")
+        << true
+        << QByteArray(R"({"labels":{"layout":"avery-9999","customSheet":{"columns":1e30},)"
+                      R"("customRoll":{"labelWidth":40},"showPath":"no","outline":true}})")
+        << with({.labels = labels::LabelSettings().copyWith(
+                     {.customRoll = labels::LabelSettings::defaultCustomRoll().copyWith({.labelWidth = 40}),
+                      .outline = true})});
     QTest::newRow("booleans that are not the literal true")
         << true << QByteArray(R"({"photoRecognitionAccepted":"true","photoBatchReviewLater":1})") << defaults;
     QTest::newRow("values of the wrong type")

@@ -1,37 +1,10 @@
 #include "labels/label_settings.h"
 
-#include <cmath>
-
 #include <QJsonObject>
 
 namespace kelvara::labels {
 
 namespace {
-
-bool isCount(const QString &key)
-{
-    return key == QLatin1String("columns") || key == QLatin1String("rows");
-}
-
-// The measures of `fallback`, each replaced by the stored one when that is a number.
-QCborMap readMeasures(const QJsonValue &value, const QCborMap &fallback)
-{
-    if (!value.isObject())
-        return fallback;
-    const QJsonObject stored = value.toObject();
-    QCborMap measures;
-    for (auto it = fallback.cbegin(); it != fallback.cend(); ++it) {
-        const QString key = it.key().toString();
-        const QJsonValue v = stored.value(key);
-        if (!v.isDouble())
-            measures.insert(key, it.value());
-        else if (isCount(key))
-            measures.insert(key, qint64(std::trunc(v.toDouble())));
-        else
-            measures.insert(key, v.toDouble());
-    }
-    return measures;
-}
 
 bool readFlag(const QJsonObject &object, const char *key, bool fallback)
 {
@@ -39,20 +12,56 @@ bool readFlag(const QJsonObject &object, const char *key, bool fallback)
     return v.isBool() ? v.toBool() : fallback;
 }
 
-} // namespace
-
-QCborMap LabelSettings::defaultCustomSheet()
+bool isKnownLayoutId(const QString &id)
 {
-    return {{QStringLiteral("labelWidth"), 70.0}, {QStringLiteral("labelHeight"), 37.0},
-            {QStringLiteral("columns"), 3},       {QStringLiteral("rows"), 8},
-            {QStringLiteral("pageWidth"), 210.0}, {QStringLiteral("pageHeight"), 297.0},
-            {QStringLiteral("marginLeft"), 0.0},  {QStringLiteral("marginTop"), 0.5},
-            {QStringLiteral("gapX"), 0.0},        {QStringLiteral("gapY"), 0.0}};
+    return id == LabelSettings::customSheetId || id == LabelSettings::customRollId
+        || LabelLayouts::preset(id).has_value();
 }
 
-QCborMap LabelSettings::defaultCustomRoll()
+} // namespace
+
+LabelLayout LabelSettings::defaultCustomSheet()
 {
-    return {{QStringLiteral("labelWidth"), 62.0}, {QStringLiteral("labelHeight"), 29.0}};
+    return LabelLayout::sheet(customSheetId, std::nullopt,
+                              {.labelWidth = 70,
+                               .labelHeight = 37,
+                               .columns = 3,
+                               .rows = 8,
+                               .pageWidth = 210,
+                               .pageHeight = 297,
+                               .marginLeft = 0,
+                               .marginTop = 0.5,
+                               .gapX = 0,
+                               .gapY = 0});
+}
+
+LabelLayout LabelSettings::defaultCustomRoll()
+{
+    return LabelLayout::roll(customRollId, std::nullopt, 62, 29);
+}
+
+LabelLayout LabelSettings::layout() const
+{
+    if (layoutId == customSheetId)
+        return customSheet;
+    if (layoutId == customRollId)
+        return customRoll;
+    return LabelLayouts::preset(layoutId).value_or(LabelLayouts::sheets().first());
+}
+
+LabelSettings LabelSettings::copyWith(const LabelSettingsChange &c) const
+{
+    LabelSettings s = *this;
+    s.layoutId = c.layoutId.value_or(layoutId);
+    s.customSheet = c.customSheet.value_or(customSheet);
+    s.customRoll = c.customRoll.value_or(customRoll);
+    s.showName = c.showName.value_or(showName);
+    s.showPath = c.showPath.value_or(showPath);
+    s.showContents = c.showContents.value_or(showContents);
+    s.showImage = c.showImage.value_or(showImage);
+    s.outline = c.outline.value_or(outline);
+    s.rotate = c.rotate.value_or(rotate);
+    return s;
 }
 
 LabelSettings LabelSettings::fromJson(const QJsonValue &value)
@@ -62,10 +71,10 @@ LabelSettings LabelSettings::fromJson(const QJsonValue &value)
         return s;
     const QJsonObject o = value.toObject();
     const QJsonValue layout = o.value(QLatin1String("layout"));
-    if (layout.isString())
+    if (layout.isString() && isKnownLayoutId(layout.toString()))
         s.layoutId = layout.toString();
-    s.customSheet = readMeasures(o.value(QLatin1String("customSheet")), s.customSheet);
-    s.customRoll = readMeasures(o.value(QLatin1String("customRoll")), s.customRoll);
+    s.customSheet = LabelLayout::fromJson(o.value(QLatin1String("customSheet")), s.customSheet);
+    s.customRoll = LabelLayout::fromJson(o.value(QLatin1String("customRoll")), s.customRoll);
     s.showName = readFlag(o, "showName", s.showName);
     s.showPath = readFlag(o, "showPath", s.showPath);
     s.showContents = readFlag(o, "showContents", s.showContents);
@@ -78,8 +87,8 @@ LabelSettings LabelSettings::fromJson(const QJsonValue &value)
 QCborMap LabelSettings::toJson() const
 {
     return {{QStringLiteral("layout"), layoutId},
-            {QStringLiteral("customSheet"), customSheet},
-            {QStringLiteral("customRoll"), customRoll},
+            {QStringLiteral("customSheet"), customSheet.toJson()},
+            {QStringLiteral("customRoll"), customRoll.toJson()},
             {QStringLiteral("showName"), showName},
             {QStringLiteral("showPath"), showPath},
             {QStringLiteral("showContents"), showContents},

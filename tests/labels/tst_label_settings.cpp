@@ -1,14 +1,13 @@
-#include <functional>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
 #include "labels/label_settings.h"
 
-using kelvara::labels::LabelSettings;
+using namespace kelvara::labels;
 
 Q_DECLARE_METATYPE(kelvara::labels::LabelSettings)
+Q_DECLARE_METATYPE(kelvara::labels::LabelSettingsChange)
 
 namespace QTest {
 template<>
@@ -20,17 +19,14 @@ char *toString(const LabelSettings &s)
 
 namespace {
 
-LabelSettings with(const std::function<void(LabelSettings &)> &change)
-{
-    LabelSettings s;
-    change(s);
-    return s;
-}
-
 QJsonValue parse(const char *json)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + json + "]");
-    return document.array().at(0);
+    return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
+}
+
+LabelSettings with(const LabelSettingsChange &change)
+{
+    return LabelSettings().copyWith(change);
 }
 
 } // namespace
@@ -42,6 +38,8 @@ class TestLabelSettings : public QObject
 private Q_SLOTS:
     void fromJson_data();
     void fromJson();
+    void layoutInForce_data();
+    void layoutInForce();
     void writesKeysInOrder();
     void roundTrip();
 };
@@ -57,29 +55,34 @@ void TestLabelSettings::fromJson_data()
     QTest::newRow("a text") << parse(R"("x")") << defaults;
     QTest::newRow("empty object") << parse("{}") << defaults;
     QTest::newRow("roll preset id") << parse(R"({"layout":"thermal-40x30"})")
-                                    << with([](LabelSettings &s) { s.layoutId = QStringLiteral("thermal-40x30"); });
+                                    << with({.layoutId = QStringLiteral("thermal-40x30")});
     QTest::newRow("custom roll id") << parse(R"({"layout":"custom-roll"})")
-                                    << with([](LabelSettings &s) { s.layoutId = QStringLiteral("custom-roll"); });
+                                    << with({.layoutId = QStringLiteral("custom-roll")});
+    QTest::newRow("custom sheet id") << parse(R"({"layout":"custom-sheet"})")
+                                     << with({.layoutId = QStringLiteral("custom-sheet")});
+    QTest::newRow("unknown id") << parse(R"({"layout":"avery-9999"})") << defaults;
+    QTest::newRow("id in capitals") << parse(R"({"layout":"AVERY-L7651"})") << defaults;
     QTest::newRow("layout a number") << parse(R"({"layout":5})") << defaults;
     QTest::newRow("layout null") << parse(R"({"layout":null})") << defaults;
     QTest::newRow("flags only as booleans")
-        << parse(R"({"showName":"false","showImage":true,"rotate":1,"outline":true})")
-        << with([](LabelSettings &s) {
-               s.showImage = true;
-               s.outline = true;
-           });
-    QTest::newRow("sheet measures that are numbers")
-        << parse(R"({"customSheet":{"labelWidth":"70","columns":2.9,"gapX":1.5,"zoom":2}})")
-        << with([](LabelSettings &s) {
-               s.customSheet.insert(QStringLiteral("columns"), 2);
-               s.customSheet.insert(QStringLiteral("gapX"), 1.5);
-           });
-    QTest::newRow("roll keeps only its size")
-        << parse(R"({"customRoll":{"labelWidth":40,"labelHeight":20,"columns":3}})")
-        << with([](LabelSettings &s) {
-               s.customRoll = {{QStringLiteral("labelWidth"), 40.0}, {QStringLiteral("labelHeight"), 20.0}};
-           });
-    QTest::newRow("custom layout not an object") << parse(R"({"customSheet":[70],"customRoll":"x"})") << defaults;
+        << parse(R"({"showName":"false","showPath":0,"showImage":true,"rotate":1,"outline":true,"showContents":null})")
+        << with({.showImage = true, .outline = true});
+    QTest::newRow("every flag turned")
+        << parse(R"({"showName":false,"showPath":false,"showContents":true,"showImage":true,"outline":true,)"
+                 R"("rotate":true})")
+        << with({.showName = false, .showPath = false, .showContents = true, .showImage = true, .outline = true,
+                 .rotate = true});
+    QTest::newRow("custom sheet too wide for its page") << parse(R"({"customSheet":{"labelWidth":500}})") << defaults;
+    QTest::newRow("custom sheet measures")
+        << parse(R"({"customSheet":{"labelWidth":"70","columns":2.9,"gapX":1.5}})")
+        << with({.customSheet = LabelSettings::defaultCustomSheet().copyWith({.columns = 2, .gapX = 1.5})});
+    QTest::newRow("custom roll size")
+        << parse(R"({"customRoll":{"labelWidth":40,"labelHeight":20}})")
+        << with({.customRoll = LabelLayout::roll(QStringLiteral("custom-roll"), std::nullopt, 40, 20)});
+    QTest::newRow("custom layouts not objects") << parse(R"({"customSheet":[70],"customRoll":"x"})") << defaults;
+    QTest::newRow("one bad key spoils no other")
+        << parse(R"({"layout":"nope","customSheet":{"columns":1e30},"customRoll":{"labelWidth":40},"rotate":true})")
+        << with({.customRoll = LabelLayout::roll(QStringLiteral("custom-roll"), std::nullopt, 40, 29), .rotate = true});
 }
 
 void TestLabelSettings::fromJson()
@@ -89,37 +92,64 @@ void TestLabelSettings::fromJson()
     QCOMPARE(LabelSettings::fromJson(stored), expected);
 }
 
+void TestLabelSettings::layoutInForce_data()
+{
+    QTest::addColumn<LabelSettings>("settings");
+    QTest::addColumn<QString>("layoutId");
+    QTest::addColumn<double>("labelWidth");
+
+    // An invalid custom layout stays in force: the labels page reports it.
+    const LabelLayout tooWide = LabelSettings::defaultCustomSheet().copyWith({.labelWidth = 500});
+    QTest::newRow("default") << LabelSettings() << "avery-3474" << 70.0;
+    QTest::newRow("roll preset") << with({.layoutId = QStringLiteral("dymo-11355")}) << "dymo-11355" << 51.0;
+    QTest::newRow("custom sheet, not valid")
+        << with({.layoutId = QStringLiteral("custom-sheet"), .customSheet = tooWide}) << "custom-sheet" << 500.0;
+    QTest::newRow("custom roll") << with({.layoutId = QStringLiteral("custom-roll")}) << "custom-roll" << 62.0;
+    QTest::newRow("unknown id in memory") << with({.layoutId = QStringLiteral("nope")}) << "avery-l7651" << 38.1;
+    QTest::newRow("empty id") << with({.layoutId = QString()}) << "avery-l7651" << 38.1;
+}
+
+void TestLabelSettings::layoutInForce()
+{
+    QFETCH(LabelSettings, settings);
+    QFETCH(QString, layoutId);
+    QFETCH(double, labelWidth);
+    const LabelLayout layout = settings.layout();
+    QCOMPARE(layout.id(), layoutId);
+    QCOMPARE(layout.labelWidth(), labelWidth);
+}
+
 void TestLabelSettings::writesKeysInOrder()
 {
-    const LabelSettings s;
-    QCOMPARE(s.toJson().keys(),
-             (QList<QCborValue>{"layout", "customSheet", "customRoll", "showName", "showPath", "showContents",
-                                "showImage", "outline", "rotate"}));
-    QCOMPARE(s.customSheet.keys(),
-             (QList<QCborValue>{"labelWidth", "labelHeight", "columns", "rows", "pageWidth", "pageHeight",
-                                "marginLeft", "marginTop", "gapX", "gapY"}));
-    QCOMPARE(s.customRoll.keys(), (QList<QCborValue>{"labelWidth", "labelHeight"}));
+    const QCborMap json = LabelSettings().toJson();
+    QCOMPARE(json.keys(), (QList<QCborValue>{"layout", "customSheet", "customRoll", "showName", "showPath",
+                                             "showContents", "showImage", "outline", "rotate"}));
     const QJsonObject expectedSheet{{"labelWidth", 70}, {"labelHeight", 37}, {"columns", 3}, {"rows", 8},
                                     {"pageWidth", 210}, {"pageHeight", 297}, {"marginLeft", 0},
                                     {"marginTop", 0.5}, {"gapX", 0},         {"gapY", 0}};
-    QCOMPARE(s.customSheet.toJsonObject(), expectedSheet);
+    QCOMPARE(json.value(QStringLiteral("customSheet")).toMap().toJsonObject(), expectedSheet);
+    QCOMPARE(json.value(QStringLiteral("customRoll")).toMap().toJsonObject(),
+             (QJsonObject{{"labelWidth", 62}, {"labelHeight", 29}}));
+    // Custom layouts are written as the user left them, valid or not.
+    const LabelSettings halfTyped = with({.customSheet = LabelSettings::defaultCustomSheet().copyWith({.columns = 0})});
+    const QCborMap written = halfTyped.toJson().value(QStringLiteral("customSheet")).toMap();
+    QCOMPARE(written.value(QStringLiteral("columns")).toInteger(), 0);
 }
 
 void TestLabelSettings::roundTrip()
 {
-    const LabelSettings s = with([](LabelSettings &s) {
-        s.layoutId = QStringLiteral("custom-sheet");
-        s.customSheet.insert(QStringLiteral("labelWidth"), 63.5);
-        s.customSheet.insert(QStringLiteral("rows"), 7);
-        s.customRoll.insert(QStringLiteral("labelHeight"), 17.0);
-        s.showName = false;
-        s.showPath = false;
-        s.showContents = true;
-        s.showImage = true;
-        s.outline = true;
-        s.rotate = true;
-    });
+    const LabelSettings s = with({.layoutId = QStringLiteral("custom-sheet"),
+                                  .customSheet = LabelSettings::defaultCustomSheet().copyWith(
+                                      {.labelWidth = 63.5, .rows = 7, .pageWidth = 215.9, .pageHeight = 279.4}),
+                                  .customRoll = LabelSettings::defaultCustomRoll().copyWith({.labelHeight = 17}),
+                                  .showName = false,
+                                  .showPath = false,
+                                  .showContents = true,
+                                  .showImage = true,
+                                  .outline = true,
+                                  .rotate = true});
     QCOMPARE(LabelSettings::fromJson(s.toJson().toJsonObject()), s);
+    QVERIFY(s.customSheet.isLetter());
 }
 
 QTEST_APPLESS_MAIN(TestLabelSettings)
