@@ -2,7 +2,10 @@
 
 #include <limits>
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHashFunctions>
+#include <QTimeZone>
 #include <QtNumeric>
 #include <QUuid>
 
@@ -140,9 +143,49 @@ qint64 toStoredTime(const QDateTime &time)
     return time.isValid() ? time.toSecsSinceEpoch() : 0;
 }
 
+namespace {
+
+// Building a local-time value makes the C library look at the system's time zone again
+// (a file status call each time), which dominates re-reading thousands of rows; and each
+// re-read meets the same seconds as the one before. The cache holds exactly the values Qt
+// builds, and starts over when the system's zone changes (looked at once a second) or
+// when it has grown large.
+class LocalTimes
+{
+public:
+    QDateTime at(qint64 seconds)
+    {
+        if (!m_checked.isValid() || m_checked.hasExpired(zoneCheckMs)) {
+            m_checked.start();
+            const QByteArray zone = QTimeZone::systemTimeZoneId();
+            if (zone != m_zone) {
+                m_zone = zone;
+                m_values.clear();
+            }
+        }
+        if (const auto it = m_values.constFind(seconds); it != m_values.cend())
+            return *it;
+        if (m_values.size() >= maxValues)
+            m_values.clear();
+        return *m_values.insert(seconds, QDateTime::fromSecsSinceEpoch(seconds));
+    }
+
+private:
+    static constexpr qint64 zoneCheckMs = 1000;
+    static constexpr qsizetype maxValues = 1 << 17;
+
+    QHash<qint64, QDateTime> m_values;
+    QElapsedTimer m_checked;
+    QByteArray m_zone;
+};
+
+} // namespace
+
 QDateTime fromStoredTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds);
+    // One cache per thread: the rows are read on the database's worker.
+    thread_local LocalTimes times;
+    return times.at(seconds);
 }
 
 qint64 addQuantities(qint64 a, qint64 b)

@@ -148,3 +148,9 @@ qint64 multiplyQuantities(qint64 a, qint64 b);
 QString newId();
 
 } // namespace kelvara::archive
+
+// Rows hold no pointer into themselves, so a list of thousands of them grows by moving
+// its memory rather than each row.
+Q_DECLARE_TYPEINFO(kelvara::archive::Location, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kelvara::archive::Lot, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kelvara::archive::WantedItem, Q_RELOCATABLE_TYPE);

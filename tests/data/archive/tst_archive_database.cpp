@@ -1,3 +1,7 @@
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -449,6 +453,54 @@ private Q_SLOTS:
         const Location p = await(db->run([](Connection &c) { return selectOne<Location>(c, {}); }));
         QCOMPARE(p.createdAt.toMSecsSinceEpoch(), stored * 1000);
         QCOMPARE(p.createdAt.timeSpec(), Qt::LocalTime);
+    }
+
+    // Read times are the values Qt builds for local time, also when read again and after
+    // the system's zone changes.
+    void timesReadBackInLocalTime()
+    {
+        const QByteArray savedZone = qgetenv("TZ");
+        const auto useZone = [](const char *zone) {
+            qputenv("TZ", zone);
+            tzset();
+        };
+        // Around both changes of summer time in 2024, the epoch and before it.
+        const QList<qint64> seconds = {1711846799, 1711846800, 1729990799, 1729990800, 0, -1, 1700000000};
+        const auto mismatches = [&] {
+            QStringList found;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (qint64 s : seconds) {
+                    const QDateTime read = fromStoredTime(s);
+                    const QDateTime built = QDateTime::fromSecsSinceEpoch(s);
+                    if (read != built || read.timeSpec() != Qt::LocalTime || read.offsetFromUtc() != built.offsetFromUtc()
+                        || read.isDaylightTime() != built.isDaylightTime()
+                        || read.toString(Qt::ISODate) != built.toString(Qt::ISODate))
+                        found.append(QString::number(s) + ": " + read.toString(Qt::ISODate));
+                }
+            }
+            return found;
+        };
+        // A thread of its own starts without any time read before in another zone.
+        QStringList berlin;
+        QStringList newYork;
+        QString spring;
+        std::thread reader([&] {
+            useZone("Europe/Berlin");
+            berlin = mismatches();
+            spring = fromStoredTime(1711846800).toString(Qt::ISODate);
+            useZone("America/New_York");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // the zone is looked at once a second
+            newYork = mismatches();
+        });
+        reader.join();
+        if (savedZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        tzset();
+        QCOMPARE(berlin, QStringList());
+        QCOMPARE(spring, QStringLiteral("2024-03-31T03:00:00"));
+        QCOMPARE(newYork, QStringList());
     }
 
     void kindsAreStoredByPosition_data()
