@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPromise>
 #include <QtConcurrent>
 
@@ -40,6 +42,14 @@ void removeSideFiles(const QString &path)
         removeFile(path + QLatin1String(suffix));
 }
 
+// The file and its side files, as far as they can be deleted.
+void removeQuietly(const QString &path)
+{
+    QFile::remove(path);
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 // Puts the file's content on the disk, so that a crash after the rename cannot leave a
 // partly written file under the final name.
 void flushToDisk(const QString &path)
@@ -56,13 +66,15 @@ void flushToDisk(const QString &path)
         failOnFile(QStringLiteral("flush"), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+const QString partialSuffix = QStringLiteral(".partial");
+
 // Writes the file with `write` under a temporary name beside `target` and only then
 // moves it over `target` in one step, so that `target` is always either the old file or
 // the complete new one. On failure the temporary file goes and `target` is untouched.
 template<class Write>
 void writeThenMove(const QString &target, Write write)
 {
-    const QString partial = target + QStringLiteral(".partial");
+    const QString partial = target + partialSuffix;
     try {
         removeFile(partial);
         removeSideFiles(partial);
@@ -72,9 +84,7 @@ void writeThenMove(const QString &target, Write write)
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
             failOnFile(QStringLiteral("move a file over"), target, QString::fromLocal8Bit(std::strerror(errno)));
     } catch (...) {
-        QFile::remove(partial);
-        for (const char *suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(partial + QLatin1String(suffix));
+        removeQuietly(partial);
         throw;
     }
 }
@@ -94,7 +104,20 @@ ArchiveController::ArchiveController(const QString &path, ArchiveRepository::Cha
     , m_path(path)
     , m_onChanged(std::move(onChanged))
 {
+    // Nothing of this controller runs yet, so whatever is left is an earlier run's.
+    removeLeftoverCopies(QFileInfo(m_path).absolutePath());
     openCurrent();
+}
+
+void ArchiveController::removeLeftoverCopies(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList patterns;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        patterns.append(QLatin1Char('*') + partialSuffix + QLatin1String(suffix));
+    // A side file may outlive its copy; each is found through the copy's name.
+    for (const QString &name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
+        removeQuietly(dir.filePath(name.left(name.lastIndexOf(partialSuffix) + partialSuffix.size())));
 }
 
 ArchiveController::~ArchiveController() = default;

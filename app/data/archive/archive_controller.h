@@ -19,7 +19,8 @@ class ArchiveController : public QObject
     Q_OBJECT
 public:
     // Opens nothing yet: the file is opened (and created or upgraded) by the first query.
-    // `onChanged` is handed to every repository the controller makes.
+    // `onChanged` is handed to every repository the controller makes. Copies that an
+    // export or replacement of an earlier run left unfinished in the file's folder go first.
     ArchiveController(const QString &path, ArchiveRepository::ChangeCallback onChanged, QObject *parent = nullptr);
     ~ArchiveController() override;
 
@@ -35,6 +36,11 @@ public:
     // way the listeners hear archiveReplaced() first.
     QFuture<void> replaceWith(const QString &source);
     QFuture<QString> archiveId();
+
+    // Deletes what an export or a replacement cut short by the end of the program leaves in
+    // `folder`: files ending in ".partial" with SQLite's side files. Only while no export or
+    // replacement into that folder runs. A file that cannot be deleted stays for a later try.
+    static void removeLeftoverCopies(const QString &folder);
 
 Q_SIGNALS:
     // A new repository is current: read repository() anew and listen again.

@@ -47,6 +47,11 @@ CatalogController::CatalogController(const QString &path, QObject *parent)
     : QObject(parent)
     , m_path(path)
 {
+    // Nothing of this controller runs yet; a file that cannot go now goes at the next update.
+    try {
+        removeDatabaseFiles(newPath(), true);
+    } catch (const db::DatabaseError &) {
+    }
     openCurrent();
 }
 

@@ -21,6 +21,7 @@ class CatalogController : public QObject
     Q_OBJECT
 public:
     // Opens nothing yet: the file is opened (and created when missing) by the first query.
+    // What an update of an earlier run left unfinished beside the file goes first.
     explicit CatalogController(const QString &path, QObject *parent = nullptr);
     ~CatalogController() override;
 

@@ -308,6 +308,27 @@ private Q_SLOTS:
         QCOMPARE(contentOf(*current->database()).lots[0].quantity, 11);
     }
 
+    // A replacement or an export cut short by the end of the program leaves its copy
+    // behind; the next start removes it, and nothing else.
+    void leftoverCopiesGoAtStart()
+    {
+        m_controller.reset();
+        writeArchive(path(), "Drawer");
+        const QStringList leftovers = {"kelvara.db.partial", "kelvara.db.partial-journal", "upload.db.partial",
+                                       "backup.db.partial-wal"};
+        const QStringList kept = {"download.db", "notes.partial.txt", "kelvara.db"};
+        for (const QString &name : leftovers + QStringList{"download.db", "notes.partial.txt"})
+            writeFile(m_dir->filePath(name), "left over");
+
+        m_controller = std::make_unique<ArchiveController>(path(), [] {});
+        QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+        files.sort();
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(files, expected);
+        QCOMPARE(contentOf(*m_controller->repository()->database()).places.value(0).name, QStringLiteral("Drawer"));
+    }
+
 private:
     QString path() const { return m_dir->filePath("kelvara.db"); }
 

@@ -98,6 +98,19 @@ private Q_SLOTS:
         QVERIFY(!controller.isUpdating());
     }
 
+    // An update cut short by the end of the program leaves its new file behind; the next
+    // start removes it, and nothing of the catalogue in use.
+    void leftoverUpdateGoesAtStart()
+    {
+        ControllerFixture f;
+        writeOldCatalog(f.path);
+        for (const char *name : {"catalog.db.new", "catalog.db.new-journal", "catalog.db.new-wal"})
+            test::writeFile(f.dir.filePath(QLatin1String(name)), "left over");
+        CatalogController controller(f.path);
+        QCOMPARE(filesIn(f.dir), QStringList{"catalog.db"});
+        QCOMPARE(colorCount(controller.repository()), 1);
+    }
+
     // The old repository belongs to the closed database: its calls fail, never hang.
     void updateReplacesCatalogInUse()
     {
