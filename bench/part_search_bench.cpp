@@ -1,6 +1,7 @@
 // Part search figures over the real catalogue: the latency of CatalogRepository::search
 // for a fixed list of 200 typed texts, against the bare full-text statements of the same
-// texts, and the slowest search of that list and of ten pasted texts of 10,000 characters. Usage: part_search_bench [--catalog PATH] (a catalogue file, such as one left by
+// texts, and the slowest search (median of its runs) of that list and of ten pasted texts
+// of 10,000 characters. Usage: part_search_bench [--catalog PATH] (a catalogue file, such as one left by
 // catalog_import_bench --keep; when it does not exist, or without the option, the
 // reference dump is imported there or into a temporary folder, without set inventories,
 // which the search does not read).
@@ -209,15 +210,25 @@ int main(int argc, char **argv)
             fts.push_back(timed(app, loop, [&] { return bare(text); }));
         }
     }
-    double worst = *std::max_element(search.begin(), search.end());
+    // The slowest text, each text by the median of its three runs, so that one run held up
+    // by another process does not count as the search's own time.
+    const auto medianOfRuns = [](const std::vector<double> &runs, std::size_t text, std::size_t texts) {
+        return bench::median({runs[text], runs[texts + text], runs[2 * texts + text]});
+    };
+    double worst = 0;
+    for (std::size_t i = 0; i < std::size_t(queries.size()); ++i)
+        worst = std::max(worst, medianOfRuns(search, i, std::size_t(queries.size())));
     const QStringList pasted = pastedTexts(*database);
+    std::vector<double> pastedRuns;
     for (int round = 0; round < 3; ++round) {
-        for (const QString &text : pasted) {
-            const double ms = timed(app, loop, [&] { return repository.search(text); });
-            if (qEnvironmentVariableIsSet("PART_SEARCH_BENCH_LIST") && round == 0)
-                fprintf(stderr, "%8.3f pasted  %s\n", ms, qPrintable(text.left(40).simplified()));
-            worst = std::max(worst, ms);
-        }
+        for (const QString &text : pasted)
+            pastedRuns.push_back(timed(app, loop, [&] { return repository.search(text); }));
+    }
+    for (std::size_t i = 0; i < std::size_t(pasted.size()); ++i) {
+        const double ms = medianOfRuns(pastedRuns, i, std::size_t(pasted.size()));
+        if (qEnvironmentVariableIsSet("PART_SEARCH_BENCH_LIST"))
+            fprintf(stderr, "%8.3f pasted  %s\n", ms, qPrintable(pasted[qsizetype(i)].left(40).simplified()));
+        worst = std::max(worst, ms);
     }
     if (qEnvironmentVariableIsSet("PART_SEARCH_BENCH_LIST")) {
         for (qsizetype i = 0; i < queries.size(); ++i)
