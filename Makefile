@@ -4,7 +4,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build run test bench part-sizes assets clean
+.PHONY: all deps configure build run test bench part-sizes assets theme-colors logo clean
 
 all: build
 
@@ -46,6 +46,16 @@ part-sizes: deps configure
 # Fetches the shipped fonts and icons again from their npm packages (tools/assets/*.txt).
 assets:
 	@tools/fetch-assets
+
+# Regenerates the colour roles of the palettes from their seeds (tools/theme-colors); needs
+# node, npm and the npm registry, the build never does.
+theme-colors:
+	@tools/theme-colors/run
+
+# Draws assets/icon/logo.png and logo_small.png with the program's own brick painter.
+logo: deps configure
+	@cmake --build $(BUILD) --target logo_tool -j $(JOBS)
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tools/logo_tool assets/icon
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,0 +1,179 @@
+#include "ui/shared/formatting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLocale>
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+// The parts of a language's decimal pattern (the common locale data's).
+struct NumberSymbols
+{
+    QString group;
+    QString decimal;
+    // A number of fewer than minimumGroupingDigits + 3 whole digits is not grouped
+    // (Spanish "1234" but "12.345").
+    int minimumGroupingDigits;
+};
+
+NumberSymbols symbolsOf(const QString &languageCode)
+{
+    if (languageCode == QLatin1String("de") || languageCode == QLatin1String("it") || languageCode == QLatin1String("pt"))
+        return {QStringLiteral("."), QStringLiteral(","), 1};
+    if (languageCode == QLatin1String("es"))
+        return {QStringLiteral("."), QStringLiteral(","), 2};
+    if (languageCode == QLatin1String("fr"))
+        return {QStringLiteral("\u202F"), QStringLiteral(","), 1};
+    return {QStringLiteral(","), QStringLiteral("."), 1};
+}
+
+QString groupDigits(const QString &digits, const NumberSymbols &symbols)
+{
+    if (digits.size() < 3 + symbols.minimumGroupingDigits)
+        return digits;
+    QString grouped;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += symbols.group;
+        grouped += digits.at(i);
+    }
+    return grouped;
+}
+
+// The language's medium date ("yMMMd") and 24-hour time ("Hm"), in Qt's pattern letters.
+struct DatePatterns
+{
+    const char *date;
+    const char *time;
+};
+
+DatePatterns datePatternsOf(const QString &languageCode)
+{
+    if (languageCode == QLatin1String("de"))
+        return {"d. MMM yyyy", "HH:mm"};
+    if (languageCode == QLatin1String("es"))
+        return {"d MMM yyyy", "H:mm"};
+    if (languageCode == QLatin1String("fr") || languageCode == QLatin1String("it"))
+        return {"d MMM yyyy", "HH:mm"};
+    if (languageCode == QLatin1String("pt"))
+        return {"d 'de' MMM 'de' yyyy", "HH:mm"};
+    return {"MMM d, yyyy", "HH:mm"};
+}
+
+QString languageOf(const QObject *context)
+{
+    if (const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(context))
+        return scope->locale().languageCode;
+    return QLocale().name().section(u'_', 0, 0);
+}
+
+} // namespace
+
+QString formatNumber(const QString &languageCode, qint64 number)
+{
+    const NumberSymbols symbols = symbolsOf(languageCode);
+    // Through the unsigned magnitude: the lowest qint64 has no positive twin.
+    const quint64 magnitude = number < 0 ? quint64(0) - quint64(number) : quint64(number);
+    const QString digits = groupDigits(QString::number(magnitude), symbols);
+    return number < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString formatNumber(const QString &languageCode, double number)
+{
+    if (std::isnan(number))
+        return QStringLiteral("NaN");
+    if (std::isinf(number))
+        return number < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
+    const NumberSymbols symbols = symbolsOf(languageCode);
+    QString text = QString::number(std::fabs(number), 'f', 3);
+    const qsizetype point = text.indexOf(u'.');
+    QString whole = text.left(point);
+    QString fraction = text.mid(point + 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString result = groupDigits(whole, symbols);
+    if (!fraction.isEmpty())
+        result += symbols.decimal + fraction;
+    // A negative number that rounds to zero shows as zero.
+    if (number < 0 && (whole != QLatin1String("0") || !fraction.isEmpty()))
+        result.prepend(u'-');
+    return result;
+}
+
+QString formatNumber(const QObject *context, qint64 number)
+{
+    return formatNumber(languageOf(context), number);
+}
+
+QString formatNumber(const QObject *context, double number)
+{
+    return formatNumber(languageOf(context), number);
+}
+
+QString formatDateTime(const QString &languageCode, const QDateTime &time)
+{
+    const DatePatterns patterns = datePatternsOf(languageCode);
+    // Month abbreviations come from the language's locale data ("Dez.", "déc.", "dic").
+    const QLocale locale(languageCode);
+    return locale.toString(time.date(), QLatin1String(patterns.date)) + u' '
+        + locale.toString(time.time(), QLatin1String(patterns.time));
+}
+
+QString formatDateTime(const QObject *context, const QDateTime &time)
+{
+    return formatDateTime(languageOf(context), time);
+}
+
+QString conditionLabel(const l10n::AppLocalizations &l, const QString &code)
+{
+    return code == QLatin1String("U") ? l.conditionUsed() : l.conditionNew();
+}
+
+QString locationKindLabel(const l10n::AppLocalizations &l, archive::LocationKind kind)
+{
+    using archive::LocationKind;
+    switch (kind) {
+    case LocationKind::warehouse:
+        return l.kindWarehouse();
+    case LocationKind::cabinet:
+        return l.kindCabinet();
+    case LocationKind::drawer:
+        return l.kindDrawer();
+    case LocationKind::compartment:
+        return l.kindCompartment();
+    case LocationKind::furniture:
+        return l.kindFurniture();
+    case LocationKind::shelf:
+        return l.kindShelf();
+    case LocationKind::box:
+        return l.kindBox();
+    case LocationKind::bag:
+        return l.kindBag();
+    }
+    return QString();
+}
+
+QColor catalogColorValue(const QString &rgb)
+{
+    // Hexadecimal digits only: a sign, "0x" or blanks make the text unreadable.
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    quint64 value = 0x888888;
+    if (!rgb.isEmpty() && std::all_of(rgb.begin(), rgb.end(), isHexDigit))
+        value = rgb.right(16).toULongLong(nullptr, 16); // only the low bits count
+    return QColor::fromRgb(0xFF000000u | static_cast<QRgb>(value & 0xFFFFFF));
+}
+
+QColor catalogColorValue(const catalog::CatalogColor &color)
+{
+    return catalogColorValue(color.rgb);
+}
+
+} // namespace kelvara::ui

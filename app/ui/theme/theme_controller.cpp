@@ -1,0 +1,74 @@
+#include "ui/theme/theme_controller.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "preferences_store.h"
+#include "ui/theme/system_appearance.h"
+#include "ui/theme/theme_qt.h"
+
+namespace kelvara::ui {
+
+ThemeController::ThemeController(PreferencesStore &preferences, SystemAppearance &system, QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_system(system)
+{
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    m_transition.setDuration(kTransitionMs);
+    m_transition.setStartValue(0.0);
+    m_transition.setEndValue(1.0);
+    m_transition.setEasingCurve(QEasingCurve::Linear);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &t) { applyFrame(Theme::lerp(m_from, m_target, t.toDouble())); });
+    connect(&m_transition, &QVariantAnimation::finished, this, &ThemeController::applyFinal);
+    connect(&preferences, &PreferencesStore::changed, this, [this] { follow(true); });
+    connect(&system, &SystemAppearance::brightnessChanged, this, [this] { follow(true); });
+    follow(false);
+}
+
+bool ThemeController::isTransitionRunning() const
+{
+    return m_transition.state() == QAbstractAnimation::Running;
+}
+
+void ThemeController::finishTransition()
+{
+    if (isTransitionRunning())
+        m_transition.setCurrentTime(kTransitionMs);
+}
+
+void ThemeController::follow(bool animate)
+{
+    const Preferences &preferences = m_preferences.value();
+    Theme target = buildTheme(preferences.palette, resolveBrightness(preferences.themeMode, m_system.brightness()));
+    if (target == m_target && (animate || target == Theme::current()))
+        return;
+    // A change during a transition starts the next one from the colours shown now.
+    m_from = Theme::current();
+    m_target = std::move(target);
+    m_transition.stop();
+    if (!animate) {
+        applyFinal();
+        return;
+    }
+    m_transition.start();
+}
+
+void ThemeController::applyFrame(const Theme &theme)
+{
+    // The current theme first: painted widgets read it when the palette change repaints them.
+    setCurrentTheme(theme);
+    QApplication::setPalette(qPaletteFor(theme));
+}
+
+void ThemeController::applyFinal()
+{
+    applyFrame(m_target);
+    QApplication::setFont(applicationFontFor(m_target));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setStyleSheet(styleSheetFor(m_target));
+}
+
+} // namespace kelvara::ui

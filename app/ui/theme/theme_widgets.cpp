@@ -1,0 +1,176 @@
+#include "ui/theme/theme_widgets.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+
+namespace kelvara::ui {
+
+namespace {
+
+// Re-evaluates the style sheet for a widget whose selecting property changed.
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+void setDynamicProperty(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    repolish(widget);
+}
+
+} // namespace
+
+void onThemeChanged(QObject *context, std::function<void(const Theme &)> apply)
+{
+    apply(Theme::current());
+    QObject::connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, context,
+                     [apply = std::move(apply)] { apply(Theme::current()); });
+}
+
+namespace {
+
+constexpr const char *kTextRoleProperty = "kelvaraTextRole";
+constexpr const char *kTextColorProperty = "kelvaraTextColor";
+constexpr const char *kFollowsProperty = "kelvaraFollowsText";
+
+// Applies the widget's text role and colour role, as far as set, from the current theme.
+void applyText(QWidget *widget, const Theme &theme)
+{
+    const QVariant role = widget->property(kTextRoleProperty);
+    if (role.isValid())
+        widget->setFont(theme.text.font(static_cast<TextRole>(role.toInt())));
+    const QVariant color = widget->property(kTextColorProperty);
+    if (color.isValid()) {
+        QPalette palette = widget->palette();
+        const QColor c = theme.colors.color(static_cast<ColorRole>(color.toInt()));
+        palette.setColor(QPalette::WindowText, c);
+        palette.setColor(QPalette::Text, c);
+        widget->setPalette(palette);
+    }
+}
+
+void followText(QWidget *widget)
+{
+    if (widget->property(kFollowsProperty).toBool()) {
+        applyText(widget, Theme::current());
+        return;
+    }
+    widget->setProperty(kFollowsProperty, true);
+    onThemeChanged(widget, [widget](const Theme &theme) { applyText(widget, theme); });
+}
+
+} // namespace
+
+void setTextStyle(QWidget *widget, TextRole role, std::optional<ColorRole> color)
+{
+    widget->setProperty(kTextRoleProperty, static_cast<int>(role));
+    if (color)
+        widget->setProperty(kTextColorProperty, static_cast<int>(*color));
+    followText(widget);
+}
+
+void setTextColor(QWidget *widget, ColorRole color)
+{
+    widget->setProperty(kTextColorProperty, static_cast<int>(color));
+    followText(widget);
+}
+
+void styleButton(QAbstractButton *button, ButtonKind kind)
+{
+    static const char *const names[] = {"outlined", "filled", "tonal", "text", "danger", "fab"};
+    setDynamicProperty(button, "kelvaraButton", QString::fromLatin1(names[static_cast<int>(kind)]));
+}
+
+void styleChip(QAbstractButton *chip)
+{
+    chip->setCheckable(true);
+    setDynamicProperty(chip, "kelvaraChip", true);
+}
+
+void markInputError(QWidget *field, bool error)
+{
+    setDynamicProperty(field, "kelvaraError", error);
+}
+
+void markBare(QWidget *field)
+{
+    setDynamicProperty(field, "kelvaraBare", true);
+}
+
+QMenu *createMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    // Rounded corners need a see-through window behind them.
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    return menu;
+}
+
+QFrame *createDivider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *divider = new QFrame(parent);
+    divider->setProperty("kelvaraDivider", true);
+    if (orientation == Qt::Horizontal)
+        divider->setFixedHeight(1);
+    else
+        divider->setFixedWidth(1);
+    return divider;
+}
+
+Card::Card(QWidget *parent)
+    : QFrame(parent)
+{
+}
+
+Card::Card(ColorRole background, QWidget *parent)
+    : QFrame(parent)
+    , m_background(background)
+{
+}
+
+void Card::setBackground(std::optional<ColorRole> background)
+{
+    m_background = background;
+    update();
+}
+
+void Card::paintEvent(QPaintEvent *)
+{
+    const Theme &theme = Theme::current();
+    const CardStyle card = theme.card();
+    PanelDecoration decoration;
+    decoration.color = m_background ? theme.colors.color(*m_background) : card.color;
+    decoration.radius = card.radius;
+    decoration.borderColor = card.border.color;
+    decoration.borderWidth = card.border.width;
+    QPainter painter(this);
+    decoration.paint(painter, QRectF(rect()));
+}
+
+Panel::Panel(bool bordered, ColorOf color, QWidget *parent)
+    : QFrame(parent)
+    , m_bordered(bordered)
+    , m_color(std::move(color))
+{
+}
+
+void Panel::paintEvent(QPaintEvent *)
+{
+    const Theme &theme = Theme::current();
+    const QColor color = m_color ? m_color(theme) : theme.style.accent;
+    QPainter painter(this);
+    const PanelDecoration decoration = theme.style.panel(m_bordered, color);
+    QRectF body(rect());
+    if (decoration.shadowColor)
+        body.adjust(0, 0, -decoration.shadowOffset.x(), -decoration.shadowOffset.y());
+    decoration.paint(painter, body);
+}
+
+} // namespace kelvara::ui

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QFrame>
+
+#include "ui/theme/theme.h"
+
+class QAbstractButton;
+class QMenu;
+
+// Styling the interface's widgets through the current theme. Every helper here follows the
+// theme: a palette or brightness change restyles the widget without rebuilding it.
+//
+//   setTextStyle(label, TextRole::titleMedium, ColorRole::onSurfaceVariant);
+//   styleButton(save, ButtonKind::filled);       // filled, tonal, outlined, text, danger, fab
+//   styleChip(chip);                             // a checkable QPushButton or QToolButton
+//   markInputError(field, true);                 // outline in the error colour
+//   QMenu *menu = createMenu(this);              // then menuItem(...) (ui/shared/menu_item.h)
+//   auto *card = new Card(this);                 // a card of the theme, with a layout inside
+//   onThemeChanged(this, [this](const Theme &t) { m_icon->setIcon(icon("add", t.colors.primary())); });
+//
+// Input fields (QLineEdit, QTextEdit, QPlainTextEdit, spin boxes, combo boxes), icon buttons
+// (QToolButton), menus, tooltips and scroll bars are styled without a helper.
+namespace kelvara::ui {
+
+// Calls `apply` with the current theme now and after every change of it (every frame of a
+// transition), as long as `context` lives.
+void onThemeChanged(QObject *context, std::function<void(const Theme &)> apply);
+
+// The widget's font becomes the text style `role`, and, with `color`, its text (WindowText
+// and Text) that colour role.
+void setTextStyle(QWidget *widget, TextRole role, std::optional<ColorRole> color = std::nullopt);
+// Only the text colour.
+void setTextColor(QWidget *widget, ColorRole color);
+
+enum class ButtonKind {
+    // Every QPushButton without a kind: primary text inside a thin outline.
+    outlined,
+    // The confirming action: primary fill.
+    filled,
+    // A secondary action: secondaryContainer fill.
+    tonal,
+    // A quiet action: primary text without fill or outline (cancel).
+    text,
+    // A confirming action that destroys: the error colour.
+    danger,
+    // The floating add button: the palette's fab tones, corners of 16, outlined when the
+    // palette is; 56 high.
+    fab,
+};
+void styleButton(QAbstractButton *button, ButtonKind kind);
+
+// A filter chip: the palette's outline, corners of 8; checked in secondaryContainer.
+void styleChip(QAbstractButton *chip);
+
+// Draws an input field's outline in the error colour (or not).
+void markInputError(QWidget *field, bool error);
+
+// A field inside a component that draws its own outline and fill.
+void markBare(QWidget *field);
+
+// A popup menu in the theme's shape: rounded, outlined, 6 of padding above and below.
+QMenu *createMenu(QWidget *parent);
+
+// A thin line in the divider colour.
+QFrame *createDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+// A card: the theme's card colour (or `background`), corners and outline. Lay out its
+// content in it as in any QFrame.
+class Card : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Card(QWidget *parent = nullptr);
+    // Tinted with another colour role (primaryContainer, tertiaryContainer, ...).
+    explicit Card(ColorRole background, QWidget *parent = nullptr);
+
+    void setBackground(std::optional<ColorRole> background);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<ColorRole> m_background;
+};
+
+// A highlighted panel of KelvaraStyle::panel; its colour is a function of the theme
+// (KelvaraStyle's accent when not given). With a hard shadow the panel's body leaves the
+// last 3 logical pixels at the right and bottom to it.
+class Panel : public QFrame
+{
+    Q_OBJECT
+public:
+    using ColorOf = std::function<QColor(const Theme &)>;
+    Panel(bool bordered, ColorOf color = {}, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_bordered;
+    ColorOf m_color;
+};
+
+} // namespace kelvara::ui
