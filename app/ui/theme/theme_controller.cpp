@@ -1,9 +1,9 @@
 #include "ui/theme/theme_controller.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include "preferences_store.h"
+#include "ui/theme/kelvara_proxy_style.h"
 #include "ui/theme/system_appearance.h"
 #include "ui/theme/theme_qt.h"
 
@@ -14,8 +14,7 @@ ThemeController::ThemeController(PreferencesStore &preferences, SystemAppearance
     , m_preferences(preferences)
     , m_system(system)
 {
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(new KelvaraProxyStyle);
     m_transition.setDuration(kTransitionMs);
     m_transition.setStartValue(0.0);
     m_transition.setEndValue(1.0);

@@ -24,8 +24,8 @@ class ThemeController : public QObject
 public:
     static constexpr int kTransitionMs = 200;
 
-    // Applies the theme at once (no animation), also Qt's Fusion style, on which the
-    // style sheet builds.
+    // Applies the theme at once (no animation), and the application style on which the
+    // style sheet builds (KelvaraProxyStyle).
     ThemeController(PreferencesStore &preferences, SystemAppearance &system, QObject *parent = nullptr);
 
     // Where the theme is going (the current one once a transition has ended).

@@ -109,7 +109,8 @@ QString styleSheetFor(const Theme &theme)
 
     // Input fields: the content keeps its place whatever the width of the outline.
     const InputStyle input = theme.input();
-    const QString fields = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
+    // Drop-down fields are drawn by KelvaraProxyStyle.
+    const QString fields = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit");
     const auto fieldState = [&](const QString &state, const BorderSide &side) {
         QStringList selectors;
         for (const QString &field : fields.split(QStringLiteral(", ")))
@@ -129,15 +130,14 @@ QString styleSheetFor(const Theme &theme)
     rules << fieldState(QStringLiteral(":focus"), input.focusedBorder);
     rules << fieldState(QStringLiteral("[kelvaraError=\"true\"]"), {input.errorBorder.color, qMax(input.errorBorder.width, input.enabledBorder.width)});
     rules << fieldState(QStringLiteral(":disabled"), {input.disabledBorder.color, input.enabledBorder.width});
-    rules << QStringLiteral("QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled, QTextEdit:disabled, "
-                            "QPlainTextEdit:disabled { color: %1; }\n")
+    rules << QStringLiteral("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %1; }\n")
                  .arg(css(withOpacity(c.onSurface(), 0.38)));
-    rules << QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n"
-                            "QComboBox QAbstractItemView { background: %1; border: %2; outline: 0px; "
+    rules << QStringLiteral("QComboBox QAbstractItemView { background: %1; border: %2; outline: 0px; "
                             "selection-background-color: %3; selection-color: %4; }\n")
                  .arg(css(menu.color), border(menu.border), css(blend(menu.color, c.onSurface(), 0.08)), css(c.onSurface()));
-    // Fields inside a component that draws their outline itself.
-    rules << QStringLiteral("*[kelvaraBare=\"true\"], *[kelvaraBare=\"true\"]:hover, *[kelvaraBare=\"true\"]:focus "
+    // Fields inside a component that draws their outline itself (an editable drop-down too).
+    rules << QStringLiteral("*[kelvaraBare=\"true\"], *[kelvaraBare=\"true\"]:hover, *[kelvaraBare=\"true\"]:focus, "
+                            "QComboBox QLineEdit, QComboBox QLineEdit:hover, QComboBox QLineEdit:focus "
                             "{ background: transparent; border: none; padding: 0px; }\n");
 
     // Buttons: a stadium 40 high; by kind through the property kelvaraButton.

@@ -21,7 +21,7 @@ class QMenu;
 //   auto *card = new Card(this);                 // a card of the theme, with a layout inside
 //   onThemeChanged(this, [this](const Theme &t) { m_icon->setIcon(icon("add", t.colors.primary())); });
 //
-// Input fields (QLineEdit, QTextEdit, QPlainTextEdit, spin boxes, combo boxes), icon buttons
+// Input fields (QLineEdit, QTextEdit, QPlainTextEdit, QComboBox), icon buttons
 // (QToolButton), menus, tooltips and scroll bars are styled without a helper.
 namespace kelvara::ui {
 

@@ -1,0 +1,102 @@
+#include "ui/theme/kelvara_proxy_style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "ui/theme/theme.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+// Inside a drop-down field: text 12 from the start, the chevron in the last 32.
+constexpr int kTextInset = 12;
+constexpr int kArrowWidth = 32;
+constexpr int kFieldHeight = 44;
+
+void drawChevron(QPainter &painter, const QRectF &area, const QColor &color)
+{
+    const QPointF c = area.center();
+    QPainterPath chevron;
+    chevron.moveTo(c.x() - 5, c.y() - 2.5);
+    chevron.lineTo(c.x(), c.y() + 2.5);
+    chevron.lineTo(c.x() + 5, c.y() - 2.5);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(chevron);
+}
+
+} // namespace
+
+KelvaraProxyStyle::KelvaraProxyStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void KelvaraProxyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                           QPainter *painter, const QWidget *widget) const
+{
+    const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+    if (control != CC_ComboBox || !combo) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const Theme &theme = Theme::current();
+    const InputStyle input = theme.input();
+    const bool enabled = option->state & State_Enabled;
+    BorderSide side = input.enabledBorder;
+    if (!enabled)
+        side = {input.disabledBorder.color, input.enabledBorder.width};
+    else if (option->state & State_HasFocus)
+        side = input.focusedBorder;
+    else if (option->state & State_MouseOver)
+        side = {input.hoveredBorder.color, qMax(input.hoveredBorder.width, input.enabledBorder.width)};
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    const QRectF outer(option->rect);
+    painter->setBrush(side.color);
+    painter->drawRoundedRect(outer, input.radius, input.radius);
+    const double w = side.width;
+    const double inner = qMax(0.0, input.radius - w);
+    painter->setBrush(input.fill);
+    painter->drawRoundedRect(outer.adjusted(w, w, -w, -w), inner, inner);
+    const QColor arrow = enabled ? theme.colors.onSurfaceVariant() : withOpacity(theme.colors.onSurface(), 0.38);
+    drawChevron(*painter, subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget), arrow);
+    painter->restore();
+}
+
+QRect KelvaraProxyStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                                        const QWidget *widget) const
+{
+    if (control != CC_ComboBox)
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    const QRect r = option->rect;
+    const bool rtl = option->direction == Qt::RightToLeft;
+    switch (sub) {
+    case SC_ComboBoxArrow:
+        return visualRect(option->direction, r, QRect(r.right() - kArrowWidth + 1, r.top(), kArrowWidth, r.height()));
+    case SC_ComboBoxEditField:
+        return r.adjusted(rtl ? kArrowWidth : kTextInset, 2, rtl ? -kTextInset : -kArrowWidth, -2);
+    case SC_ComboBoxFrame:
+        return r;
+    case SC_ComboBoxListBoxPopup:
+        return r;
+    default:
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+}
+
+QSize KelvaraProxyStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                          const QWidget *widget) const
+{
+    if (type != CT_ComboBox)
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    // A little more than the insets: the label is drawn in the field's own font, which may be wider.
+    return {size.width() + kTextInset + kArrowWidth + 8, qMax(size.height() + 8, kFieldHeight)};
+}
+
+} // namespace kelvara::ui
