@@ -153,9 +153,9 @@ ThemeNotifier &ThemeNotifier::instance()
     return *notifier;
 }
 
-void setCurrentTheme(const Theme &theme)
+void setCurrentTheme(const Theme &theme, ThemeNotification notification)
 {
-    if (currentTheme() == theme)
+    if (currentTheme() == theme && notification == ThemeNotification::whenChanged)
         return;
     currentTheme() = theme;
     Q_EMIT ThemeNotifier::instance().changed();

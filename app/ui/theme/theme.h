@@ -188,8 +188,9 @@ private:
     ThemeNotifier() = default;
 };
 
-// Makes `theme` current and emits ThemeNotifier::changed when it differs. The theme
-// controller calls it; tests may too.
-void setCurrentTheme(const Theme &theme);
+enum class ThemeNotification { whenChanged, always };
+// Makes `theme` current and emits ThemeNotifier::changed when it differs (or always). The
+// theme controller calls it; tests may too.
+void setCurrentTheme(const Theme &theme, ThemeNotification notification = ThemeNotification::whenChanged);
 
 } // namespace kelvara::ui

@@ -64,10 +64,13 @@ void ThemeController::applyFrame(const Theme &theme)
 
 void ThemeController::applyFinal()
 {
-    applyFrame(m_target);
-    QApplication::setFont(applicationFontFor(m_target));
+    // The style sheet first: re-polishing puts back the fonts and palettes widgets had when
+    // they were first polished, and the notification below sets the theme's again.
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         app->setStyleSheet(styleSheetFor(m_target));
+    QApplication::setFont(applicationFontFor(m_target));
+    QApplication::setPalette(qPaletteFor(m_target));
+    setCurrentTheme(m_target, ThemeNotification::always);
 }
 
 } // namespace kelvara::ui
