@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "l10n/app_localizations.h"
+#include "ui/shared/formatting.h"
 
 namespace kelvara::ui::occupancy {
 
@@ -27,31 +28,6 @@ constexpr double largestWhole = 9.0e15;
 qint64 roundedWhole(double value)
 {
     return std::llround(std::clamp(value, -largestWhole, largestWhole));
-}
-
-// Grouped as formatNumber does it.
-QString groupedWhole(const QString &languageCode, qint64 value)
-{
-    QString group = QStringLiteral(",");
-    int minimumGroupingDigits = 1;
-    if (languageCode == QLatin1String("de") || languageCode == QLatin1String("it") || languageCode == QLatin1String("pt")) {
-        group = QStringLiteral(".");
-    } else if (languageCode == QLatin1String("es")) {
-        group = QStringLiteral(".");
-        minimumGroupingDigits = 2;
-    } else if (languageCode == QLatin1String("fr")) {
-        group = QStringLiteral("\u202F");
-    }
-    const QString digits = QString::number(value < 0 ? -value : value);
-    QString text = value < 0 ? QStringLiteral("-") : QString();
-    if (digits.size() < 3 + minimumGroupingDigits)
-        return text + digits;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += group;
-        text += digits.at(i);
-    }
-    return text;
 }
 
 } // namespace
@@ -78,6 +54,11 @@ QColor occupancyColor(const QColor &primary, const QColor &error, double fractio
     return primary;
 }
 
+QColor occupancyColor(const ColorScheme &scheme, double fraction)
+{
+    return occupancyColor(scheme.primary(), scheme.error(), fraction);
+}
+
 bool isNearlyFull(const std::optional<archive::Occupancy> &occupancy)
 {
     if (!occupancy)
@@ -90,14 +71,14 @@ QString formatPercent(const QString &languageCode, double fraction)
 {
     if (!std::isfinite(fraction))
         return QStringLiteral("—");
-    return groupedWhole(languageCode, roundedWhole(fraction * 100)) + percentSuffixOf(languageCode);
+    return formatNumber(languageCode, roundedWhole(fraction * 100)) + percentSuffixOf(languageCode);
 }
 
 QString formatCm3(const QString &languageCode, double cubicMillimetres)
 {
     if (!std::isfinite(cubicMillimetres))
         return QStringLiteral("—");
-    return groupedWhole(languageCode, roundedWhole(cubicMillimetres / 1000));
+    return formatNumber(languageCode, roundedWhole(cubicMillimetres / 1000));
 }
 
 QString occupancyDetails(const l10n::AppLocalizations &l, const archive::Occupancy &occupancy)

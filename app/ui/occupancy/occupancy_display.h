@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "data/archive/occupancy.h"
+#include "ui/theme/color_scheme.h"
 
 namespace kelvara::l10n {
 class AppLocalizations;
@@ -26,6 +27,7 @@ enum class FillTone {
 };
 FillTone fillTone(double fraction);
 // The colour scheme's primary colour, the orange, or its error colour, by fillTone.
+QColor occupancyColor(const ColorScheme &scheme, double fraction);
 QColor occupancyColor(const QColor &primary, const QColor &error, double fraction);
 
 // Known, with room above 0, and at least 0.8 full; a place over capacity counts too.
