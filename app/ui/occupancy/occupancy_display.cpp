@@ -74,6 +74,11 @@ QString formatPercent(const QString &languageCode, double fraction)
     return formatNumber(languageCode, roundedWhole(fraction * 100)) + percentSuffixOf(languageCode);
 }
 
+QString formatPercent(const QObject *context, double fraction)
+{
+    return formatPercent(languageOf(context), fraction);
+}
+
 QString formatCm3(const QString &languageCode, double cubicMillimetres)
 {
     if (!std::isfinite(cubicMillimetres))

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+class QObject;
+
 #include "data/archive/occupancy.h"
 #include "ui/theme/color_scheme.h"
 
@@ -37,6 +39,8 @@ bool isNearlyFull(const std::optional<archive::Occupancy> &occupancy);
 // and "85 %" (no-break space) in German; grouped like formatNumber from 10,000 % on. A value
 // that is not a finite number reads "—".
 QString formatPercent(const QString &languageCode, double fraction);
+// In the interface language of the screen `context` belongs to.
+QString formatPercent(const QObject *context, double fraction);
 // Cubic millimetres as whole cubic centimetres (halves away from zero), grouped like
 // formatNumber.
 QString formatCm3(const QString &languageCode, double cubicMillimetres);

@@ -66,14 +66,14 @@ DatePatterns datePatternsOf(const QString &languageCode)
     return {"MMM d, yyyy", "HH:mm"};
 }
 
+} // namespace
+
 QString languageOf(const QObject *context)
 {
     if (const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(context))
         return scope->locale().languageCode;
     return QLocale().name().section(u'_', 0, 0);
 }
-
-} // namespace
 
 QString formatNumber(const QString &languageCode, qint64 number)
 {

@@ -19,6 +19,10 @@ class AppLocalizations;
 // any other formats as English).
 namespace kelvara::ui {
 
+// The interface language of the screen `context` belongs to; the system's language when it
+// belongs to none.
+QString languageOf(const QObject *context);
+
 // Digits grouped and the decimal mark of the language, at most three decimals:
 // 12345 is "12,345" in English and "12.345" in German.
 QString formatNumber(const QObject *context, qint64 number);
