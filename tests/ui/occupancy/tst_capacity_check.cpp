@@ -1,0 +1,162 @@
+#include <memory>
+#include <stdexcept>
+
+#include <QPromise>
+#include <QtTest>
+
+#include "data/archive/place_fixtures.h"
+#include "support/test_support.h"
+#include "ui/occupancy/capacity_check.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+using namespace kelvara::archive::fixtures;
+using namespace kelvara::ui::occupancy;
+
+namespace {
+
+// A box of 1 cm³ holding two compartments of half of it; 100 mm³ a piece of 3001.
+OccupancyModel model()
+{
+    return OccupancyModel(
+        {lot("a", "3001", 1, 2, QStringLiteral("left"))},
+        LocationTree({
+            withGrid(measured(place("box", std::nullopt, LocationKind::box), 10, 10, 10), 1, 2),
+            inCell(place("left", "box", LocationKind::compartment), 0, 0),
+            inCell(place("right", "box", LocationKind::compartment), 0, 1),
+        }),
+        [](const QString &partNum) { return partNum == QLatin1String("3001") ? std::optional(100.0) : std::nullopt; },
+        0.6);
+}
+
+enum class Estimate { ready, failed, pending };
+enum class Reply { yes, no, dropped };
+
+} // namespace
+
+class TestCapacityCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answers_data();
+    void answers();
+    void reportsOfStockChanges_data();
+    void reportsOfStockChanges();
+};
+
+void TestCapacityCheck::answers_data()
+{
+    QTest::addColumn<Estimate>("estimate");
+    QTest::addColumn<bool>("screenGoes");
+    QTest::addColumn<int>("overfilled");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("nothing overflows") << Estimate::ready << false << 0 << Reply::no << false << true;
+    QTest::newRow("the user goes on") << Estimate::ready << false << 2 << Reply::yes << true << true;
+    QTest::newRow("the user cancels") << Estimate::ready << false << 2 << Reply::no << true << false;
+    QTest::newRow("the question is dropped") << Estimate::ready << false << 1 << Reply::dropped << true << false;
+    QTest::newRow("no estimate: the write goes ahead") << Estimate::failed << false << 1 << Reply::no << false << true;
+    QTest::newRow("the screen went while waiting") << Estimate::pending << true << 1 << Reply::yes << false << false;
+    QTest::newRow("the screen went, the estimate came") << Estimate::ready << true << 1 << Reply::yes << false << false;
+}
+
+void TestCapacityCheck::answers()
+{
+    QFETCH(Estimate, estimate);
+    QFETCH(bool, screenGoes);
+    QFETCH(int, overfilled);
+    QFETCH(Reply, reply);
+    QFETCH(bool, asked);
+    QFETCH(bool, expected);
+
+    auto screen = std::make_unique<QObject>();
+    QPromise<OccupancyModel> loading;
+    loading.start();
+    // A provider's wait ends when the screen waiting for it goes.
+    connect(screen.get(), &QObject::destroyed, this, [&] {
+        if (estimate == Estimate::pending)
+            loading.future().cancel();
+    });
+
+    int questions = 0;
+    const QFuture<bool> answer = checkCapacity(
+        loading.future(), screen.get(),
+        [&](const OccupancyModel &m) {
+            QList<OverfillReport> reports;
+            for (int i = 0; i < overfilled; ++i)
+                reports.append({*m.of(QStringLiteral("box")), m.of(QStringLiteral("box")), *m.tree()[QStringLiteral("box")]});
+            return reports;
+        },
+        [&](const OccupancyModel &, const QList<OverfillReport> &reports) {
+            ++questions;
+            [&] { QCOMPARE(reports.size(), overfilled); }();
+            QPromise<bool> question;
+            question.start();
+            if (reply != Reply::dropped)
+                question.addResult(reply == Reply::yes);
+            question.finish();
+            return question.future();
+        });
+
+    if (screenGoes)
+        screen.reset();
+    if (estimate == Estimate::ready)
+        loading.addResult(model());
+    else if (estimate == Estimate::failed)
+        loading.setException(std::make_exception_ptr(std::runtime_error("the part sizes cannot be read")));
+    loading.finish();
+
+    QCOMPARE(test::await(answer), expected);
+    QCOMPARE(questions, asked ? 1 : 0);
+}
+
+void TestCapacityCheck::reportsOfStockChanges_data()
+{
+    QTest::addColumn<QList<StockChange>>("changes");
+    QTest::addColumn<QStringList>("reported");
+
+    const auto change = [](qint64 delta, const char *partNum, std::optional<QString> at) {
+        return StockChange{delta, at, QString::fromLatin1(partNum)};
+    };
+    QTest::newRow("no changes") << QList<StockChange>{} << QStringList{};
+    QTest::newRow("pieces taken away") << QList<StockChange>{change(-2, "3001", "left")} << QStringList{};
+    QTest::newRow("pieces left without a place") << QList<StockChange>{change(500, "3001", std::nullopt)} << QStringList{};
+    QTest::newRow("a part of unknown size") << QList<StockChange>{change(500, "x", "left")} << QStringList{};
+    // The box loses what it gains: only the target compartment can overflow.
+    QTest::newRow("a move within the box")
+        << QList<StockChange>{change(-2, "3001", "left"), change(2, "3001", "right"), change(2, "3001", "right")}
+        << QStringList{"right"};
+    QTest::newRow("compartment and box") << QList<StockChange>{change(5, "3001", "right")} << QStringList{"right", "box"};
+}
+
+void TestCapacityCheck::reportsOfStockChanges()
+{
+    QFETCH(QList<StockChange>, changes);
+    QFETCH(QStringList, reported);
+
+    QObject screen;
+    QStringList asked;
+    QPromise<OccupancyModel> loading;
+    loading.start();
+    loading.addResult(model());
+    loading.finish();
+    const QFuture<bool> answer = checkCapacity(
+        loading.future(), &screen, [&](const OccupancyModel &m) { return m.overfilledBy(changes); },
+        [&](const OccupancyModel &, const QList<OverfillReport> &reports) {
+            for (const OverfillReport &r : reports)
+                asked.append(r.location.id);
+            QPromise<bool> no;
+            no.start();
+            no.addResult(false);
+            no.finish();
+            return no.future();
+        });
+    QCOMPARE(test::await(answer), reported.isEmpty());
+    QCOMPARE(asked, reported);
+}
+
+QTEST_GUILESS_MAIN(TestCapacityCheck)
+#include "tst_capacity_check.moc"
