@@ -1,0 +1,399 @@
+#include "labels/label_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/catalog/part_search.h"
+#include "labels/label_uri.h"
+
+namespace kelvara::labels {
+
+namespace {
+
+// Widths of texts and words are never taken below this (in em), so that an empty text
+// cannot make a size infinite.
+constexpr double minTextWidth = 0.1;
+constexpr double titleCap = 9.0;
+constexpr double lineFactor = 1.4;
+// A landscape label below this much room under its QR code sets its text beside it instead.
+constexpr double minBandedRest = 4.48;
+
+// A text fitted to its box: the lines to draw and how high the box is.
+struct SetText
+{
+    QStringList lines;
+    double size = 0;
+    double lineHeight = 0;
+    bool bold = false;
+    int lineCount = 0;
+
+    double height() const { return lineCount * lineHeight; }
+};
+
+// How a text column's rest is shared out at one font size.
+struct ColumnPlan
+{
+    int partLines = 0;
+    bool subtitle = false;
+    bool path = false;
+};
+
+// Words set greedily into lines no wider than `width` at `size`; a word wider than the
+// width on its own still takes one line.
+QList<QStringList> wrapWords(const QStringList &words, const QList<double> &wordWidths, double spaceWidth, double size,
+                             double width)
+{
+    QList<QStringList> lines{QStringList()};
+    double lineWidth = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const bool empty = lines.last().isEmpty();
+        const double added = wordWidths[i] + (empty ? 0 : spaceWidth);
+        if (!empty && (lineWidth + added) * size > width) {
+            lines.append(QStringList{words[i]});
+            lineWidth = wordWidths[i];
+        } else {
+            lines.last().append(words[i]);
+            lineWidth += added;
+        }
+    }
+    return lines;
+}
+
+QStringList joinedLines(const QList<QStringList> &lines, qsizetype maxLines)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < std::min(lines.size(), maxLines); ++i)
+        result.append(lines[i].join(QLatin1Char(' ')));
+    return result;
+}
+
+class Composer
+{
+public:
+    Composer(const LabelData &data, const LabelSettings &settings, const LabelStrings &strings,
+             const TextMeasure &measure, const QList<QSize> &photoSizes, const LabelMetrics &metrics,
+             LabelDrawing &drawing)
+        : m_data(data)
+        , m_settings(settings)
+        , m_strings(strings)
+        , m_measure(measure)
+        , m_photoSizes(photoSizes)
+        , m_m(metrics)
+        , m_drawing(drawing)
+    {
+        if (settings.showContents)
+            m_shown = data.contents;
+        m_titleWords = catalog::splitWords(data.title);
+        double widest = 0;
+        for (const QString &word : std::as_const(m_titleWords)) {
+            m_titleWordWidths.append(measure.width(word, true));
+            widest = std::max(widest, m_titleWordWidths.last());
+        }
+        m_widestTitleWord = std::max(widest, minTextWidth);
+        m_spaceWidth = measure.width(QStringLiteral(" "), true);
+        m_titleWidth = std::max(measure.width(data.title, true), minTextWidth);
+    }
+
+    void compose(double width, double height)
+    {
+        const double x = m_m.inset;
+        const double y = m_m.inset;
+        const double iw = m_m.innerWidth;
+        const double ih = m_m.innerHeight;
+        const double q = m_m.qrSide;
+        const double gap = m_m.gap;
+        const bool photos = !m_photoSizes.isEmpty();
+        if (width < height) {
+            if (!photos) {
+                banded(x, y, iw, ih);
+                return;
+            }
+            const double side = std::min(iw - q - gap, 0.4 * ih);
+            const double band = std::max(q, side);
+            photoGrid(x, y, side);
+            setQr(x + iw - q, y);
+            const double rest = ih - band - gap;
+            textColumn(x, y + band + gap, iw, rest, 0.35 * rest);
+        } else if (ih - q - gap / 2 >= minBandedRest) {
+            const double side = photos ? std::min(0.36 * iw, ih) : 0;
+            if (side > 0) {
+                photoGrid(x, y + (ih - side) / 2, side);
+                banded(x + side + gap, y, iw - side - gap, ih);
+            } else {
+                banded(x, y, iw, ih);
+            }
+        } else {
+            const double side = photos ? std::min(0.3 * iw, ih) : 0;
+            double left = x;
+            if (side > 0) {
+                photoGrid(left, y + (ih - side) / 2, side);
+                left += side + gap;
+            }
+            const double columnWidth = iw - q - gap - (side > 0 ? side + gap : 0);
+            textColumn(left, y, columnWidth, ih, 0.45 * ih);
+            // Placed from the column's real width, so a column too narrow to draw leaves the
+            // code at the right edge rather than pushing it out of the label.
+            setQr(left + columnWidth + gap, y + (ih - q) / 2);
+        }
+    }
+
+private:
+    void setQr(double x, double y)
+    {
+        if (m_m.qrSide > 0)
+            m_drawing.qr = QRectF(x, y, m_m.qrSide, m_m.qrSide);
+    }
+
+    // Title and QR code side by side, the text column below them.
+    void banded(double x, double y, double w, double h)
+    {
+        const double q = m_m.qrSide;
+        const double titleBand = m_shown.isEmpty() ? std::max(q, 0.6 * h) : q;
+        const double titleWidth = w - q - m_m.gap;
+        const SetText set = title(titleWidth, titleBand);
+        const double band = std::max(q, set.height());
+        place(set, x, y + (band - set.height()) / 2, titleWidth, labelInk::text, QRectF(x, y, titleWidth, band));
+        setQr(x + w - q, y);
+        textColumn(x, y + band + m_m.gap / 2, w, h - band - m_m.gap / 2, 0);
+    }
+
+    int wrappedLines(double width, double size) const
+    {
+        return int(wrapWords(m_titleWords, m_titleWordWidths, m_spaceWidth, size, width).size());
+    }
+
+    SetText title(double w, double band) const
+    {
+        const double cap = std::min(band / lineFactor, titleCap);
+        const double oneLine = std::min(cap, w / m_titleWidth);
+        if (m_titleWords.size() >= 2) {
+            double c = std::min({0.6 * cap, band / 2.8, 1.7 * w / m_titleWidth, w / m_widestTitleWord});
+            while (oneLine < c && c > 0) {
+                if (wrappedLines(0.97 * w, c) < 3)
+                    break;
+                c *= 0.95;
+            }
+            if (c > 1.15 * oneLine && c > 0) {
+                const QStringList lines
+                    = joinedLines(wrapWords(m_titleWords, m_titleWordWidths, m_spaceWidth, c, w), 2);
+                return {lines, c, lineFactor * c, true, int(lines.size())};
+            }
+        }
+        if (oneLine <= 0)
+            return {};
+        return {QStringList{m_data.title}, oneLine, lineFactor * oneLine, true, 1};
+    }
+
+    // The text in the regular font at `size`, or fitted into `w`: shrunk on one line, or
+    // wrapped into two where that is allowed and shrinking would go too far.
+    SetText fitted(const QString &text, double w, double size, double lineHeight, int maxLines = 1,
+                   bool uniform = false) const
+    {
+        const double t = std::max(m_measure.width(text, false), minTextWidth);
+        if (t * size <= w)
+            return {QStringList{text}, size, lineHeight, false, 1};
+        const double f = w / t;
+        if ((!uniform && f >= 0.8 * size) || maxLines < 2)
+            return {QStringList{text}, std::max(f, 0.65 * size), lineHeight, false, 1};
+        const double wrappedSize = std::min(size, 1.7 * w / t);
+        const QStringList words = catalog::splitWords(text);
+        QList<double> widths;
+        widths.reserve(words.size());
+        for (const QString &word : words)
+            widths.append(m_measure.width(word, false));
+        const QStringList lines
+            = joinedLines(wrapWords(words, widths, m_measure.width(QStringLiteral(" "), false), wrappedSize, w), 2);
+        return {lines, wrappedSize, lineHeight, false, 2};
+    }
+
+    void place(const SetText &set, double x, double y, double w, QRgb color, const QRectF &clip)
+    {
+        if (set.lines.isEmpty() || set.size <= 0 || w <= 0)
+            return;
+        const QRectF box(x, y, w, set.height());
+        // Cut at the box's sides; above and below, the area it sits in decides.
+        const QRectF runClip = clip.intersected(QRectF(x, clip.top(), w, clip.height()));
+        m_drawing.texts.append({box, set.lines, set.size, set.lineHeight, set.bold, color, runClip});
+    }
+
+    ColumnPlan plan(double fs, double rest) const
+    {
+        const double small = smallSize(fs);
+        const double line = lineFactor * fs;
+        const double smallLine = lineFactor * small;
+        ColumnPlan p;
+        double linesHeight = 0;
+        if (!m_shown.isEmpty() && line <= rest) {
+            linesHeight = line;
+            rest -= line;
+        }
+        p.subtitle = m_settings.showName && !m_data.subtitle.isEmpty() && smallLine <= rest;
+        if (p.subtitle)
+            rest -= smallLine;
+        p.path = m_settings.showPath && !m_data.path.isEmpty() && smallLine <= rest;
+        if (linesHeight > 0)
+            linesHeight += rest - (p.path ? smallLine : 0);
+        p.partLines = int(std::floor(linesHeight / line + 0.000001));
+        return p;
+    }
+
+    static double smallSize(double fs) { return std::max(0.8 * fs, std::min(fs, 1.8)); }
+
+    qsizetype partsShown(const ColumnPlan &p) const
+    {
+        const qsizetype n = m_shown.size();
+        return p.partLines >= n ? n : std::max<qsizetype>(p.partLines - 1, 1);
+    }
+
+    static QString partText(const LabelPart &part) { return part.name + QStringLiteral(" · ") + part.colorName; }
+
+    // The column of the title (when a band is given), the name, the part lines, the count of
+    // parts left out and, at its foot, the path; nothing of it shows beyond w × h.
+    void textColumn(double x, double y, double w, double h, double titleBand)
+    {
+        if (w < 1 || h < 1)
+            return;
+        const QRectF clip(x, y, w, h);
+        double top = y;
+        double rest = h;
+        if (titleBand > 0) {
+            const SetText set = title(w, std::min(titleBand, h));
+            place(set, x, top, w, labelInk::text, clip);
+            top += set.height();
+            rest = h - set.height();
+        }
+
+        const qsizetype n = m_shown.size();
+        double fs = std::max(1.5, std::min({0.085 * w, 4.0, rest / 2.8}));
+        ColumnPlan p = plan(fs, rest);
+        for (double e = 0.92 * fs; e >= 2.4 && partsShown(p) < n; e *= 0.92) {
+            const ColumnPlan smaller = plan(e, rest);
+            if (partsShown(smaller) > partsShown(p)) {
+                fs = e;
+                p = smaller;
+            }
+        }
+
+        const double small = smallSize(fs);
+        const double line = lineFactor * fs;
+        const double swatch = 0.8 * fs;
+        const double swatchSpace = 0.35 * fs;
+        const double textWidth = w - swatch - swatchSpace;
+        double uniform = fs;
+        for (qsizetype i = 0; i < std::min<qsizetype>(std::max(p.partLines, 1), n); ++i)
+            uniform = std::min(uniform, textWidth / std::max(m_measure.width(partText(m_shown[i]), false), minTextWidth));
+        uniform = std::max(uniform, 0.8 * fs);
+
+        if (p.subtitle) {
+            const SetText set = fitted(m_data.subtitle, w, small, lineFactor * small);
+            place(set, x, top, w, labelInk::text, clip);
+            top += set.height();
+        }
+
+        int left = p.partLines;
+        qsizetype drawn = 0;
+        for (qsizetype i = 0; i < n && left >= 1; ++i) {
+            int allowed = i < n - 1 ? left - 1 : left;
+            if (i == 0 && allowed <= 0)
+                allowed = 1;
+            if (allowed < 1)
+                break;
+            const SetText set = fitted(partText(m_shown[i]), textWidth, uniform, line, std::min(allowed, 2), true);
+            const double rowHeight = set.height();
+            m_drawing.swatches.append({QRectF(x, top + (rowHeight - swatch) / 2, swatch, swatch), m_shown[i].rgb,
+                                       labelInk::swatchBorder, 0.3, 0});
+            place(set, x + swatch + swatchSpace, top, textWidth, labelInk::text, clip);
+            top += rowHeight;
+            left -= set.lineCount;
+            ++drawn;
+        }
+        if (n == 1 && drawn == 1 && left > 0) {
+            const SetText set = fitted(m_shown[0].partNum, w, small, line);
+            place(set, x, top, w, labelInk::secondary, clip);
+            top += set.height();
+        }
+        if (drawn < n && left > 0 && m_strings.more) {
+            const SetText set = fitted(m_strings.more(int(n - drawn)), w, small, line);
+            place(set, x, top, w, labelInk::secondary, clip);
+            top += set.height();
+        }
+        if (p.path) {
+            const SetText set = fitted(m_data.path, w, small, lineFactor * small);
+            place(set, x, y + h - set.height(), w, labelInk::secondary, clip);
+        }
+    }
+
+    // The photos in a square: one column for one or two, two for up to four, else three;
+    // rows centred, each photo fitted into its cell with a small border.
+    void photoGrid(double x, double y, double side)
+    {
+        const qsizetype n = std::min(m_photoSizes.size(), maxLabelPhotos);
+        if (n == 0 || side <= 0)
+            return;
+        const qsizetype columns = n <= 2 ? 1 : n <= 4 ? 2 : 3;
+        const qsizetype rows = (n + columns - 1) / columns;
+        const double cellWidth = side / double(columns);
+        const double cellHeight = side / double(rows);
+        const double border = n == 1 ? 0 : 0.06 * std::min(cellWidth, cellHeight);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QSize pixels = m_photoSizes[i];
+            if (pixels.isEmpty())
+                continue;
+            const qsizetype row = i / columns;
+            const qsizetype inRow = std::min(columns, n - row * columns);
+            const double rowLeft = x + (side - double(inRow) * cellWidth) / 2;
+            const QRectF cell = QRectF(rowLeft + double(i % columns) * cellWidth, y + double(row) * cellHeight,
+                                       cellWidth, cellHeight)
+                                    .adjusted(border, border, -border, -border);
+            const double scale = std::min(cell.width() / pixels.width(), cell.height() / pixels.height());
+            const QSizeF fit(pixels.width() * scale, pixels.height() * scale);
+            m_drawing.photos.append({int(i), QRectF(cell.center().x() - fit.width() / 2,
+                                                    cell.center().y() - fit.height() / 2, fit.width(), fit.height())});
+        }
+    }
+
+    const LabelData &m_data;
+    const LabelSettings &m_settings;
+    const LabelStrings &m_strings;
+    const TextMeasure &m_measure;
+    const QList<QSize> &m_photoSizes;
+    const LabelMetrics m_m;
+    LabelDrawing &m_drawing;
+    QList<LabelPart> m_shown;
+    QStringList m_titleWords;
+    QList<double> m_titleWordWidths;
+    double m_widestTitleWord = minTextWidth;
+    double m_spaceWidth = 0;
+    double m_titleWidth = minTextWidth;
+};
+
+} // namespace
+
+LabelMetrics LabelMetrics::of(double width, double height)
+{
+    LabelMetrics m;
+    m.inset = std::clamp(std::min(width, height) * 0.08, 1.2, 3.5);
+    m.gap = 0.8 * m.inset;
+    m.innerWidth = width - 2 * m.inset - 0.1;
+    m.innerHeight = height - 2 * m.inset - 0.1;
+    const double shorter = std::min(m.innerWidth, m.innerHeight);
+    m.qrSide = std::min(std::clamp(0.4 * shorter, 11.0, 16.0), shorter);
+    return m;
+}
+
+LabelDrawing drawLabel(const LabelData &data, const LabelLayout &layout, const LabelSettings &settings,
+                       const LabelStrings &strings, const TextMeasure &measure, const QList<QSize> &photoSizes)
+{
+    const double width = layout.labelWidth();
+    const double height = layout.labelHeight();
+    LabelDrawing drawing;
+    drawing.size = QSizeF(width, height);
+    drawing.qrText = LabelUri::forLocation(data.id);
+    Composer(data, settings, strings, measure, photoSizes, LabelMetrics::of(width, height), drawing)
+        .compose(width, height);
+    if (settings.outline)
+        drawing.outline = LabelShape{QRectF(0, 0, width, height), std::nullopt, labelInk::outline, 0.4, 1.5};
+    return drawing;
+}
+
+} // namespace kelvara::labels

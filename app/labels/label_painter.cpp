@@ -1,0 +1,102 @@
+#include "labels/label_painter.h"
+
+#include <utility>
+
+#include <QGlyphRun>
+#include <QPainter>
+
+#include "labels/qr_code.h"
+
+namespace kelvara::labels {
+
+namespace {
+
+constexpr double mmPerPt = 25.4 / 72.0;
+
+void paintShape(QPainter &painter, const LabelShape &shape)
+{
+    painter.setPen(QPen(QColor::fromRgb(shape.stroke), shape.strokeWidthPt * mmPerPt));
+    painter.setBrush(shape.fill ? QBrush(QColor::fromRgb(*shape.fill)) : QBrush(Qt::NoBrush));
+    if (shape.radius > 0)
+        painter.drawRoundedRect(shape.rect, shape.radius, shape.radius);
+    else
+        painter.drawRect(shape.rect);
+}
+
+} // namespace
+
+LabelPainter::LabelPainter(QRawFont regular, QRawFont bold, const TextMeasure &measure)
+    : m_regular(std::move(regular))
+    , m_bold(std::move(bold))
+    , m_measure(measure)
+{
+}
+
+void LabelPainter::paint(QPainter &painter, const LabelDrawing &drawing, const QList<QImage> &photos) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const LabelPhoto &photo : drawing.photos) {
+        if (photo.index >= 0 && photo.index < photos.size())
+            painter.drawImage(photo.rect, photos[photo.index]);
+    }
+    if (!drawing.qr.isEmpty()) {
+        if (const std::optional<QrCode> code = QrCode::encode(drawing.qrText)) {
+            const double module = drawing.qr.width() / code->size();
+            QTransform toLabel;
+            toLabel.translate(drawing.qr.x(), drawing.qr.y());
+            toLabel.scale(module, module);
+            painter.fillPath(toLabel.map(code->outline()), Qt::black);
+        }
+    }
+    for (const LabelShape &swatch : drawing.swatches)
+        paintShape(painter, swatch);
+    for (const LabelTextRun &run : drawing.texts)
+        paintText(painter, run);
+    if (drawing.outline) {
+        // The cut runs along the label's edge, so its line may reach past the label's clip.
+        painter.setClipping(false);
+        paintShape(painter, *drawing.outline);
+    }
+    painter.restore();
+}
+
+void LabelPainter::paintText(QPainter &painter, const LabelTextRun &run) const
+{
+    const QRawFont &raw = run.bold ? m_bold : m_regular;
+    const FontMetrics &font = m_measure.font(run.bold);
+    const double pixelSize = raw.pixelSize();
+    if (pixelSize <= 0 || run.size <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(run.clip, Qt::IntersectClip);
+    painter.setPen(QColor::fromRgb(run.color));
+    // Glyphs centred vertically in each line by the font's own ascent and descent.
+    const double baseline = (run.lineHeight - (font.ascent() + font.descent()) * run.size) / 2 + font.ascent() * run.size;
+    for (qsizetype i = 0; i < run.lines.size(); ++i) {
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        double x = 0;
+        for (const MeasuredGlyph &g : m_measure.glyphs(run.lines[i], run.bold)) {
+            if (g.glyph != 0) {
+                indexes.append(g.glyph);
+                positions.append(QPointF(x, 0));
+            }
+            x += g.advance * pixelSize;
+        }
+        if (indexes.isEmpty())
+            continue;
+        QGlyphRun glyphs;
+        glyphs.setRawFont(raw);
+        glyphs.setGlyphIndexes(indexes);
+        glyphs.setPositions(positions);
+        painter.save();
+        painter.translate(run.box.left(), run.box.top() + double(i) * run.lineHeight + baseline);
+        painter.scale(run.size / pixelSize, run.size / pixelSize);
+        painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+} // namespace kelvara::labels

@@ -1,0 +1,142 @@
+#include <QtTest>
+
+#include <QRawFont>
+
+#include "labels/font_metrics.h"
+#include "labels/labels_pdf.h"
+
+using namespace kelvara::labels;
+
+namespace {
+
+const LabelFonts &fonts()
+{
+    return LabelFonts::shipped();
+}
+
+const TextMeasure &measure()
+{
+    static const TextMeasure m(FontMetrics::fromTrueType(fonts().regular), FontMetrics::fromTrueType(fonts().bold));
+    return m;
+}
+
+// The text's width in em as Qt's own font reader sees the same file.
+double qtWidth(const QString &text, bool bold)
+{
+    const QRawFont raw(bold ? fonts().bold : fonts().regular, 1000, QFont::PreferNoHinting);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    double width = 0;
+    for (const QPointF &advance : raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics))
+        width += advance.x();
+    return width / 1000;
+}
+
+} // namespace
+
+class TestTextMeasure : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void agreesWithTheFont_data();
+    void agreesWithTheFont();
+    void fontFacts();
+    void missingGlyphs_data();
+    void missingGlyphs();
+    void unreadableFont_data();
+    void unreadableFont();
+};
+
+void TestTextMeasure::agreesWithTheFont_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    for (bool bold : {false, true}) {
+        const char *weight = bold ? "bold" : "regular";
+        QTest::addRow("code %s", weight) << QStringLiteral("A1") << bold;
+        QTest::addRow("part line %s", weight) << QStringLiteral("Brick 2 x 4 · Bright Light Orange") << bold;
+        QTest::addRow("path %s", weight) << QStringLiteral("Garage › Werkbank › Schublade") << bold;
+        QTest::addRow("accents %s", weight) << QStringLiteral("Étagère Größe ñ ç ø") << bold;
+        QTest::addRow("empty %s", weight) << QString() << bold;
+    }
+}
+
+// Our reading of the cmap and the advances must match Qt's reading of the same font file.
+void TestTextMeasure::agreesWithTheFont()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    QVERIFY(measure().font(bold).isAvailable());
+    QVERIFY2(std::abs(measure().width(text, bold) - qtWidth(text, bold)) < 1e-9,
+             qPrintable(QStringLiteral("%1 against %2").arg(measure().width(text, bold)).arg(qtWidth(text, bold))));
+    // The bold font is wider: the two are really different files.
+    if (!text.isEmpty())
+        QVERIFY(measure().width(text, true) > measure().width(text, false));
+}
+
+void TestTextMeasure::fontFacts()
+{
+    const FontMetrics &regular = measure().font(false);
+    const FontMetrics &bold = measure().font(true);
+    QCOMPARE(regular.weight(), 400);
+    QCOMPARE(bold.weight(), 800);
+    QVERIFY(regular.headTable() != bold.headTable());
+    QCOMPARE(regular.headTable().size(), 54);
+    QVERIFY(regular.ascent() > 0.9 && regular.ascent() < 1.2);
+    QVERIFY(regular.descent() > 0.2 && regular.descent() < 0.5);
+}
+
+void TestTextMeasure::missingGlyphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("known");
+    QTest::addColumn<int>("missing");
+    // U+1F9F1 (brick) lies outside the font: one code point, two UTF-16 units, 0.6 em.
+    QTest::newRow("emoji") << QStringLiteral("A\U0001F9F1") << QStringLiteral("A") << 1;
+    QTest::newRow("two emoji") << QStringLiteral("\U0001F9F1B\U0001F9F1") << QStringLiteral("B") << 2;
+    QTest::newRow("lone high surrogate") << (QStringLiteral("C") + QChar(0xD83E)) << QStringLiteral("C") << 1;
+    QTest::newRow("CJK") << QStringLiteral("箱1") << QStringLiteral("1") << 1;
+}
+
+void TestTextMeasure::missingGlyphs()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, known);
+    QFETCH(int, missing);
+    for (bool bold : {false, true}) {
+        QCOMPARE(measure().width(text, bold), measure().width(known, bold) + missing * TextMeasure::fallbackAdvance);
+        int drawable = 0;
+        for (const MeasuredGlyph &g : measure().glyphs(text, bold))
+            drawable += g.glyph != 0 ? 1 : 0;
+        QCOMPARE(drawable, known.size());
+    }
+}
+
+void TestTextMeasure::unreadableFont_data()
+{
+    QTest::addColumn<QByteArray>("font");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("this is not a font file at all");
+    QTest::newRow("cut short") << fonts().regular.left(400);
+    QByteArray badTables = fonts().regular;
+    // Every table record's offset pointing far past the end of the file.
+    const int tables = quint8(badTables[4]) << 8 | quint8(badTables[5]);
+    for (int i = 0; i < tables; ++i)
+        badTables.replace(12 + i * 16 + 8, 4, QByteArray("\x7f\xff\xff\xf0", 4));
+    QTest::newRow("tables past the end") << badTables;
+}
+
+// Without metrics every UTF-16 unit counts 0.6 em, a surrogate pair twice.
+void TestTextMeasure::unreadableFont()
+{
+    QFETCH(QByteArray, font);
+    const FontMetrics metrics = FontMetrics::fromTrueType(font);
+    QVERIFY(!metrics.isAvailable());
+    const TextMeasure m(metrics, FontMetrics::fromTrueType(fonts().bold));
+    QCOMPARE(m.width(QStringLiteral("abc"), false), 3 * TextMeasure::fallbackAdvance);
+    QCOMPARE(m.width(QStringLiteral("\U0001F9F1"), false), 2 * TextMeasure::fallbackAdvance);
+    QCOMPARE(m.width(QStringLiteral("abc"), true), measure().width(QStringLiteral("abc"), true));
+}
+
+QTEST_MAIN(TestTextMeasure)
+#include "tst_text_measure.moc"
