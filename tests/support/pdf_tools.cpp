@@ -124,25 +124,34 @@ QList<PdfFile::Image> PdfFile::images() const
         = QString::fromUtf8(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path()})).split(QLatin1Char('\n'));
     for (const QString &line : lines.mid(2)) {
         const QStringList cells = line.simplified().split(QLatin1Char(' '));
-        if (cells.size() >= 5)
-            images.append({cells[0].toInt(), cells[2], QSize(cells[3].toInt(), cells[4].toInt())});
+        // page num type width height color comp bpc enc interp object ID ...
+        if (cells.size() >= 11)
+            images.append({cells[0].toInt(), cells[2], QSize(cells[3].toInt(), cells[4].toInt()), cells[10].toInt()});
     }
     return images;
 }
 
-QString PdfFile::renderPage(int page, int dpi, const QString &pngPath) const
+QString PdfFile::renderPage(int page, int dpi, const QString &pngPath, const QRectF &crop) const
 {
     QString base = pngPath;
     base.chop(4); // ".png", which pdftoppm adds itself
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                                          QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), QStringLiteral("-singlefile"), path(), base});
+    QStringList arguments{QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                          QString::number(page), QStringLiteral("-l"), QString::number(page),
+                          QStringLiteral("-singlefile")};
+    if (!crop.isEmpty()) {
+        const double pixels = dpi / 72.0;
+        arguments << QStringLiteral("-x") << QString::number(qRound(crop.x() * pixels)) << QStringLiteral("-y")
+                  << QString::number(qRound(crop.y() * pixels)) << QStringLiteral("-W")
+                  << QString::number(qRound(crop.width() * pixels)) << QStringLiteral("-H")
+                  << QString::number(qRound(crop.height() * pixels));
+    }
+    runTool(QStringLiteral("pdftoppm"), arguments << path() << base);
     return pngPath;
 }
 
-QStringList PdfFile::qrCodes(int page, int dpi) const
+QStringList PdfFile::qrCodes(int page, int dpi, const QRectF &crop) const
 {
-    const QString png = renderPage(page, dpi, m_folder.filePath(QStringLiteral("page-%1.png").arg(page)));
+    const QString png = renderPage(page, dpi, m_folder.filePath(QStringLiteral("page-%1.png").arg(page)), crop);
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
                                            QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), png});

@@ -51,13 +51,15 @@ public:
         int page = 0;
         QString type; // "image", "smask", ...
         QSize size;
+        int object = 0; // one object drawn twice is listed twice
     };
     QList<Image> images() const;
 
-    // The page rendered to a PNG file at `dpi`; its path.
-    QString renderPage(int page, int dpi, const QString &pngPath) const;
-    // The texts of the QR codes zbarimg finds on the page rendered at `dpi`.
-    QStringList qrCodes(int page, int dpi = 600) const;
+    // The page rendered to a PNG file at `dpi`, only the part within `crop` (points) when
+    // one is given; its path.
+    QString renderPage(int page, int dpi, const QString &pngPath, const QRectF &crop = {}) const;
+    // The texts of the QR codes zbarimg finds on the page (or the part of it) rendered at `dpi`.
+    QStringList qrCodes(int page, int dpi, const QRectF &crop = {}) const;
 
 private:
     QTemporaryDir m_folder;

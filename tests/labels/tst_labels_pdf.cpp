@@ -1,0 +1,460 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+#include "labels/label_uri.h"
+#include "labels/labels_pdf.h"
+#include "labels/pdf_font_subsets.h"
+#include "support/pdf_tools.h"
+#include "support/test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::labels;
+using kelvara::test::PdfFile;
+
+Q_DECLARE_METATYPE(kelvara::labels::LabelSettings)
+Q_DECLARE_METATYPE(kelvara::labels::LabelPageFormat)
+
+namespace {
+
+constexpr double ptPerMm = 72.0 / 25.4;
+
+using Corners = QHash<int, QPointF>;
+
+QString idOf(int i)
+{
+    return QStringLiteral("3f2504e0-4f89-41d3-9a0c-%1").arg(i, 12, 10, QLatin1Char('0'));
+}
+
+// Labels titled T1, T2, ...
+QList<LabelData> titled(int count)
+{
+    QList<LabelData> labels;
+    for (int i = 1; i <= count; ++i)
+        labels.append({idOf(i), QStringLiteral("T%1").arg(i), QString(), QString(), {}});
+    return labels;
+}
+
+// A label as a drawer with a few parts gives it: name, path, parts with colours.
+LabelData fullLabel(int i, int partCount = 4)
+{
+    LabelData label{idOf(i), QStringLiteral("D%1").arg(i), QStringLiteral("Drawer %1").arg(i),
+                    QStringLiteral("Garage › Cabinet 2"), {}};
+    const QStringList colors{QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Yellow"),
+                             QStringLiteral("Black")};
+    const QList<quint32> rgb{0xC91A09, 0x0055BF, 0xF2CD37, 0x05131D};
+    for (int p = 0; p < partCount; ++p)
+        label.contents.append({QStringLiteral("300%1").arg(p), QStringLiteral("Brick 2 x %1").arg(p + 2),
+                               colors[p % 4], rgb[p % 4], QStringLiteral("http://pictures/%1.png").arg(p)});
+    return label;
+}
+
+LabelSettings settingsFor(const QString &layoutId, LabelSettingsChange change = {})
+{
+    change.layoutId = layoutId;
+    return LabelSettings().copyWith(change);
+}
+
+LabelsPdfInput input(QList<LabelData> labels, const LabelSettings &settings, int start = 0)
+{
+    LabelsPdfInput in;
+    in.labels = std::move(labels);
+    in.settings = settings;
+    in.startPosition = start;
+    in.strings.more = [](int count) { return QStringLiteral("+%1 more").arg(count); };
+    in.title = QStringLiteral("Labels");
+    return in;
+}
+
+QByteArray imageBytes(const QColor &color, const char *format, QSize size = QSize(40, 30))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+double mm(double points)
+{
+    return points / ptPerMm;
+}
+
+// The top-left corner of a word, in millimetres.
+QPointF cornerOf(const PdfFile &pdf, int page, const QString &text)
+{
+    const QList<PdfFile::Word> words = pdf.wordsOn(page, text);
+    if (words.size() != 1)
+        return QPointF(-1000, -1000);
+    return QPointF(mm(words[0].box.left()), mm(words[0].box.top()));
+}
+
+// A title's box starts at the label's inset; its glyphs 0.018 em lower (the 1.4 line less the
+// font's 1.364 em, halved).
+QPointF titleCorner(QPointF labelTopLeft, double inset, double titleSize)
+{
+    return labelTopLeft + QPointF(inset, inset + 0.018 * titleSize);
+}
+
+bool near(QPointF a, QPointF b, double tolerance = 0.2)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+#define VERIFY_AT(actual, expected)                                                                          \
+    do {                                                                                                     \
+        const QPointF a_ = (actual);                                                                         \
+        const QPointF e_ = (expected);                                                                       \
+        QVERIFY2(near(a_, e_), qPrintable(QStringLiteral("%1 at %2, %3 mm; expected %4, %5")                 \
+                                              .arg(#actual)                                                  \
+                                              .arg(a_.x())                                                   \
+                                              .arg(a_.y())                                                   \
+                                              .arg(e_.x())                                                   \
+                                              .arg(e_.y())));                                                \
+    } while (false)
+
+// Every in-use entry of the cross-reference table names the byte where its object starts
+// (readers repair a wrong table silently, so reading the document back would not tell).
+bool crossReferencesHold(const QByteArray &pdf)
+{
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    const qsizetype xref = pdf.mid(startxref + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    if (lines.size() < 3 || lines[0] != "xref")
+        return false;
+    const int count = lines[1].split(' ').value(1).toInt();
+    for (int i = 1; i < count; ++i) {
+        const QByteArray entry = lines.value(2 + i);
+        if (entry.size() < 18)
+            return false;
+        if (entry[17] == 'n' && !pdf.mid(entry.left(10).toLongLong()).startsWith(QByteArray::number(i) + " 0 obj"))
+            return false;
+    }
+    return count > 1;
+}
+
+QList<LabelLayout> allLayouts()
+{
+    QList<LabelLayout> layouts = LabelLayouts::sheets() + LabelLayouts::rolls();
+    // The smallest label a layout may have.
+    layouts.append(LabelLayout::roll(QLatin1String(LabelSettings::customRollId), std::nullopt, 10, 10));
+    return layouts;
+}
+
+LabelSettings settingsOf(const LabelLayout &layout, LabelSettingsChange change = {})
+{
+    if (layout.id() == LabelSettings::customRollId)
+        change.customRoll = layout;
+    return settingsFor(layout.id(), change);
+}
+
+} // namespace
+
+class TestLabelsPdf : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageFormat_data();
+    void pageFormat();
+    void placement_data();
+    void placement();
+    void sheetFromAStartPosition();
+    void startPositionBeyondThePage();
+    void rollPages();
+    void rotatedRoll();
+    void noLabelsGiveOneBlankPage();
+    void documentInfoAndFonts();
+    void photosOfALabel();
+    void photosInTheDocument();
+    void everyCodeReadsBack_data();
+    void everyCodeReadsBack();
+    void buildsOnAWorker();
+    void unreadableFontFailsTheBuild();
+};
+
+void TestLabelsPdf::pageFormat_data()
+{
+    QTest::addColumn<LabelSettings>("settings");
+    QTest::addColumn<double>("width");  // mm
+    QTest::addColumn<double>("height"); // mm
+    QTest::newRow("A4 sheet") << settingsFor(QStringLiteral("avery-3474")) << 210.0 << 297.0;
+    QTest::newRow("Letter sheet") << settingsFor(QStringLiteral("avery-5160")) << 215.9 << 279.4;
+    QTest::newRow("rotate on a sheet changes nothing")
+        << settingsFor(QStringLiteral("avery-3474"), {.rotate = true}) << 210.0 << 297.0;
+    QTest::newRow("roll") << settingsFor(QStringLiteral("brother-dk11209")) << 62.0 << 29.0;
+    QTest::newRow("rotated roll") << settingsFor(QStringLiteral("brother-dk11209"), {.rotate = true}) << 29.0 << 62.0;
+    QTest::newRow("custom roll")
+        << settingsFor(QLatin1String(LabelSettings::customRollId),
+                       {.customRoll = LabelLayout::roll(QLatin1String(LabelSettings::customRollId), std::nullopt, 80, 20)})
+        << 80.0 << 20.0;
+}
+
+void TestLabelsPdf::pageFormat()
+{
+    QFETCH(LabelSettings, settings);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    const LabelPageFormat format = labelPageFormat(settings);
+    QVERIFY(std::abs(format.width - width * ptPerMm) < 1e-9);
+    QVERIFY(std::abs(format.height - height * ptPerMm) < 1e-9);
+    const QPageLayout layout = format.pageLayout();
+    QCOMPARE(layout.margins(), QMarginsF());
+    const QSizeF size = layout.fullRectPoints().size();
+    QVERIFY2(std::abs(size.width() - width * ptPerMm) <= 0.5 && std::abs(size.height() - height * ptPerMm) <= 0.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+}
+
+void TestLabelsPdf::placement_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("perPage");
+    QTest::addColumn<Corners>("corners"); // top-left corners of some labels
+
+    // 3 × 8 labels of 70 × 37 from 0.5 mm down: positions 5, 6 and 7 of the first page.
+    QTest::newRow("start position on a sheet")
+        << "avery-3474" << 3 << 4 << QList<int>{3}
+        << Corners{{0, {70, 37.5}}, {1, {140, 37.5}}, {2, {0, 74.5}}};
+    QTest::newRow("start beyond the page is its last position")
+        << "avery-3474" << 2 << 30 << QList<int>{1, 1} << Corners{{0, {140, 259.5}}, {1, {0, 0.5}}};
+    QTest::newRow("a full sheet and one more")
+        << "avery-3474" << 25 << 0 << QList<int>{24, 1}
+        << Corners{{0, {0, 0.5}}, {23, {140, 259.5}}, {24, {0, 0.5}}};
+    // Second column, third row: 4.75 + 40.6 from the left, 10.7 + 2 × 21.2 from the top.
+    QTest::newRow("gaps between columns") << "avery-l7651" << 12 << 0 << QList<int>{12}
+                                          << Corners{{11, {45.35, 53.1}}};
+    QTest::newRow("start position on a roll is ignored")
+        << "brother-dk11209" << 3 << 5 << QList<int>{1, 1, 1} << Corners{{0, {0, 0}}, {2, {0, 0}}};
+    QTest::newRow("no labels: one empty page") << "avery-3474" << 0 << 4 << QList<int>{0} << Corners();
+    QTest::newRow("no labels on a roll") << "dymo-11354" << 0 << 0 << QList<int>{0} << Corners();
+}
+
+void TestLabelsPdf::placement()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, count);
+    QFETCH(int, start);
+    QFETCH(QList<int>, perPage);
+    QFETCH(Corners, corners);
+    const LabelLayout stock = *LabelLayouts::preset(layout);
+    const QList<QList<LabelSlot>> placed = labelPages(stock, count, start);
+    QList<int> counts;
+    int label = 0;
+    for (const QList<LabelSlot> &page : placed) {
+        counts.append(int(page.size()));
+        for (const LabelSlot &slot : page) {
+            QCOMPARE(slot.label, label);
+            QCOMPARE(slot.rect.size(), QSizeF(stock.labelWidth(), stock.labelHeight()));
+            if (corners.contains(label))
+                QVERIFY2(near(slot.rect.topLeft(), corners[label], 1e-9),
+                         qPrintable(QStringLiteral("label %1 at %2, %3").arg(label).arg(slot.rect.x()).arg(slot.rect.y())));
+            ++label;
+        }
+    }
+    QCOMPARE(counts, perPage);
+    // The page count the labels page shows is the document's.
+    QCOMPARE(int(placed.size()), std::max(stock.pagesFor(count, leadingEmptyPositions(stock, start)), 1));
+}
+
+void TestLabelsPdf::sheetFromAStartPosition()
+{
+    const PdfFile pdf(writeLabelsPdf(input(titled(3), settingsFor(QStringLiteral("avery-3474")), 4)));
+    QCOMPARE(pdf.pageSizes(), QList<QSizeF>{QSizeF(595, 842)});
+    // 70 × 37 labels: inset 2.96, titles at the 9 mm cap.
+    VERIFY_AT(cornerOf(pdf, 1, QStringLiteral("T1")), titleCorner({70, 37.5}, 2.96, 9));
+    VERIFY_AT(cornerOf(pdf, 1, QStringLiteral("T2")), titleCorner({140, 37.5}, 2.96, 9));
+    VERIFY_AT(cornerOf(pdf, 1, QStringLiteral("T3")), titleCorner({0, 74.5}, 2.96, 9));
+}
+
+void TestLabelsPdf::startPositionBeyondThePage()
+{
+    const PdfFile pdf(writeLabelsPdf(input(titled(2), settingsFor(QStringLiteral("avery-3474")), 30)));
+    QCOMPARE(pdf.pageSizes().size(), 2);
+    VERIFY_AT(cornerOf(pdf, 1, QStringLiteral("T1")), titleCorner({140, 259.5}, 2.96, 9));
+    VERIFY_AT(cornerOf(pdf, 2, QStringLiteral("T2")), titleCorner({0, 0.5}, 2.96, 9));
+}
+
+// 62 × 29 mm: inset 2.32, titles at 9 mm, one label to a page whatever the start position.
+void TestLabelsPdf::rollPages()
+{
+    const PdfFile pdf(writeLabelsPdf(input(titled(5), settingsFor(QStringLiteral("brother-dk11209")), 3)));
+    // The page is as large as the label; the writer keeps whole points.
+    QCOMPARE(pdf.pageSizes(), QList<QSizeF>(5, QSizeF(176, 82)));
+    for (int page = 1; page <= 5; ++page)
+        VERIFY_AT(cornerOf(pdf, page, QStringLiteral("T%1").arg(page)), titleCorner({0, 0}, 2.32, 9));
+}
+
+// Turned a quarter counter-clockwise: the label's top along the page's left edge, the title
+// running upwards from near the page's bottom-left corner.
+void TestLabelsPdf::rotatedRoll()
+{
+    QList<LabelData> labels = titled(2);
+    labels[1].title = QStringLiteral("Upwards");
+    const PdfFile pdf(writeLabelsPdf(input(labels, settingsFor(QStringLiteral("brother-dk11209"), {.rotate = true}))));
+    QCOMPARE(pdf.pageSizes(), QList<QSizeF>(2, QSizeF(82, 176)));
+    const QList<PdfFile::Word> words = pdf.wordsOn(2, QStringLiteral("Upwards"));
+    QCOMPARE(words.size(), 1);
+    const QRectF box = words[0].box;
+    QVERIFY2(box.height() > box.width(), "the title runs upwards");
+    QVERIFY2(std::abs(mm(box.left()) - (2.32 + 0.018 * 9)) <= 0.2, qPrintable(QString::number(mm(box.left()))));
+    QVERIFY2(std::abs(mm(box.bottom()) - (62 - 2.32)) <= 0.2, qPrintable(QString::number(mm(box.bottom()))));
+}
+
+void TestLabelsPdf::noLabelsGiveOneBlankPage()
+{
+    const PdfFile sheet(writeLabelsPdf(input({}, settingsFor(QStringLiteral("avery-5160")), 7)));
+    QCOMPARE(sheet.pageSizes(), QList<QSizeF>{QSizeF(612, 792)});
+    QVERIFY(sheet.words().isEmpty());
+    const PdfFile roll(writeLabelsPdf(input({}, settingsFor(QStringLiteral("dymo-11354"), {.rotate = true}))));
+    QCOMPARE(roll.pageSizes(), QList<QSizeF>{QSizeF(91, 162)});
+}
+
+void TestLabelsPdf::documentInfoAndFonts()
+{
+    const LabelSettings settings = settingsFor(QStringLiteral("avery-l7163"), {.showContents = true});
+    LabelsPdfInput in = input({fullLabel(1), fullLabel(2)}, settings);
+    in.title = QStringLiteral("Étiquettes");
+    const QByteArray bytes = writeLabelsPdf(in);
+    QVERIFY(crossReferencesHold(bytes));
+    const PdfFile pdf(bytes);
+    const QHash<QString, QString> info = pdf.info();
+    QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("Étiquettes"));
+    QCOMPARE(info.value(QStringLiteral("Creator")), QStringLiteral("Kelvara"));
+
+    const QList<PdfFile::Font> fonts = pdf.fonts();
+    QStringList names;
+    for (const PdfFile::Font &font : fonts) {
+        QVERIFY2(font.embedded && font.subset, qPrintable(font.name));
+        names.append(font.name.section(QLatin1Char('+'), 1));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Nunito-ExtraBold"), QStringLiteral("Nunito-Regular")}));
+    // What the subset tagging does not understand it leaves alone.
+    for (const QByteArray &other : {QByteArray(), QByteArray("%PDF-1.4\nstartxref\n12\n%%EOF\n"), bytes.left(4000)})
+        QCOMPARE(tagFontSubsets(other), other);
+
+    // The text reads back: title, name, part lines with colours, path.
+    const QStringList texts{QStringLiteral("D2"), QStringLiteral("Drawer 2"), QStringLiteral("Brick 2 x 3 · Blue"),
+                            QStringLiteral("Garage › Cabinet 2")};
+    for (const QString &text : texts)
+        QVERIFY2(!pdf.wordsOn(1, text).isEmpty(), qPrintable(text));
+}
+
+// The first nine parts' pictures, in order; one that failed leaves no gap.
+void TestLabelsPdf::photosOfALabel()
+{
+    LabelData label = fullLabel(1, 12);
+    QHash<QString, QByteArray> pictures;
+    for (int p = 0; p < 12; ++p)
+        pictures.insert(label.contents[p].imageUrl, imageBytes(QColor(p * 20, 0, 0), p % 2 ? "PNG" : "JPEG"));
+    pictures.remove(label.contents[2].imageUrl);
+    pictures.insert(label.contents[5].imageUrl, QByteArray("not an image"));
+
+    LabelPhotos photos(pictures, true);
+    const QList<QImage> first = photos.photosFor(label);
+    QList<int> reds;
+    for (const QImage &image : first)
+        reds.append(qRound(qRed(image.pixel(5, 5)) / 20.0));
+    QCOMPARE(reds, (QList<int>{0, 1, 3, 4, 6, 7, 8}));
+    // Decoded once per document: the same image again, however many labels show it.
+    QCOMPARE(photos.photosFor(label).first().cacheKey(), first.first().cacheKey());
+
+    QVERIFY(LabelPhotos(pictures, false).photosFor(label).isEmpty());
+}
+
+void TestLabelsPdf::photosInTheDocument()
+{
+    QList<LabelData> labels{fullLabel(1, 12), fullLabel(2, 12), fullLabel(3, 2)};
+    QHash<QString, QByteArray> pictures;
+    for (int p = 0; p < 12; ++p)
+        pictures.insert(labels[0].contents[p].imageUrl, imageBytes(QColor(p * 20, 100, 0), p % 2 ? "PNG" : "JPEG"));
+    pictures.remove(labels[0].contents[2].imageUrl);
+    LabelsPdfInput in = input(labels, settingsFor(QStringLiteral("avery-l7165"), {.showImage = true}));
+    in.pictures = pictures;
+    const PdfFile pdf(writeLabelsPdf(in));
+    QList<int> perPage;
+    QSet<int> objects;
+    for (const PdfFile::Image &image : pdf.images()) {
+        if (image.type != QLatin1String("image"))
+            continue;
+        perPage.append(image.page);
+        objects.insert(image.object);
+    }
+    // Parts 0, 1 and 3 to 8 of the first two labels, parts 0 and 1 of the third...
+    QCOMPARE(perPage, QList<int>(8 + 8 + 2, 1));
+    // ...each picture stored once.
+    QCOMPARE(objects.size(), 8);
+
+    in.settings = in.settings.copyWith({.showImage = false});
+    QVERIFY(PdfFile(writeLabelsPdf(in)).images().isEmpty());
+}
+
+void TestLabelsPdf::everyCodeReadsBack_data()
+{
+    QTest::addColumn<LabelSettings>("settings");
+    for (const LabelLayout &layout : allLayouts()) {
+        const QByteArray name = layout.id().toUtf8();
+        QTest::newRow(name.constData()) << settingsOf(layout, {.showContents = true, .outline = true});
+        if (layout.isRoll() && layout.id() == QLatin1String("dymo-11355"))
+            QTest::addRow("%s rotated", name.constData())
+                << settingsOf(layout, {.showContents = true, .rotate = true});
+    }
+}
+
+// Every stock, its first labels full of text: each QR code decodes to its place's address.
+// With KELVARA_LABEL_RENDERS naming a folder, the first page of each is also kept there.
+void TestLabelsPdf::everyCodeReadsBack()
+{
+    QFETCH(LabelSettings, settings);
+    const LabelLayout layout = settings.layout();
+    const int count = layout.isRoll() ? 1 : std::min(layout.columns(), 2);
+    QList<LabelData> labels;
+    for (int i = 1; i <= count; ++i)
+        labels.append(fullLabel(i, 3 + i));
+    const PdfFile pdf(writeLabelsPdf(input(labels, settings)));
+
+    const LabelPageFormat format = labelPageFormat(settings);
+    const double rowBottom = (layout.marginTop() + layout.labelHeight()) * ptPerMm;
+    const QRectF firstRow(0, 0, format.width, layout.isRoll() ? format.height : rowBottom);
+    // Codes of sheets are 11 mm or more (33 modules): 300 dpi gives 4 pixels a module. The
+    // smallest roll's code is 7.5 mm.
+    QStringList codes = pdf.qrCodes(1, layout.isRoll() ? 400 : 300, firstRow);
+    codes.sort();
+    QStringList expected;
+    for (const LabelData &label : labels)
+        expected.append(LabelUri::forLocation(label.id));
+    QCOMPARE(codes, expected);
+
+    const QString renders = qEnvironmentVariable("KELVARA_LABEL_RENDERS");
+    if (!renders.isEmpty()) {
+        QDir().mkpath(renders);
+        pdf.renderPage(1, layout.isRoll() ? 600 : 150,
+                       QDir(renders).filePath(QStringLiteral("%1.png").arg(QString::fromUtf8(QTest::currentDataTag()))));
+    }
+}
+
+void TestLabelsPdf::buildsOnAWorker()
+{
+    const QByteArray pdf = test::await(buildLabelsPdf(input(titled(30), settingsFor(QStringLiteral("avery-l7651")))));
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QCOMPARE(PdfFile(pdf).pageSizes().size(), 1);
+}
+
+void TestLabelsPdf::unreadableFontFailsTheBuild()
+{
+    LabelsPdfInput in = input(titled(1), LabelSettings());
+    in.fonts.bold = QByteArray("no font");
+    QVERIFY_THROWS_EXCEPTION(LabelsPdfError, writeLabelsPdf(in));
+    const std::optional<QString> failure = test::failureOf(buildLabelsPdf(in));
+    QVERIFY(failure);
+    QVERIFY2(failure->contains(QStringLiteral("font")), qPrintable(*failure));
+}
+
+QTEST_MAIN(TestLabelsPdf)
+#include "tst_labels_pdf.moc"
