@@ -25,6 +25,9 @@ struct LabelStrings
     std::function<QString(int)> more;
 };
 
+// Label geometry is millimetres everywhere; the PDF's unit is the point.
+inline constexpr double pointsPerMillimetre = 72.0 / 25.4;
+
 // A label shows the photos of at most this many of its parts, the most numerous first.
 inline constexpr qsizetype maxLabelPhotos = 9;
 

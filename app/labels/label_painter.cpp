@@ -11,11 +11,9 @@ namespace kelvara::labels {
 
 namespace {
 
-constexpr double mmPerPt = 25.4 / 72.0;
-
 void paintShape(QPainter &painter, const LabelShape &shape)
 {
-    painter.setPen(QPen(QColor::fromRgb(shape.stroke), shape.strokeWidthPt * mmPerPt));
+    painter.setPen(QPen(QColor::fromRgb(shape.stroke), shape.strokeWidthPt / pointsPerMillimetre));
     painter.setBrush(shape.fill ? QBrush(QColor::fromRgb(*shape.fill)) : QBrush(Qt::NoBrush));
     if (shape.radius > 0)
         painter.drawRoundedRect(shape.rect, shape.radius, shape.radius);

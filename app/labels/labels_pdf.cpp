@@ -20,7 +20,6 @@ namespace kelvara::labels {
 
 namespace {
 
-constexpr double ptPerMm = 72.0 / 25.4;
 // Device pixels per inch of the writer; the painter works in millimetres on top of them.
 constexpr int pdfResolution = 1200;
 // Glyph runs are set at this size and scaled, which keeps their positions precise.
@@ -32,17 +31,13 @@ QByteArray readResource(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A label font made known to the font database once per process (the database keeps a
-// font for the whole run, so registering it per document would only pile up copies).
-struct RegisteredFont
-{
-    QString family;
-};
-
-RegisteredFont registerFont(const QByteArray &bytes)
+// The family of a label font made known to the font database once per process (the
+// database keeps a font for the whole run, so registering it per document would only pile
+// up copies).
+QString registeredFamily(const QByteArray &bytes)
 {
     static QMutex mutex;
-    static QHash<QByteArray, RegisteredFont> registered;
+    static QHash<QByteArray, QString> registered;
     const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     const QMutexLocker lock(&mutex);
     const auto known = registered.constFind(key);
@@ -52,7 +47,7 @@ RegisteredFont registerFont(const QByteArray &bytes)
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (families.isEmpty())
         throw LabelsPdfError("The label font cannot be read");
-    return *registered.insert(key, RegisteredFont{families.first()});
+    return *registered.insert(key, families.first());
 }
 
 // The font of the database that holds exactly these metrics' glyphs, at the glyph run size.
@@ -60,7 +55,7 @@ QRawFont rawFont(const QByteArray &bytes, const FontMetrics &metrics)
 {
     if (!metrics.isAvailable())
         throw LabelsPdfError("The label font cannot be read");
-    QFont font(registerFont(bytes).family);
+    QFont font(registeredFamily(bytes));
     font.setWeight(QFont::Weight(metrics.weight()));
     font.setStyleStrategy(QFont::NoFontMerging);
     font.setPixelSize(glyphPixelSize);
@@ -77,7 +72,7 @@ QRawFont rawFont(const QByteArray &bytes, const FontMetrics &metrics)
 QPageLayout LabelPageFormat::pageLayout() const
 {
     // Sizes in millimetres, so that the sheets' A4 and Letter are known as such.
-    const QSizeF portrait(std::min(width, height) / ptPerMm, std::max(width, height) / ptPerMm);
+    const QSizeF portrait(std::min(width, height) / pointsPerMillimetre, std::max(width, height) / pointsPerMillimetre);
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        width > height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
@@ -91,8 +86,8 @@ LabelPageFormat labelPageFormat(const LabelSettings &settings)
 {
     const LabelLayout layout = settings.layout();
     if (rotatesLabels(settings))
-        return {layout.pageHeight() * ptPerMm, layout.pageWidth() * ptPerMm};
-    return {layout.pageWidth() * ptPerMm, layout.pageHeight() * ptPerMm};
+        return {layout.pageHeight() * pointsPerMillimetre, layout.pageWidth() * pointsPerMillimetre};
+    return {layout.pageWidth() * pointsPerMillimetre, layout.pageHeight() * pointsPerMillimetre};
 }
 
 int leadingEmptyPositions(const LabelLayout &layout, int startPosition)
@@ -181,12 +176,13 @@ QByteArray writeLabelsPdf(const LabelsPdfInput &input)
         if (page > 0)
             writer.newPage();
         painter.resetTransform();
+        // Millimetres: the device has pdfResolution pixels per inch of 25.4 mm.
         painter.scale(pdfResolution / 25.4, pdfResolution / 25.4);
         if (rotate) {
             // A quarter turn counter-clockwise: the label's top edge along the page's left
             // edge, its text running upwards; the turned canvas centred on the turned page.
-            const double pageWidth = format.width / ptPerMm;
-            const double pageHeight = format.height / ptPerMm;
+            const double pageWidth = format.width / pointsPerMillimetre;
+            const double pageHeight = format.height / pointsPerMillimetre;
             painter.translate((pageWidth - layout.pageHeight()) / 2, (pageHeight + layout.pageWidth()) / 2);
             painter.rotate(-90);
         }

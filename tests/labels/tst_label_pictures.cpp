@@ -1,8 +1,6 @@
 #include <QtTest>
 
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 
 #include "labels/label_pictures.h"
 #include "support/http_test_server.h"
@@ -18,13 +16,7 @@ using Pictures = QHash<QString, QByteArray>;
 
 QByteArray imageBytes(const char *format)
 {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return test::imageFile(Qt::darkCyan, format, QSize(32, 24));
 }
 
 LabelData labelShowing(const QStringList &addresses)

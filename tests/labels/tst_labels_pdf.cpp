@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 
@@ -66,17 +65,6 @@ LabelsPdfInput input(QList<LabelData> labels, const LabelSettings &settings, int
     in.strings.more = [](int count) { return QStringLiteral("+%1 more").arg(count); };
     in.title = QStringLiteral("Labels");
     return in;
-}
-
-QByteArray imageBytes(const QColor &color, const char *format, QSize size = QSize(40, 30))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 double mm(double points)
@@ -352,7 +340,7 @@ void TestLabelsPdf::photosOfALabel()
     LabelData label = fullLabel(1, 12);
     QHash<QString, QByteArray> pictures;
     for (int p = 0; p < 12; ++p)
-        pictures.insert(label.contents[p].imageUrl, imageBytes(QColor(p * 20, 0, 0), p % 2 ? "PNG" : "JPEG"));
+        pictures.insert(label.contents[p].imageUrl, test::imageFile(QColor(p * 20, 0, 0), p % 2 ? "PNG" : "JPEG"));
     pictures.remove(label.contents[2].imageUrl);
     pictures.insert(label.contents[5].imageUrl, QByteArray("not an image"));
 
@@ -373,7 +361,7 @@ void TestLabelsPdf::photosInTheDocument()
     QList<LabelData> labels{fullLabel(1, 12), fullLabel(2, 12), fullLabel(3, 2)};
     QHash<QString, QByteArray> pictures;
     for (int p = 0; p < 12; ++p)
-        pictures.insert(labels[0].contents[p].imageUrl, imageBytes(QColor(p * 20, 100, 0), p % 2 ? "PNG" : "JPEG"));
+        pictures.insert(labels[0].contents[p].imageUrl, test::imageFile(QColor(p * 20, 100, 0), p % 2 ? "PNG" : "JPEG"));
     pictures.remove(labels[0].contents[2].imageUrl);
     LabelsPdfInput in = input(labels, settingsFor(QStringLiteral("avery-l7165"), {.showImage = true}));
     in.pictures = pictures;

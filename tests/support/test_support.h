@@ -3,10 +3,12 @@
 #include <exception>
 #include <optional>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -64,6 +66,9 @@ QString sourcePath(const QString &relative);
 void writeFile(const QString &path, const QByteArray &content);
 // The whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// An image of one colour encoded as a file of the format ("PNG", "JPEG"), as a server sends it.
+QByteArray imageFile(const QColor &color, const char *format, QSize size = QSize(40, 30));
 
 // The entries of a list file of the source tree (tools/assets/icons.txt): its lines
 // without comments ("#" to the end of the line) and blank lines, each split into words.
