@@ -73,28 +73,35 @@ bool OccupancyBar::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void OccupancyBar::paintEvent(QPaintEvent *)
+void paintOccupancyBar(QPainter &painter, const QRectF &track, double fraction, const QColor &trackColor)
 {
     const ColorScheme &colors = Theme::current().colors;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double thickness = std::min(m_height, double(height()));
-    const QRectF track(0, (height() - thickness) / 2, width(), thickness);
-    const double radius = thickness / 2;
-    painter.setBrush(m_background.value_or(colors.surfaceContainerHighest()));
+    const double radius = track.height() / 2;
+    painter.setBrush(trackColor);
     painter.drawRoundedRect(track, radius, radius);
 
-    const double fraction = m_occupancy.fraction();
     const double length = filledLength(track.width(), fraction);
-    if (length <= 0)
-        return;
-    // Clipped to the track: the fill shares its round start and is cut straight at its end.
-    QPainterPath shape;
-    shape.addRoundedRect(track, radius, radius);
-    painter.setClipPath(shape);
-    painter.setBrush(occupancyColor(colors, fraction));
-    painter.drawRect(QRectF(track.left(), track.top(), length, thickness));
+    if (length > 0) {
+        // Clipped to the track: the fill shares its round start and is cut straight at its end.
+        QPainterPath shape;
+        shape.addRoundedRect(track, radius, radius);
+        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.setBrush(occupancyColor(colors, fraction));
+        painter.drawRect(QRectF(track.left(), track.top(), length, track.height()));
+    }
+    painter.restore();
+}
+
+void OccupancyBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const double thickness = std::min(m_height, double(height()));
+    const QRectF track(0, (height() - thickness) / 2, width(), thickness);
+    paintOccupancyBar(painter, track, m_occupancy.fraction(),
+                      m_background.value_or(Theme::current().colors.surfaceContainerHighest()));
 }
 
 } // namespace kelvara::ui::occupancy

@@ -5,12 +5,18 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 #include "data/archive/occupancy.h"
 
 namespace kelvara::ui::occupancy {
 
 // The length of a bar's fill: the fraction clamped to 0 … 1 of the width (none for NaN).
 double filledLength(double width, double fraction);
+
+// The bar of a fill estimate in `track` (its height the thickness): the fill over the track
+// colour, with round ends. For views that paint many bars themselves.
+void paintOccupancyBar(QPainter &painter, const QRectF &track, double fraction, const QColor &trackColor);
 
 // A fill estimate as a thin horizontal bar with round ends: the fill, in the fill colour of
 // the unclamped fraction, over a track. Callers choose its thickness, width and track; with

@@ -1,0 +1,233 @@
+#include "ui/grid/grid_controls.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include "ui/icons.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui::grid {
+
+namespace {
+
+constexpr int segmentHeight = 40;
+constexpr int segmentPadding = 16;
+constexpr int checkSize = 18;
+
+} // namespace
+
+Stepper::Stepper(QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this))
+    , m_minus(new QToolButton(this))
+    , m_valueLabel(new QLabel(this))
+    , m_plus(new QToolButton(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    setTextStyle(m_label, TextRole::bodyLarge, ColorRole::onSurface);
+    m_valueLabel->setFixedWidth(28);
+    m_valueLabel->setAlignment(Qt::AlignCenter);
+    setTextStyle(m_valueLabel, TextRole::titleMedium, ColorRole::onSurface);
+    m_minus->setIcon(icon(QStringLiteral("remove")));
+    m_plus->setIcon(icon(QStringLiteral("add")));
+    m_minus->setText(QStringLiteral("−"));
+    m_plus->setText(QStringLiteral("+"));
+    row->addWidget(m_label);
+    row->addSpacing(4);
+    row->addWidget(m_minus);
+    row->addWidget(m_valueLabel);
+    row->addWidget(m_plus);
+    connect(m_minus, &QToolButton::clicked, this, [this] { Q_EMIT changeRequested(m_value - 1); });
+    connect(m_plus, &QToolButton::clicked, this, [this] { Q_EMIT changeRequested(m_value + 1); });
+}
+
+void Stepper::setLabel(const QString &label)
+{
+    m_label->setText(label);
+    m_minus->setAccessibleName(label + QStringLiteral(" −1"));
+    m_plus->setAccessibleName(label + QStringLiteral(" +1"));
+}
+
+void Stepper::setValue(int value, const StepperRange &range)
+{
+    m_value = value;
+    m_valueLabel->setText(QString::number(value));
+    m_minus->setEnabled(range.canDecrease(value));
+    m_plus->setEnabled(range.canIncrease(value));
+}
+
+GridPreview::GridPreview(QWidget *parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    onThemeChanged(this, [this](const Theme &) { update(); });
+}
+
+void GridPreview::setGridSize(int rows, int cols)
+{
+    m_rows = std::max(rows, 1);
+    m_cols = std::max(cols, 1);
+    updateGeometry();
+    update();
+}
+
+QSize GridPreview::sizeHint() const
+{
+    const double cell = previewCellSize(m_rows, m_cols);
+    return QSizeF(m_cols * cell, m_rows * cell).toSize();
+}
+
+void GridPreview::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &colors = Theme::current().colors;
+    const double cell = previewCellSize(m_rows, m_cols);
+    const double gap = cell >= 8 ? 1 : 0.5;
+    const double radius = std::min(cell / 5, 3.0);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors.outline(), 0.5));
+    painter.setBrush(colors.secondaryContainer());
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < m_cols; ++c)
+            painter.drawRoundedRect(QRectF(c * cell + gap, r * cell + gap, cell - 2 * gap, cell - 2 * gap), radius,
+                                    radius);
+    }
+}
+
+SegmentedSwitch::SegmentedSwitch(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    onThemeChanged(this, [this](const Theme &) {
+        updateGeometry();
+        update();
+    });
+}
+
+void SegmentedSwitch::setSegments(const QStringList &labels)
+{
+    m_labels = labels;
+    m_selected = std::clamp(m_selected, 0, std::max(int(labels.size()) - 1, 0));
+    updateGeometry();
+    update();
+}
+
+void SegmentedSwitch::setSelected(int index)
+{
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    update();
+}
+
+QSize SegmentedSwitch::sizeHint() const
+{
+    const QFontMetrics metrics(Theme::current().text.font(TextRole::labelLarge));
+    int widest = 0;
+    for (const QString &label : m_labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    // Every segment as wide as the widest, with room for the check mark of the selected one.
+    const int segment = widest + checkSize + 8 + 2 * segmentPadding;
+    return QSize(segment * std::max(int(m_labels.size()), 1), segmentHeight);
+}
+
+QRectF SegmentedSwitch::segmentRect(int index) const
+{
+    const double w = double(width()) / std::max(int(m_labels.size()), 1);
+    return QRectF(index * w, 0, w, height());
+}
+
+QPoint SegmentedSwitch::segmentCenter(int index) const
+{
+    return segmentRect(index).center().toPoint();
+}
+
+void SegmentedSwitch::paintEvent(QPaintEvent *)
+{
+    const Theme &theme = Theme::current();
+    const ColorScheme &colors = theme.colors;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = outline.height() / 2;
+    QPainterPath pill;
+    pill.addRoundedRect(outline, radius, radius);
+    const QFont font = theme.text.font(TextRole::labelLarge);
+    painter.setFont(font);
+    for (int i = 0; i < m_labels.size(); ++i) {
+        const QRectF segment = segmentRect(i);
+        const bool selected = i == m_selected;
+        if (selected) {
+            painter.save();
+            painter.setClipPath(pill);
+            painter.fillRect(segment, colors.secondaryContainer());
+            painter.restore();
+        }
+        const QColor ink = selected ? colors.onSecondaryContainer() : colors.onSurface();
+        const QFontMetricsF metrics(font);
+        const double textWidth = metrics.horizontalAdvance(m_labels[i]);
+        const double contentWidth = textWidth + (selected ? checkSize + 8 : 0);
+        double x = segment.center().x() - contentWidth / 2;
+        if (selected) {
+            const QRectF check(x, segment.center().y() - checkSize / 2.0, checkSize, checkSize);
+            icon(QStringLiteral("check"), ink).paint(&painter, check.toRect());
+            x += checkSize + 8;
+        }
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, segment.top(), textWidth + 1, segment.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         m_labels[i]);
+        if (i > 0) {
+            painter.setPen(QPen(colors.outline(), 1));
+            painter.drawLine(QPointF(segment.left(), 0), QPointF(segment.left(), height()));
+        }
+    }
+    painter.setPen(QPen(hasFocus() ? colors.primary() : colors.outline(), hasFocus() ? 2 : 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(pill);
+}
+
+void SegmentedSwitch::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    for (int i = 0; i < m_labels.size(); ++i) {
+        if (segmentRect(i).contains(event->position()))
+            choose(i);
+    }
+}
+
+void SegmentedSwitch::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int next = m_selected + (layoutDirection() == Qt::RightToLeft ? -step : step);
+    if (next >= 0 && next < m_labels.size())
+        choose(next);
+}
+
+void SegmentedSwitch::choose(int index)
+{
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    update();
+    Q_EMIT chosen(index);
+}
+
+} // namespace kelvara::ui::grid

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include "ui/grid/grid_layout.h"
+
+class QLabel;
+class QToolButton;
+
+// The small controls of the grid page: the number steppers of the grid size, the miniature
+// grid of the set-up screen and the switch between use and design mode.
+namespace kelvara::ui::grid {
+
+// A label, a minus button, the value and a plus button. The buttons do not change the value
+// themselves: they ask for value - 1 or value + 1, and the page sets what it decides.
+class Stepper : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Stepper(QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    void setValue(int value, const StepperRange &range);
+    int value() const { return m_value; }
+
+    QToolButton *minusButton() const { return m_minus; }
+    QToolButton *plusButton() const { return m_plus; }
+
+Q_SIGNALS:
+    void changeRequested(int value);
+
+private:
+    QLabel *m_label;
+    QToolButton *m_minus;
+    QLabel *m_valueLabel;
+    QToolButton *m_plus;
+    int m_value = 1;
+};
+
+// The grid of the set-up screen in miniature: rows x columns small boxes of previewCellSize.
+class GridPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridPreview(QWidget *parent = nullptr);
+
+    void setGridSize(int rows, int cols);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_rows = 1;
+    int m_cols = 1;
+};
+
+// Segments side by side in one outlined pill, exactly one of them selected; a click or the
+// arrow keys choose another.
+class SegmentedSwitch : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SegmentedSwitch(QWidget *parent = nullptr);
+
+    void setSegments(const QStringList &labels);
+    void setSelected(int index);
+    int selected() const { return m_selected; }
+    // The middle of a segment, for tests that click it.
+    QPoint segmentCenter(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    // The user chose another segment.
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QRectF segmentRect(int index) const;
+    void choose(int index);
+
+    QStringList m_labels;
+    int m_selected = 0;
+};
+
+} // namespace kelvara::ui::grid

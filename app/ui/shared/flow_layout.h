@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// Lays its items out in rows from the start edge, starting a new row where the next item would
+// not fit; each row's items are centred vertically. For chips and controls that wrap on
+// narrow windows.
+namespace kelvara::ui {
+
+class FlowLayout : public QLayout
+{
+    Q_OBJECT
+public:
+    explicit FlowLayout(QWidget *parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    // Places the items in `rect` (only measures when `apply` is false); the height used.
+    int arrange(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> m_items;
+    int m_horizontalSpacing;
+    int m_verticalSpacing;
+};
+
+} // namespace kelvara::ui
