@@ -211,4 +211,47 @@ inline Storage demoStorage()
     return b.storage;
 }
 
+// A large storage of exactly `placeCount` places: rooms of shelving with cabinets of 4 x 6
+// drawers, boxes of compartments and bags, and `lotCount` lots in 60 colours spread over them.
+inline Storage largeStorage(int placeCount = 2000, int lotCount = 20000)
+{
+    Builder b(42);
+    for (int k = 0; k < 60; ++k) {
+        catalog::CatalogColor c;
+        c.id = 100 + k;
+        c.name = QStringLiteral("Colour %1").arg(k);
+        c.rgb = QStringLiteral("%1").arg(b.random.below(0x1000000), 6, 16, QLatin1Char('0'));
+        c.isTrans = k % 12 == 11;
+        b.colors.append(c);
+    }
+    QList<QString> holders;
+    const auto full = [&] { return b.storage.places.size() >= placeCount; };
+    for (int room = 1; !full(); ++room) {
+        const QString r = b.add(LocationKind::warehouse, QStringLiteral("Room %1").arg(room));
+        for (int f = 1; f <= 3 && !full(); ++f) {
+            const QString furniture = b.add(LocationKind::furniture, QStringLiteral("Shelving %1").arg(f), r);
+            for (int s = 1; s <= 3 && !full(); ++s) {
+                const QString shelf = b.add(LocationKind::shelf, QStringLiteral("Shelf %1").arg(s), furniture,
+                                            QStringLiteral("S%1").arg(s));
+                for (int c = 1; c <= 2 && !full(); ++c) {
+                    const QString cabinet = b.cabinet(QStringLiteral("Cabinet %1").arg(c), shelf, 4, 6, 240);
+                    for (int cell = 0; cell < 24 && !full(); ++cell)
+                        holders.append(b.cell(cabinet, cell / 6, cell % 6));
+                }
+            }
+        }
+        for (int x = 1; x <= 10 && !full(); ++x) {
+            const QString box = b.add(LocationKind::box, QStringLiteral("Box %1").arg(x), r, QStringLiteral("B%1").arg(x));
+            b.measure(box, 300, 200, 150);
+            for (int c = 1; c <= 3 && !full(); ++c)
+                holders.append(b.add(LocationKind::compartment, QStringLiteral("C%1").arg(c), box, QStringLiteral("C%1").arg(c)));
+        }
+        for (int g = 1; g <= 5 && !full(); ++g)
+            holders.append(b.add(LocationKind::bag, QStringLiteral("Bag %1").arg(g), r));
+    }
+    for (int k = 0; k < lotCount; ++k)
+        b.lots(holders[b.random.below(int(holders.size()))], 1, int(b.colors.size()));
+    return b.storage;
+}
+
 } // namespace kelvara::test::scene_demo

@@ -856,6 +856,9 @@ SceneLayout ScenePlan::layout(double availableWidth) const
 {
     SceneLayout result;
     result.tree = d->inputs.tree;
+    // About a panel, a text and a bar for each place, more for fronts with dots.
+    result.items.reserve(std::size_t(d->inputs.tree.places().size()) * 8);
+    result.nodes.reserve(std::size_t(d->inputs.tree.places().size()));
     SceneLayouter layouter(*d, result);
     layouter.run(std::max({0.0, availableWidth - 2 * sceneInsetX, d->minWidth}));
     return result;

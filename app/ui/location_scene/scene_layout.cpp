@@ -66,7 +66,17 @@ QFont SceneFonts::font(Style style) const
 
 double SceneFonts::width(Style style, const QString &text) const
 {
-    return text.isEmpty() ? 0.0 : entry(style).metrics->horizontalAdvance(text);
+    if (text.isEmpty())
+        return 0;
+    const Entry &known = entry(style);
+    if (const auto it = known.widths.constFind(text); it != known.widths.cend())
+        return *it;
+    // Bounded: renaming places for a whole session must not make it grow without end.
+    if (known.widths.size() > 20000)
+        known.widths.clear();
+    const double width = known.metrics->horizontalAdvance(text);
+    known.widths.insert(text, width);
+    return width;
 }
 
 QString SceneFonts::elided(Style style, const QString &text, double width) const

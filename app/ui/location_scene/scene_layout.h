@@ -37,7 +37,8 @@ inline constexpr double sceneInsetX = 16;
 inline constexpr double sceneInsetTop = 8;
 inline constexpr double sceneInsetBottom = 96;
 
-// The fonts of the drawing in one family: size and weight (600 unless said otherwise).
+// The fonts of the drawing in one family: size and weight (600 unless said otherwise). Keeps
+// what it measured; UI thread only.
 class SceneFonts
 {
 public:
@@ -64,6 +65,8 @@ private:
         Style style;
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
+        // Labels repeat (A1, B2, … in every cabinet): each is measured once.
+        mutable QHash<QString, double> widths;
     };
     const Entry &entry(Style style) const;
 

@@ -1,11 +1,14 @@
 #include "ui/location_scene/scene_painter.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QHash>
 #include <QPixmapCache>
 
 #include "ui/icons.h"
@@ -58,15 +61,100 @@ QColor blend(const QColor &a, const QColor &b, double t)
                             float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
 }
 
+// A small drawing (a drawer front, a free cell, a colour dot) is painted once for each look,
+// scale and quarter-pixel offset and then copied: a storage repeats the same few shapes
+// thousands of times, and copies land on whole device pixels, so they stay sharp.
+class StampCache
+{
+public:
+    struct Key
+    {
+        std::array<quint32, 8> words{};
+        bool operator==(const Key &) const = default;
+    };
+
+    // Draws `paint` (in the painter's coordinates, covering `area`) through the cache, or
+    // directly where a copy would not serve (large areas, rotations).
+    template<class Paint>
+    void draw(QPainter &p, const QRectF &area, Key key, Paint &&paint)
+    {
+        const QTransform world = p.worldTransform();
+        const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const double scale = world.m11() * ratio;
+        const QRectF device(world.map(area.topLeft()) * ratio, area.size() * scale);
+        if (world.type() > QTransform::TxScale || world.m11() != world.m22() || scale <= 0 || device.width() > maxSide
+            || device.height() > maxSide) {
+            paint(p);
+            return;
+        }
+        // Whole device pixels, and the rest in quarters.
+        QPoint whole(int(std::floor(device.left())), int(std::floor(device.top())));
+        int fx = int(std::lround((device.left() - whole.x()) * 4));
+        int fy = int(std::lround((device.top() - whole.y()) * 4));
+        if (fx == 4) {
+            fx = 0;
+            whole.rx() += 1;
+        }
+        if (fy == 4) {
+            fy = 0;
+            whole.ry() += 1;
+        }
+        key.words[0] |= quint32(fx) << 24 | quint32(fy) << 28;
+        key.words[1] = quint32(std::lround(device.width() * 16));
+        key.words[2] = quint32(std::lround(device.height() * 16));
+        key.words[3] = quint32(std::lround(scale * 64));
+        QPixmap pixmap = m_pixmaps.value(key);
+        if (pixmap.isNull()) {
+            pixmap = QPixmap(int(std::ceil(device.width() + fx / 4.0)) + 1, int(std::ceil(device.height() + fy / 4.0)) + 1);
+            pixmap.fill(Qt::transparent);
+            QPainter stamp(&pixmap);
+            stamp.setRenderHints(p.renderHints());
+            stamp.translate(fx / 4.0, fy / 4.0);
+            stamp.scale(scale, scale);
+            stamp.translate(-area.topLeft());
+            paint(stamp);
+            stamp.end();
+            m_bytes += qint64(pixmap.width()) * pixmap.height() * 4;
+            if (m_bytes > maxBytes) {
+                m_pixmaps.clear();
+                m_bytes = qint64(pixmap.width()) * pixmap.height() * 4;
+            }
+            m_pixmaps.insert(key, pixmap);
+        }
+        pixmap.setDevicePixelRatio(ratio);
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.drawPixmap(QPointF(whole) / ratio, pixmap);
+        p.restore();
+    }
+
+    static constexpr double maxSide = 320;
+    static constexpr qint64 maxBytes = 16 * 1024 * 1024;
+
+private:
+    QHash<Key, QPixmap> m_pixmaps;
+    qint64 m_bytes = 0;
+};
+
+size_t qHash(const StampCache::Key &key, size_t seed = 0)
+{
+    return qHashRange(key.words.begin(), key.words.end(), seed);
+}
+
+quint32 quantized(double value, double steps, quint32 max = 0xFF)
+{
+    return std::min(max, quint32(std::max(0L, std::lround(value * steps))));
+}
+
 class ItemPainter
 {
 public:
-    ItemPainter(QPainter &painter, const SceneFonts &fonts, const ColorScheme &colors)
+    ItemPainter(QPainter &painter, const SceneFonts &fonts, const ColorScheme &colors, StampCache &stamps)
         : p(painter)
         , fonts(fonts)
         , colors(colors)
         , brightness(colors.brightness)
-        , ratio(painter.device() ? painter.device()->devicePixelRatioF() : 1.0)
+        , stamps(stamps)
     {
     }
 
@@ -74,9 +162,35 @@ public:
 
     void panel(const SceneItem &item)
     {
+        StampCache::Key key;
+        key.words[0] = 1 | quint32(brightness == Brightness::dark) << 8;
+        const auto role = [](std::optional<SceneColor> c) { return c ? quint32(c.value()) : 0xFFu; };
+        key.words[4] = role(item.fill) | role(item.gradientEnd) << 8 | quint32(item.borderColor) << 16
+            | quint32(item.borderSides) << 24;
+        key.words[5] = quantized(item.corners.topLeft, 8) | quantized(item.corners.topRight, 8) << 8
+            | quantized(item.corners.bottomRight, 8) << 16 | quantized(item.corners.bottomLeft, 8) << 24;
+        key.words[6] = quantized(item.borderWidth, 20, 0xFFFF) | quantized(item.gradientMix, 100) << 16
+            | quint32(item.shadow) << 24;
+        key.words[7] = quantized(item.shadowOffset.x() + 16, 4) | quantized(item.shadowOffset.y() + 16, 4) << 8
+            | quantized(item.shadowBlur, 4) << 16;
+        stamps.draw(p, reach(item), key, [&](QPainter &on) { drawPanel(on, item); });
+    }
+
+    // What an item may paint: a shadow reaches a little beyond it.
+    static QRectF reach(const SceneItem &item)
+    {
+        if (!item.shadow)
+            return item.rect;
+        const double margin = item.shadowBlur;
+        return item.rect.adjusted(std::min(0.0, item.shadowOffset.x()) - margin, std::min(0.0, item.shadowOffset.y()) - margin,
+                                  std::max(0.0, item.shadowOffset.x()) + margin, std::max(0.0, item.shadowOffset.y()) + margin);
+    }
+
+    void drawPanel(QPainter &p, const SceneItem &item)
+    {
         const QPainterPath shape = roundedRect(item.rect, item.corners);
         if (item.shadow)
-            shadow(item);
+            shadow(p, item);
         if (item.fill) {
             if (item.gradientEnd) {
                 QLinearGradient gradient(item.rect.topLeft(), item.rect.bottomLeft());
@@ -112,7 +226,7 @@ public:
     }
 
     // A soft shadow: layers around the offset shape that fade outwards over the blur.
-    void shadow(const SceneItem &item)
+    void shadow(QPainter &p, const SceneItem &item)
     {
         QColor tint = color(SceneColor::shadow);
         const double alpha = tint.alphaF();
@@ -146,6 +260,7 @@ public:
     {
         const QColor tint = color(item.color);
         const QSize size = item.rect.size().toSize();
+        const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QString key = QStringLiteral("scene-icon:%1:%2:%3x%4@%5")
                                 .arg(item.text)
                                 .arg(tint.rgba())
@@ -160,29 +275,19 @@ public:
         p.drawPixmap(item.rect, pixmap, QRectF(pixmap.rect()));
     }
 
-    // Colour dots repeat a lot: each colour and size is drawn once and kept.
     void dot(const SceneItem &item)
     {
         const QColor outline = colors.outline();
-        const QString key = QStringLiteral("scene-dot:%1:%2:%3:%4:%5@%6")
-                                .arg(item.dotColor ? item.dotColor->rgba() : 0u)
-                                .arg(item.dotColor.has_value())
-                                .arg(item.transparent)
-                                .arg(outline.rgba())
-                                .arg(item.rect.width())
-                                .arg(ratio);
-        QPixmap pixmap;
-        if (!QPixmapCache::find(key, &pixmap)) {
-            const QSizeF size = item.rect.size();
-            pixmap = QPixmap((size * ratio).toSize() + QSize(1, 1));
-            pixmap.setDevicePixelRatio(ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter knob(&pixmap);
-            KnobDrawing{item.dotColor, item.transparent, outline}.paint(knob, size);
-            knob.end();
-            QPixmapCache::insert(key, pixmap);
-        }
-        p.drawPixmap(item.rect.topLeft(), pixmap);
+        StampCache::Key key;
+        key.words[0] = 2 | quint32(item.dotColor.has_value()) << 8 | quint32(item.transparent) << 9;
+        key.words[4] = item.dotColor ? item.dotColor->rgba() : 0;
+        key.words[5] = outline.rgba();
+        stamps.draw(p, item.rect, key, [&](QPainter &on) {
+            on.save();
+            on.translate(item.rect.topLeft());
+            KnobDrawing{item.dotColor, item.transparent, outline}.paint(on, item.rect.size());
+            on.restore();
+        });
     }
 
     void bar(const SceneItem &item)
@@ -216,7 +321,7 @@ private:
     const SceneFonts &fonts;
     const ColorScheme &colors;
     Brightness brightness;
-    double ratio;
+    StampCache &stamps;
 };
 
 } // namespace
@@ -228,11 +333,12 @@ void paintScene(QPainter &painter, const SceneLayout &layout, const SceneFonts &
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    ItemPainter items(painter, fonts, colors);
+    // The UI thread paints the scene; its stamps outlive one paint.
+    static StampCache stamps;
+    ItemPainter items(painter, fonts, colors, stamps);
     bool clipped = false;
     for (const SceneItem &item : layout.items) {
-        // A shadow reaches a little beyond its item.
-        const QRectF reach = item.shadow ? item.rect.adjusted(-4, -4, 6, 6) : item.rect;
+        const QRectF reach = ItemPainter::reach(item);
         const QRectF visible = reach.intersected(item.clip);
         if (visible.isEmpty() || !visible.intersects(exposed))
             continue;
