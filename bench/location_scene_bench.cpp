@@ -11,6 +11,7 @@
 #include "ui/app_fonts.h"
 #include "ui/location_scene/scene_layout.h"
 #include "ui/location_scene/scene_painter.h"
+#include "ui/locations/location_rows.h"
 #include "ui/scene_demo.h"
 #include "ui/theme/theme.h"
 
@@ -29,14 +30,13 @@ int main(int argc, char **argv)
     for (const ColoredLot &entry : storage.lots)
         lots.append(entry.lot);
     const archive::OccupancyModel occupancy(lots, tree, [](const QString &) { return std::optional<double>(800.0); }, 0.6);
-    QHash<QString, archive::LocationTotal> totals;
+    QHash<QString, archive::LocationTotal> own;
     for (const archive::Lot &lot : lots) {
-        for (const archive::Location *place : tree.chainOf(*lot.locationId)) {
-            archive::LocationTotal &total = totals[place->id];
-            total.lots += 1;
-            total.pieces += lot.quantity;
-        }
+        archive::LocationTotal &total = own[*lot.locationId];
+        total.lots += 1;
+        total.pieces += lot.quantity;
     }
+    const QHash<QString, archive::LocationTotal> totals = ui::locations::subtreeTotals(tree, own);
 
     const SceneFonts fonts(theme.text.style(ui::TextRole::bodyMedium).family);
     const auto layOut = [&] {
@@ -51,22 +51,6 @@ int main(int argc, char **argv)
         const ScenePlan plan(std::move(inputs), fonts);
         return plan.layout(1280);
     };
-    {
-        SceneInputs inputs;
-        inputs.tree = tree;
-        inputs.totals = totals;
-        const double tally = bench::medianMs(9, [&] { inputs.colors = PlaceColors(tree, storage.lots); });
-        inputs.occupancy = &occupancy;
-        std::unique_ptr<ScenePlan> plan;
-        const double planMs = bench::medianMs(9, [&] { plan = std::make_unique<ScenePlan>(inputs, fonts); });
-        SceneLayout l;
-        const double lay = bench::medianMs(9, [&] { l = plan->layout(1280); });
-        std::unique_ptr<ScenePlan> p2;
-        const double planMove = bench::medianMs(9, [&] { SceneInputs in = inputs; p2 = std::make_unique<ScenePlan>(std::move(in), fonts); });
-        const double full = bench::medianMs(9, [&] { SceneInputs in = inputs; in.colors = PlaceColors(tree, storage.lots); ScenePlan p3(std::move(in), fonts); return p3.layout(1280); });
-        std::printf("planMove %.2f full %.2f\n", planMove, full);
-        std::printf("tally %.2f plan %.2f layout %.2f items %zu nodes %zu height %.0f sizeof %zu\n", tally, planMs, lay, l.items.size(), l.nodes.size(), l.contentHeight, sizeof(SceneItem));
-    }
     const double layoutMs = bench::medianMs(15, layOut);
     const SceneLayout layout = layOut();
 

@@ -211,7 +211,8 @@ void TestLocationScene::toolTipAfterTheMouseRests()
     const QStringList lines = drawer.split(u'\n');
     QCOMPARE(lines.value(0), QStringLiteral("Workshop \u203A C \u203A D"));
     QCOMPARE(lines.value(1), QStringLiteral("12 pieces \u00B7 1 lot"));
-    QVERIFY(lines.size() >= 3); // and the fill estimate
+    QCOMPARE(lines.value(2), QStringLiteral("20% full")); // 12 x 1000 mm³ of a sixteenth of the cabinet at half
+    QCOMPARE(lines.size(), 4);
     const QString bag = m_scene->toolTipOf(*m_scene->sceneLayout().nodeOf("G"));
     QCOMPARE(bag, QStringLiteral("G\n0 pieces \u00B7 0 lots"));
 }

@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/location_scene/scene_painter.h"
+#include "ui/occupancy/occupancy_display.h"
 #include "ui/shared/formatting.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -27,12 +28,6 @@ namespace {
 QString bodyFontFamily(const Theme &theme)
 {
     return theme.text.style(TextRole::bodyMedium).family;
-}
-
-// Stand-in until the fill display lands.
-QString fillDetails(const l10n::AppLocalizations &, const archive::Occupancy &occupancy)
-{
-    return QString::number(qRound(occupancy.fraction() * 100)) + u'%';
 }
 
 } // namespace
@@ -145,7 +140,7 @@ QString LocationScene::toolTipOf(const scene::SceneNode &node) const
     QString text = m_layout.tree.pathOf(place.id) + u'\n'
         + l.piecesAndLots(total.pieces, formatNumber(m_scope->locale().languageCode, total.pieces), total.lots);
     if (node.occupancy)
-        text += u'\n' + fillDetails(l, *node.occupancy);
+        text += u'\n' + occupancy::occupancyDetails(l, *node.occupancy);
     return text;
 }
 

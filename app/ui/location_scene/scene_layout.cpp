@@ -55,7 +55,7 @@ const SceneFonts::Entry &SceneFonts::entry(Style style) const
     font.setWeight(QFont::Weight(style.weight));
     // The same advances at every scale, so that what was measured is what is drawn.
     font.setHintingPreference(QFont::PreferNoHinting);
-    m_entries.push_back({style, font, std::make_unique<QFontMetricsF>(font)});
+    m_entries.push_back({style, font, std::make_unique<QFontMetricsF>(font), {}});
     return m_entries.back();
 }
 

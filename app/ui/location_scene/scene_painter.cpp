@@ -12,6 +12,7 @@
 #include <QPixmapCache>
 
 #include "ui/icons.h"
+#include "ui/occupancy/occupancy_bar.h"
 #include "ui/shared/brick_drawings.h"
 
 namespace kelvara::ui::scene {
@@ -292,31 +293,12 @@ public:
 
     void bar(const SceneItem &item)
     {
-        const QRectF &r = item.rect;
-        const double radius = r.height() / 2;
-        QPainterPath track;
-        track.addRoundedRect(r, radius, radius);
-        QColor back = color(SceneColor::slot);
-        back.setAlphaF(back.alphaF() * 0.5f);
-        p.fillPath(track, back);
-        const double filled = std::clamp(item.fraction, 0.0, 1.0);
-        if (filled <= 0)
-            return;
-        QPainterPath value;
-        value.addRect(QRectF(r.left(), r.top(), r.width() * filled, r.height()));
-        p.fillPath(track.intersected(value), fillColor(item.fraction));
+        QColor track = color(SceneColor::slot);
+        track.setAlphaF(track.alphaF() * 0.5f);
+        occupancy::paintOccupancyBar(p, item.rect, item.fraction, track);
     }
 
 private:
-    QColor fillColor(double fraction) const
-    {
-        if (fraction > 1)
-            return colors.error();
-        if (fraction >= 0.8)
-            return QColor::fromRgba(0xFFF57C00);
-        return colors.primary();
-    }
-
     QPainter &p;
     const SceneFonts &fonts;
     const ColorScheme &colors;
