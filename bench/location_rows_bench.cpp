@@ -3,12 +3,12 @@
 // median time of one build of the list as the page does it on every change and keystroke:
 // the subtree totals, then the visible rows. Generated from a fixed seed.
 #include <algorithm>
-#include <cstdint>
 
 #include <QHash>
 
 #include "bench_support.h"
 #include "data/archive/place_fixtures.h"
+#include "support/fixed_random.h"
 #include "ui/locations/location_rows.h"
 #include "ui/locations/open_locations.h"
 
@@ -23,25 +23,6 @@ constexpr int lotCount = 20000;
 constexpr int partCount = 400;
 constexpr int runs = 31;
 
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed)
-        : m_state(seed)
-    {
-    }
-
-    int below(int bound)
-    {
-        m_state ^= m_state >> 12;
-        m_state ^= m_state << 25;
-        m_state ^= m_state >> 27;
-        return int((m_state * 2685821657736338717ULL) % std::uint64_t(bound));
-    }
-
-private:
-    std::uint64_t m_state;
-};
 
 Location named(Location l, const QString &name, const QString &code = {})
 {
@@ -102,7 +83,7 @@ int main()
 {
     QStringList holders;
     const LocationTree tree(makePlaces(holders));
-    Random random(20261215);
+    test::FixedRandom random(20261215);
     QList<Lot> lots;
     lots.reserve(lotCount);
     LocationTotals own;

@@ -1,6 +1,5 @@
 // Fill estimate and placement figures over a large archive: 20,000 lots in 2,000 containers.
 // The data is generated from a fixed seed, so every run measures the same archive.
-#include <cstdint>
 #include <functional>
 
 #include <QHash>
@@ -9,6 +8,7 @@
 #include "data/archive/occupancy.h"
 #include "data/archive/placement_planner.h"
 #include "data/archive/place_fixtures.h"
+#include "support/fixed_random.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
@@ -20,28 +20,6 @@ constexpr int placedLots = 20000;
 constexpr int unplacedLots = 500;
 constexpr int partCount = 3000;
 
-// A small fixed generator (xorshift*), so that the data is the same on every platform.
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed)
-        : m_state(seed)
-    {
-    }
-
-    std::uint64_t next()
-    {
-        m_state ^= m_state >> 12;
-        m_state ^= m_state << 25;
-        m_state ^= m_state >> 27;
-        return m_state * 2685821657736338717ULL;
-    }
-
-    int below(int bound) { return int(next() % std::uint64_t(bound)); }
-
-private:
-    std::uint64_t m_state;
-};
 
 struct Archive
 {
@@ -57,7 +35,7 @@ struct Archive
 Archive makeArchive()
 {
     Archive a;
-    Random random(20261214);
+    test::FixedRandom random(20261214);
     a.places.append(place("room", std::nullopt, LocationKind::warehouse));
     for (int c = 0; c < 40; ++c) {
         const QString cabinet = QStringLiteral("cab%1").arg(c);

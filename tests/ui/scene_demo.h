@@ -11,6 +11,7 @@
 
 #include "data/archive/archive_records.h"
 #include "data/catalog/catalog_database.h"
+#include "support/fixed_random.h"
 #include "ui/location_scene/place_colors.h"
 
 namespace kelvara::test::scene_demo {
@@ -24,28 +25,6 @@ struct Storage
     QList<ui::scene::ColoredLot> lots;
 };
 
-// A small fixed generator (xorshift*), the same on every platform.
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed)
-        : m_state(seed)
-    {
-    }
-
-    std::uint64_t next()
-    {
-        m_state ^= m_state >> 12;
-        m_state ^= m_state << 25;
-        m_state ^= m_state >> 27;
-        return m_state * 2685821657736338717ULL;
-    }
-
-    int below(int bound) { return int(next() % std::uint64_t(bound)); }
-
-private:
-    std::uint64_t m_state;
-};
 
 inline QList<catalog::CatalogColor> demoColors()
 {
@@ -141,7 +120,7 @@ public:
     }
 
     Storage storage;
-    Random random;
+    FixedRandom random;
     QList<catalog::CatalogColor> colors;
 };
 
