@@ -10,98 +10,17 @@
 #include <limits>
 
 #include "ui/location_scene/scene_layout.h"
-#include "ui/location_scene/scene_plan_data.h"
+#include "ui/location_scene/scene_metrics.h"
 #include "ui/shared/formatting.h"
 
 namespace kelvara::ui::scene {
 
 using archive::Location;
 using archive::LocationKind;
-using Style = SceneFonts::Style;
 
 namespace {
 
-// Text styles of the drawing.
-constexpr Style plaqueName{14, 700};
-constexpr Style plaqueTotals{11, 400};
-constexpr Style furnitureName{11, 600};
-constexpr Style cabinetName{10, 600};
-constexpr Style boxLabel{10, 600};
-constexpr Style tagLabel{9, 600};
-constexpr Style frontLabel{9, 700}; // drawer fronts and compartments
-constexpr Style bagLabel{9, 600};
-
-// Room
-constexpr double roomBorder = 1;
-constexpr double plaqueMargin = 12;
-constexpr double rowInset = 20; // rooms and the floor area: inset and space between things
-constexpr double emptyRoom = 60;
-constexpr double floorGap = 4;
-constexpr double floorHeight = 18;
-constexpr double roomGap = 24;
-// Plaque: border 1.5, then 10 at the sides and 5 above and below
-constexpr double plaqueInsetX = 11.5;
-constexpr double plaqueInsetY = 6.5;
-constexpr double plaqueIcon = 16;
-// Furniture
-constexpr double furnitureMin = 130;
-constexpr double furnitureWall = 8;
-constexpr double furnitureInset = 6;
-constexpr double emptyFurniture = 70;
-constexpr double baseHeight = 8;
-constexpr double footHeight = 6;
-// Shelves and planks
-constexpr double shelfMin = 120;
-constexpr double upright = 5;
-constexpr double uprightInset = 2;
-constexpr double emptyPlank = 36;
-constexpr double boardHeight = 9;
-constexpr double tagLeft = 6;
-// Cabinet: border 1.5, then 5 at the sides, 3 at the top and 5 at the bottom
-constexpr double cabinetMin = 96;
-constexpr double cabinetSide = 6.5;
-constexpr double cabinetTop = 4.5;
-constexpr double cabinetBottom = 6.5;
-constexpr double emptyCabinet = 40;
-constexpr double stackGap = 3;
-constexpr double stackedDrawer = 30;
-// Fixed sizes
-constexpr QSizeF freeDrawer{96, 34};
-constexpr QSizeF compartmentSize{44, 40};
-constexpr QSizeF bagSize{62, 54};
-constexpr double dotsFromFront = 26; // drawer fronts lower than this show no dots
-// Box: a lid of 9, a body 3 in from each side with a border of 1 and 6 inside
-constexpr double boxMin = 90;
-constexpr double lidHeight = 9;
-constexpr double boxInset = 10;
-constexpr double emptyBox = 14;
-// Fill bar
-constexpr double barSide = 3;
-constexpr double barBottom = 2;
-constexpr double barHeight = 3;
-
 constexpr double epsilon = 1e-6;
-
-// How many colour dots of what size each kind shows.
-struct Dots
-{
-    int count;
-    double size;
-};
-constexpr Dots bagDots{4, 7};
-constexpr Dots boxDots{6, 8};
-constexpr Dots compartmentDots{3, 6};
-constexpr Dots drawerDots{4, 5};
-
-double dotsWidth(qsizetype colors, Dots dots)
-{
-    return double(std::min<qsizetype>(colors, dots.count)) * (dots.size + 1);
-}
-
-QRectF inset(const QRectF &r, double by)
-{
-    return r.adjusted(by, by, -by, -by);
-}
 
 // Lines of things that wrap: each line as wide as the things on it with `spacing` between
 // them, lines `runSpacing` apart, every thing standing on the bottom of its line.
@@ -152,134 +71,6 @@ Wrapped wrap(const std::vector<QSizeF> &sizes, double width, double spacing, dou
 }
 
 } // namespace
-
-namespace {
-
-double sideNatural(const PlanData &d, const QList<qsizetype> &children, double spacing)
-{
-    double sum = 0;
-    for (qsizetype child : children)
-        sum += naturalWidth(d, child) + spacing;
-    return sum;
-}
-
-double tagNatural(const PlanData &d, qsizetype index)
-{
-    return 9 + d.fonts.width(tagLabel, d.label[std::size_t(index)]);
-}
-
-double plankNatural(const PlanData &d, const QList<qsizetype> &children, std::optional<qsizetype> tagOf)
-{
-    const double things = 8 + sideNatural(d, children, 8);
-    return tagOf ? std::max(things, tagLeft + tagNatural(d, *tagOf)) : things;
-}
-
-double plaqueNatural(const PlanData &d, qsizetype room)
-{
-    return 2 * plaqueInsetX + plaqueIcon + 6 + d.fonts.width(plaqueName, d.name[std::size_t(room)]) + 8
-        + d.fonts.width(plaqueTotals, d.plaqueTotals.value(room));
-}
-
-// The natural size of what a drawer front, a compartment or a bag shows, scaled down to fit.
-struct FrontContent
-{
-    double width = 0;
-    double height = 0;
-    qsizetype dots = 0;
-};
-
-FrontContent frontContent(const PlanData &d, qsizetype index, bool withDots, Dots dots, Style style,
-                          double dotGap, double handle)
-{
-    FrontContent content;
-    content.width = std::max(d.fonts.width(style, d.label[std::size_t(index)]), handle > 0 ? 16.0 : 0.0);
-    content.height = SceneFonts::lineHeight(style) + (handle > 0 ? 2 + handle : 0);
-    const qsizetype colors = d.inputs.colors.at(index).size();
-    if (withDots && colors > 0) {
-        content.dots = std::min<qsizetype>(colors, dots.count);
-        content.width = std::max(content.width, dotsWidth(colors, dots));
-        content.height += dotGap + dots.size;
-    }
-    return content;
-}
-
-FrontContent drawerContent(const PlanData &d, qsizetype index, double frontHeight)
-{
-    return frontContent(d, index, frontHeight >= dotsFromFront, drawerDots, frontLabel, 2, 3);
-}
-
-} // namespace
-
-double naturalWidth(const PlanData &d, qsizetype index)
-{
-    double &memo = d.natural[std::size_t(index)];
-    if (memo >= 0)
-        return memo;
-    const Location &place = d.inputs.tree.places()[index];
-    const QList<qsizetype> &children = d.children[std::size_t(index)];
-    const QString &label = d.label[std::size_t(index)];
-    double width = 0;
-    switch (place.kind) {
-    case LocationKind::warehouse: {
-        const double row = children.isEmpty() ? 0 : sideNatural(d, children, rowInset) - rowInset;
-        width = 2 * roomBorder + std::max(2 * plaqueMargin + plaqueNatural(d, index), 2 * rowInset + row);
-        break;
-    }
-    case LocationKind::furniture: {
-        QList<qsizetype> others;
-        double body = 0;
-        for (qsizetype child : children) {
-            if (d.onFurniture[std::size_t(child)])
-                body = std::max(body, naturalWidth(d, child));
-            else
-                others.append(child);
-        }
-        if (!others.isEmpty())
-            body = std::max(body, plankNatural(d, others, std::nullopt));
-        const double header = 16 + d.fonts.width(furnitureName, d.name[std::size_t(index)]);
-        width = std::max({furnitureMin, header, 2 * (furnitureWall + furnitureInset) + body, 32.0});
-        break;
-    }
-    case LocationKind::shelf:
-        width = plankNatural(d, children, index);
-        if (!d.onFurniture[std::size_t(index)])
-            width = std::max(shelfMin, 2 * (upright + uprightInset) + width);
-        break;
-    case LocationKind::cabinet: {
-        double inside = d.fonts.width(cabinetName, d.name[std::size_t(index)]);
-        const std::optional<CabinetGrid> &grid = d.grid[std::size_t(index)];
-        if (grid)
-            inside = std::max(inside, grid->shape.cols * cellWidth(grid->shape.cols));
-        for (qsizetype child : grid ? grid->stacked : children) {
-            const bool drawer = d.inputs.tree.places()[child].kind == LocationKind::drawer;
-            // A stacked drawer is as wide as the cabinet's inside; it asks only room for its label.
-            inside = std::max(inside, drawer ? drawerContent(d, child, stackedDrawer).width + 5.6 : naturalWidth(d, child));
-        }
-        width = std::max(cabinetMin, 2 * cabinetSide + inside);
-        break;
-    }
-    case LocationKind::box: {
-        double inside = 10 + d.fonts.width(boxLabel, label);
-        if (!children.isEmpty())
-            inside = std::max(inside, sideNatural(d, children, 4));
-        else
-            inside = std::max(inside, dotsWidth(d.inputs.colors.at(index).size(), boxDots));
-        width = std::max(boxMin, 2 * boxInset + inside);
-        break;
-    }
-    case LocationKind::drawer:
-        width = freeDrawer.width();
-        break;
-    case LocationKind::compartment:
-        width = compartmentSize.width();
-        break;
-    case LocationKind::bag:
-        width = bagSize.width();
-        break;
-    }
-    memo = width;
-    return width;
-}
 
 // One layout pass over the plan at one width.
 class SceneLayouter
@@ -569,9 +360,11 @@ private:
 
         const double middle = rect.center().y();
         double x = rect.left() + plaqueInsetX;
-        SceneItem &symbol = text(QRectF(x, middle - plaqueIcon / 2, plaqueIcon, plaqueIcon), QStringLiteral("warehouse"),
-                                 plaqueName, SceneColor::ink);
+        // Only rooms have plaques: the room's symbol.
+        SceneItem &symbol = panel(QRectF(x, middle - plaqueIcon / 2, plaqueIcon, plaqueIcon), std::nullopt);
         symbol.type = SceneItem::Type::icon;
+        symbol.text = QStringLiteral("warehouse");
+        symbol.color = SceneColor::ink;
         x += plaqueIcon + 6;
 
         const QString totals = d.plaqueTotals.value(index);
