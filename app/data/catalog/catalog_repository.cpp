@@ -264,9 +264,11 @@ QFuture<QMap<int, QString>> CatalogRepository::categoryNames() const
 
 QFuture<QHash<QString, CatalogPart>> CatalogRepository::partsByNums(const QStringList &partNums) const
 {
-    return m_database->run([nums = distinct(partNums)](db::Connection &c) {
+    // Even the de-duplication runs on the worker: callers pass the numbers of thousands of lots.
+    return m_database->run([partNums](db::Connection &c) {
         QHash<QString, CatalogPart> parts;
-        queryInChunks(c, QStringLiteral("SELECT * FROM parts WHERE part_num IN ("), QStringLiteral(")"), nums,
+        queryInChunks(c, QStringLiteral("SELECT * FROM parts WHERE part_num IN ("), QStringLiteral(")"),
+                      distinct(partNums),
                       [&](db::Statement &row) {
                           CatalogPart part = CatalogPart::read(row);
                           parts.insert(part.partNum, part);
@@ -277,15 +279,15 @@ QFuture<QHash<QString, CatalogPart>> CatalogRepository::partsByNums(const QStrin
 
 QFuture<QHash<PartColorKey, QString>> CatalogRepository::elementIds(const QList<PartColorKey> &pairs) const
 {
-    const QSet<PartColorKey> asked(pairs.begin(), pairs.end());
-    QStringList nums;
-    for (const PartColorKey &pair : pairs)
-        nums.append(pair.first);
-    return m_database->run([asked, nums = distinct(nums)](db::Connection &c) {
+    return m_database->run([pairs](db::Connection &c) {
+        const QSet<PartColorKey> asked(pairs.begin(), pairs.end());
+        QStringList nums;
+        for (const PartColorKey &pair : pairs)
+            nums.append(pair.first);
         QHash<PartColorKey, QString> ids;
         queryInChunks(c, QStringLiteral("SELECT part_num, color_id, MIN(element_id) AS element_id FROM elements "
                                         "WHERE part_num IN ("),
-                      QStringLiteral(") GROUP BY part_num, color_id"), nums, [&](db::Statement &row) {
+                      QStringLiteral(") GROUP BY part_num, color_id"), distinct(nums), [&](db::Statement &row) {
                           PartColorKey key(row.text(0), int(row.integer(1)));
                           if (asked.contains(key))
                               ids.insert(key, row.text(2));
