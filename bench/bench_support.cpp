@@ -3,8 +3,40 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include "data/archive/place_fixtures.h"
+#include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_dump_reader.h"
+#include "data/catalog/catalog_importer.h"
+#include "support/test_support.h"
 
 namespace kelvara::bench {
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+QList<catalog::CsvRecord> realRecords(const QString &name)
+{
+    return catalog::readDumpFile(readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")), name + ".csv.gz",
+                                 qint64(1) << 31)
+        .records;
+}
+
+} // namespace
 
 double percentile(std::vector<double> values, double p)
 {
@@ -26,6 +58,111 @@ void report(const char *name, double value, const char *unit)
 {
     std::printf("%s: %.3f %s\n", name, value, unit);
     std::fflush(stdout);
+}
+
+
+Storage makeStorage()
+{
+    using namespace kelvara::archive;
+    using namespace kelvara::archive::fixtures;
+    Storage s;
+    s.places.append(place("room", std::nullopt, LocationKind::warehouse));
+    for (int c = 0; c < 40; ++c) {
+        const QString cabinet = QStringLiteral("cab%1").arg(c);
+        s.places.append(measured(place(cabinet, "room", LocationKind::cabinet), 300, 280, 700));
+        for (int d = 0; d < 25; ++d) {
+            const QString drawer = QStringLiteral("%1-d%2").arg(cabinet).arg(d);
+            const Location row = measured(place(drawer, cabinet, LocationKind::drawer), 130, 260, 60);
+            if (d % 4 != 0) {
+                s.places.append(row);
+                s.containers.append(drawer);
+                continue;
+            }
+            s.places.append(withGrid(row, 2, 2));
+            for (int k = 0; k < 4; ++k) {
+                const QString compartment = QStringLiteral("%1-k%2").arg(drawer).arg(k);
+                s.places.append(inCell(place(compartment, drawer, LocationKind::compartment), k / 2, k % 2));
+                s.containers.append(compartment);
+            }
+        }
+    }
+    for (int shelf = 0; shelf < 25; ++shelf) {
+        const QString shelfId = QStringLiteral("shelf%1").arg(shelf);
+        s.places.append(place(shelfId, "room", LocationKind::shelf));
+        for (int b = 0; b < 10; ++b) {
+            const QString box = QStringLiteral("%1-b%2").arg(shelfId).arg(b);
+            s.places.append(measured(place(box, shelfId, LocationKind::box), 400, 300, 200));
+            const QString bag = box + QStringLiteral("-bag");
+            s.places.append(measured(place(bag, box, LocationKind::bag), 150, 100, 40));
+            s.containers.append(bag);
+        }
+    }
+    return s;
+}
+
+void generateInventoryParts(const QString &path, qint64 lines)
+{
+    std::vector<QByteArray> inventories;
+    for (const catalog::CsvRecord &record : realRecords("inventories"))
+        inventories.push_back(record.value("id").toUtf8());
+    std::vector<QByteArray> pairs;
+    for (const catalog::CsvRecord &record : realRecords("elements"))
+        pairs.push_back(record.value("part_num").toUtf8() + ',' + record.value("color_id").toUtf8());
+
+    std::mt19937 random(20260402);
+    std::uniform_int_distribution<std::size_t> pickPair(0, pairs.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    gzFile out = gzopen(QFile::encodeName(path).constData(), "wb6");
+    if (!out)
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray buffer = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
+    for (qint64 i = 0; i < lines; ++i) {
+        const QByteArray &inventory = inventories[std::size_t(i * qint64(inventories.size()) / lines)];
+        const QByteArray &pair = pairs[pickPair(random)];
+        const int p = percent(random);
+        const int quantity = p < 55 ? 1 : p < 75 ? 2 : p < 88 ? 4 : p < 97 ? 8 : 32;
+        const bool spare = percent(random) < 8;
+        buffer += inventory + ',' + pair + ',' + QByteArray::number(quantity) + (spare ? ",True," : ",False,");
+        if (percent(random) < 70)
+            buffer += "https://cdn.rebrickable.com/media/parts/elements/" + QByteArray::number(4000000 + i % 900000) +
+                      ".jpg";
+        buffer += '\n';
+        if (buffer.size() > (1 << 20)) {
+            gzwrite(out, buffer.constData(), unsigned(buffer.size()));
+            buffer.clear();
+        }
+    }
+    gzwrite(out, buffer.constData(), unsigned(buffer.size()));
+    gzclose(out);
+}
+
+QString cachedRealCatalog()
+{
+    const QDir cache(QStringLiteral(KELVARA_BENCH_DIR "/cache"));
+    const QString path = cache.filePath(QStringLiteral("catalog-v%1.db").arg(catalog::catalogSchemaVersion));
+    if (QFile::exists(path))
+        return path;
+    if (!cache.mkpath(QStringLiteral(".")))
+        qFatal("cannot create %s", qPrintable(cache.path()));
+    std::fprintf(stderr, "Building the real catalogue once into %s\n", qPrintable(path));
+
+    QTemporaryDir work;
+    const QString generated = work.filePath(QStringLiteral("inventory_parts.csv.gz"));
+    generateInventoryParts(generated, realInventoryPartLines);
+    const QString partial = work.filePath(QStringLiteral("catalog.db"));
+    auto database = catalog::openCatalogDatabase(partial);
+    const catalog::CatalogImporter importer([generated](const QString &fileName) {
+        const bool inventoryParts = fileName == QLatin1String("inventory_parts.csv.gz");
+        return QtFuture::makeReadyFuture(
+            readAll(inventoryParts ? generated : test::sharedDataPath(QStringLiteral("rebrickable/") + fileName)));
+    });
+    test::await(importer.buildInto(database, [](catalog::CatalogImportStep, const QString &) {}), 600000);
+    test::await(database->close());
+    // Moved in only when complete, so an interrupted build is never reused.
+    if (!QFile::copy(partial, path + QStringLiteral(".partial")) ||
+        !QFile::rename(path + QStringLiteral(".partial"), path))
+        qFatal("cannot store %s", qPrintable(path));
+    return path;
 }
 
 } // namespace kelvara::bench

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
+
+#include "data/archive/archive_records.h"
 
 namespace kelvara::bench {
 
@@ -25,5 +28,25 @@ double medianMs(int runs, Work &&work)
     }
     return median(times);
 }
+
+// A large storage: 40 cabinets of 25 drawers, every fourth drawer split 2 x 2 into
+// compartments, and 250 boxes of one bag each on shelves. Parents come before children.
+struct Storage
+{
+    QList<archive::Location> places;
+    // The 2,000 places that hold lots: undivided drawers, compartments and bags.
+    QList<QString> containers;
+};
+Storage makeStorage();
+
+// Writes an inventory parts file of `lines` lines like the real one: grouped by inventory,
+// inventory ids from the real inventories, part and colour pairs from the real elements.
+void generateInventoryParts(const QString &path, qint64 lines);
+// The lines of the real inventory parts file.
+constexpr qint64 realInventoryPartLines = 1550000;
+
+// The whole catalogue built from the reference dump with a generated inventory parts file of
+// the real size: made once in the build folder, reused by later runs. Its path.
+QString cachedRealCatalog();
 
 } // namespace kelvara::bench

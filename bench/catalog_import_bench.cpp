@@ -3,7 +3,6 @@
 // CSV files into the same tables.
 
 #include <cstdio>
-#include <random>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,8 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <zlib.h>
 
 #include "bench_support.h"
 #include "data/catalog/catalog_controller.h"
@@ -38,49 +35,6 @@ QByteArray readAll(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(path));
     return file.readAll();
-}
-
-QList<CsvRecord> realRecords(const QString &name)
-{
-    return readDumpFile(readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")), name + ".csv.gz", qint64(1) << 31)
-        .records;
-}
-
-// Lines grouped by inventory like the real file, inventory ids from the real inventories,
-// part and colour pairs from the real elements; mostly single pieces, some spares.
-void generateInventoryParts(const QString &path, qint64 lines)
-{
-    std::vector<QByteArray> inventories;
-    for (const CsvRecord &record : realRecords("inventories"))
-        inventories.push_back(record.value("id").toUtf8());
-    std::vector<QByteArray> pairs;
-    for (const CsvRecord &record : realRecords("elements"))
-        pairs.push_back(record.value("part_num").toUtf8() + ',' + record.value("color_id").toUtf8());
-
-    std::mt19937 random(20260402);
-    std::uniform_int_distribution<std::size_t> pickPair(0, pairs.size() - 1);
-    std::uniform_int_distribution<int> percent(0, 99);
-    gzFile out = gzopen(QFile::encodeName(path).constData(), "wb6");
-    if (!out)
-        qFatal("cannot write %s", qPrintable(path));
-    QByteArray buffer = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
-    for (qint64 i = 0; i < lines; ++i) {
-        const QByteArray &inventory = inventories[std::size_t(i * qint64(inventories.size()) / lines)];
-        const QByteArray &pair = pairs[pickPair(random)];
-        const int p = percent(random);
-        const int quantity = p < 55 ? 1 : p < 75 ? 2 : p < 88 ? 4 : p < 97 ? 8 : 32;
-        const bool spare = percent(random) < 8;
-        buffer += inventory + ',' + pair + ',' + QByteArray::number(quantity) + (spare ? ",True," : ",False,");
-        if (percent(random) < 70)
-            buffer += "https://cdn.rebrickable.com/media/parts/elements/" + QByteArray::number(4000000 + i % 900000) + ".jpg";
-        buffer += '\n';
-        if (buffer.size() > (1 << 20)) {
-            gzwrite(out, buffer.constData(), unsigned(buffer.size()));
-            buffer.clear();
-        }
-    }
-    gzwrite(out, buffer.constData(), unsigned(buffer.size()));
-    gzclose(out);
 }
 
 double peakRssMb()
@@ -165,14 +119,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({"inventory-parts", "Lines of the generated inventory parts file.", "N", "1550000"});
+    parser.addOption({"inventory-parts", "Lines of the generated inventory parts file.", "N",
+                      QString::number(bench::realInventoryPartLines)});
     parser.addOption({"keep", "Leave the built catalog.db at PATH.", "PATH"});
     parser.process(app);
     const qint64 lines = parser.value("inventory-parts").toLongLong();
 
     QTemporaryDir dir;
     const QString generated = dir.filePath("inventory_parts.csv.gz");
-    generateInventoryParts(generated, lines);
+    bench::generateInventoryParts(generated, lines);
 
     test::HttpTestServer server;
     if (!server.listen())

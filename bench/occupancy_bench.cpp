@@ -7,19 +7,16 @@
 #include "bench_support.h"
 #include "data/archive/occupancy.h"
 #include "data/archive/placement_planner.h"
-#include "data/archive/place_fixtures.h"
 #include "support/fixed_random.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
-using namespace kelvara::archive::fixtures;
 
 namespace {
 
 constexpr int placedLots = 20000;
 constexpr int unplacedLots = 500;
 constexpr int partCount = 3000;
-
 
 struct Archive
 {
@@ -30,43 +27,14 @@ struct Archive
     QHash<QString, int> categories;
 };
 
-// 40 cabinets of 25 drawers; every fourth drawer is split 2 x 2 into compartments; 250 boxes
-// of one bag each on shelves: 750 + 1,000 + 250 = 2,000 places that hold lots.
+// The storage of bench::makeStorage() with generated lots, part volumes and categories.
 Archive makeArchive()
 {
     Archive a;
     test::FixedRandom random(20261214);
-    a.places.append(place("room", std::nullopt, LocationKind::warehouse));
-    for (int c = 0; c < 40; ++c) {
-        const QString cabinet = QStringLiteral("cab%1").arg(c);
-        a.places.append(measured(place(cabinet, "room", LocationKind::cabinet), 300, 280, 700));
-        for (int d = 0; d < 25; ++d) {
-            const QString drawer = QStringLiteral("%1-d%2").arg(cabinet).arg(d);
-            const Location row = measured(place(drawer, cabinet, LocationKind::drawer), 130, 260, 60);
-            if (d % 4 != 0) {
-                a.places.append(row);
-                a.containers.append(drawer);
-                continue;
-            }
-            a.places.append(withGrid(row, 2, 2));
-            for (int k = 0; k < 4; ++k) {
-                const QString compartment = QStringLiteral("%1-k%2").arg(drawer).arg(k);
-                a.places.append(inCell(place(compartment, drawer, LocationKind::compartment), k / 2, k % 2));
-                a.containers.append(compartment);
-            }
-        }
-    }
-    for (int s = 0; s < 25; ++s) {
-        const QString shelf = QStringLiteral("shelf%1").arg(s);
-        a.places.append(place(shelf, "room", LocationKind::shelf));
-        for (int b = 0; b < 10; ++b) {
-            const QString box = QStringLiteral("%1-b%2").arg(shelf).arg(b);
-            a.places.append(measured(place(box, shelf, LocationKind::box), 400, 300, 200));
-            const QString bag = box + QStringLiteral("-bag");
-            a.places.append(measured(place(bag, box, LocationKind::bag), 150, 100, 40));
-            a.containers.append(bag);
-        }
-    }
+    const bench::Storage storage = bench::makeStorage();
+    a.places = storage.places;
+    a.containers = storage.containers;
 
     // Piece volumes from a 1 x 1 plate to a large brick, one part in ten without a size;
     // 60 categories, one part in twenty without one.
