@@ -11,6 +11,7 @@
 #include "app_services.h"
 #include "l10n/localizations_delegate.h"
 #include "license_registry.h"
+#include "providers.h"
 #include "ui/app_fonts.h"
 #include "ui/kelvara_app.h"
 
@@ -22,19 +23,24 @@
 
 namespace {
 
-// Keeps the service graph for the whole run. A child of the application object, it goes
-// with it, after the main window and every view that uses the graph.
+// Keeps the service graph and the provider hub over it for the whole run. A child of the
+// application object, it goes with it, after the main window and every view that uses them;
+// the hub goes before the graph it reads.
 class ServicesOwner : public QObject
 {
 public:
     ServicesOwner(std::unique_ptr<kelvara::AppServices> services, QObject *parent)
         : QObject(parent)
         , m_services(std::move(services))
+        , m_providers(std::make_unique<kelvara::Providers>(*m_services))
     {
     }
 
+    kelvara::Providers &providers() const { return *m_providers; }
+
 private:
     std::unique_ptr<kelvara::AppServices> m_services;
+    std::unique_ptr<kelvara::Providers> m_providers;
 };
 
 // Tells the user why the start failed, in the system's language: the preferences may be
@@ -69,7 +75,6 @@ extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
         showStartFailure(QString::fromUtf8(e.what()));
         return nullptr;
     }
-    kelvara::AppServices &graph = *services;
-    new ServicesOwner(std::move(services), QCoreApplication::instance());
-    return new kelvara::ui::KelvaraApp(graph);
+    auto *owner = new ServicesOwner(std::move(services), QCoreApplication::instance());
+    return new kelvara::ui::KelvaraApp(owner->providers());
 }

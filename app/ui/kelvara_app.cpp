@@ -3,20 +3,20 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app_services.h"
+#include "providers.h"
 #include "ui/theme/system_appearance.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui {
 
-KelvaraApp::KelvaraApp(AppServices &services, QWidget *parent)
+KelvaraApp::KelvaraApp(Providers &providers, QWidget *parent)
     : QWidget(parent)
-    , m_services(services)
+    , m_providers(providers)
 {
     // Before the theme replaces the application palette, which is the desktop's until then.
     auto *appearance = new SystemAppearance(this);
-    new ThemeController(services.preferencesStore(), *appearance, this);
+    new ThemeController(providers.services().preferencesStore(), *appearance, this);
     setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);

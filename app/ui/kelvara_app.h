@@ -3,20 +3,21 @@
 #include <QWidget>
 
 namespace kelvara {
-class AppServices;
+class Providers;
 }
 
 namespace kelvara::ui {
 
-// The root view of the application, over the service graph of the run.
+// The root view of the application, over the provider hub of the run (and through it the
+// service graph); it hands the hub on to every page it makes.
 class KelvaraApp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit KelvaraApp(AppServices &services, QWidget *parent = nullptr);
+    explicit KelvaraApp(Providers &providers, QWidget *parent = nullptr);
 
 private:
-    AppServices &m_services;
+    Providers &m_providers;
 };
 
 } // namespace kelvara::ui

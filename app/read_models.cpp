@@ -1,0 +1,238 @@
+#include "read_models.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QRegularExpression>
+
+#include "data/catalog/part_search.h"
+
+namespace kelvara {
+
+using archive::Lot;
+using archive::WantedItem;
+using catalog::CatalogColor;
+using catalog::CatalogPart;
+using catalog::PartColorKey;
+
+namespace {
+
+QString displayNameOf(const QString &partNum, const std::optional<CatalogPart> &part)
+{
+    return part ? part->name : partNum;
+}
+
+QString colorNameOf(int colorId, const std::optional<CatalogColor> &color)
+{
+    return color ? color->name : QLatin1Char('#') + QString::number(colorId);
+}
+
+QString joinedLower(const QStringList &texts)
+{
+    return texts.join(QLatin1Char(' ')).toLower();
+}
+
+template<class Map, class Key>
+auto found(const Map &map, const Key &key) -> std::optional<typename Map::mapped_type>
+{
+    const auto it = map.constFind(key);
+    if (it == map.cend())
+        return std::nullopt;
+    return *it;
+}
+
+template<class Row>
+QStringList partNums(const QList<Row> &rows)
+{
+    QStringList nums;
+    nums.reserve(rows.size());
+    for (const Row &row : rows)
+        nums.append(row.partNum);
+    return nums;
+}
+
+template<class Row>
+QList<PartColorKey> partColors(const QList<Row> &rows)
+{
+    QList<PartColorKey> pairs;
+    pairs.reserve(rows.size());
+    for (const Row &row : rows)
+        pairs.append(PartColorKey(row.partNum, row.colorId));
+    return pairs;
+}
+
+} // namespace
+
+CatalogAnswers::Questions CatalogAnswers::newQuestions(const QStringList &partNums,
+                                                       const QList<PartColorKey> &pairs) const
+{
+    Questions questions;
+    QSet<QString> parts;
+    for (const QString &partNum : partNums) {
+        if (!askedParts.contains(partNum) && !parts.contains(partNum)) {
+            parts.insert(partNum);
+            questions.partNums.append(partNum);
+        }
+    }
+    QSet<PartColorKey> seen;
+    for (const PartColorKey &pair : pairs) {
+        if (!askedPairs.contains(pair) && !seen.contains(pair)) {
+            seen.insert(pair);
+            questions.pairs.append(pair);
+        }
+    }
+    return questions;
+}
+
+void CatalogAnswers::add(const Questions &asked, const QHash<QString, CatalogPart> &foundParts,
+                         const QHash<PartColorKey, QString> &foundElementIds)
+{
+    parts.insert(foundParts);
+    elementIds.insert(foundElementIds);
+    for (const QString &partNum : asked.partNums)
+        askedParts.insert(partNum);
+    for (const PartColorKey &pair : asked.pairs)
+        askedPairs.insert(pair);
+}
+
+QString InventoryRow::displayName() const
+{
+    return displayNameOf(lot.partNum, part);
+}
+
+QString InventoryRow::colorName() const
+{
+    return colorNameOf(lot.colorId, color);
+}
+
+QString InventoryRow::imageUrl() const
+{
+    return catalog::partImageUrl(lot.partNum, lot.colorId, elementId);
+}
+
+const QString &InventoryRow::searchText() const
+{
+    if (!m_searchText) {
+        m_searchText = joinedLower(
+            {lot.partNum, displayName(), colorName(), locationPath.value_or(QString()), lot.notes});
+    }
+    return *m_searchText;
+}
+
+QString WantedRow::displayName() const
+{
+    return displayNameOf(item.partNum, part);
+}
+
+QString WantedRow::colorName() const
+{
+    return colorNameOf(item.colorId, color);
+}
+
+QString WantedRow::imageUrl() const
+{
+    return catalog::partImageUrl(item.partNum, item.colorId, elementId);
+}
+
+const QString &WantedRow::searchText() const
+{
+    if (!m_searchText)
+        m_searchText = joinedLower({item.partNum, displayName(), colorName(), item.notes});
+    return *m_searchText;
+}
+
+QStringList partNumsOf(const QList<Lot> &lots)
+{
+    return partNums(lots);
+}
+
+QStringList partNumsOf(const QList<WantedItem> &items)
+{
+    return partNums(items);
+}
+
+QList<PartColorKey> partColorsOf(const QList<Lot> &lots)
+{
+    return partColors(lots);
+}
+
+QList<PartColorKey> partColorsOf(const QList<WantedItem> &items)
+{
+    return partColors(items);
+}
+
+QList<InventoryRow> buildInventoryRows(const QList<Lot> &lots, const archive::LocationTree &tree,
+                                       const CatalogLookups &catalog)
+{
+    QHash<QString, QString> paths; // by place id: thousands of lots share a few places
+    QList<InventoryRow> rows;
+    rows.reserve(lots.size());
+    for (const Lot &lot : lots) {
+        InventoryRow row;
+        row.lot = lot;
+        row.part = found(catalog.parts, lot.partNum);
+        row.color = found(catalog.colors, lot.colorId);
+        row.elementId = found(catalog.elementIds, PartColorKey(lot.partNum, lot.colorId));
+        if (lot.locationId) {
+            auto path = paths.find(*lot.locationId);
+            if (path == paths.end())
+                path = paths.insert(*lot.locationId, tree.pathOf(*lot.locationId));
+            row.locationPath = *path;
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<WantedRow> buildWantedRows(const QList<WantedItem> &items, const QList<Lot> &lots,
+                                 const CatalogLookups &catalog)
+{
+    QHash<PartColorKey, qint64> held;
+    for (const Lot &lot : lots) {
+        qint64 &pieces = held[PartColorKey(lot.partNum, lot.colorId)];
+        pieces = archive::addQuantities(pieces, lot.quantity);
+    }
+
+    struct Keyed
+    {
+        QString name;  // display name in lower case
+        QString color; // colour name as it stands
+        WantedRow row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(items.size()));
+    for (const WantedItem &item : items) {
+        WantedRow row;
+        row.item = item;
+        row.part = found(catalog.parts, item.partNum);
+        row.color = found(catalog.colors, item.colorId);
+        row.elementId = found(catalog.elementIds, PartColorKey(item.partNum, item.colorId));
+        row.have = held.value(PartColorKey(item.partNum, item.colorId), 0);
+        keyed.push_back({row.displayName().toLower(), row.colorName(), std::move(row)});
+    }
+    // QString's operator< compares UTF-16 code units: "10" before "2", "Red" before "black".
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.name != b.name)
+            return a.name < b.name;
+        return a.color < b.color;
+    });
+    QList<WantedRow> rows;
+    rows.reserve(qsizetype(keyed.size()));
+    for (Keyed &k : keyed)
+        rows.append(std::move(k.row));
+    return rows;
+}
+
+QStringList searchWords(const QString &query)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return query.toLower().split(blanks, Qt::SkipEmptyParts);
+}
+
+bool matchesSearch(const QString &searchText, const QStringList &words)
+{
+    return std::all_of(words.cbegin(), words.cend(),
+                       [&searchText](const QString &word) { return searchText.contains(word); });
+}
+
+} // namespace kelvara

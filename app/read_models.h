@@ -1,0 +1,120 @@
+#pragma once
+
+// Lots and wanted items joined with their catalogue part, colour and element and, for a lot,
+// the path of its place: what the views show instead of bare rows. Built for the whole
+// archive in one pass each, from plain values, so the builds can run off the UI thread.
+
+#include <optional>
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "data/archive/archive_records.h"
+#include "data/archive/location_tree.h"
+#include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_repository.h"
+
+namespace kelvara {
+
+// What the catalogue knows of the lots or wanted items being joined; whatever it lacks is
+// simply absent.
+struct CatalogLookups
+{
+    QHash<int, catalog::CatalogColor> colors;
+    QHash<QString, catalog::CatalogPart> parts;
+    QHash<catalog::PartColorKey, QString> elementIds;
+};
+
+// What one catalogue answered so far about part numbers and (part, colour) pairs, so that a
+// new computation of the rows asks it only about the new ones. Plain values: worked out off
+// the UI thread.
+struct CatalogAnswers
+{
+    struct Questions
+    {
+        QStringList partNums;
+        QList<catalog::PartColorKey> pairs;
+
+        bool isEmpty() const { return partNums.isEmpty() && pairs.isEmpty(); }
+    };
+
+    QHash<QString, catalog::CatalogPart> parts;
+    QHash<catalog::PartColorKey, QString> elementIds;
+    QSet<QString> askedParts;
+    QSet<catalog::PartColorKey> askedPairs;
+
+    // Each number and pair not asked before, once.
+    Questions newQuestions(const QStringList &partNums, const QList<catalog::PartColorKey> &pairs) const;
+    // The catalogue's answers to `asked`; what it did not find is remembered as asked too.
+    void add(const Questions &asked, const QHash<QString, catalog::CatalogPart> &foundParts,
+             const QHash<catalog::PartColorKey, QString> &foundElementIds);
+};
+
+// One lot as the views show it. Never changed once made; a new computation makes new rows.
+class InventoryRow
+{
+public:
+    archive::Lot lot;
+    std::optional<catalog::CatalogPart> part;   // none when the catalogue lacks the part
+    std::optional<catalog::CatalogColor> color; // none when the catalogue lacks the colour
+    // None for a lot without a place; empty when its place is not in the tree.
+    std::optional<QString> locationPath;
+    std::optional<QString> elementId;
+
+    // The part's name, or its number when the catalogue lacks it.
+    QString displayName() const;
+    // The colour's name, or "#" and its id when the catalogue lacks it.
+    QString colorName() const;
+    QString imageUrl() const;
+    // Lower case: number, display name, colour name, place path and notes, one blank
+    // between each. Made at its first use and kept; UI thread only.
+    const QString &searchText() const;
+
+private:
+    mutable std::optional<QString> m_searchText;
+};
+
+// One wanted item as the views show it, with the pieces held of its part and colour.
+class WantedRow
+{
+public:
+    archive::WantedItem item;
+    std::optional<catalog::CatalogPart> part;
+    std::optional<catalog::CatalogColor> color;
+    std::optional<QString> elementId;
+    // Pieces of all lots of the same part and colour, in any place and condition.
+    qint64 have = 0;
+
+    QString displayName() const;
+    QString colorName() const;
+    QString imageUrl() const;
+    // Lower case: number, display name, colour name and notes. UI thread only.
+    const QString &searchText() const;
+
+private:
+    mutable std::optional<QString> m_searchText;
+};
+
+// The part numbers and (part, colour) pairs to look up in the catalogue, one per row.
+QStringList partNumsOf(const QList<archive::Lot> &lots);
+QStringList partNumsOf(const QList<archive::WantedItem> &items);
+QList<catalog::PartColorKey> partColorsOf(const QList<archive::Lot> &lots);
+QList<catalog::PartColorKey> partColorsOf(const QList<archive::WantedItem> &items);
+
+// One row per lot, in the order of the lots.
+QList<InventoryRow> buildInventoryRows(const QList<archive::Lot> &lots, const archive::LocationTree &tree,
+                                       const CatalogLookups &catalog);
+// One row per wanted item, by display name in lower case, then by colour name, each
+// compared by UTF-16 code units; items equal in both keep their order.
+QList<WantedRow> buildWantedRows(const QList<archive::WantedItem> &items, const QList<archive::Lot> &lots,
+                                 const CatalogLookups &catalog);
+
+// The words of a search as typed: lower case, split at runs of blanks.
+QStringList searchWords(const QString &query);
+// Whether a row's search text holds every word.
+bool matchesSearch(const QString &searchText, const QStringList &words);
+
+} // namespace kelvara

@@ -1,0 +1,435 @@
+#include <memory>
+#include <optional>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/repository_fixture.h"
+#include "data/catalog/catalog_controller.h"
+#include "data/catalog/catalog_test_dump.h"
+#include "providers.h"
+#include "support/http_test_server.h"
+#include "support/test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+using kelvara::test::await;
+using kelvara::test::settle;
+using Status = kelvara::ProviderBase::Status;
+
+namespace {
+
+const QString newCondition = QStringLiteral("N");
+const QString part3001 = QStringLiteral("3001");
+const int transRed = 36; // a colour of the small dump, with element 300121 for 3001
+
+void noProgress(catalog::CatalogImportStep, const QString &) {}
+
+// The small dump with other part lines (the header stays).
+QHash<QString, QByteArray> dumpWithParts(const QByteArray &partLines)
+{
+    QHash<QString, QByteArray> dump = test::smallDump();
+    dump[QStringLiteral("parts.csv.gz")] = "part_num,name,part_cat_id,part_material\n" + partLines;
+    return dump;
+}
+
+// The service graph in a temporary folder with the small catalogue installed through a real
+// update, and the hub over it; nothing of the hub is read yet.
+class Hub
+{
+public:
+    explicit Hub(const QString &partSizes = Providers::shippedPartSizes,
+                 const std::optional<QByteArray> &archiveFile = std::nullopt)
+    {
+        if (!server.listen())
+            qFatal("cannot listen");
+        test::useServer(server);
+        if (archiveFile)
+            test::writeFile(dir.filePath(QStringLiteral("kelvara.db")), *archiveFile);
+        services = AppServices::initialize(dir.path());
+        installCatalog(test::smallDump());
+        providers = std::make_unique<Providers>(*services, partSizes);
+    }
+
+    ~Hub()
+    {
+        context.reset();
+        providers.reset();
+        services.reset();
+    }
+
+    void installCatalog(const QHash<QString, QByteArray> &dump)
+    {
+        test::serveDump(server, dump);
+        await(services->catalog().update(noProgress));
+    }
+
+    ArchiveRepository &repo() const { return *services->archive().repository(); }
+    Providers &p() const { return *providers; }
+
+    // The provider's value, waiting for it.
+    template<class P>
+    typename P::ValueType valueOf(P &provider)
+    {
+        return await(provider.awaitValue(context.get()));
+    }
+
+    QTemporaryDir dir;
+    test::HttpTestServer server;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    // Stands for a view: watches and awaits end with it.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+};
+
+qint64 piecesOf(const QList<InventoryRow> &rows)
+{
+    qint64 pieces = 0;
+    for (const InventoryRow &row : rows)
+        pieces += row.lot.quantity;
+    return pieces;
+}
+
+// A complete archive file of its own: place "Hall" holding 7 pieces of 3003 in black, a
+// wanted item and a stored fill factor.
+void writeOtherArchive(const QString &path)
+{
+    using namespace kelvara::archive::fixtures;
+    const auto database = ArchiveDatabase::make(path);
+    await(database->write([](db::Connection &c) {
+        Location hall = storedPlace(QStringLiteral("hall"));
+        hall.name = QStringLiteral("Hall");
+        insertRow(c, toCompanion(hall));
+        insertRow(c, toCompanion(storedLot(QStringLiteral("other"), QStringLiteral("hall"), QStringLiteral("3003"), 0,
+                                           newCondition, 7)));
+        WantedItem wanted;
+        wanted.id = QStringLiteral("w");
+        wanted.partNum = part3001;
+        wanted.colorId = transRed;
+        wanted.quantity = 2;
+        wanted.createdAt = wanted.updatedAt = seededAt;
+        insertRow(c, toCompanion(wanted));
+        insertRow(c, toCompanion(MetaEntry{{}, QStringLiteral("fill_factor"), QStringLiteral("0.800")}));
+    }));
+    await(database->close());
+}
+
+} // namespace
+
+class TestProviders : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void loadingUntilTheFirstResults();
+    void undoStateFollowsTheHistory();
+    void archiveReplacement();
+    void fillFactorRecomputesEstimatesOnly();
+    void catalogUpdateReachesRowsAndFamilies();
+    void familyKeysAreIndependent();
+    void withoutPartSizes_data();
+    void withoutPartSizes();
+    void failedQueryFailsDependants();
+    void awaitValue();
+    void staleResultsAreNeverDelivered();
+    void unwatchedProviderComputesAtItsNextRead();
+};
+
+void TestProviders::loadingUntilTheFirstResults()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    // Live results come through the event loop: before it runs, nothing has a value.
+    QCOMPARE(p.lotsProvider().status(), Status::loading);
+    QCOMPARE(p.lotsProvider().value(), nullptr);
+    for (ProviderBase *dependant : std::initializer_list<ProviderBase *>{
+             &p.inventoryRowsProvider(), &p.occupancyProvider(), &p.placementPlannerProvider()})
+        QCOMPARE(dependant->status(), Status::loading);
+
+    // An empty archive gives two empty lists.
+    QVERIFY(hub.valueOf(p.inventoryRowsProvider()).isEmpty());
+    QVERIFY(hub.valueOf(p.wantedRowsProvider()).isEmpty());
+    QVERIFY(hub.valueOf(p.placementPlannerProvider()).unplaced().isEmpty());
+
+    // A watched provider follows the archive at once.
+    int changes = 0;
+    p.inventoryRowsProvider().watch(hub.context.get(), [&changes] { ++changes; });
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+    QTRY_VERIFY(p.inventoryRowsProvider().isReady() && p.inventoryRowsProvider().value()->size() == 1);
+    QVERIFY(changes >= 2); // loading, then the new rows
+    const InventoryRow row = p.inventoryRowsProvider().value()->first();
+    QCOMPARE(row.displayName(), QStringLiteral("Brick 2 x 4"));
+    QCOMPARE(row.colorName(), QStringLiteral("Trans-Red"));
+    QCOMPARE(row.elementId, std::optional<QString>(QStringLiteral("300121")));
+    QCOMPARE(row.locationPath, std::nullopt);
+    QTRY_COMPARE(hub.valueOf(p.placementPlannerProvider()).unplaced().size(), 1);
+}
+
+void TestProviders::undoStateFollowsTheHistory()
+{
+    Hub hub;
+    ValueProvider<UndoState> &undo = hub.p().undoStateProvider();
+    QCOMPARE(undo.current(), UndoState());
+    QSignalSpy changes(&undo, &ProviderBase::changed);
+
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+    QCOMPARE(undo.current(), (UndoState{ArchiveOp::addStock, std::nullopt}));
+    // Undoing the only change leaves nothing to undo and that change to redo.
+    await(hub.repo().undo());
+    QCOMPARE(undo.current(), (UndoState{std::nullopt, ArchiveOp::addStock}));
+    QCOMPARE(changes.count(), 2);
+}
+
+void TestProviders::archiveReplacement()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    const QString oldLot = await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt)).id;
+    QCOMPARE(hub.valueOf(p.lotsProvider()).size(), 1);
+    hub.valueOf(p.inventoryRowsProvider());
+    hub.valueOf(p.wantedRowsProvider());
+    hub.valueOf(p.occupancyProvider());
+    for (ProviderBase *stream : std::initializer_list<ProviderBase *>{
+             &p.wantedProvider(), &p.statsProvider(), &p.colorTotalsProvider(), &p.locationTotalsProvider(),
+             &p.locationsProvider(), &p.fillFactorProvider()})
+        QTRY_VERIFY(stream->isReady());
+    QCOMPARE(p.undoStateProvider().current().undo, ArchiveOp::addStock);
+
+    // Every lot list delivered from now on.
+    QList<QStringList> delivered;
+    p.lotsProvider().watch(hub.context.get(), [&] {
+        if (p.lotsProvider().isReady()) {
+            QStringList ids;
+            for (const Lot &lot : *p.lotsProvider().value())
+                ids << lot.id;
+            delivered << ids;
+        }
+    });
+    const std::shared_ptr<ArchiveRepository> old = hub.services->archive().repository();
+    QVERIFY(old->liveQueryCount() > 0);
+    const QString other = hub.dir.filePath(QStringLiteral("download.db"));
+    writeOtherArchive(other);
+    await(hub.services->archive().replaceWith(other));
+
+    QCOMPARE(old->liveQueryCount(), 0);
+    QCOMPARE(p.archiveRepoProvider().current(), hub.services->archive().repository());
+    QCOMPARE(p.undoStateProvider().current(), UndoState());
+    // Every provider of the archive reads the new file.
+    QCOMPARE(hub.valueOf(p.lotsProvider()).first().id, QStringLiteral("other"));
+    QCOMPARE(hub.valueOf(p.wantedProvider()).first().id, QStringLiteral("w"));
+    QCOMPARE(hub.valueOf(p.statsProvider()).pieces, 7);
+    QCOMPARE(hub.valueOf(p.colorTotalsProvider()), (QList<ColorTotal>{{0, 1, 7}}));
+    QCOMPARE(hub.valueOf(p.locationTotalsProvider()).value(QStringLiteral("hall")), (LocationTotal{1, 7}));
+    QCOMPARE(hub.valueOf(p.locationsProvider()).first().name, QStringLiteral("Hall"));
+    QCOMPARE(hub.valueOf(p.fillFactorProvider()), 0.8);
+    QTRY_COMPARE(hub.valueOf(p.occupancyProvider()).fillFactor(), 0.8);
+    QTRY_COMPARE(hub.valueOf(p.inventoryRowsProvider()).first().locationPath, std::optional<QString>("Hall"));
+    QTRY_COMPARE(hub.valueOf(p.wantedRowsProvider()).first().item.id, QStringLiteral("w"));
+
+    // The old repository's queries stay silent.
+    await(hub.repo().addStock(part3001, 0, 1, newCondition, std::nullopt));
+    QTRY_COMPARE(p.lotsProvider().value()->size(), 2);
+    settle();
+    QVERIFY(!delivered.isEmpty());
+    for (const QStringList &ids : delivered)
+        QVERIFY2(!ids.contains(oldLot) && ids.contains(QStringLiteral("other")), qPrintable(ids.join(',')));
+}
+
+void TestProviders::fillFactorRecomputesEstimatesOnly()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+    QCOMPARE(hub.valueOf(p.placementPlannerProvider()).unplaced().size(), 1);
+    QCOMPARE(hub.valueOf(p.occupancyProvider()).fillFactor(), defaultFillFactor);
+    int rowChanges = 0;
+    int plannerChanges = 0;
+    p.inventoryRowsProvider().watch(hub.context.get(), [&] { ++rowChanges; });
+    p.placementPlannerProvider().watch(hub.context.get(), [&] { ++plannerChanges; });
+
+    await(hub.repo().setFillFactor(0.5));
+    QTRY_VERIFY(p.placementPlannerProvider().isReady() && plannerChanges > 0);
+    QCOMPARE(p.occupancyProvider().value()->fillFactor(), 0.5);
+    QCOMPARE(p.placementPlannerProvider().value()->occupancy().fillFactor(), 0.5);
+    settle();
+    QCOMPARE(rowChanges, 0);
+}
+
+void TestProviders::catalogUpdateReachesRowsAndFamilies()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    const QString special = QStringLiteral("9999");
+    await(hub.repo().addStock(special, transRed, 3, newCondition, std::nullopt));
+    await(hub.repo().addWanted({{special, transRed, QStringLiteral("X"), QString(), 2}}));
+    QCOMPARE(hub.valueOf(p.inventoryRowsProvider()).first().displayName(), special);
+    QCOMPARE(hub.valueOf(p.wantedRowsProvider()).first().have, 3);
+    hub.valueOf(p.placementPlannerProvider());
+    const qint64 oldParts = hub.valueOf(p.catalogStatusProvider()).parts;
+    // One key watched, one only read once.
+    FutureProvider<QList<catalog::SetPart>> &watched = p.setPartsProvider(QStringLiteral("001-1"), false);
+    FutureProvider<std::optional<catalog::SetInfo>> &readOnce = p.setInfoProvider(QStringLiteral("001-1"));
+    QCOMPARE(hub.valueOf(watched).first().part->name, QStringLiteral("Brick 2 x 4"));
+    QCOMPARE(hub.valueOf(readOnce)->set.name, QStringLiteral("Gears"));
+    int plannerChanges = 0;
+    for (ProviderBase *view :
+         std::initializer_list<ProviderBase *>{&p.inventoryRowsProvider(), &p.wantedRowsProvider(), &watched})
+        view->watch(hub.context.get(), [] {});
+    p.placementPlannerProvider().watch(hub.context.get(), [&] { ++plannerChanges; });
+
+    QByteArray dump = test::smallDump().value(QStringLiteral("sets.csv.gz"));
+    QHash<QString, QByteArray> updated =
+        dumpWithParts("3001,Brick 2 x 4 (new),11,Plastic\n3003,Brick 2 x 2,11,Plastic\n"
+                      "9999,Brick Special,11,Plastic\n");
+    updated[QStringLiteral("sets.csv.gz")] = dump.replace("Gears", "Gears Again");
+    hub.installCatalog(updated);
+
+    // No restart: the rows take the new names as soon as the new catalogue is in.
+    QTRY_VERIFY(p.inventoryRowsProvider().isReady() &&
+                p.inventoryRowsProvider().value()->first().displayName() == QStringLiteral("Brick Special"));
+    QTRY_VERIFY(p.wantedRowsProvider().isReady() &&
+                p.wantedRowsProvider().value()->first().displayName() == QStringLiteral("Brick Special"));
+    QTRY_VERIFY(p.placementPlannerProvider().isReady() && plannerChanges > 0);
+    QCOMPARE(hub.valueOf(p.catalogStatusProvider()).parts, oldParts + 1);
+    QTRY_VERIFY(watched.isReady() && watched.value()->first().part->name == QStringLiteral("Brick 2 x 4 (new)"));
+    QCOMPARE(hub.valueOf(readOnce)->set.name, QStringLiteral("Gears Again"));
+}
+
+void TestProviders::familyKeysAreIndependent()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    const QString set = QStringLiteral("001-1");
+    QCOMPARE(&p.setPartsProvider(set, true), &p.setPartsProvider(set, true));
+    QVERIFY(&p.setPartsProvider(set, true) != &p.setPartsProvider(set, false));
+
+    const auto partsOf = [](const QList<catalog::SetPart> &lines) {
+        QStringList parts;
+        for (const catalog::SetPart &line : lines)
+            parts << line.partNum;
+        parts.removeDuplicates();
+        parts.sort();
+        return parts;
+    };
+    // Only the set's minifigure brings the 3003.
+    QCOMPARE(partsOf(hub.valueOf(p.setPartsProvider(set, true))), QStringList({"3001", "3003"}));
+    QCOMPARE(partsOf(hub.valueOf(p.setPartsProvider(set, false))), QStringList({"3001"}));
+    QCOMPARE(hub.valueOf(p.setInfoProvider(QStringLiteral("no-such-set"))), std::nullopt);
+    QCOMPARE(hub.valueOf(p.setInfoProvider(set))->themeName, std::optional<QString>("Technic"));
+}
+
+void TestProviders::withoutPartSizes_data()
+{
+    QTest::addColumn<QByteArray>("table"); // empty: no file at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("damaged") << QByteArray("part,x,y,z\n3001,80,28,40\n");
+}
+
+void TestProviders::withoutPartSizes()
+{
+    QFETCH(QByteArray, table);
+    QTemporaryDir assets;
+    const QString path = assets.filePath(QStringLiteral("part_sizes.csv.gz"));
+    if (!table.isEmpty())
+        test::writeFile(path, table);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Part sizes unavailable")));
+    Hub hub(path);
+    Providers &p = hub.p();
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+
+    const std::optional<QString> failure = test::failureOf(p.occupancyProvider().awaitValue(hub.context.get()));
+    QVERIFY(failure);
+    QCOMPARE(p.partSizesProvider().error(), *failure);
+    QCOMPARE(test::failureOf(p.placementPlannerProvider().awaitValue(hub.context.get())), failure);
+    // Everything else works.
+    QCOMPARE(hub.valueOf(p.inventoryRowsProvider()).size(), 1);
+    QCOMPARE(hub.valueOf(p.statsProvider()).pieces, 4);
+
+    // For the whole run: a change of the archive fails the estimates again.
+    await(hub.repo().addStock(part3001, transRed, 1, newCondition, std::nullopt));
+    QTRY_COMPARE(p.lotsProvider().value()->first().quantity, 5);
+    QCOMPARE(test::failureOf(p.occupancyProvider().awaitValue(hub.context.get())), failure);
+}
+
+void TestProviders::failedQueryFailsDependants()
+{
+    // An archive file that is no database: every live query fails.
+    Hub hub(Providers::shippedPartSizes, QByteArray(4096, 'x'));
+    Providers &p = hub.p();
+    const auto failureOf = [&hub](auto &provider) { return test::failureOf(provider.awaitValue(hub.context.get())); };
+
+    const std::optional<QString> failure = failureOf(p.lotsProvider());
+    QVERIFY(failure);
+    QCOMPARE(p.lotsProvider().error(), *failure);
+    QCOMPARE(failureOf(p.locationsProvider()), failure);
+    QCOMPARE(failureOf(p.inventoryRowsProvider()), failure);
+    QCOMPARE(failureOf(p.occupancyProvider()), failure);
+    QCOMPARE(failureOf(p.placementPlannerProvider()), failure);
+    // The catalogue does not depend on the archive.
+    QVERIFY(!hub.valueOf(p.catalogColorsProvider()).isEmpty());
+}
+
+void TestProviders::awaitValue()
+{
+    Hub hub;
+    Provider<archive::OccupancyModel> &occupancy = hub.p().occupancyProvider();
+
+    // A context that goes first cancels the wait; nothing runs for it.
+    auto page = std::make_unique<QObject>();
+    bool ran = false;
+    QFuture<archive::OccupancyModel> gone = occupancy.awaitValue(page.get());
+    gone.then(hub.context.get(), [&ran](const archive::OccupancyModel &) { ran = true; });
+    page.reset();
+    QVERIFY(gone.isCanceled());
+
+    // Loading: the next value.
+    QFuture<archive::OccupancyModel> next = occupancy.awaitValue(hub.context.get());
+    QVERIFY(!next.isFinished());
+    QCOMPARE(await(next).fillFactor(), defaultFillFactor);
+    settle();
+    QVERIFY(!ran);
+    // Ready: the value now, without waiting.
+    QVERIFY(occupancy.awaitValue(hub.context.get()).isFinished());
+}
+
+void TestProviders::staleResultsAreNeverDelivered()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    QList<qint64> delivered;
+    hub.valueOf(p.inventoryRowsProvider());
+    p.inventoryRowsProvider().watch(hub.context.get(), [&] {
+        if (p.inventoryRowsProvider().isReady())
+            delivered << piecesOf(*p.inventoryRowsProvider().value());
+    });
+    // Writes one after the other, each computation overtaken by the next change.
+    QFuture<Lot> last;
+    for (int i = 1; i <= 10; ++i)
+        last = hub.repo().addStock(part3001, transRed, i, newCondition, std::nullopt);
+    await(last);
+    QTRY_VERIFY(!delivered.isEmpty() && delivered.last() == 55);
+    settle(200);
+    QCOMPARE(delivered.last(), 55);
+    for (qsizetype i = 1; i < delivered.size(); ++i)
+        QVERIFY2(delivered.at(i - 1) <= delivered.at(i), qPrintable(QString::number(delivered.at(i))));
+}
+
+void TestProviders::unwatchedProviderComputesAtItsNextRead()
+{
+    Hub hub;
+    FutureProvider<QList<WantedRow>> &wanted = hub.p().wantedRowsProvider();
+    QVERIFY(hub.valueOf(wanted).isEmpty());
+
+    await(hub.repo().addWanted({{part3001, transRed, QStringLiteral("X"), QString(), 2}}));
+    QTRY_COMPARE(hub.p().wantedProvider().value()->size(), 1);
+    settle();
+    // Nothing watched it, so nothing was computed; this read starts the computation and
+    // never sees the old list as ready.
+    QVERIFY(wanted.isLoading() || wanted.value()->size() == 1);
+    QCOMPARE(hub.valueOf(wanted).first().colorName(), QStringLiteral("Trans-Red"));
+}
+
+QTEST_GUILESS_MAIN(TestProviders)
+#include "tst_providers.moc"
