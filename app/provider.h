@@ -9,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -42,7 +41,8 @@ struct HasEquality : std::false_type
 {
 };
 template<class T>
-struct HasEquality<T, std::void_t<decltype(std::declval<const T &>() == std::declval<const T &>())>> : std::true_type
+struct HasEquality<T, std::void_t<decltype(std::declval<const T &>() == std::declval<const T &>())>>
+    : std::true_type
 {
 };
 } // namespace detail
@@ -62,15 +62,13 @@ public:
     // The failure's message while the status is error, else empty.
     QString error();
 
-    // Calls `onChange` after every change of the state or the value, for as long as
-    // `receiver` lives. Read the state first: watching does not call back at once.
+    // Calls `onChange` after every later change of the state or the value, for as long as
+    // `receiver` lives; read the state as it is now yourself. Starts the cell.
     template<class Fn>
     QMetaObject::Connection watch(const QObject *receiver, Fn &&onChange)
     {
-        QMetaObject::Connection connection =
-            connect(this, &ProviderBase::changed, receiver, std::forward<Fn>(onChange));
         ensureFresh();
-        return connection;
+        return connect(this, &ProviderBase::changed, receiver, std::forward<Fn>(onChange));
     }
 
 Q_SIGNALS:

@@ -14,9 +14,12 @@
 //     rebuild();                                // reads rows.status(), rows.value(), rows.error()
 //
 // While a provider loads again or after a failure, value() keeps its last value. An action
-// that needs a value waits for it, and stops quietly when its screen has gone:
+// that needs a value waits for it (the value now, or the next one, or the failure as a
+// ProviderError), and stops quietly when its screen has gone:
 //
-//     providers.occupancyProvider().awaitValue(this).then(this, [](const OccupancyModel &m) { ... })
+//     providers.occupancyProvider().awaitValue(this)
+//         .then(this, [](const OccupancyModel &model) { ... })
+//         .onFailed(this, [](const ProviderError &error) { ... });
 //
 // Providers start at their first read and are never released; a family keeps every key it
 // has read. Actions write through the repository of archiveRepoProvider(), never here.

@@ -1,7 +1,8 @@
 // The provider hub over the real catalogue and an archive of 20,000 lots in 2,000 places:
 // the time from a new hub to inventory rows, occupancy and planner all ready (median of 5
-// hubs), the time from an addStock call to all three recomputed (median of 30 calls), and the
-// longest stretch the UI thread went without returning to its event loop during both.
+// hubs), the time from an addStock call to all three recomputed (median of 30 calls; the
+// write itself included), and the longest stretch the UI thread went without returning to its
+// event loop during both (wall time, and the thread's own processor time within it).
 #include <algorithm>
 #include <ctime>
 #include <functional>
@@ -221,5 +222,9 @@ int main(int argc, char **argv)
     bench::report("providers_recompute_ms", bench::median(recompute), "ms");
     bench::report("providers_max_ui_block_ms", std::max(firstReadyBlock, monitor.longestMs()), "ms");
     bench::report("providers_max_ui_busy_ms", std::max(firstReadyBusy, monitor.longestBusyMs()), "ms");
+    // The first hub of the run also opens the catalogue file.
+    std::fprintf(stderr, "first ready of each hub: %.0f %.0f %.0f %.0f %.0f ms; slowest recompute %.0f ms\n",
+                 firstReady[0], firstReady[1], firstReady[2], firstReady[3], firstReady[4],
+                 *std::max_element(recompute.begin(), recompute.end()));
     return 0;
 }
