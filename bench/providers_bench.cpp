@@ -1,6 +1,6 @@
 // The provider hub over the real catalogue and an archive of 20,000 lots in 2,000 places:
 // the time from a new hub to inventory rows, occupancy and planner all ready (median of 5
-// hubs), the time from an addStock call to all three recomputed (median of 30 calls; the
+// hubs, and the first of them alone), the time from an addStock call to all three recomputed (median of 30 calls; the
 // write itself included), and the longest stretch the UI thread went without returning to its
 // event loop during both (wall time, and the thread's own processor time within it).
 #include <algorithm>
@@ -219,12 +219,12 @@ int main(int argc, char **argv)
     }
 
     bench::report("providers_first_ready_ms", bench::median(firstReady), "ms");
+    // The first hub of the run also reads both files for the first time: the catalogue's pages
+    // come in from the disk, and the archive worker builds every lot's times.
+    bench::report("providers_first_ready_first_hub_ms", firstReady.front(), "ms");
     bench::report("providers_recompute_ms", bench::median(recompute), "ms");
     bench::report("providers_max_ui_block_ms", std::max(firstReadyBlock, monitor.longestMs()), "ms");
     bench::report("providers_max_ui_busy_ms", std::max(firstReadyBusy, monitor.longestBusyMs()), "ms");
-    // The first hub of the run also opens the catalogue file.
-    std::fprintf(stderr, "first ready of each hub: %.0f %.0f %.0f %.0f %.0f ms; slowest recompute %.0f ms\n",
-                 firstReady[0], firstReady[1], firstReady[2], firstReady[3], firstReady[4],
-                 *std::max_element(recompute.begin(), recompute.end()));
+    std::fprintf(stderr, "slowest recompute %.0f ms\n", *std::max_element(recompute.begin(), recompute.end()));
     return 0;
 }
