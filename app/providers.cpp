@@ -158,17 +158,21 @@ auto Providers::joinCatalog(CatalogMemo &memo, const QList<Item> &items, Build b
         QHash<QString, catalog::CatalogPart> parts;
         QHash<catalog::PartColorKey, QString> elementIds;
     };
-    const std::shared_ptr<CatalogRepository> repository = m_catalogRepo->current();
+    const std::shared_ptr<CatalogRepository> &repository = m_catalogRepo->current();
     if (memo.repository != repository)
         memo = CatalogMemo{repository, memo.version + 1, {}};
+    // Continuations may be let go on any thread; the repository (and its database, a QObject)
+    // must go on this one, so they hold it weakly.
+    const std::weak_ptr<CatalogRepository> asking = repository;
     const CatalogAnswers known = memo.answers;
     const quint64 version = memo.version;
     const QHash<int, CatalogColor> colors = *m_colorsById->value();
 
     return QtConcurrent::run([known, items] { return known.newQuestions(partNumsOf(items), partColorsOf(items)); })
         .then(this,
-              [repository](const CatalogAnswers::Questions &questions) {
-                  if (questions.isEmpty())
+              [asking](const CatalogAnswers::Questions &questions) {
+                  const std::shared_ptr<CatalogRepository> repository = asking.lock();
+                  if (questions.isEmpty() || !repository) // gone: this computation is dropped anyway
                       return QtFuture::makeReadyFuture(Asked{});
                   // One queue serves both: the elements are ready when the parts arrive.
                   QFuture<QHash<catalog::PartColorKey, QString>> elements = repository->elementIds(questions.pairs);
@@ -189,9 +193,9 @@ auto Providers::joinCatalog(CatalogMemo &memo, const QList<Item> &items, Build b
                   Rows rows = build(CatalogLookups{colors, answers.parts, answers.elementIds});
                   return std::make_pair(std::optional<CatalogAnswers>(std::move(answers)), std::move(rows));
               })
-        .then(this, [this, &memo, repository, version](std::pair<std::optional<CatalogAnswers>, Rows> done) {
+        .then(this, [this, &memo, asking, version](std::pair<std::optional<CatalogAnswers>, Rows> done) {
             auto &[answers, rows] = done;
-            if (answers && memo.repository == repository && memo.version == version) {
+            if (answers && memo.repository == asking.lock() && memo.version == version) {
                 // The answers it replaces are freed off the UI thread.
                 QThreadPool::globalInstance()->start([old = std::exchange(memo.answers, std::move(*answers))] {});
                 ++memo.version;
