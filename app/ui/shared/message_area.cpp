@@ -1,0 +1,177 @@
+#include "ui/shared/message_area.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/theme/theme.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+// Width limits of a message, and its distance to the window's edges.
+constexpr int kMinWidth = 344;
+constexpr int kMaxWidth = 672;
+constexpr int kMargin = 16;
+constexpr int kPaddingH = 16;
+constexpr int kPaddingV = 14;
+constexpr int kRadius = 4;
+// Room for the soft shadow round the message.
+constexpr int kShadow = 6;
+constexpr int kFadeMs = 150;
+
+QFont messageFont()
+{
+    return Theme::current().text.font(TextRole::bodyMedium);
+}
+
+} // namespace
+
+MessageArea::MessageArea(QWidget *window)
+    : QWidget(window)
+{
+    setObjectName(QStringLiteral("kelvaraMessageArea"));
+    // A message has no action: clicks reach what lies below it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    window->installEventFilter(this);
+
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &MessageArea::clearMessage);
+    m_fade.setDuration(kFadeMs);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_opacity = value.toDouble();
+        update();
+    });
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+        if (m_text.isEmpty())
+            hide();
+    });
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        relayout();
+        update();
+    });
+}
+
+MessageArea *MessageArea::find(const QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    return context->window()->findChild<MessageArea *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+MessageArea &MessageArea::of(const QWidget *context)
+{
+    Q_ASSERT(context);
+    if (MessageArea *area = find(context))
+        return *area;
+    return *new MessageArea(context->window());
+}
+
+void MessageArea::showMessage(const QString &text, std::chrono::milliseconds duration)
+{
+    const bool replacing = !m_text.isEmpty();
+    if (replacing)
+        Q_EMIT messageClosed();
+    m_text = text;
+    m_drawn = text;
+    m_duration = duration;
+    setAccessibleName(text);
+    m_fade.stop();
+    if (replacing || isVisible()) {
+        // A new message takes the place of the old one at once.
+        m_opacity = 1;
+    } else {
+        m_fade.setStartValue(0.0);
+        m_fade.setEndValue(1.0);
+        m_fade.start();
+    }
+    relayout();
+    show();
+    raise();
+    update();
+    m_timer.start(duration);
+    Q_EMIT messageShown(text);
+}
+
+void MessageArea::clearMessage()
+{
+    m_timer.stop();
+    if (m_text.isEmpty())
+        return;
+    m_text.clear();
+    m_fade.stop();
+    m_fade.setStartValue(m_opacity);
+    m_fade.setEndValue(0.0);
+    m_fade.start();
+    Q_EMIT messageClosed();
+}
+
+void MessageArea::showFailure(const std::exception &error)
+{
+    showMessage(QString::fromUtf8(error.what()));
+}
+
+void MessageArea::setBottomInset(int inset)
+{
+    m_bottomInset = qMax(0, inset);
+    relayout();
+}
+
+bool MessageArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    return false;
+}
+
+void MessageArea::relayout()
+{
+    const QWidget *window = parentWidget();
+    const QFontMetrics metrics(messageFont());
+    const int available = qMax(0, window->width() - 2 * kMargin);
+    const int natural = metrics.horizontalAdvance(m_drawn) + 2 * kPaddingH + 1;
+    const int width = qMin(available, qBound(kMinWidth, natural, kMaxWidth));
+    const int textWidth = qMax(1, width - 2 * kPaddingH);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_drawn);
+    const int maxHeight = qMax(48, window->height() / 3);
+    const int height = qMin(maxHeight, qMax(48, textRect.height() + 2 * kPaddingV));
+    const int x = (window->width() - width) / 2;
+    const int y = window->height() - m_bottomInset - kMargin - height;
+    setGeometry(QRect(x, y, width, height).adjusted(-kShadow, -kShadow, kShadow, kShadow));
+}
+
+void MessageArea::paintEvent(QPaintEvent *)
+{
+    if (m_drawn.isEmpty() || m_opacity <= 0)
+        return;
+    const Theme &theme = Theme::current();
+    const MessageStyle style = theme.messages();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    const QRectF body = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    // A soft shadow: a few widening rounded outlines, faint, a little lower than the body.
+    painter.setPen(Qt::NoPen);
+    for (int i = kShadow; i >= 1; --i) {
+        painter.setBrush(QColor(0, 0, 0, 10));
+        painter.drawRoundedRect(body.adjusted(-i * 0.5, -i * 0.3, i * 0.5, i * 0.8), kRadius + i * 0.5, kRadius + i * 0.5);
+    }
+    painter.setBrush(style.background);
+    painter.drawRoundedRect(body, kRadius, kRadius);
+    painter.setPen(style.text);
+    painter.setFont(messageFont());
+    const QRectF textRect = body.adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV);
+    painter.setClipRect(textRect.adjusted(0, -kPaddingV + 2, 0, kPaddingV - 2));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_drawn);
+}
+
+void showMessage(const QWidget *context, const QString &text, std::chrono::milliseconds duration)
+{
+    MessageArea::of(context).showMessage(text, duration);
+}
+
+} // namespace kelvara::ui

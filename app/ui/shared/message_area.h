@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+
+#include <QFuture>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+// The messages at the bottom of the window: one at a time, floating above the content and
+// above any open dialog, each for a few seconds.
+//
+//   showMessage(this, l.calibrateDone(percent));            // 4 s
+//   showMessage(this, l.locationsListHint(), MessageArea::hintDuration);
+//   reportFailure(this, repository->deleteLots(ids));        // the error's text, 4 s, when it fails
+//   MessageArea::of(this).text()                             // what is shown now (tests)
+//
+// An action that waits first takes the area before its first wait, as a QPointer, and shows its
+// message only while the area (its window) still exists:
+//   QPointer<MessageArea> messages = &MessageArea::of(this);
+namespace kelvara::ui {
+
+class MessageArea : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultDuration{4000};
+    // The places page's how-it-works hint.
+    static constexpr std::chrono::milliseconds hintDuration{6000};
+
+    // The area of the window `context` is in, made at first use (any widget of a window works,
+    // also in a test without the root view).
+    static MessageArea &of(const QWidget *context);
+    // The area of that window when it has one; null otherwise.
+    static MessageArea *find(const QWidget *context);
+
+    // Shows `text` (plain text) for `duration`. A message shown now is replaced at once; its
+    // time ends with it.
+    void showMessage(const QString &text, std::chrono::milliseconds duration = defaultDuration);
+    // Closes the message shown now, if any.
+    void clearMessage();
+
+    // The message shown now; empty when none is.
+    QString text() const { return m_text; }
+    // How long the message shown now was given.
+    std::chrono::milliseconds duration() const { return m_duration; }
+
+    // Space kept free below the messages (a bottom bar), in logical pixels.
+    void setBottomInset(int inset);
+
+    // Shows every text that `signal` of `sender` carries, e.g. PreferencesStore::writeFailed.
+    template<class Sender>
+    void relay(const Sender *sender, void (Sender::*signal)(const QString &))
+    {
+        connect(sender, signal, this, [this](const QString &message) { showMessage(message); });
+    }
+
+    // Shows the text of the failure `error` for the default time.
+    void showFailure(const std::exception &error);
+
+Q_SIGNALS:
+    // A message was shown (also one that replaced another).
+    void messageShown(const QString &text);
+    // The message shown was closed by its time, by clearMessage or by being replaced.
+    void messageClosed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    explicit MessageArea(QWidget *window);
+
+    void relayout();
+
+    QString m_text;
+    // The text being drawn: the last message while it fades out.
+    QString m_drawn;
+    std::chrono::milliseconds m_duration{0};
+    int m_bottomInset = 0;
+    double m_opacity = 0;
+    QTimer m_timer;
+    QVariantAnimation m_fade;
+};
+
+// Shorthand for MessageArea::of(context).showMessage(text, duration).
+void showMessage(const QWidget *context, const QString &text,
+                 std::chrono::milliseconds duration = MessageArea::defaultDuration);
+
+// When `future` fails, shows its exception's own text in the message area of `context`'s
+// window for 4 s (also when `context` has gone meanwhile, as long as the window is there);
+// a success shows nothing. The one way a screen reports a failed write: nothing fails silently.
+template<class T>
+void reportFailure(const QWidget *context, QFuture<T> future)
+{
+    QPointer<MessageArea> area = &MessageArea::of(context);
+    future.then(area.data(), [area](QFuture<T> done) {
+        try {
+            done.waitForFinished();
+        } catch (const std::exception &error) {
+            if (area)
+                area->showFailure(error);
+        }
+    });
+}
+
+} // namespace kelvara::ui

@@ -1,0 +1,182 @@
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "data/db/connection.h"
+#include "preferences_store.h"
+#include "support/test_support.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/message_area.h"
+#include "ui/theme/theme.h"
+#include "view_test_support.h"
+
+using namespace std::chrono_literals;
+using namespace kelvara;
+using namespace kelvara::ui;
+
+// The messages at the bottom of the window: one at a time, replaced at once, for their time.
+class TestMessageArea : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void oneAreaPerWindowFoundFromAnyWidget();
+    void newMessageReplacesTheCurrentAtOnce();
+    void messageEndsAfterItsTime();
+    void replacingRestartsTheTime();
+    void floatsAtTheBottomCentreAboveDialogs();
+    void preferenceWriteFailuresAreShown();
+    void failedWritesShowTheirError();
+};
+
+void TestMessageArea::initTestCase()
+{
+    test::applyTheme();
+}
+
+void TestMessageArea::oneAreaPerWindowFoundFromAnyWidget()
+{
+    test::TestWindow a;
+    test::TestWindow b;
+    auto *deep = new QLabel(new QWidget(&a.window));
+    QVERIFY(!MessageArea::find(deep));
+    MessageArea &area = MessageArea::of(deep);
+    QCOMPARE(&MessageArea::of(&a.window), &area);
+    QCOMPARE(MessageArea::find(deep), &area);
+    QVERIFY(&MessageArea::of(&b.window) != &area);
+    QVERIFY(area.text().isEmpty());
+}
+
+void TestMessageArea::newMessageReplacesTheCurrentAtOnce()
+{
+    test::TestWindow w;
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    QSignalSpy shown(&area, &MessageArea::messageShown);
+    QSignalSpy closed(&area, &MessageArea::messageClosed);
+
+    for (const QString &text : {QStringLiteral("Undone: pieces added"), QStringLiteral("Undone: lot move"),
+                                QStringLiteral("Undone: new location")}) {
+        showMessage(&w.window, text);
+        // No waiting for the old one's time: the new text is there at once, alone.
+        QCOMPARE(area.text(), text);
+        QVERIFY(area.isVisible());
+    }
+    QCOMPARE(shown.count(), 3);
+    QCOMPARE(closed.count(), 2);
+    QCOMPARE(area.duration(), 4000ms);
+    QCOMPARE(w.window.findChildren<MessageArea *>().size(), 1);
+
+    area.clearMessage();
+    QVERIFY(area.text().isEmpty());
+    QCOMPARE(closed.count(), 3);
+}
+
+void TestMessageArea::messageEndsAfterItsTime()
+{
+    test::TestWindow w;
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    QSignalSpy closed(&area, &MessageArea::messageClosed);
+    QElapsedTimer clock;
+    clock.start();
+    area.showMessage(QStringLiteral("Fill factor: 60%"), 200ms);
+    QVERIFY(closed.wait(2000));
+    QVERIFY(clock.elapsed() >= 190);
+    QVERIFY(area.text().isEmpty());
+    // It fades out and then takes no room.
+    QTRY_VERIFY(!area.isVisible());
+
+    area.showMessage(QStringLiteral("How it works"), MessageArea::hintDuration);
+    QCOMPARE(area.duration(), 6000ms);
+}
+
+void TestMessageArea::replacingRestartsTheTime()
+{
+    test::TestWindow w;
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    area.showMessage(QStringLiteral("first"), 300ms);
+    QTest::qWait(200);
+    area.showMessage(QStringLiteral("second"), 300ms);
+    // The first one's time has run out, and it does not take the second with it.
+    QTest::qWait(200);
+    QCOMPARE(area.text(), QStringLiteral("second"));
+    QTRY_VERIFY_WITH_TIMEOUT(area.text().isEmpty(), 2000);
+}
+
+void TestMessageArea::floatsAtTheBottomCentreAboveDialogs()
+{
+    test::TestWindow w(QSize(1000, 700));
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    area.showMessage(QStringLiteral("Location not found in this archive: it may have been deleted, or this device "
+                                    "isn't synced yet."));
+    const QRect r = area.geometry();
+    QVERIFY(qAbs(r.center().x() - 500) <= 1);
+    QVERIFY(r.bottom() < 700 && r.bottom() > 700 - 40);
+    QVERIFY(r.width() <= 672 + 12);
+
+    area.setBottomInset(80);
+    QVERIFY(area.geometry().bottom() < 700 - 80);
+
+    // On a narrow window the message keeps 16 from each side.
+    w.window.resize(300, 500);
+    QVERIFY(area.geometry().left() >= 16 - 6 && area.geometry().right() <= 300 - 16 + 6);
+
+    // A dialog opened later lies below the message.
+    auto *dialog = new Dialog;
+    dialog->resize(200, 100);
+    showDialog(&w.window, dialog);
+    const QObjectList children = w.window.children();
+    const QWidget *layer = dialog->parentWidget();
+    QVERIFY(children.indexOf(&area) > children.indexOf(layer));
+    dialog->dismiss();
+}
+
+void TestMessageArea::preferenceWriteFailuresAreShown()
+{
+    QTemporaryDir dir;
+    // The file's folder cannot be made: a file stands where it should be.
+    const QString blocker = dir.filePath(QStringLiteral("support"));
+    test::writeFile(blocker, "not a folder");
+    const auto store = PreferencesStore::load(QDir(blocker).filePath(QStringLiteral("preferences.json")));
+    test::TestWindow w;
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    area.relay(store.get(), &PreferencesStore::writeFailed);
+
+    const std::optional<QString> failure = test::failureOf(store->update(store->value().copyWith({.themeMode = ThemeMode::dark})));
+    QVERIFY(failure.has_value());
+    QTRY_COMPARE(area.text(), *failure);
+    QCOMPARE(area.duration(), 4000ms);
+}
+
+void TestMessageArea::failedWritesShowTheirError()
+{
+    test::TestWindow w;
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+
+    // A success shows nothing.
+    reportFailure(&w.window, QtFuture::makeReadyFuture());
+    test::settle();
+    QVERIFY(area.text().isEmpty());
+
+    // A failure shows the error's own text, also when the screen that started it has gone.
+    auto *page = new QWidget(&w.window);
+    QPromise<int> write;
+    write.start();
+    reportFailure(page, write.future());
+    delete page;
+    write.setException(std::make_exception_ptr(db::DatabaseError(QStringLiteral("disk I/O error"))));
+    write.finish();
+    QTRY_COMPARE(area.text(), QStringLiteral("disk I/O error"));
+}
+
+QTEST_MAIN(TestMessageArea)
+#include "tst_message_area.moc"
