@@ -10,9 +10,10 @@ FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab goes to the controls inside; the area scrolls to the one that gets the focus.
     setFocusPolicy(Qt::NoFocus);
+    setWidget(content);
+    // See-through: setWidget makes the content fill its background.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    setWidget(content);
 }
 
 int FitScrollArea::heightForWidth(int width) const

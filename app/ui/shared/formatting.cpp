@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QLocale>
+#include <QTextDocument>
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -174,6 +175,13 @@ QColor catalogColorValue(const QString &rgb)
 QColor catalogColorValue(const catalog::CatalogColor &color)
 {
     return catalogColorValue(color.rgb);
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace kelvara::ui

@@ -46,4 +46,8 @@ QString locationKindLabel(const l10n::AppLocalizations &l, archive::LocationKind
 QColor catalogColorValue(const catalog::CatalogColor &color);
 QColor catalogColorValue(const QString &rgb);
 
+// A tooltip that shows `text` as it is: archive, catalogue and file data may hold "<" and "&",
+// which a tooltip would otherwise read as markup.
+QString plainToolTip(const QString &text);
+
 } // namespace kelvara::ui

@@ -207,7 +207,7 @@ void ListTile::paintEvent(QPaintEvent *)
 {
     if (!m_activatable)
         return;
-    const double layer = m_pressed ? 0.10 : hasFocus() ? 0.10 : m_hovered ? 0.08 : 0.0;
+    const double layer = m_pressed ? 0.10 : m_keyboardFocus ? 0.10 : m_hovered ? 0.08 : 0.0;
     if (layer <= 0)
         return;
     QPainter painter(this);
@@ -273,12 +273,15 @@ void ListTile::keyPressEvent(QKeyEvent *event)
 void ListTile::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    // The focus shows when the keyboard moved it here, not when a dialog opened on this tile.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
 }
 
 void ListTile::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    m_keyboardFocus = false;
     update();
 }
 

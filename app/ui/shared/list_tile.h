@@ -86,6 +86,7 @@ private:
     bool m_activatable = false;
     bool m_hovered = false;
     bool m_pressed = false;
+    bool m_keyboardFocus = false;
 };
 
 // A list tile whose action sits at its end from 560 logical pixels of width on, and below the

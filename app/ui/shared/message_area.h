@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <exception>
+#include <type_traits>
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPointer>
 #include <QString>
@@ -93,16 +95,22 @@ void showMessage(const QWidget *context, const QString &text,
 // When `future` fails, shows its exception's own text in the message area of `context`'s
 // window for 4 s (also when `context` has gone meanwhile, as long as the window is there);
 // a success shows nothing. The one way a screen reports a failed write: nothing fails silently.
+// A future takes one continuation only: chain further steps on the future this returns, which
+// finishes like `future` (same value, same failure).
 template<class T>
-void reportFailure(const QWidget *context, QFuture<T> future)
+QFuture<T> reportFailure(const QWidget *context, QFuture<T> future)
 {
     QPointer<MessageArea> area = &MessageArea::of(context);
-    future.then(area.data(), [area](QFuture<T> done) {
+    return future.then(QCoreApplication::instance(), [area](QFuture<T> done) {
         try {
-            done.waitForFinished();
+            if constexpr (std::is_void_v<T>)
+                done.waitForFinished();
+            else
+                return done.result();
         } catch (const std::exception &error) {
             if (area)
                 area->showFailure(error);
+            throw;
         }
     });
 }

@@ -16,6 +16,13 @@ constexpr int kTextInset = 12;
 constexpr int kArrowWidth = 32;
 constexpr int kFieldHeight = 44;
 
+// A drop-down inside a field that draws the box and the label itself (InputField); a property the
+// style sheet does not select on, so that the drop-down stays this style's to draw.
+bool isBare(const QWidget *widget)
+{
+    return widget && widget->property("kelvaraInField").toBool();
+}
+
 void drawChevron(QPainter &painter, const QRectF &area, const QColor &color)
 {
     const QPointF c = area.center();
@@ -57,6 +64,12 @@ void KelvaraProxyStyle::drawComplexControl(ComplexControl control, const QStyleO
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
+    const QColor arrow = enabled ? theme.colors.onSurfaceVariant() : withOpacity(theme.colors.onSurface(), 0.38);
+    if (isBare(widget)) {
+        drawChevron(*painter, subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget), arrow);
+        painter->restore();
+        return;
+    }
     const QRectF outer(option->rect);
     painter->setBrush(side.color);
     painter->drawRoundedRect(outer, input.radius, input.radius);
@@ -64,7 +77,6 @@ void KelvaraProxyStyle::drawComplexControl(ComplexControl control, const QStyleO
     const double inner = qMax(0.0, input.radius - w);
     painter->setBrush(input.fill);
     painter->drawRoundedRect(outer.adjusted(w, w, -w, -w), inner, inner);
-    const QColor arrow = enabled ? theme.colors.onSurfaceVariant() : withOpacity(theme.colors.onSurface(), 0.38);
     drawChevron(*painter, subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget), arrow);
     painter->restore();
 }
@@ -79,8 +91,10 @@ QRect KelvaraProxyStyle::subControlRect(ComplexControl control, const QStyleOpti
     switch (sub) {
     case SC_ComboBoxArrow:
         return visualRect(option->direction, r, QRect(r.right() - kArrowWidth + 1, r.top(), kArrowWidth, r.height()));
-    case SC_ComboBoxEditField:
-        return r.adjusted(rtl ? kArrowWidth : kTextInset, 2, rtl ? -kTextInset : -kArrowWidth, -2);
+    case SC_ComboBoxEditField: {
+        const int inset = isBare(widget) ? 0 : kTextInset;
+        return r.adjusted(rtl ? kArrowWidth : inset, 2, rtl ? -inset : -kArrowWidth, -2);
+    }
     case SC_ComboBoxFrame:
         return r;
     case SC_ComboBoxListBoxPopup:

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace kelvara::ui {
+
+// The theme's input field around an editor (a QLineEdit, QComboBox, QPlainTextEdit): the filled,
+// outlined box with a label that floats into the outline's gap while the editor has the focus or
+// content (a drop-down always has content), an optional control before and after the text, and a
+// helper line below it. The editor is made bare: the field draws its box and label.
+//
+//   auto *name = new QLineEdit;
+//   auto *field = new InputField(name, l.name());
+//   field->setHelperText(l.locationCodeHelp());
+//   field->setError(!valid);              // outline and helper line in the error colour
+class InputField : public QWidget
+{
+    Q_OBJECT
+public:
+    // The box's height without the floating label's room and the helper line.
+    static constexpr int boxHeight = 56;
+
+    InputField(QWidget *editor, const QString &label, QWidget *parent = nullptr);
+
+    QWidget *editor() const { return m_editor; }
+    QString label() const { return m_label; }
+    void setLabel(const QString &label);
+    // Shown in an empty line edit while its label floats.
+    void setHint(const QString &hint);
+
+    // A symbol or a small button before or after the text, in a 48 × 48 square; the field takes
+    // it over.
+    void setLeading(QWidget *leading);
+    void setTrailing(QWidget *trailing);
+    QWidget *leading() const { return m_leading; }
+    QWidget *trailing() const { return m_trailing; }
+
+    // A line below the box; none when empty.
+    void setHelperText(const QString &text);
+    QString helperText() const { return m_helper; }
+    // The outline, the label and the helper line in the error colour.
+    void setError(bool error);
+    bool hasError() const { return m_error; }
+
+    // Whether the label sits in the outline now (else inside the box, where the text goes).
+    bool isLabelFloating() const;
+    // Where the editor goes in the field.
+    QRect editorRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool editorHasFocus() const;
+    bool editorHasContent() const;
+    QRect boxRect() const;
+    void arrange();
+    void refresh();
+
+    QWidget *m_editor;
+    QString m_label;
+    QString m_hint;
+    QPointer<QWidget> m_leading;
+    QPointer<QWidget> m_trailing;
+    QString m_helper;
+    bool m_error = false;
+    bool m_hovered = false;
+};
+
+} // namespace kelvara::ui

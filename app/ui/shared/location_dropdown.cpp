@@ -1,0 +1,101 @@
+#include "ui/shared/location_dropdown.h"
+
+#include <QLabel>
+
+#include "l10n/app_localizations.h"
+#include "ui/icons.h"
+#include "ui/shared/chooser_combo.h"
+#include "ui/shared/formatting.h"
+#include "ui/shared/language.h"
+#include "ui/shared/location_kinds.h"
+#include "ui/shared/location_path.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui {
+
+LocationDropdown::LocationDropdown(const archive::LocationTree &tree, const std::optional<QString> &value,
+                                   QWidget *parent)
+    : InputField(new ChooserCombo, QString(), parent)
+    , m_tree(tree)
+{
+    auto *pin = new QLabel;
+    pin->setFixedSize(24, 24);
+    onThemeChanged(pin, [pin](const Theme &theme) {
+        pin->setPixmap(icon(QStringLiteral("location_on"), theme.colors.onSurfaceVariant())
+                           .pixmap(QSize(24, 24), pin->devicePixelRatioF()));
+    });
+    setLeading(pin);
+
+    auto *combo = static_cast<ChooserCombo *>(comboBox());
+    combo->setClosedText([this](int index, const QFont &font, int width) {
+        const QVariant id = comboBox()->itemData(index);
+        if (!id.isValid())
+            return m_noLocation;
+        return fitLocationPath(m_tree.pathOf(id.toString()), QFontMetricsF(font), double(width));
+    });
+    connect(combo, &QComboBox::activated, this, [this] { Q_EMIT changed(this->value()); });
+    // The whole path of the chosen place, which the closed field may have shortened.
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] {
+        const std::optional<QString> id = this->value();
+        comboBox()->setToolTip(id ? plainToolTip(m_tree.pathOf(*id)) : QString());
+    });
+    fill();
+    setValue(value);
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_noLocation = l.noLocation();
+        setLabel(l.sortLocation());
+        comboBox()->setItemText(0, m_noLocation);
+        comboBox()->update();
+    });
+}
+
+QComboBox *LocationDropdown::comboBox() const
+{
+    return static_cast<QComboBox *>(editor());
+}
+
+QString LocationDropdown::entryText(const archive::Location &place)
+{
+    if (place.code.isEmpty())
+        return place.name;
+    return place.name + QStringLiteral(" (") + place.code + u')';
+}
+
+void LocationDropdown::fill()
+{
+    QComboBox *combo = comboBox();
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItem(m_noLocation);
+    const QList<archive::TreeEntry> entries = m_tree.flatten();
+    for (const archive::TreeEntry &entry : entries) {
+        const archive::Location &place = entry.location;
+        combo->addItem(locationKindIcon(place.kind, locationKindColor(place.kind)), entryText(place), place.id);
+        combo->setItemData(combo->count() - 1, entry.depth, ChooserCombo::depthRole);
+    }
+}
+
+void LocationDropdown::setTree(const archive::LocationTree &tree)
+{
+    const std::optional<QString> chosen = value();
+    m_tree = tree;
+    fill();
+    setValue(chosen);
+}
+
+void LocationDropdown::setValue(const std::optional<QString> &value)
+{
+    const int index = value && m_tree[*value] ? comboBox()->findData(*value) : 0;
+    comboBox()->setCurrentIndex(qMax(0, index));
+}
+
+std::optional<QString> LocationDropdown::value() const
+{
+    const QVariant id = comboBox()->currentData();
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toString();
+}
+
+} // namespace kelvara::ui

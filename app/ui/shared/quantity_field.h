@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/shared/input_field.h"
+
+class QLineEdit;
+class QToolButton;
+
+namespace kelvara::ui {
+
+inline constexpr int maxQuantity = 999999;
+
+// The value a step button writes: the text read as a whole number (0 when it is none), plus
+// `delta`, within 0 … 999999.
+int steppedQuantity(const QString &text, int delta);
+
+// The quantity field: a one-line field labelled "Quantity", its text centred, digits only, with a
+// minus button before it ("−1") and a plus button after it ("+1"). Typing is not clamped; the
+// buttons write the stepped value, put the cursor at its end and do not submit the field.
+class QuantityField : public InputField
+{
+    Q_OBJECT
+public:
+    explicit QuantityField(QWidget *parent = nullptr);
+
+    // The editable text; give it the focus or read and set its text through it.
+    QLineEdit *lineEdit() const;
+    QToolButton *minusButton() const { return m_minus; }
+    QToolButton *plusButton() const { return m_plus; }
+
+Q_SIGNALS:
+    // The user submitted the field (Enter), with its text.
+    void submitted(const QString &text);
+
+private:
+    void step(int delta);
+
+    QToolButton *m_minus;
+    QToolButton *m_plus;
+};
+
+} // namespace kelvara::ui
