@@ -162,20 +162,23 @@ void TestMessageArea::failedWritesShowTheirError()
     QVERIFY(w.show());
     MessageArea &area = MessageArea::of(&w.window);
 
-    // A success shows nothing.
-    reportFailure(&w.window, QtFuture::makeReadyFuture());
+    // A success shows nothing, and the value goes on to what follows.
+    QCOMPARE(test::await(reportFailure(&w.window, QtFuture::makeReadyFuture(42))), 42);
     test::settle();
     QVERIFY(area.text().isEmpty());
 
-    // A failure shows the error's own text, also when the screen that started it has gone.
+    // A failure shows the error's own text, also when the screen that started it has gone; what
+    // follows fails alike.
     auto *page = new QWidget(&w.window);
     QPromise<int> write;
     write.start();
-    reportFailure(page, write.future());
+    QFuture<int> next = reportFailure(page, write.future());
     delete page;
     write.setException(std::make_exception_ptr(db::DatabaseError(QStringLiteral("disk I/O error"))));
     write.finish();
-    QTRY_COMPARE(area.text(), QStringLiteral("disk I/O error"));
+    QCOMPARE(test::failureOf(next), QStringLiteral("disk I/O error"));
+    QCOMPARE(area.text(), QStringLiteral("disk I/O error"));
+    QCOMPARE(area.duration(), 4000ms);
 }
 
 QTEST_MAIN(TestMessageArea)
