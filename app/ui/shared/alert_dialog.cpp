@@ -159,7 +159,8 @@ QSize AlertDialog::sizeHint() const
         width = qBound(kMinWidth - 2 * kPadding, width, kMaxWidth - 2 * kPadding);
     }
     width += chrome;
-    return {width, heightForWidth(width)};
+    const int height = heightForWidth(width);
+    return {width, height > 0 ? height : QFrame::sizeHint().height()};
 }
 
 QFuture<bool> confirm(QWidget *context, const Confirmation &question)

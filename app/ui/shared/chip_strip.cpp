@@ -44,6 +44,12 @@ constexpr int kRevealMs = 250;
 // A wheel notch (120 eighths of a degree) moves the row by 60.
 constexpr double kWheelPixelsPerNotch = 60;
 
+// A chip's size as a layout would give it: its size hint within its own limits.
+QSize chipSize(const QWidget *chip)
+{
+    return chip->sizeHint().expandedTo(chip->minimumSize()).boundedTo(chip->maximumSize());
+}
+
 QEasingCurve easeOut()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -219,7 +225,7 @@ public:
             int x = -qRound(m_offset);
             int total = 0;
             for (QWidget *chip : std::as_const(chips)) {
-                const QSize s = chip->sizeHint();
+                const QSize s = chipSize(chip);
                 chip->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
                 x += s.width() + spacing;
                 total += s.width() + spacing;
@@ -237,7 +243,7 @@ public:
         int y = 0;
         int line = 0;
         for (QWidget *chip : chips) {
-            const QSize s = chip->sizeHint();
+            const QSize s = chipSize(chip);
             if (x > 0 && x + s.width() > width) {
                 x = 0;
                 y += line + spacing;
@@ -255,7 +261,7 @@ public:
     {
         int height = 0;
         for (QWidget *chip : chips)
-            height = qMax(height, chip->sizeHint().height());
+            height = qMax(height, chipSize(chip).height());
         return height;
     }
 
@@ -265,7 +271,7 @@ public:
             return {0, flow(qMax(width(), 1), false)};
         int width = 0;
         for (QWidget *chip : chips)
-            width += chip->sizeHint().width() + spacing;
+            width += chipSize(chip).width() + spacing;
         return {width, rowHeight()};
     }
     QSize minimumSizeHint() const override { return {0, expanded ? 0 : rowHeight()}; }

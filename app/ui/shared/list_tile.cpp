@@ -164,7 +164,7 @@ void ListTile::setActivatable(bool activatable)
     update();
 }
 
-int ListTile::minimumHeight() const
+int ListTile::leastHeight() const
 {
     const bool twoLines = m_subtitleWidget || (m_subtitle && !m_subtitle->text().isEmpty());
     if (m_dense)
@@ -176,6 +176,8 @@ void ListTile::updateMetrics()
 {
     const QMargins gap = m_leadingLayout->contentsMargins();
     m_leadingBox->setMinimumWidth(m_minLeadingWidth + gap.right());
+    // Layouts ask the widget's layout for its height, so the least height is a minimum.
+    setMinimumHeight(leastHeight());
     if (m_title && m_dense) {
         QFont font = Theme::current().text.font(TextRole::bodyLarge);
         font.setPixelSize(13);
@@ -184,23 +186,6 @@ void ListTile::updateMetrics()
         m_title->setFont(Theme::current().text.font(TextRole::bodyLarge));
     }
     updateGeometry();
-}
-
-int ListTile::heightForWidth(int width) const
-{
-    return qMax(layout()->totalHeightForWidth(width), minimumHeight());
-}
-
-QSize ListTile::sizeHint() const
-{
-    const QSize hint = layout()->totalSizeHint();
-    return {hint.width(), qMax(hint.height(), heightForWidth(hint.width()))};
-}
-
-QSize ListTile::minimumSizeHint() const
-{
-    const QSize hint = layout()->totalMinimumSize();
-    return {hint.width(), qMax(hint.height(), minimumHeight())};
 }
 
 void ListTile::paintEvent(QPaintEvent *)
@@ -335,19 +320,6 @@ void ActionListTile::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(width() < wideFrom);
-}
-
-int ActionListTile::heightForWidth(int width) const
-{
-    const int tile = m_tile->heightForWidth(width);
-    if (width >= wideFrom)
-        return tile;
-    return tile + m_action->sizeHint().height() + m_actionRow->layout()->contentsMargins().bottom();
-}
-
-QSize ActionListTile::sizeHint() const
-{
-    return layout()->totalSizeHint();
 }
 
 } // namespace kelvara::ui

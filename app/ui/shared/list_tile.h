@@ -49,11 +49,6 @@ public:
     void setActivatable(bool activatable);
     bool isActivatable() const { return m_activatable; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
 Q_SIGNALS:
     void activated();
 
@@ -69,7 +64,7 @@ protected:
 
 private:
     void updateMetrics();
-    int minimumHeight() const;
+    int leastHeight() const;
 
     QHBoxLayout *m_row;
     QWidget *m_leadingBox;
@@ -104,10 +99,6 @@ public:
     QWidget *action() const { return m_action; }
     // Whether the action sits below the texts now.
     bool actionBelow() const { return m_below; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

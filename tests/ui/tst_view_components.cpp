@@ -1,0 +1,314 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "ui/shared/color_dot.h"
+#include "ui/shared/empty_state.h"
+#include "ui/shared/filters_toggle.h"
+#include "ui/shared/input_field.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/theme/theme.h"
+#include "view_test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+
+namespace {
+
+QLabel *label(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
+
+// The small shared views: quantity field, filters button, list tile with an action, empty
+// state, page body, colour dot and input field.
+class TestViewComponents : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void steppedQuantities_data();
+    void steppedQuantities();
+    void quantityFieldTypingAndButtons();
+    void filtersToggleBadgeAndColour_data();
+    void filtersToggleBadgeAndColour();
+    void actionMovesBelowOnNarrowWidths_data();
+    void actionMovesBelowOnNarrowWidths();
+    void emptyStateShowsItsTextsAsText();
+    void pageBodyHoldsItsChildAtTheTopCentre();
+    void colorDotShowsTheColourOrARing();
+    void inputFieldLabelFloatsWithFocusOrContent();
+    void textsFollowTheLanguage();
+};
+
+void TestViewComponents::initTestCase()
+{
+    test::applyTheme();
+}
+
+void TestViewComponents::steppedQuantities_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("abc plus") << "abc" << 1 << 1;
+    QTest::newRow("abc minus") << "abc" << -1 << 0;
+    QTest::newRow("empty plus") << "" << 1 << 1;
+    QTest::newRow("plus") << "41" << 1 << 42;
+    QTest::newRow("minus") << "41" << -1 << 40;
+    QTest::newRow("top stays") << "999999" << 1 << 999999;
+    QTest::newRow("zero stays") << "0" << -1 << 0;
+    QTest::newRow("typed past the top, plus") << "1200000" << 1 << 999999;
+    QTest::newRow("typed past the top, minus") << "1200000" << -1 << 999999;
+    QTest::newRow("negative") << "-5" << 1 << 0;
+    QTest::newRow("blanks round it") << " 7 " << 1 << 8;
+    QTest::newRow("too long for a number") << "99999999999999999999" << 1 << 1;
+}
+
+void TestViewComponents::steppedQuantities()
+{
+    QFETCH(QString, text);
+    QFETCH(int, delta);
+    QFETCH(int, expected);
+    QCOMPARE(steppedQuantity(text, delta), expected);
+}
+
+void TestViewComponents::quantityFieldTypingAndButtons()
+{
+    test::TestWindow w;
+    auto *layout = new QVBoxLayout(&w.window);
+    auto *field = new QuantityField;
+    layout->addWidget(field);
+    QVERIFY(w.show());
+    QCOMPARE(field->label(), QStringLiteral("Quantity"));
+    QCOMPARE(field->minusButton()->toolTip(), QStringLiteral("−1"));
+    QCOMPARE(field->plusButton()->toolTip(), QStringLiteral("+1"));
+    QCOMPARE(field->lineEdit()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QSignalSpy submitted(field, &QuantityField::submitted);
+
+    // Typing is not clamped; letters, signs and decimal marks do not go in.
+    QLineEdit *line = field->lineEdit();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("12x-0.0000"));
+    QCOMPARE(line->text(), QStringLiteral("1200000"));
+    QCOMPARE(submitted.count(), 0);
+
+    // A button clamps, leaves the cursor at the end and does not submit.
+    QTest::mouseClick(field->plusButton(), Qt::LeftButton);
+    QCOMPARE(line->text(), QStringLiteral("999999"));
+    QCOMPARE(line->cursorPosition(), 6);
+    QCOMPARE(submitted.count(), 0);
+    // The text keeps the focus.
+    QVERIFY(line->hasFocus());
+
+    line->setText(QStringLiteral("abc"));
+    QTest::mouseClick(field->minusButton(), Qt::LeftButton);
+    QCOMPARE(line->text(), QStringLiteral("0"));
+
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(submitted.count(), 1);
+    QCOMPARE(submitted.at(0).at(0).toString(), QStringLiteral("0"));
+}
+
+void TestViewComponents::filtersToggleBadgeAndColour_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("badge");
+    QTest::addColumn<bool>("primary");
+    QTest::newRow("closed, none on") << false << 0 << false << false;
+    QTest::newRow("open, none on") << true << 0 << false << false;
+    QTest::newRow("closed, two on") << false << 2 << true << true;
+    QTest::newRow("open, one on") << true << 1 << true << true;
+}
+
+void TestViewComponents::filtersToggleBadgeAndColour()
+{
+    QFETCH(bool, open);
+    QFETCH(int, count);
+    QFETCH(bool, badge);
+    QFETCH(bool, primary);
+    test::TestWindow w;
+    auto *toggle = new FiltersToggle(&w.window);
+    toggle->setOpen(open);
+    toggle->setCount(count);
+    QVERIFY(w.show());
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Filters"));
+    QCOMPARE(toggle->badgeShown(), badge);
+    const ColorScheme &colors = Theme::current().colors;
+    QCOMPARE(toggle->symbolColor(), primary ? colors.primary() : colors.onSurfaceVariant());
+
+    // The badge is drawn in the error colour over the symbol's corner, and only when shown.
+    const QImage image = toggle->grab().toImage();
+    bool errorInk = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            errorInk = errorInk || image.pixelColor(x, y) == colors.error();
+    QCOMPARE(errorInk, badge);
+    if (badge)
+        QCOMPARE(toggle->badgeText(), QString::number(count));
+
+    // Pressing it is the page's business.
+    QSignalSpy pressed(toggle, &QToolButton::clicked);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(toggle->isOpen(), open);
+}
+
+void TestViewComponents::actionMovesBelowOnNarrowWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("below");
+    QTest::newRow("wide") << 800 << false;
+    QTest::newRow("exactly 560") << 560 << false;
+    QTest::newRow("559") << 559 << true;
+    QTest::newRow("narrow") << 360 << true;
+}
+
+void TestViewComponents::actionMovesBelowOnNarrowWidths()
+{
+    QFETCH(int, width);
+    QFETCH(bool, below);
+    test::TestWindow w(QSize(width, 300));
+    auto *layout = new QVBoxLayout(&w.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *action = new QPushButton(QStringLiteral("Choose folder"));
+    auto *tile = new ActionListTile(label(QStringLiteral("■")), label(QStringLiteral("Cloud folder")),
+                                    label(QStringLiteral("/home/alex/Kelvara")), action);
+    layout->addWidget(tile);
+    layout->addStretch();
+    QVERIFY(w.show());
+    QTRY_COMPARE(tile->actionBelow(), below);
+    const QRect at(action->mapTo(tile, QPoint(0, 0)), action->size());
+    if (below) {
+        // Under the texts, 56 from the left, 12 above the tile's bottom.
+        QCOMPARE(at.left(), 56);
+        QVERIFY(at.top() >= tile->tile()->height());
+        QTRY_COMPARE(tile->height() - at.bottom() - 1, 12);
+    } else {
+        // At the end of the one row, 24 from the right.
+        QCOMPARE(tile->width() - at.right() - 1, 24);
+        QVERIFY(at.top() < tile->tile()->height());
+    }
+}
+
+void TestViewComponents::emptyStateShowsItsTextsAsText()
+{
+    test::TestWindow w(QSize(900, 700));
+    auto *layout = new QVBoxLayout(&w.window);
+    auto *action = new QPushButton(QStringLiteral("New location"));
+    auto *empty = new EmptyState(QStringLiteral("search_off"), QStringLiteral("No location matches “<b>box</b>”"),
+                                 QString(), action);
+    layout->addWidget(empty);
+    QVERIFY(w.show());
+    QCOMPARE(empty->titleLabel()->textFormat(), Qt::PlainText);
+    QVERIFY(!empty->messageLabel()->isVisible());
+    // A column at most 420 wide, in the middle; the action below the title.
+    QVERIFY(empty->titleLabel()->width() <= 420);
+    const QPoint title = empty->titleLabel()->mapTo(&w.window, empty->titleLabel()->rect().center());
+    QVERIFY(qAbs(title.x() - 450) <= 2);
+    QVERIFY(action->mapTo(&w.window, QPoint(0, 0)).y() > title.y());
+    // Centred vertically too.
+    QVERIFY(qAbs(title.y() - 350) < 120);
+}
+
+void TestViewComponents::pageBodyHoldsItsChildAtTheTopCentre()
+{
+    test::TestWindow w(QSize(1400, 600));
+    auto *layout = new QVBoxLayout(&w.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    auto *body = new PageBody(content, 1100);
+    layout->addWidget(body);
+    QVERIFY(w.show());
+    QCOMPARE(content->geometry(), QRect(150, 0, 1100, 600));
+    body->setMaxWidth(std::nullopt);
+    QCOMPARE(content->geometry(), QRect(0, 0, 1400, 600));
+    body->setMaxWidth(1100);
+    w.window.resize(800, 600);
+    QTRY_COMPARE(content->geometry(), QRect(0, 0, 800, 600));
+}
+
+void TestViewComponents::colorDotShowsTheColourOrARing()
+{
+    test::TestWindow w;
+    auto *red = new ColorDot(catalog::CatalogColor{4, QStringLiteral("Red"), QStringLiteral("C91A09"), false, 0}, 40,
+                             &w.window);
+    auto *none = new ColorDot(std::nullopt, 40, &w.window);
+    none->move(50, 0);
+    QVERIFY(w.show());
+    QCOMPARE(red->size(), QSize(40, 40));
+    // Below the highlight, inside the shade: the colour itself.
+    const QColor inside = red->grab().toImage().pixelColor(26, 26);
+    QVERIFY2(inside.red() > 150 && inside.red() - inside.green() > 100 && inside.red() - inside.blue() > 100,
+             qPrintable(inside.name()));
+    // Without a colour: the page through the middle, a ring at the edge.
+    const QImage ring = none->grab().toImage();
+    QCOMPARE(ring.pixelColor(20, 20), Theme::current().colors.surface());
+    QVERIFY(ring.pixelColor(20, 0) != Theme::current().colors.surface());
+}
+
+void TestViewComponents::inputFieldLabelFloatsWithFocusOrContent()
+{
+    test::TestWindow w;
+    auto *layout = new QVBoxLayout(&w.window);
+    auto *name = new QLineEdit;
+    auto *other = new QLineEdit;
+    auto *field = new InputField(name, QStringLiteral("Name"));
+    field->setHint(QStringLiteral("A"));
+    layout->addWidget(field);
+    layout->addWidget(other);
+    QVERIFY(w.show());
+    other->setFocus();
+    QVERIFY(!field->isLabelFloating());
+    // The hint would sit under the label: only once the label is out of the way.
+    QVERIFY(name->placeholderText().isEmpty());
+    name->setFocus();
+    QVERIFY(field->isLabelFloating());
+    QCOMPARE(name->placeholderText(), QStringLiteral("A"));
+    other->setFocus();
+    QVERIFY(!field->isLabelFloating());
+    name->setText(QStringLiteral("Drawer"));
+    QVERIFY(field->isLabelFloating());
+
+    // The editor goes inside the box; a helper line adds to the height.
+    QVERIFY(field->editorRect().top() > 8 && field->editorRect().bottom() < 8 + InputField::boxHeight);
+    const int before = field->sizeHint().height();
+    field->setHelperText(QStringLiteral("Short code to print on the drawer, e.g. A-03"));
+    QVERIFY(field->sizeHint().height() > before);
+    // In error, the outline turns to the error colour.
+    field->setError(true);
+    const QImage image = field->grab().toImage();
+    QCOMPARE(image.pixelColor(field->width() / 2, 8 + InputField::boxHeight - 1), Theme::current().colors.error());
+}
+
+void TestViewComponents::textsFollowTheLanguage()
+{
+    test::TestWindow w;
+    auto *layout = new QVBoxLayout(&w.window);
+    // Made before it is in a window: it gets its texts when it joins one.
+    auto *quantity = new QuantityField;
+    auto *toggle = new FiltersToggle;
+    QVERIFY(quantity->label().isEmpty());
+    layout->addWidget(quantity);
+    layout->addWidget(toggle);
+    QCOMPARE(quantity->label(), QStringLiteral("Quantity"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Filters"));
+    w.scope.setPreferredLanguage(QStringLiteral("de"));
+    QCOMPARE(quantity->label(), QStringLiteral("Menge"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Filter"));
+}
+
+QTEST_MAIN(TestViewComponents)
+#include "tst_view_components.moc"
