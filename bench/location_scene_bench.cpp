@@ -27,8 +27,8 @@ int main(int argc, char **argv)
     const test::scene_demo::Storage storage = test::scene_demo::largeStorage(2000, 20000);
     const archive::LocationTree tree(storage.places);
     QList<archive::Lot> lots;
-    for (const ColoredLot &entry : storage.lots)
-        lots.append(entry.lot);
+    for (const InventoryRow &row : storage.rows)
+        lots.append(row.lot);
     const archive::OccupancyModel occupancy(lots, tree, [](const QString &) { return std::optional<double>(800.0); }, 0.6);
     QHash<QString, archive::LocationTotal> own;
     for (const archive::Lot &lot : lots) {
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
         SceneInputs inputs;
         inputs.tree = tree;
         inputs.totals = totals;
-        inputs.colors = PlaceColors(tree, storage.lots);
+        inputs.colors = PlaceColors(tree, storage.rows);
         inputs.occupancy = &occupancy;
         inputs.totalsText = [](const archive::LocationTotal &total) {
             return QStringLiteral("%1 pieces · %2 lots").arg(total.pieces).arg(total.lots);

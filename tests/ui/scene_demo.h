@@ -12,7 +12,7 @@
 #include "data/archive/archive_records.h"
 #include "data/catalog/catalog_database.h"
 #include "support/fixed_random.h"
-#include "ui/location_scene/place_colors.h"
+#include "read_models.h"
 
 namespace kelvara::test::scene_demo {
 
@@ -22,7 +22,7 @@ using archive::LocationKind;
 struct Storage
 {
     QList<Location> places;
-    QList<ui::scene::ColoredLot> lots;
+    QList<InventoryRow> rows;
 };
 
 
@@ -96,15 +96,15 @@ public:
     void lots(const QString &place, int count, int palette = 6)
     {
         for (int k = 0; k < count; ++k) {
-            ui::scene::ColoredLot entry;
-            entry.lot.id = QStringLiteral("l%1").arg(storage.lots.size() + 1);
+            InventoryRow entry;
+            entry.lot.id = QStringLiteral("l%1").arg(storage.rows.size() + 1);
             entry.lot.partNum = QString::number(3001 + random.below(40));
             const int pick = std::min(random.below(palette), random.below(palette));
             entry.color = colors[pick % colors.size()];
             entry.lot.colorId = entry.color->id;
             entry.lot.quantity = 1 + random.below(60);
             entry.lot.locationId = place;
-            storage.lots.append(entry);
+            storage.rows.append(entry);
         }
     }
 

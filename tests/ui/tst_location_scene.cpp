@@ -64,6 +64,7 @@ private Q_SLOTS:
     void toolTipAfterTheMouseRests();
     void wideGridScrollsSideways();
     void brightnessRepaintsWithoutNewLayout();
+    void plaqueFollowsTheLanguage();
 
 private:
     void setUp(const QList<Location> &places, int width = 1000, int height = 600);
@@ -111,9 +112,12 @@ void TestLocationScene::setUp(const QList<Location> &places, int width, int heig
     const archive::LocationTree tree(places);
     QList<archive::Lot> lots{lot("L1", "3001", 4, 12, QStringLiteral("D"))};
     m_model.emplace(lots, tree, [](const QString &) { return std::optional<double>(1000.0); }, 0.5);
-    QList<scene::ColoredLot> rows;
-    for (const archive::Lot &l : lots)
-        rows.append({l, std::nullopt});
+    QList<InventoryRow> rows;
+    for (const archive::Lot &l : lots) {
+        InventoryRow row;
+        row.lot = l;
+        rows.append(row);
+    }
     const QHash<QString, archive::LocationTotal> totals{{"R", {1, 12}}, {"C", {1, 12}}, {"D", {1, 12}}};
     m_scene->setInputs(tree, totals, rows, &*m_model);
     m_scene->setOpenHandler([this](const Location &place) { m_calls.opened.append(place.id); });
@@ -245,6 +249,21 @@ void TestLocationScene::brightnessRepaintsWithoutNewLayout()
     setCurrentTheme(buildTheme(AppPalette::scaffale, Brightness::dark));
     QCOMPARE(pixel(), QColor(0xFF2A2E35).rgb());
     QCOMPARE(m_scene->sceneLayout().items.size(), items);
+}
+
+void TestLocationScene::plaqueFollowsTheLanguage()
+{
+    setUp(storage());
+    const auto plaqueTotals = [&] {
+        for (const scene::SceneItem &item : m_scene->sceneLayout().items) {
+            if (item.type == scene::SceneItem::Type::text && item.font.weight == 400)
+                return item.text;
+        }
+        return QString();
+    };
+    QCOMPARE(plaqueTotals(), QStringLiteral("12 pieces \u00B7 1 lot"));
+    m_scope->setPreferredLanguage(QStringLiteral("de"));
+    QCOMPARE(plaqueTotals(), QStringLiteral("12 Teile \u00B7 1 Posten"));
 }
 
 QTEST_MAIN(TestLocationScene)

@@ -32,10 +32,10 @@ catalog::CatalogColor color(int id, const QString &rgb = QStringLiteral("C91A09"
     return c;
 }
 
-ColoredLot coloredLot(const QString &place, int colorId, qint64 quantity,
-                      std::optional<catalog::CatalogColor> catalogColor = std::nullopt)
+InventoryRow coloredLot(const QString &place, int colorId, qint64 quantity,
+                        std::optional<catalog::CatalogColor> catalogColor = std::nullopt)
 {
-    ColoredLot entry;
+    InventoryRow entry;
     entry.lot = lot(QStringLiteral("lot-%1-%2-%3").arg(place).arg(colorId).arg(quantity), QStringLiteral("3001"),
                     colorId, quantity, place.isEmpty() ? std::nullopt : std::optional(place));
     entry.color = catalogColor ? catalogColor : std::optional(color(colorId));
@@ -43,15 +43,15 @@ ColoredLot coloredLot(const QString &place, int colorId, qint64 quantity,
 }
 
 // One lot of each of `count` colours in the place.
-QList<ColoredLot> colorsIn(const QString &place, int count)
+QList<InventoryRow> colorsIn(const QString &place, int count)
 {
-    QList<ColoredLot> lots;
+    QList<InventoryRow> lots;
     for (int k = 0; k < count; ++k)
         lots.append(coloredLot(place, 100 + k, 10 - k));
     return lots;
 }
 
-SceneLayout layOut(const QList<Location> &places, double width = 1280, const QList<ColoredLot> &lots = {},
+SceneLayout layOut(const QList<Location> &places, double width = 1280, const QList<InventoryRow> &lots = {},
                    const archive::OccupancyModel *occupancy = nullptr)
 {
     SceneInputs inputs;
@@ -317,7 +317,7 @@ void TestSceneLayout::colorDots()
     QFETCH(int, colors);
     QFETCH(int, dots);
     QFETCH(double, size);
-    QList<ColoredLot> lots = colorsIn(holder, colors);
+    QList<InventoryRow> lots = colorsIn(holder, colors);
     // The first colour is one the catalogue lacks: its dot is the empty ring.
     lots.first().color.reset();
     const SceneLayout layout = layOut(places, 1280, lots);
@@ -345,9 +345,9 @@ void TestSceneLayout::colorTally()
                              kind("E", LocationKind::drawer, "C")});
     catalog::CatalogColor firstRed = color(4);
     firstRed.name = QStringLiteral("Old red");
-    ColoredLot unknown = coloredLot("B", 1050, 2);
+    InventoryRow unknown = coloredLot("B", 1050, 2);
     unknown.color.reset(); // a colour the catalogue lacks
-    const QList<ColoredLot> lots{
+    const QList<InventoryRow> lots{
         coloredLot("A", 4, 10, firstRed),
         coloredLot("A", 1, 3),
         coloredLot("B", 1, 20),
@@ -435,9 +435,9 @@ void TestSceneLayout::fillBarsOnlyWhereTheEstimateIsKnown()
     const QList<Location> places{measured(kind("B", LocationKind::box), 100, 100, 100), kind("G", LocationKind::bag),
                                  measured(kind("X", LocationKind::bag), 10, 10, 10)};
     const LocationTree tree(places);
-    const QList<ColoredLot> lots{coloredLot("B", 4, 10), coloredLot("X", 4, 1000)};
+    const QList<InventoryRow> lots{coloredLot("B", 4, 10), coloredLot("X", 4, 1000)};
     QList<archive::Lot> plain;
-    for (const ColoredLot &entry : lots)
+    for (const InventoryRow &entry : lots)
         plain.append(entry.lot);
     const archive::OccupancyModel model(plain, tree, [](const QString &) { return std::optional<double>(10.0); }, 0.5);
 

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include "l10n/app_localizations.h"
@@ -16,6 +15,7 @@
 #include "ui/location_scene/scene_painter.h"
 #include "ui/occupancy/occupancy_display.h"
 #include "ui/shared/formatting.h"
+#include "ui/shared/language.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -28,6 +28,11 @@ namespace {
 QString bodyFontFamily(const Theme &theme)
 {
     return theme.text.style(TextRole::bodyMedium).family;
+}
+
+QString piecesAndLots(const l10n::AppLocalizations &l, const archive::LocationTotal &total)
+{
+    return l.piecesAndLots(total.pieces, formatNumber(l.localeName(), total.pieces), total.lots);
 }
 
 } // namespace
@@ -46,16 +51,20 @@ LocationScene::LocationScene(QWidget *parent)
             rebuildPlan();
         viewport()->update();
     });
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &) {
+        if (m_plan)
+            rebuildPlan();
+    });
 }
 
 LocationScene::~LocationScene() = default;
 
 void LocationScene::setInputs(const archive::LocationTree &tree, const QHash<QString, archive::LocationTotal> &totals,
-                              const QList<scene::ColoredLot> &lots, const archive::OccupancyModel *occupancy)
+                              const QList<InventoryRow> &rows, const archive::OccupancyModel *occupancy)
 {
     m_inputs.tree = tree;
     m_inputs.totals = totals;
-    m_inputs.colors = scene::PlaceColors(tree, lots);
+    m_inputs.colors = scene::PlaceColors(tree, rows);
     if (occupancy)
         m_occupancy.emplace(*occupancy);
     else
@@ -64,31 +73,18 @@ void LocationScene::setInputs(const archive::LocationTree &tree, const QHash<QSt
     rebuildPlan();
 }
 
-void LocationScene::watchLocale()
-{
-    if (m_scope)
-        return;
-    m_scope = l10n::LocalizationScope::find(this);
-    if (m_scope)
-        connect(m_scope, &l10n::LocalizationScope::localeChanged, this, &LocationScene::rebuildPlan);
-}
-
 void LocationScene::rebuildPlan()
 {
-    watchLocale();
     const Theme &theme = Theme::current();
     if (!m_fonts || m_fonts->family() != bodyFontFamily(theme))
         m_fonts = std::make_unique<scene::SceneFonts>(bodyFontFamily(theme));
-    if (m_scope) {
-        QPointer<l10n::LocalizationScope> scope = m_scope;
-        m_inputs.totalsText = [scope](const archive::LocationTotal &total) {
-            const QString language = scope->locale().languageCode;
-            return scope->localizations().piecesAndLots(total.pieces, formatNumber(language, total.pieces), total.lots);
-        };
-    } else {
-        m_inputs.totalsText = nullptr;
+    // Read while the plan is made, and not kept.
+    if (const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(this)) {
+        const l10n::AppLocalizations &l = scope->localizations();
+        m_inputs.totalsText = [&l](const archive::LocationTotal &total) { return piecesAndLots(l, total); };
     }
     m_plan = std::make_unique<scene::ScenePlan>(m_inputs, *m_fonts);
+    m_inputs.totalsText = nullptr;
     relayout();
 }
 
@@ -133,12 +129,11 @@ const scene::SceneNode *LocationScene::nodeAt(const QPointF &viewportPoint) cons
 QString LocationScene::toolTipOf(const scene::SceneNode &node) const
 {
     const Location &place = m_layout.placeOf(node);
-    if (!m_scope)
+    const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(this);
+    if (!scope)
         return m_layout.tree.pathOf(place.id);
-    const l10n::AppLocalizations &l = m_scope->localizations();
-    const archive::LocationTotal total = m_inputs.totals.value(place.id);
-    QString text = m_layout.tree.pathOf(place.id) + u'\n'
-        + l.piecesAndLots(total.pieces, formatNumber(m_scope->locale().languageCode, total.pieces), total.lots);
+    const l10n::AppLocalizations &l = scope->localizations();
+    QString text = m_layout.tree.pathOf(place.id) + u'\n' + piecesAndLots(l, m_inputs.totals.value(place.id));
     if (node.occupancy)
         text += u'\n' + occupancy::occupancyDetails(l, *node.occupancy);
     return text;
@@ -215,7 +210,7 @@ void LocationScene::showToolTip()
         return;
     const QRectF area = node->clip.translated(viewportPointOf(QPointF(0, 0)));
     // Names and paths are the user's text: shown as written, never as markup.
-    QToolTip::showText(m_hoverGlobal, Qt::convertFromPlainText(toolTipOf(*node), Qt::WhiteSpaceNoWrap), viewport(),
+    QToolTip::showText(m_hoverGlobal, plainToolTip(toolTipOf(*node)), viewport(),
                        area.toAlignedRect());
 }
 

@@ -9,17 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 
 #include "data/archive/archive_reads.h"
 #include "data/archive/location_tree.h"
 #include "data/archive/occupancy.h"
 #include "ui/location_scene/scene_layout.h"
-
-namespace kelvara::l10n {
-class LocalizationScope;
-}
 
 namespace kelvara::ui {
 
@@ -46,9 +41,10 @@ public:
 
     // Everything the picture shows; laid out once per call (and again only when the width, the
     // language or the theme's font changes). `totals` are the places' subtree totals;
-    // `occupancy` is null while the estimate loads, and is copied.
+    // `rows` are the inventory rows of all lots (empty while they load); `occupancy` is null while
+    // the estimate loads, and is copied.
     void setInputs(const archive::LocationTree &tree, const QHash<QString, archive::LocationTotal> &totals,
-                   const QList<scene::ColoredLot> &lots, const archive::OccupancyModel *occupancy);
+                   const QList<InventoryRow> &rows, const archive::OccupancyModel *occupancy);
 
     void setOpenHandler(OpenHandler handler) { m_onOpen = std::move(handler); }
     void setMenuHandler(MenuHandler handler) { m_onMenu = std::move(handler); }
@@ -83,7 +79,6 @@ private:
     void hover(const QPointF &viewportPoint);
     void showToolTip();
     void cancelPress();
-    void watchLocale();
 
     scene::SceneInputs m_inputs;
     std::optional<archive::OccupancyModel> m_occupancy;
@@ -91,7 +86,6 @@ private:
     std::unique_ptr<scene::ScenePlan> m_plan;
     scene::SceneLayout m_layout;
     double m_layoutWidth = -1;
-    QPointer<l10n::LocalizationScope> m_scope;
 
     OpenHandler m_onOpen;
     MenuHandler m_onMenu;

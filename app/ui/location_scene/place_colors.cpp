@@ -8,26 +8,26 @@
 
 namespace kelvara::ui::scene {
 
-PlaceColors::PlaceColors(const archive::LocationTree &tree, const QList<ColoredLot> &lots)
+PlaceColors::PlaceColors(const archive::LocationTree &tree, const QList<InventoryRow> &rows)
 {
     const std::size_t count = std::size_t(tree.places().size());
     m_byPlace.resize(count);
 
-    // Colours in the order first met; each keeps the catalogue colour of its last lot.
+    // Colours in the order first met; each keeps the catalogue colour of its last row.
     QHash<int, int> denseOf;
     denseOf.reserve(256);
     std::vector<const std::optional<catalog::CatalogColor> *> colorOf;
     // The lots that count, as (place, pieces), bucketed by colour.
     std::vector<std::vector<std::pair<qsizetype, qint64>>> lotsOf;
-    for (const ColoredLot &entry : lots) {
-        const archive::Lot &lot = entry.lot;
+    for (const InventoryRow &row : rows) {
+        const archive::Lot &lot = row.lot;
         auto it = denseOf.constFind(lot.colorId);
         if (it == denseOf.cend()) {
             it = denseOf.insert(lot.colorId, int(colorOf.size()));
             colorOf.push_back(nullptr);
             lotsOf.emplace_back();
         }
-        colorOf[std::size_t(*it)] = &entry.color;
+        colorOf[std::size_t(*it)] = &row.color;
         if (!lot.locationId || lot.quantity <= 0)
             continue;
         const qsizetype place = tree.indexOf(*lot.locationId);

@@ -6,18 +6,11 @@
 #include <QList>
 #include <QString>
 
-#include "data/archive/archive_records.h"
 #include "data/archive/location_tree.h"
 #include "data/catalog/catalog_database.h"
+#include "read_models.h"
 
 namespace kelvara::ui::scene {
-
-// One lot with its catalogue colour (none when the catalogue lacks it).
-struct ColoredLot
-{
-    archive::Lot lot;
-    std::optional<catalog::CatalogColor> color;
-};
 
 // The colours stored in each place and everything below it, most pieces first: the colour
 // dots of the drawn storage. One pass over the lots; each lot walks at most 64 places up,
@@ -28,9 +21,9 @@ public:
     using Colors = QList<std::optional<catalog::CatalogColor>>;
 
     PlaceColors() = default;
-    // A colour id takes the catalogue colour of its last lot. Lots without a place, without
+    // A colour id takes the catalogue colour of its last row. Lots without a place, without
     // pieces or in a place the tree lacks count nowhere.
-    PlaceColors(const archive::LocationTree &tree, const QList<ColoredLot> &lots);
+    PlaceColors(const archive::LocationTree &tree, const QList<InventoryRow> &rows);
 
     // By position in the tree's places(); empty for a place that holds no pieces.
     const Colors &at(qsizetype placeIndex) const;

@@ -360,10 +360,9 @@ private:
 
         const double middle = rect.center().y();
         double x = rect.left() + plaqueInsetX;
-        // Only rooms have plaques: the room's symbol.
         SceneItem &symbol = panel(QRectF(x, middle - plaqueIcon / 2, plaqueIcon, plaqueIcon), std::nullopt);
         symbol.type = SceneItem::Type::icon;
-        symbol.text = QStringLiteral("warehouse");
+        symbol.symbol = placeAt(index).kind;
         symbol.color = SceneColor::ink;
         x += plaqueIcon + 6;
 

@@ -173,6 +173,9 @@ ScenePlan::ScenePlan(SceneInputs inputs, const SceneFonts &fonts)
     }
     for (qsizetype room : std::as_const(d->rooms))
         d->plaqueTotals.insert(room, oneLine(d->inputs.totalsText ? d->inputs.totalsText(d->total(room)) : QString()));
+    // Both are read only while the plan is made: what they refer to may go after it.
+    d->inputs.totalsText = nullptr;
+    d->inputs.occupancy = nullptr;
     d->minWidth = minContentWidth(tree);
     // Every width measured now, so that laying out only reads the plan.
     for (std::size_t i = 0; i < count; ++i) {

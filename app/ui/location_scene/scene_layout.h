@@ -126,12 +126,15 @@ struct SceneItem
     QPointF shadowOffset;
     double shadowBlur = 0;
 
-    // text and icon: drawn at `scale` around the rect's top left (text laid out in rect / scale)
-    QString text; // the icon's name for an icon
+    // text: drawn at `scale` around the rect's top left (laid out in rect / scale)
+    QString text;
     SceneFonts::Style font;
     SceneColor color = SceneColor::text;
     Qt::Alignment alignment = Qt::AlignCenter;
     double scale = 1;
+
+    // icon: the symbol of a kind of place, in `color`
+    archive::LocationKind symbol = archive::LocationKind::warehouse;
 
     // dot: a colour or none (the empty ring), and the colour's transparency
     std::optional<QColor> dotColor;
@@ -159,7 +162,8 @@ struct SceneInputs
     QHash<QString, archive::LocationTotal> totals;
     // The colours stored in each place.
     PlaceColors colors;
-    // The fill estimate, or null while there is none; read only while laying out.
+    // The fill estimate, or null while there is none. Read only while the plan is made, like
+    // the next one.
     const archive::OccupancyModel *occupancy = nullptr;
     // The plaque's summary of a room's totals ("1,234 pieces · 56 lots").
     std::function<QString(const archive::LocationTotal &)> totalsText;

@@ -11,7 +11,7 @@
 #include <QHash>
 #include <QPixmapCache>
 
-#include "ui/icons.h"
+#include "ui/shared/location_kinds.h"
 #include "ui/occupancy/occupancy_bar.h"
 #include "ui/shared/brick_drawings.h"
 
@@ -263,14 +263,14 @@ public:
         const QSize size = item.rect.size().toSize();
         const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QString key = QStringLiteral("scene-icon:%1:%2:%3x%4@%5")
-                                .arg(item.text)
+                                .arg(int(item.symbol))
                                 .arg(tint.rgba())
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(ratio);
         QPixmap pixmap;
         if (!QPixmapCache::find(key, &pixmap)) {
-            pixmap = icon(item.text, tint).pixmap(size, ratio);
+            pixmap = locationKindIcon(item.symbol, tint).pixmap(size, ratio);
             QPixmapCache::insert(key, pixmap);
         }
         p.drawPixmap(item.rect, pixmap, QRectF(pixmap.rect()));
