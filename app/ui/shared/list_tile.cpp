@@ -156,6 +156,12 @@ void ListTile::setMinLeadingWidth(int width)
     updateMetrics();
 }
 
+void ListTile::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
 void ListTile::setActivatable(bool activatable)
 {
     m_activatable = activatable;
@@ -196,7 +202,10 @@ void ListTile::paintEvent(QPaintEvent *)
     if (layer <= 0)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(Theme::current().colors.onSurface(), layer));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Theme::current().colors.onSurface(), layer));
+    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
 }
 
 void ListTile::enterEvent(QEnterEvent *)

@@ -46,6 +46,9 @@ public:
     // The leading column is at least this wide; 24 unless set.
     void setMinLeadingWidth(int width);
 
+    // The hover and focus layer's corners, for a tile that fills a rounded card; 0 unless set.
+    void setCornerRadius(double radius);
+
     void setActivatable(bool activatable);
     bool isActivatable() const { return m_activatable; }
 
@@ -78,6 +81,7 @@ private:
     QWidget *m_subtitleWidget = nullptr;
     bool m_dense = false;
     int m_minLeadingWidth = 24;
+    double m_cornerRadius = 0;
     bool m_activatable = false;
     bool m_hovered = false;
     bool m_pressed = false;
