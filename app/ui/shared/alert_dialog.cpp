@@ -5,7 +5,6 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/shared/fit_scroll_area.h"
-#include "ui/icons.h"
 #include "ui/theme/theme.h"
 
 namespace kelvara::ui {
@@ -17,14 +16,6 @@ constexpr int kIconSize = 24;
 constexpr int kMinWidth = 280;
 constexpr int kMaxWidth = 560;
 
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 AlertDialog::AlertDialog(QWidget *parent)
@@ -34,14 +25,11 @@ AlertDialog::AlertDialog(QWidget *parent)
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(0);
 
-    m_icon = new QLabel(this);
-    m_icon->setFixedHeight(kIconSize + 16);
-    m_icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_icon->hide();
-    layout->addWidget(m_icon);
+    m_iconRow = new QHBoxLayout;
+    m_iconRow->setContentsMargins(0, 0, 0, 16);
+    layout->addLayout(m_iconRow);
 
-    m_title = plainLabel(this);
-    setTextStyle(m_title, TextRole::headlineSmall, ColorRole::onSurface);
+    m_title = createLabel(TextRole::headlineSmall, ColorRole::onSurface, this);
     m_title->hide();
     layout->addWidget(m_title);
     layout->addSpacing(16);
@@ -50,8 +38,7 @@ AlertDialog::AlertDialog(QWidget *parent)
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
     m_columnLayout->setSpacing(0);
-    m_message = plainLabel(m_column);
-    setTextStyle(m_message, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    m_message = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, m_column);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->hide();
     m_columnLayout->addWidget(m_message);
@@ -69,11 +56,9 @@ AlertDialog::AlertDialog(QWidget *parent)
 
 void AlertDialog::setIcon(const QString &name, std::optional<ColorRole> color)
 {
-    onThemeChanged(m_icon, [this, name, color](const Theme &theme) {
-        const QColor tint = theme.colors.color(color.value_or(ColorRole::secondary));
-        m_icon->setPixmap(icon(name, tint).pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-    });
-    m_icon->show();
+    delete m_icon;
+    m_icon = createSymbol(name, color.value_or(ColorRole::secondary), kIconSize, IconForm::outlined, this);
+    m_iconRow->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_title->setAlignment(Qt::AlignHCenter);
 }
 

@@ -60,7 +60,8 @@ public:
     QSize sizeHint() const override;
 
 private:
-    QLabel *m_icon;
+    QHBoxLayout *m_iconRow;
+    QLabel *m_icon = nullptr;
     QLabel *m_title;
     QLabel *m_message;
     QWidget *m_content = nullptr;

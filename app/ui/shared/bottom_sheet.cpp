@@ -1,9 +1,7 @@
 #include "ui/shared/bottom_sheet.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 
-#include "ui/icons.h"
 #include "ui/shared/fit_scroll_area.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -21,12 +19,9 @@ constexpr int kBottomPadding = 16;
 SheetMenuItem::SheetMenuItem(const QString &iconName, const QString &label, const QString &help, bool danger,
                              QWidget *parent)
     : ListTile(parent)
-    , m_icon(iconName)
     , m_danger(danger)
 {
-    auto *symbol = new QLabel;
-    symbol->setFixedSize(kIconSize, kIconSize);
-    setLeading(symbol);
+    setLeading(createSymbol(iconName, danger ? ColorRole::error : ColorRole::primary, kIconSize));
     setMinLeadingWidth(kIconSize);
     setHorizontalTitleGap(kIconGap);
     setTitle(label);
@@ -35,9 +30,6 @@ SheetMenuItem::SheetMenuItem(const QString &iconName, const QString &label, cons
     setActivatable(true);
     setAccessibleName(label);
     setTextColor(titleLabel(), danger ? ColorRole::error : ColorRole::onSurface);
-    onThemeChanged(symbol, [this, symbol](const Theme &) {
-        symbol->setPixmap(icon(m_icon, iconColor()).pixmap(QSize(kIconSize, kIconSize), symbol->devicePixelRatioF()));
-    });
 }
 
 QColor SheetMenuItem::iconColor() const

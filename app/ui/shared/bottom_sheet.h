@@ -27,7 +27,6 @@ public:
     QColor labelColor() const;
 
 private:
-    QString m_icon;
     bool m_danger;
 };
 

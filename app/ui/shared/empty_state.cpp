@@ -48,11 +48,9 @@ private:
     QString m_icon;
 };
 
-QLabel *centredLabel(QWidget *parent)
+QLabel *centredLabel(TextRole role, ColorRole color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = createLabel(role, color, parent);
     label->setAlignment(Qt::AlignHCenter);
     return label;
 }
@@ -71,11 +69,9 @@ EmptyState::EmptyState(const QString &iconName, const QString &title, const QStr
     columnLayout->setSpacing(0);
     columnLayout->addWidget(new Illustration(iconName, column), 0, Qt::AlignHCenter);
     columnLayout->addSpacing(16);
-    m_title = centredLabel(column);
-    setTextStyle(m_title, TextRole::titleLarge, ColorRole::onSurface);
+    m_title = centredLabel(TextRole::titleLarge, ColorRole::onSurface, column);
     columnLayout->addWidget(m_title);
-    m_message = centredLabel(column);
-    setTextStyle(m_message, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    m_message = centredLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, column);
     columnLayout->addSpacing(8);
     columnLayout->addWidget(m_message);
     if (action) {

@@ -17,12 +17,9 @@ constexpr int kEndPadding = 24;
 constexpr int kVerticalPadding = 8;
 constexpr int kTrailingGap = 16;
 
-QLabel *textLabel(QWidget *parent)
+QLabel *textLabel(TextRole role, ColorRole color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    // Texts of lists are often names from the archive or the catalogue: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = createLabel(role, color, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -46,16 +43,14 @@ ListTile::ListTile(QWidget *parent)
 
     m_texts = new QVBoxLayout;
     m_texts->setSpacing(0);
-    m_title = textLabel(this);
-    m_subtitle = textLabel(this);
+    m_title = textLabel(TextRole::bodyLarge, ColorRole::onSurface, this);
+    m_subtitle = textLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, this);
     m_subtitle->hide();
     m_texts->addWidget(m_title);
     m_texts->addWidget(m_subtitle);
     m_row->addLayout(m_texts, 1);
     m_row->setAlignment(m_texts, Qt::AlignVCenter);
 
-    setTextStyle(m_title, TextRole::bodyLarge, ColorRole::onSurface);
-    setTextStyle(m_subtitle, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { updateMetrics(); });
     updateMetrics();
 }

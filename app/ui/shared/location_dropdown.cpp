@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "l10n/app_localizations.h"
-#include "ui/icons.h"
 #include "ui/shared/chooser_combo.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
@@ -19,13 +18,7 @@ LocationDropdown::LocationDropdown(const archive::LocationTree &tree, const std:
     : InputField(new ChooserCombo, QString(), parent)
     , m_tree(tree)
 {
-    auto *pin = new QLabel;
-    pin->setFixedSize(24, 24);
-    onThemeChanged(pin, [pin](const Theme &theme) {
-        pin->setPixmap(icon(QStringLiteral("location_on"), theme.colors.onSurfaceVariant())
-                           .pixmap(QSize(24, 24), pin->devicePixelRatioF()));
-    });
-    setLeading(pin);
+    setLeading(createSymbol(QStringLiteral("location_on"), ColorRole::onSurfaceVariant, 24));
 
     auto *combo = static_cast<ChooserCombo *>(comboBox());
     combo->setClosedText([this](int index, const QFont &font, int width) {

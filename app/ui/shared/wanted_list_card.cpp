@@ -1,12 +1,10 @@
 #include "ui/shared/wanted_list_card.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
-#include "ui/icons.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
@@ -24,20 +22,6 @@ QString wantedCardSubtitle(const l10n::AppLocalizations &l, const QString &langu
     return l.wantedCard(formatNumber(languageCode, pieces), items->size());
 }
 
-namespace {
-
-QLabel *symbol(const QString &name, ColorRole role, int size)
-{
-    auto *label = new QLabel;
-    label->setFixedSize(size, size);
-    onThemeChanged(label, [label, name, role, size](const Theme &theme) {
-        label->setPixmap(icon(name, theme.colors.color(role)).pixmap(QSize(size, size), label->devicePixelRatioF()));
-    });
-    return label;
-}
-
-} // namespace
-
 WantedListCard::WantedListCard(Providers &providers, QWidget *parent)
     : Card(parent)
     , m_providers(providers)
@@ -46,8 +30,8 @@ WantedListCard::WantedListCard(Providers &providers, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tile);
-    m_tile->setLeading(symbol(QStringLiteral("shopping_cart"), ColorRole::onSurfaceVariant, 24));
-    m_tile->setTrailing(symbol(QStringLiteral("chevron_right"), ColorRole::onSurfaceVariant, 24));
+    m_tile->setLeading(createSymbol(QStringLiteral("shopping_cart"), ColorRole::onSurfaceVariant, 24));
+    m_tile->setTrailing(createSymbol(QStringLiteral("chevron_right"), ColorRole::onSurfaceVariant, 24));
     m_tile->setActivatable(true);
     connect(m_tile, &ListTile::activated, this, &WantedListCard::activated);
     // The hover layer keeps inside the card's corners.

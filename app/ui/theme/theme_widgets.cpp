@@ -1,6 +1,7 @@
 #include "ui/theme/theme_widgets.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
@@ -80,6 +81,25 @@ void setTextColor(QWidget *widget, ColorRole color)
 {
     widget->setProperty(kTextColorProperty, static_cast<int>(color));
     followText(widget);
+}
+
+QLabel *createLabel(TextRole role, ColorRole color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setTextStyle(label, role, color);
+    return label;
+}
+
+QLabel *createSymbol(const QString &name, ColorRole color, int size, IconForm form, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    onThemeChanged(label, [label, name, color, size, form](const Theme &theme) {
+        label->setPixmap(icon(name, form, theme.colors.color(color)).pixmap(QSize(size, size), label->devicePixelRatioF()));
+    });
+    return label;
 }
 
 void styleButton(QAbstractButton *button, ButtonKind kind)

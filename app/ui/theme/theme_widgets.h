@@ -5,9 +5,11 @@
 
 #include <QFrame>
 
+#include "ui/icons.h"
 #include "ui/theme/theme.h"
 
 class QAbstractButton;
+class QLabel;
 class QMenu;
 
 // Styling the interface's widgets through the current theme. Every helper here follows the
@@ -19,6 +21,8 @@ class QMenu;
 //   markInputError(field, true);                 // outline in the error colour
 //   QMenu *menu = createMenu(this);              // then menuItem(...) (ui/shared/menu_item.h)
 //   auto *card = new Card(this);                 // a card of the theme, with a layout inside
+//   auto *name = createLabel(TextRole::titleMedium, ColorRole::onSurface);   // plain text, wrapped
+//   auto *cart = createSymbol("shopping_cart", ColorRole::onSurfaceVariant, 24);
 //   onThemeChanged(this, [this](const Theme &t) { m_icon->setIcon(icon("add", t.colors.primary())); });
 //
 // Input fields (QLineEdit, QTextEdit, QPlainTextEdit, QComboBox), icon buttons
@@ -34,6 +38,13 @@ void onThemeChanged(QObject *context, std::function<void(const Theme &)> apply);
 void setTextStyle(QWidget *widget, TextRole role, std::optional<ColorRole> color = std::nullopt);
 // Only the text colour.
 void setTextColor(QWidget *widget, ColorRole color);
+
+// A label in the text style `role` and the colour `color` that shows its text as text, never as
+// markup (names from the archive, the catalogue or a file may hold "<" and "&"), wrapped.
+QLabel *createLabel(TextRole role, ColorRole color, QWidget *parent = nullptr);
+// A label showing the symbol `name` at `size` × `size` in the colour `color`.
+QLabel *createSymbol(const QString &name, ColorRole color, int size, IconForm form = IconForm::outlined,
+                     QWidget *parent = nullptr);
 
 enum class ButtonKind {
     // Every QPushButton without a kind: primary text inside a thin outline.
