@@ -411,11 +411,6 @@ Dialog *DialogHost::top() const
     return m_layers.isEmpty() ? nullptr : m_layers.last()->dialog();
 }
 
-QRect DialogHost::barrierRect() const
-{
-    return m_window->rect();
-}
-
 bool DialogHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)

@@ -59,7 +59,6 @@ public:
     void done(const QVariant &answer = true);
     // Closes the dialog without an answer.
     void dismiss() { finish(QVariant()); }
-    bool isClosed() const { return m_closed; }
 
     // Where the dialog goes inside `area` (the window's rectangle): by its placement and its
     // size hint; subclasses with other rules (a panel of at most 760 × 0.9 of the window, full
@@ -104,9 +103,6 @@ public:
     // The open dialogs, the lowest first.
     QList<Dialog *> dialogs() const;
     Dialog *top() const;
-
-    // The rectangle of the dimming barrier (the window's, for tests that click beside a dialog).
-    QRect barrierRect() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -60,8 +60,6 @@ public:
     // Makes `loader` (kept by the caller) the shared one; null goes back to the default.
     static void setShared(ImageLoader *loader);
 
-    const ImageLoaderOptions &options() const { return m_options; }
-
     // The picture when it is in memory now.
     std::optional<QImage> cached(const QString &url) const;
     // The picture at `url`, a future of the caller's own; fails with ImageLoadError.
