@@ -46,8 +46,9 @@ LocationScene::LocationScene(QWidget *parent)
     viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
+    // Colours are read as they are painted; only another font needs a new layout.
     onThemeChanged(this, [this](const Theme &theme) {
-        if (!m_fonts || m_fonts->family() != bodyFontFamily(theme))
+        if (m_plan && m_fonts->family() != bodyFontFamily(theme))
             rebuildPlan();
         viewport()->update();
     });
@@ -210,8 +211,7 @@ void LocationScene::showToolTip()
         return;
     const QRectF area = node->clip.translated(viewportPointOf(QPointF(0, 0)));
     // Names and paths are the user's text: shown as written, never as markup.
-    QToolTip::showText(m_hoverGlobal, plainToolTip(toolTipOf(*node)), viewport(),
-                       area.toAlignedRect());
+    QToolTip::showText(m_hoverGlobal, plainToolTip(toolTipOf(*node)), viewport(), area.toAlignedRect());
 }
 
 void LocationScene::mousePressEvent(QMouseEvent *event)
