@@ -17,6 +17,7 @@
 #include "ui/occupancy/occupancy_display.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/formatting.h"
+#include "ui/shared/part_image.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -120,10 +121,34 @@ QString tileLabel(const archive::Location &place)
     return place.code.isEmpty() ? place.name : place.code;
 }
 
+// A layer above the area's child widgets that lets every pointer through.
+class PaintedOverlay : public QWidget
+{
+public:
+    PaintedOverlay(std::function<void(QPainter &)> paint, QWidget *parent)
+        : QWidget(parent)
+        , m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
 } // namespace
 
 GridArea::GridArea(QWidget *parent)
     : QWidget(parent)
+    , m_overlay(new PaintedOverlay([this](QPainter &painter) { paintSelection(painter); }, this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
@@ -169,7 +194,7 @@ void GridArea::setPlacingId(const std::optional<QString> &id)
     if (m_placingId == id)
         return;
     m_placingId = id;
-    update();
+    m_overlay->update();
 }
 
 std::optional<GridSelectionKind> GridArea::selectionKind() const
@@ -211,6 +236,7 @@ QHash<QString, QRectF> GridArea::pictureRects() const
 
 void GridArea::resizeEvent(QResizeEvent *)
 {
+    m_overlay->setGeometry(rect());
     relayout();
 }
 
@@ -222,7 +248,37 @@ void GridArea::relayout()
     m_frames.reserve(m_tiles.size());
     for (const GridTile &tile : std::as_const(m_tiles))
         m_frames.append(frameOf(tile));
+    syncPictures();
     invalidateLayer();
+}
+
+void GridArea::syncPictures()
+{
+    QHash<QString, PartImage *> kept;
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        const QRectF &rect = m_frames[i].picture;
+        if (rect.isEmpty())
+            continue;
+        const QString &id = m_tiles[i].place.id;
+        PartImage *picture = m_pictures.take(id);
+        // A picture has one size for its life: another size is another picture.
+        if (picture && picture->width() != qRound(rect.width())) {
+            delete picture;
+            picture = nullptr;
+        }
+        if (!picture) {
+            picture = new PartImage(m_tiles[i].pictureUrl, qRound(rect.width()), std::nullopt, this);
+            picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+            picture->show();
+        } else {
+            picture->setUrl(m_tiles[i].pictureUrl);
+        }
+        picture->move(rect.topLeft().toPoint());
+        kept.insert(id, picture);
+    }
+    qDeleteAll(m_pictures);
+    m_pictures = kept;
+    m_overlay->raise();
 }
 
 GridArea::TileFrame GridArea::frameOf(const GridTile &tile) const
@@ -255,14 +311,23 @@ GridArea::TileFrame GridArea::frameOf(const GridTile &tile) const
         frame.handle = QRectF(content.center().x() - plan.handleWidth / 2, top + 3, plan.handleWidth, 4);
         top += 10;
     }
+    // What does not fit between the label and the bar gives way: the count to one line, then
+    // the colour dots, then the count itself.
     if (plan.pieceCount) {
         const QFont countFont = boldFont(TextRole::labelSmall);
-        frame.countLines = fitLines(countText(this, tile), countFont, content.width(), 2);
+        const QString text = countText(this, tile);
+        frame.countLines = fitLines(text, countFont, content.width(), 2);
+        if (linesHeight(frame.countLines, countFont) > bottom - top)
+            frame.countLines = fitLines(text, countFont, content.width(), 1);
         const double height = linesHeight(frame.countLines, countFont);
-        frame.count = QRectF(content.left(), bottom - height, content.width(), height);
-        bottom -= height;
+        if (height <= bottom - top) {
+            frame.count = QRectF(content.left(), bottom - height, content.width(), height);
+            bottom -= height;
+        } else {
+            frame.countLines.clear();
+        }
     }
-    if (plan.colorDots) {
+    if (plan.colorDots && bottom - top >= dotSize + dotGap) {
         frame.dots = QRectF(content.left(), bottom - dotGap - dotSize, content.width(), dotSize);
         bottom -= dotSize + dotGap;
     }
@@ -387,15 +452,20 @@ void GridArea::paintEvent(QPaintEvent *)
         paintLayer();
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_layer);
+}
+
+void GridArea::paintSelection(QPainter &painter) const
+{
     const std::optional<GridSelectionKind> kind = selectionKind();
     if (!kind)
         return;
     const QColor color = selectionColor(Theme::current().colors, *kind);
-    const QRectF box = m_canvas.rectOf(*selection()).translated(gridRect().topLeft()).adjusted(1, 1, -1, -1);
+    // A 2-pixel border whose outer edge lies 1 pixel inside the selected cells.
+    const QRectF box = m_canvas.rectOf(*selection()).translated(gridRect().topLeft()).adjusted(2, 2, -2, -2);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(color, 2));
     painter.setBrush(withOpacity(color, 0.2));
-    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }
 
 std::optional<qsizetype> GridArea::tileAt(const QPointF &position) const
@@ -431,7 +501,7 @@ bool GridArea::event(QEvent *event)
         const bool onBar = tile.occupancy && frame.bar.adjusted(0, -4, 0, 4).contains(help->pos());
         const QString text = onBar ? occupancy::occupancyDetails(l10n::AppLocalizations::of(this), *tile.occupancy)
                                    : tile.place.name;
-        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text), this, frame.rect.toRect());
+        QToolTip::showText(help->globalPos(), plainToolTip(text), this, frame.rect.toRect());
         return true;
     }
     return QWidget::event(event);
@@ -466,7 +536,7 @@ void GridArea::mouseMoveEvent(QMouseEvent *event)
         if (m_mode == GridMode::design) {
             m_start = m_anchor.value_or(cellUnder(event->position()));
             m_end = cellUnder(event->position());
-            update();
+            m_overlay->update();
         }
         return;
     }
@@ -474,7 +544,7 @@ void GridArea::mouseMoveEvent(QMouseEvent *event)
         const GridPosition cell = cellUnder(event->position());
         if (cell != m_end) {
             m_end = cell;
-            update();
+            m_overlay->update();
         }
     }
 }
@@ -505,7 +575,7 @@ void GridArea::mouseReleaseEvent(QMouseEvent *event)
     m_anchor.reset();
     m_start.reset();
     m_end.reset();
-    update();
+    m_overlay->update();
     if (cell)
         Q_EMIT selectionCommitted(*cell);
 }
@@ -531,7 +601,7 @@ void GridArea::resetPointer()
     if (m_start || m_end) {
         m_start.reset();
         m_end.reset();
-        update();
+        m_overlay->update();
     }
 }
 

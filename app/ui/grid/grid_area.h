@@ -18,6 +18,10 @@
 
 class QPainter;
 
+namespace kelvara::ui {
+class PartImage;
+}
+
 namespace kelvara::ui::grid {
 
 // One child place drawn in its cell, with what it and every place inside it hold.
@@ -120,6 +124,9 @@ private:
     QRectF gridRect() const;
     void resetPointer();
     void onLongPress();
+    // One picture widget per tile with room for its biggest lot's picture.
+    void syncPictures();
+    void paintSelection(QPainter &painter) const;
 
     archive::GridOccupancy m_grid{0, 0, {}};
     QList<GridTile> m_tiles;
@@ -136,9 +143,12 @@ private:
     std::optional<Press> m_press;
     QTimer m_longPress;
 
-    // Everything but the selection box, at the screen's pixel ratio.
+    // Everything but the pictures and the selection box, at the screen's pixel ratio.
     QPixmap m_layer;
     bool m_layerValid = false;
+    QHash<QString, PartImage *> m_pictures;
+    // Above the pictures: the selection box.
+    QWidget *m_overlay;
 };
 
 } // namespace kelvara::ui::grid

@@ -27,18 +27,18 @@ constexpr int checkSize = 18;
 
 Stepper::Stepper(QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel(this))
+    , m_label(createLabel(TextRole::bodyLarge, ColorRole::onSurface, this))
     , m_minus(new QToolButton(this))
-    , m_valueLabel(new QLabel(this))
+    , m_valueLabel(createLabel(TextRole::titleMedium, ColorRole::onSurface, this))
     , m_plus(new QToolButton(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    setTextStyle(m_label, TextRole::bodyLarge, ColorRole::onSurface);
+    m_label->setWordWrap(false);
+    m_valueLabel->setWordWrap(false);
     m_valueLabel->setFixedWidth(28);
     m_valueLabel->setAlignment(Qt::AlignCenter);
-    setTextStyle(m_valueLabel, TextRole::titleMedium, ColorRole::onSurface);
     m_minus->setIcon(icon(QStringLiteral("remove")));
     m_plus->setIcon(icon(QStringLiteral("add")));
     m_minus->setText(QStringLiteral("−"));

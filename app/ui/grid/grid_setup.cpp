@@ -10,11 +10,12 @@
 
 #include "data/archive/location_tree.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_layout.h"
-#include "ui/icons.h"
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/formatting.h"
+#include "ui/shared/language.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::grid {
@@ -52,21 +53,12 @@ GridSetup::GridSetup(const archive::Location &place, CreateAction create, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto *symbol = new QLabel(columnWidget);
-    onThemeChanged(symbol, [symbol](const Theme &theme) {
-        symbol->setPixmap(icon(QStringLiteral("grid_on"), theme.colors.primary()).pixmap(48, 48));
-    });
-    symbol->setAlignment(Qt::AlignCenter);
-    column->addWidget(symbol);
-    m_title = new QLabel(columnWidget);
+    column->addWidget(createSymbol(QStringLiteral("grid_on"), ColorRole::primary, 48), 0, Qt::AlignHCenter);
+    m_title = createLabel(TextRole::headlineSmall, ColorRole::onSurface, columnWidget);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
-    setTextStyle(m_title, TextRole::headlineSmall, ColorRole::onSurface);
     column->addWidget(m_title);
-    m_message = new QLabel(columnWidget);
+    m_message = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, columnWidget);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    setTextStyle(m_message, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     column->addWidget(m_message);
 
     auto *presets = new QWidget(columnWidget);
@@ -97,9 +89,7 @@ GridSetup::GridSetup(const archive::Location &place, CreateAction create, QWidge
     m_fill = new QCheckBox(columnWidget);
     m_fill->setChecked(true);
     setTextStyle(m_fill, TextRole::bodyLarge, ColorRole::onSurface);
-    m_fillHelp = new QLabel(columnWidget);
-    m_fillHelp->setWordWrap(true);
-    setTextStyle(m_fillHelp, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    m_fillHelp = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, columnWidget);
     // The help line stands under the option's text, not under its box.
     m_fillHelp->setContentsMargins(style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_fill)
                                        + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, m_fill),
@@ -117,7 +107,15 @@ GridSetup::GridSetup(const archive::Location &place, CreateAction create, QWidge
     column->addStretch(1);
 
     scroll->setWidget(page);
-    retranslate(l10n::AppLocalizations::of(parent ? static_cast<QObject *>(parent) : this));
+    setSize(m_rows, m_cols);
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) { retranslate(l); });
+}
+
+void GridSetup::setPlace(const archive::Location &place)
+{
+    if (place == m_place)
+        return;
+    m_place = place;
     setSize(m_rows, m_cols);
 }
 
@@ -135,7 +133,12 @@ void GridSetup::setSize(int rows, int cols)
     m_preview->setGridSize(m_rows, m_cols);
     for (qsizetype i = 0; i < m_presets.size(); ++i)
         m_presets[i]->setChecked(gridPresets()[i] == GridPreset{m_rows, m_cols});
-    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    if (const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(this))
+        updateFillText(scope->localizations());
+}
+
+void GridSetup::updateFillText(const l10n::AppLocalizations &l)
+{
     m_fill->setText(l.gridFillOnCreate(qint64(m_rows) * m_cols,
                                        locationKindLabel(l, archive::defaultChild(m_place.kind))));
 }
@@ -148,6 +151,7 @@ void GridSetup::retranslate(const l10n::AppLocalizations &l)
     m_colsStepper->setLabel(l.gridCols());
     m_fillHelp->setText(l.gridFillOnCreateHelp());
     m_create->setText(l.gridCreate());
+    updateFillText(l);
 }
 
 void GridSetup::create()

@@ -34,6 +34,9 @@ public:
 
     GridSetup(const archive::Location &place, CreateAction create, QWidget *parent = nullptr);
 
+    // The place whose grid is set up, as it is now (its kind names the places that fill creates).
+    void setPlace(const archive::Location &place);
+
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
     bool fill() const;
@@ -48,6 +51,7 @@ public:
 private:
     void setSize(int rows, int cols);
     void retranslate(const l10n::AppLocalizations &l);
+    void updateFillText(const l10n::AppLocalizations &l);
     void create();
 
     archive::Location m_place;

@@ -160,6 +160,12 @@ QString locationKindLabel(const l10n::AppLocalizations &l, archive::LocationKind
     return QString();
 }
 
+QString buttonText(const QString &plain)
+{
+    QString text = plain;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QColor catalogColorValue(const QString &rgb)
 {
     // Hexadecimal digits only: a sign, "0x" or blanks make the text unreadable.

@@ -40,6 +40,10 @@ QString conditionLabel(const l10n::AppLocalizations &l, const QString &code);
 
 QString locationKindLabel(const l10n::AppLocalizations &l, archive::LocationKind kind);
 
+// A text from the archive as the label of a button, check box or radio button: each "&"
+// doubled, so that none turns the next letter into a keyboard shortcut.
+QString buttonText(const QString &plain);
+
 // The catalogue colour's RGB text (hexadecimal digits) as an opaque colour of its low 24
 // bits; any other text (a sign, blanks, the empty text) gives the grey 0x888888. The
 // transparent flag is not looked at: views that show transparency draw it themselves.

@@ -1,0 +1,536 @@
+#include "ui/grid/grid_page.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPromise>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/grid/grid_area.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_setup.h"
+#include "ui/grid/grid_summaries.h"
+#include "ui/grid/grid_view.h"
+#include "ui/grid/merge_dialog.h"
+#include "ui/icons.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/bottom_sheet.h"
+#include "ui/shared/empty_state.h"
+#include "ui/shared/language.h"
+#include "ui/shared/message_area.h"
+#include "ui/shared/screen_size.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui::grid {
+
+using archive::GridCell;
+using archive::GridOccupancy;
+using archive::Location;
+using archive::LocationTree;
+
+namespace {
+
+// Whether a write went through (a failure was already shown by reportFailure).
+bool succeeded(QFuture<void> done)
+{
+    try {
+        done.waitForFinished();
+        return !done.isCanceled();
+    } catch (...) {
+        return false;
+    }
+}
+
+QToolButton *actionButton(const QString &symbol, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(icon(symbol));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QString menuSymbol(CellAction action)
+{
+    switch (action) {
+    case CellAction::open:
+        return QStringLiteral("inventory_2");
+    case CellAction::move:
+        return QStringLiteral("open_with");
+    case CellAction::split:
+        return QStringLiteral("call_split");
+    case CellAction::unplace:
+        return QStringLiteral("grid_off");
+    case CellAction::edit:
+        return QStringLiteral("edit");
+    case CellAction::remove:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+QString menuLabel(const l10n::AppLocalizations &l, CellAction action)
+{
+    switch (action) {
+    case CellAction::open:
+        return l.showContents();
+    case CellAction::move:
+        return l.gridMove();
+    case CellAction::split:
+        return l.gridSplit();
+    case CellAction::unplace:
+        return l.gridUnplace();
+    case CellAction::edit:
+        return l.edit();
+    case CellAction::remove:
+        return l.deleteAction();
+    }
+    return {};
+}
+
+} // namespace
+
+GridPage::GridPage(Providers &providers, const QString &locationId, const std::optional<QString> &highlightId,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+    , m_locationId(locationId)
+    , m_highlightId(highlightId)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 8, 8);
+    barRow->setSpacing(4);
+    m_title = new QLabel(bar);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTextStyle(m_title, TextRole::titleLarge, ColorRole::onSurface);
+    barRow->addWidget(m_title, 1);
+    m_modeSwitch = new SegmentedSwitch(bar);
+    barRow->addWidget(m_modeSwitch);
+    barRow->addSpacing(8);
+    m_edit = actionButton(QStringLiteral("edit"), bar);
+    m_labels = actionButton(QStringLiteral("qr_code"), bar);
+    m_contents = actionButton(QStringLiteral("inventory_2"), bar);
+    barRow->addWidget(m_edit);
+    barRow->addWidget(m_labels);
+    barRow->addWidget(m_contents);
+    column->addWidget(bar);
+
+    m_body = new QStackedWidget(this);
+    m_loading = new QProgressBar(m_body);
+    m_loading->setRange(0, 0);
+    m_loading->setTextVisible(false);
+    m_loading->setMaximumWidth(160);
+    auto *loadingBox = new QWidget(m_body);
+    auto *loadingLayout = new QVBoxLayout(loadingBox);
+    loadingLayout->addWidget(m_loading, 0, Qt::AlignCenter);
+    m_body->addWidget(loadingBox);
+    m_notFound = new EmptyState(QStringLiteral("search_off"), QString(), QString(), nullptr, m_body);
+    m_body->addWidget(m_notFound);
+    m_view = new GridView(m_body);
+    m_body->addWidget(m_view);
+    column->addWidget(m_body, 1);
+
+    m_fab = new QPushButton(this);
+    m_fab->setIcon(icon(QStringLiteral("add")));
+    styleButton(m_fab, ButtonKind::fab);
+    m_fab->hide();
+
+    connect(m_modeSwitch, &SegmentedSwitch::chosen, this,
+            [this](int index) { setMode(index == 0 ? GridMode::use : GridMode::design); });
+    connect(m_view, &GridView::modeChosen, this, &GridPage::setMode);
+    connect(m_view, &GridView::resizeRequested, this, &GridPage::resizeGrid);
+    connect(m_view, &GridView::fillRequested, this, &GridPage::fillEmptyCells);
+    connect(m_view, &GridView::removeRequested, this, &GridPage::removeGrid);
+    connect(m_view, &GridView::placingChosen, this, &GridPage::setPlacingId);
+    connect(m_view->area(), &GridArea::tileTapped, this, &GridPage::onTileTapped);
+    connect(m_view->area(), &GridArea::tileLongPressed, this, [this](const QString &id) { quickAdd(id); });
+    connect(m_view->area(), &GridArea::selectionCommitted, this, &GridPage::commit);
+    connect(m_edit, &QToolButton::clicked, this, [this] {
+        if (const std::optional<Location> place = currentPlace())
+            editPlace(*place);
+    });
+    connect(m_labels, &QToolButton::clicked, this, [this] { openLabels(m_locationId); });
+    connect(m_contents, &QToolButton::clicked, this, [this] { openInventory(m_locationId); });
+    connect(m_fab, &QPushButton::clicked, this, [this] { quickAdd(m_locationId); });
+
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_modeSwitch->setSegments({l.gridModeUse(), l.gridModeEdit()});
+        m_edit->setToolTip(l.editLocation());
+        m_labels->setToolTip(l.printLabels());
+        m_contents->setToolTip(l.showContents());
+        m_fab->setText(l.quickAddTitle());
+        m_notFound->setTitle(l.labelLocationNotFound());
+        placeFab();
+    });
+    m_providers.locationTreeProvider().watch(this, [this] { scheduleRebuild(); });
+    m_providers.inventoryRowsProvider().watch(this, [this] { scheduleRebuild(); });
+    m_providers.occupancyProvider().watch(this, [this] { scheduleRebuild(); });
+    rebuild();
+}
+
+GridMode GridPage::mode() const
+{
+    const std::optional<Location> place = currentPlace();
+    return effectiveMode(m_chosenMode, place && hasGrid(*place));
+}
+
+bool GridPage::isLoading() const
+{
+    return m_body->currentIndex() == 0;
+}
+
+bool GridPage::isNarrow() const
+{
+    return window()->width() < narrowBelow;
+}
+
+std::optional<Location> GridPage::currentPlace() const
+{
+    const LocationTree *tree = m_providers.locationTreeProvider().value();
+    const Location *place = tree ? (*tree)[m_locationId] : nullptr;
+    return place ? std::optional(*place) : std::nullopt;
+}
+
+std::optional<Location> GridPage::childById(const QString &id) const
+{
+    const LocationTree *tree = m_providers.locationTreeProvider().value();
+    const Location *place = tree ? (*tree)[id] : nullptr;
+    return place ? std::optional(*place) : std::nullopt;
+}
+
+void GridPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = isNarrow();
+    if (narrow != m_view->state().narrow && m_body->currentWidget() == m_view)
+        rebuild();
+    placeFab();
+}
+
+void GridPage::scheduleRebuild()
+{
+    // The providers of one change follow each other: one rebuild for all of them.
+    if (m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void GridPage::rebuild()
+{
+    m_rebuildScheduled = false;
+    const LocationTree *tree = m_providers.locationTreeProvider().value();
+    const Location *place = tree ? (*tree)[m_locationId] : nullptr;
+    if (!place) {
+        m_body->setCurrentIndex(tree ? 1 : 0);
+        m_title->clear();
+        for (QWidget *action : {static_cast<QWidget *>(m_modeSwitch), static_cast<QWidget *>(m_edit),
+                                static_cast<QWidget *>(m_labels), static_cast<QWidget *>(m_contents),
+                                static_cast<QWidget *>(m_fab)})
+            action->hide();
+        return;
+    }
+    showPlace(*tree, *place);
+}
+
+void GridPage::showPlace(const LocationTree &tree, const Location &place)
+{
+    const bool narrow = isNarrow();
+    const bool grid = hasGrid(place);
+    m_title->setText(pageTitle(narrow, place, tree));
+    m_edit->show();
+    m_labels->show();
+    m_contents->show();
+    m_modeSwitch->setVisible(grid && !narrow);
+
+    if (!grid) {
+        if (!m_setup) {
+            m_setup = new GridSetup(place, [this](int rows, int cols, bool fill) { return createGrid(rows, cols, fill); },
+                                    m_body);
+            m_body->addWidget(m_setup);
+        }
+        m_setup->setPlace(place);
+        m_body->setCurrentWidget(m_setup);
+        m_fab->hide();
+        return;
+    }
+    if (m_setup) {
+        // The set-up keeps its choices only while it is shown.
+        m_setup->deleteLater();
+        m_setup = nullptr;
+    }
+
+    const QList<Location> &children = tree.childrenOf(place.id);
+    if (m_placingId && !std::any_of(children.cbegin(), children.cend(),
+                                    [this](const Location &child) { return child.id == *m_placingId; }))
+        m_placingId.reset();
+    const GridMode mode = effectiveMode(m_chosenMode, true);
+    m_modeSwitch->setSelected(mode == GridMode::design ? 1 : 0);
+
+    GridView::State state;
+    state.place = place;
+    state.path = tree.pathOf(place.id);
+    state.grid = GridOccupancy(*place.gridRows, *place.gridCols, children);
+    const QList<InventoryRow> *rows = m_providers.inventoryRowsProvider().value();
+    state.tiles = gridTiles(tree, place.id, state.grid, summarize(tree, place.id, rows ? *rows : QList<InventoryRow>()),
+                            m_providers.occupancyProvider().value());
+    state.unplaced = unplacedChildren(children);
+    state.mode = mode;
+    state.placingId = m_placingId;
+    state.highlight = highlightedId(mode, m_placingId, m_highlightId);
+    state.narrow = narrow;
+    m_view->setState(std::move(state));
+    m_body->setCurrentWidget(m_view);
+    m_fab->setVisible(mode == GridMode::use);
+    placeFab();
+}
+
+void GridPage::placeFab()
+{
+    if (m_fab->isHidden())
+        return;
+    m_fab->adjustSize();
+    const FabLocation location = phoneFabLocation(this).value_or(FabLocation::endFloat);
+    m_fab->move(fabPosition(location, size(), m_fab->size(), QMargins(), layoutDirection()));
+    m_fab->raise();
+}
+
+QFuture<void> GridPage::createGrid(int rows, int cols, bool fill)
+{
+    const std::optional<Location> place = currentPlace();
+    const LocationTree *tree = m_providers.locationTreeProvider().value();
+    if (!place || !tree)
+        return QtFuture::makeReadyFuture();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    // The cells to fill are those the place's children leave free in the new size.
+    const QList<archive::GridPosition> cells = GridOccupancy(rows, cols, tree->childrenOf(place->id)).freeCells();
+    const archive::LocationKind kind = archive::defaultChild(place->kind);
+    const QString id = place->id;
+    reportFailure(this, repository->setGrid(id, rows, cols)).then(this, [=, this](QFuture<void> set) {
+        if (!succeeded(set))
+            return done->finish();
+        if (!fill) {
+            setMode(GridMode::design);
+            return done->finish();
+        }
+        reportFailure(this, repository->addGridCells(id, cells, kind)).then(this, [=, this](QFuture<void> filled) {
+            if (succeeded(filled))
+                setMode(GridMode::use);
+            done->finish();
+        });
+    });
+    return done->future();
+}
+
+void GridPage::resizeGrid(int rows, int cols)
+{
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    const QString id = m_locationId;
+    askLayoutCapacity(cols, rows, {}).then(this, [=, this](bool proceed) {
+        if (proceed)
+            reportFailure(this, repository->setGrid(id, rows, cols));
+    });
+}
+
+void GridPage::fillEmptyCells()
+{
+    const std::optional<Location> place = currentPlace();
+    if (!place)
+        return;
+    const QList<archive::GridPosition> cells = m_view->state().grid.freeCells();
+    if (cells.isEmpty())
+        return;
+    reportFailure(this, m_providers.archiveRepoProvider().current()->addGridCells(place->id, cells,
+                                                                                  archive::defaultChild(place->kind)));
+}
+
+void GridPage::removeGrid()
+{
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    Confirmation question;
+    question.icon = QStringLiteral("grid_off");
+    question.title = l.gridRemove();
+    question.message = l.gridRemoveMessage();
+    question.confirmLabel = l.gridRemove();
+    question.cancelLabel = l.cancel();
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    const QString id = m_locationId;
+    confirm(this, question).then(this, [=, this](bool yes) {
+        if (!yes)
+            return;
+        reportFailure(this, repository->clearGrid(id)).then(this, [this](QFuture<void> cleared) {
+            if (!succeeded(cleared))
+                return;
+            m_chosenMode.reset();
+            m_placingId.reset();
+            rebuild();
+        });
+    });
+}
+
+void GridPage::setMode(GridMode mode)
+{
+    m_chosenMode = mode;
+    m_placingId.reset();
+    rebuild();
+}
+
+void GridPage::setPlacingId(const std::optional<QString> &id)
+{
+    m_placingId = id;
+    rebuild();
+}
+
+void GridPage::onTileTapped(const QString &id)
+{
+    const std::optional<Location> place = childById(id);
+    if (!place)
+        return;
+    if (mode() == GridMode::design)
+        tileMenu(*place);
+    else
+        open(*place);
+}
+
+void GridPage::commit(const GridCell &selection)
+{
+    const std::optional<Location> container = currentPlace();
+    if (!container || !hasGrid(*container))
+        return;
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    const CommitDecision decision = decideCommit(m_view->state().grid, selection, m_placingId);
+    switch (decision.action) {
+    case CommitAction::create: {
+        archive::LocationInput input;
+        input.code = decision.code;
+        input.name = decision.code;
+        input.kind = archive::defaultChild(container->kind);
+        input.parentId = container->id;
+        input.cell = selection;
+        reportFailure(this, m_providers.archiveRepoProvider().current()->addLocation(input));
+        break;
+    }
+    case CommitAction::merge:
+        merge(decision.ids, selection);
+        break;
+    case CommitAction::cutsPlace:
+        showMessage(this, l.gridSelectionCutsDrawer());
+        break;
+    case CommitAction::place:
+        place(decision.ids.constFirst(), selection);
+        break;
+    case CommitAction::busy:
+        showMessage(this, l.gridCellsBusy());
+        break;
+    case CommitAction::nothing:
+        break;
+    }
+}
+
+void GridPage::merge(const QStringList &ids, const GridCell &selection)
+{
+    const LocationTree *tree = m_providers.locationTreeProvider().value();
+    if (!tree || ids.isEmpty())
+        return;
+    QList<Location> places;
+    for (const QString &id : ids) {
+        if (const Location *place = (*tree)[id])
+            places.append(*place);
+    }
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    const auto mergeInto = [this, repository, ids, selection](const QString &survivor) {
+        askMergeCapacity(survivor, ids, selection).then(this, [=, this](bool proceed) {
+            if (proceed)
+                reportFailure(this, repository->mergeLocations(survivor, ids, selection));
+        });
+    };
+    if (places.size() == 1) {
+        mergeInto(places.constFirst().id);
+        return;
+    }
+    chooseMergeSurvivor(this, places, selection).then(this, [mergeInto](const QString &survivor) {
+        if (!survivor.isEmpty())
+            mergeInto(survivor);
+    });
+}
+
+void GridPage::place(const QString &id, const GridCell &selection)
+{
+    setPlacingId(std::nullopt);
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    const GridOccupancy &grid = m_view->state().grid;
+    askLayoutCapacity(grid.gridCols(), grid.gridRows(), {{id, selection}}).then(this, [=, this](bool proceed) {
+        if (proceed)
+            reportFailure(this, repository->placeInGrid(id, selection));
+    });
+}
+
+void GridPage::tileMenu(const Location &place)
+{
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    auto *sheet = new BottomSheet;
+    sheet->addWidget(menuHeader(place));
+    sheet->addDivider();
+    for (const std::optional<CellAction> &entry : cellMenuEntries(place)) {
+        if (!entry) {
+            sheet->addDivider();
+            continue;
+        }
+        const QString help = *entry == CellAction::split ? l.gridSplitHelp() : QString();
+        sheet->addItem(menuSymbol(*entry), menuLabel(l, *entry), cellActionResult(*entry), help,
+                       *entry == CellAction::remove);
+    }
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    showDialog(this, sheet).then(this, [this, place, repository](const QVariant &answer) {
+        const std::optional<CellAction> action = cellActionFromResult(answer.toString());
+        if (!action)
+            return;
+        switch (*action) {
+        case CellAction::edit:
+            editPlace(place);
+            break;
+        case CellAction::move:
+            setPlacingId(place.id);
+            break;
+        case CellAction::split:
+            reportFailure(this, repository->splitLocation(place.id));
+            break;
+        case CellAction::unplace:
+            reportFailure(this, repository->placeInGrid(place.id, std::nullopt));
+            break;
+        case CellAction::open:
+            open(place);
+            break;
+        case CellAction::remove:
+            deletePlace(place);
+            break;
+        }
+    });
+}
+
+void GridPage::open(const Location &place)
+{
+    if (place.gridRows)
+        pushPage(new GridPage(m_providers, place.id));
+    else
+        openInventory(place.id);
+}
+
+} // namespace kelvara::ui::grid

@@ -1,0 +1,333 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "grid_page_fixture.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_setup.h"
+#include "ui/grid/merge_dialog.h"
+#include "ui/shared/empty_state.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+using namespace kelvara::ui::grid;
+using kelvara::test::await;
+using kelvara::test::GridPageFixture;
+
+namespace {
+
+const QString newCondition = QStringLiteral("N");
+
+// The lots of a place as "part/colour=quantity", sorted.
+QStringList lotsAt(ArchiveRepository &repo, const QString &placeId)
+{
+    QStringList lots;
+    QEventLoop loop;
+    QObject context;
+    repo.watchLots(&context, [&](const QList<Lot> &all) {
+        for (const Lot &lot : all) {
+            if (lot.locationId == placeId)
+                lots.append(QStringLiteral("%1/%2=%3").arg(lot.partNum).arg(lot.colorId).arg(lot.quantity));
+        }
+        loop.quit();
+    });
+    loop.exec();
+    lots.sort();
+    return lots;
+}
+
+void design(GridPageFixture &f)
+{
+    QTest::mouseClick(f.page->modeSwitch(), Qt::LeftButton, {}, f.page->modeSwitch()->segmentCenter(1));
+    QCOMPARE(f.page->mode(), GridMode::design);
+}
+
+} // namespace
+
+class TestGridPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void setUpCreatesTheGrid_data();
+    void setUpCreatesTheGrid();
+    void selectionOverFreeCellsCreatesAPlace();
+    void mergeDrawers_data();
+    void mergeDrawers();
+    void selectionsThatDoNotMerge();
+    void splitMergedCell();
+    void movePlace();
+    void placeFromChip();
+    void removeGrid();
+    void highlightOnlyInUseMode();
+    void unknownOrDeletedPlace();
+    void failedWriteShowsItsError();
+};
+
+void TestGridPage::setUpCreatesTheGrid_data()
+{
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<int>("children");
+    QTest::addColumn<GridMode>("mode");
+
+    QTest::newRow("filled") << true << 64 << GridMode::use;
+    QTest::newRow("empty") << false << 0 << GridMode::design;
+}
+
+void TestGridPage::setUpCreatesTheGrid()
+{
+    QFETCH(bool, fill);
+    QFETCH(int, children);
+    QFETCH(GridMode, mode);
+
+    GridPageFixture f;
+    const QString cabinet = f.cabinet(std::nullopt);
+    f.open(cabinet);
+    GridSetup *setup = f.page->setup();
+    QVERIFY(setup && setup->isVisible());
+    QCOMPARE(f.page->mode(), GridMode::design);
+    if (!fill)
+        QTest::mouseClick(setup->fillBox(), Qt::LeftButton);
+    QTest::mouseClick(setup->createButton(), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.page->gridView()->isVisible(), 10000);
+    QTRY_COMPARE(f.page->gridView()->state().tiles.size(), children);
+    QCOMPARE(f.page->mode(), mode);
+    QCOMPARE(f.page->gridView()->state().grid.gridRows(), 8);
+    if (fill) {
+        const QStringList shown = f.shownLayout();
+        QVERIFY(shown.contains(QStringLiteral("A1@0,0 1x1")));
+        QVERIFY(shown.contains(QStringLiteral("H8@7,7 1x1")));
+        QCOMPARE(f.page->gridView()->state().tiles.constFirst().place.kind, LocationKind::drawer);
+        QVERIFY(f.page->addButton()->isVisible());
+    }
+}
+
+void TestGridPage::selectionOverFreeCellsCreatesAPlace()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    f.open(cabinet);
+    design(f);
+
+    // From B2 back to A1: the square at A1, named and coded after it.
+    f.drag({1, 1}, {0, 0});
+    QTRY_COMPARE(f.shownLayout(), QStringList{"A1@0,0 2x2"});
+    const GridTile tile = f.page->gridView()->state().tiles.constFirst();
+    QCOMPARE(tile.place.code, QStringLiteral("A1"));
+    QCOMPARE(tile.place.kind, LocationKind::drawer);
+
+    // A tap on a free cell makes a place of that one cell.
+    f.tap(3, 2);
+    QTRY_COMPARE(f.shownLayout(), (QStringList{"A1@0,0 2x2", "D3@3,2 1x1"}));
+
+    f.undo();
+    QTRY_COMPARE(f.shownLayout(), QStringList{"A1@0,0 2x2"});
+    f.undo();
+    QTRY_COMPARE(f.shownLayout(), QStringList());
+}
+
+void TestGridPage::mergeDrawers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("layout");
+
+    QTest::newRow("merge") << "Merge" << QStringList{"A1@0,0 1x3"};
+    QTest::newRow("cancel") << "Cancel" << QStringList{"A1@0,0 1x1", "A2@0,1 1x1", "A3@0,2 1x1"};
+}
+
+void TestGridPage::mergeDrawers()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, layout);
+
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    f.drawer(cabinet, "A2", GridCell{0, 1, 1, 1});
+    const QString a3 = f.drawer(cabinet, "A3", GridCell{0, 2, 1, 1});
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 5, newCondition, a1));
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 2, newCondition, a3));
+    await(f.repo().addStock(QStringLiteral("3003"), 1, 1, newCondition, a3));
+    f.open(cabinet);
+    design(f);
+
+    f.drag({0, 0}, {0, 2});
+    QTRY_VERIFY(f.topDialog());
+    auto *dialog = qobject_cast<MergeDialog *>(f.topDialog());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Merge 3 drawers?"));
+    QCOMPARE(dialog->keep(), a1);
+    f.answer(button);
+    QTRY_COMPARE(f.shownLayout(), layout);
+    if (button == QLatin1String("Cancel"))
+        return;
+
+    // The others' pieces joined the survivor, equal lots added up.
+    QCOMPARE(lotsAt(f.repo(), a1), (QStringList{"3001/4=7", "3003/1=1"}));
+    f.undo();
+    QTRY_COMPARE(f.shownLayout(), (QStringList{"A1@0,0 1x1", "A2@0,1 1x1", "A3@0,2 1x1"}));
+    QCOMPARE(lotsAt(f.repo(), a3), (QStringList{"3001/4=2", "3003/1=1"}));
+}
+
+void TestGridPage::selectionsThatDoNotMerge()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    f.drawer(cabinet, "Tall", GridCell{0, 0, 2, 1});
+    f.drawer(cabinet, "B2", GridCell{1, 1, 1, 1});
+    f.open(cabinet);
+    design(f);
+
+    // Half of the tall drawer.
+    f.drag({1, 0}, {1, 1});
+    QTRY_COMPARE(f.message(), QStringLiteral("The selection cuts a drawer in half: include it entirely to merge it."));
+    // Exactly the tall drawer: nothing; one drawer and free cells: it grows without a question.
+    f.drag({0, 0}, {1, 0});
+    f.drag({1, 1}, {2, 2});
+    QVERIFY(!f.topDialog());
+    QTRY_COMPARE(f.shownLayout(), (QStringList{"B2@1,1 2x2", "Tall@0,0 2x1"}));
+}
+
+void TestGridPage::splitMergedCell()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    const QString big = f.drawer(cabinet, "Big", GridCell{0, 0, 2, 2});
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 9, newCondition, big));
+    f.open(cabinet);
+    design(f);
+
+    f.tap(1, 1);
+    f.choose(QStringLiteral("Split into single cells"));
+    QTRY_COMPARE(f.shownLayout(), (QStringList{"A2@0,1 1x1", "B1@1,0 1x1", "B2@1,1 1x1", "Big@0,0 1x1"}));
+    QCOMPARE(lotsAt(f.repo(), big), QStringList{"3001/4=9"});
+
+    f.undo();
+    QTRY_COMPARE(f.shownLayout(), QStringList{"Big@0,0 2x2"});
+}
+
+void TestGridPage::movePlace()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    f.drawer(cabinet, "B1", GridCell{1, 0, 1, 1});
+    f.open(cabinet);
+    design(f);
+
+    f.tap(0, 0);
+    f.choose(QStringLiteral("Move or resize"));
+    QTRY_COMPARE(f.page->placingId(), std::optional(a1));
+    QCOMPARE(f.page->gridView()->hintLabel()->text(), QStringLiteral("Drag over the cells to place \"A1\"."));
+
+    // Over the other drawer: refused, and still placing.
+    f.drag({0, 0}, {1, 0});
+    QTRY_COMPARE(f.message(), QStringLiteral("The chosen space is not free."));
+    QCOMPARE(f.page->placingId(), std::optional(a1));
+
+    // Over its own cell and free ones: moved and grown.
+    f.drag({0, 0}, {0, 2});
+    QTRY_COMPARE(f.shownLayout(), (QStringList{"A1@0,0 1x3", "B1@1,0 1x1"}));
+    QVERIFY(!f.page->placingId());
+
+    f.undo();
+    QTRY_COMPARE(f.shownLayout(), (QStringList{"A1@0,0 1x1", "B1@1,0 1x1"}));
+}
+
+void TestGridPage::placeFromChip()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    f.drawer(cabinet, "Loose", std::nullopt);
+    f.open(cabinet);
+    QCOMPARE(f.page->gridView()->unplacedChips().size(), 1);
+    QVERIFY(!f.page->gridView()->unplacedChips().constFirst()->isVisible());
+    design(f);
+
+    QPushButton *chip = f.page->gridView()->unplacedChips().constFirst();
+    QVERIFY(chip->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QVERIFY(f.page->placingId());
+    f.drag({3, 3}, {2, 3});
+    QTRY_COMPARE(f.shownLayout(), QStringList{"Loose@2,3 2x1"});
+    QVERIFY(f.page->gridView()->unplacedChips().isEmpty());
+}
+
+void TestGridPage::removeGrid()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    f.open(cabinet);
+    design(f);
+
+    QTest::mouseClick(f.page->gridView()->removeButton(), Qt::LeftButton);
+    f.answer(QStringLiteral("Cancel"));
+    QTRY_VERIFY(!f.topDialog());
+    QTest::qWait(50);
+    QCOMPARE(f.shownLayout(), QStringList{"A1@0,0 1x1"});
+
+    QTest::mouseClick(f.page->gridView()->removeButton(), Qt::LeftButton);
+    f.answer(QStringLiteral("Remove grid"));
+    QTRY_VERIFY(f.page->setup() && f.page->setup()->isVisible());
+    QCOMPARE(f.page->mode(), GridMode::design);
+
+    // The drawer stays, out of the grid; undo brings the grid back in use mode.
+    f.undo();
+    QTRY_VERIFY(f.page->gridView()->isVisible());
+    QTRY_COMPARE(f.shownLayout(), QStringList{"A1@0,0 1x1"});
+    QCOMPARE(f.page->mode(), GridMode::use);
+}
+
+void TestGridPage::highlightOnlyInUseMode()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    const QString b2 = f.drawer(cabinet, "B2", GridCell{1, 1, 1, 1});
+    f.open(cabinet, b2);
+    QCOMPARE(f.page->mode(), GridMode::use);
+    QCOMPARE(f.page->gridView()->state().highlight, std::optional(b2));
+    design(f);
+    QCOMPARE(f.page->gridView()->state().highlight, std::nullopt);
+    QTest::mouseClick(f.page->modeSwitch(), Qt::LeftButton, {}, f.page->modeSwitch()->segmentCenter(0));
+    QCOMPARE(f.page->gridView()->state().highlight, std::optional(b2));
+}
+
+void TestGridPage::unknownOrDeletedPlace()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    f.open(QStringLiteral("no-such-place"));
+    QVERIFY(f.page->notFound()->isVisible());
+    QVERIFY(!f.page->editButton()->isVisible());
+    delete f.page;
+
+    f.open(cabinet);
+    QVERIFY(f.page->gridView()->isVisible());
+    await(f.repo().deleteLocation(cabinet));
+    QTRY_VERIFY(f.page->notFound()->isVisible());
+    QCOMPARE(f.page->titleLabel()->text(), QString());
+}
+
+void TestGridPage::failedWriteShowsItsError()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    const QString big = f.drawer(cabinet, "Big", GridCell{0, 0, 2, 2});
+    f.open(cabinet);
+    design(f);
+
+    // The place goes elsewhere while its menu is open: splitting it then fails.
+    f.tap(0, 0);
+    QTRY_VERIFY(f.topDialog());
+    await(f.repo().deleteLocation(big));
+    f.choose(QStringLiteral("Split into single cells"));
+    QTRY_VERIFY(!f.message().isEmpty());
+    QCOMPARE(ui::MessageArea::of(&f.window.window).duration(), std::chrono::milliseconds(4000));
+}
+
+QTEST_MAIN(TestGridPage)
+#include "tst_grid_page.moc"
