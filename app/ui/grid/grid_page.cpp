@@ -17,6 +17,7 @@
 #include "providers.h"
 #include "ui/grid/grid_area.h"
 #include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_links.h"
 #include "ui/grid/grid_setup.h"
 #include "ui/grid/grid_summaries.h"
 #include "ui/grid/grid_view.h"
@@ -528,7 +529,7 @@ void GridPage::tileMenu(const Location &place)
 void GridPage::open(const Location &place)
 {
     if (place.gridRows)
-        pushPage(new GridPage(m_providers, place.id));
+        pushPage(this, new GridPage(m_providers, place.id));
     else
         openInventory(place.id);
 }

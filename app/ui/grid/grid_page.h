@@ -96,8 +96,7 @@ private:
     QFuture<bool> askLayoutCapacity(int cols, int rows, const QHash<QString, archive::GridCell> &cells);
     QFuture<bool> askMergeCapacity(const QString &survivorId, const QStringList &ids, const archive::GridCell &cell);
 
-    // What the page opens of other screens.
-    void pushPage(QWidget *page);
+    // What the page opens of other screens (through the grid links).
     void openInventory(const QString &placeId);
     void openLabels(const QString &placeId);
     void quickAdd(const QString &placeId);

@@ -1,14 +1,34 @@
-// What the page opens of other screens and the capacity questions it asks: seams that the
-// screens and the capacity guard connect as they come.
-#include "ui/grid/grid_page.h"
+#include "ui/grid/grid_links.h"
 
 #include <QLabel>
 
 #include "providers.h"
-#include "ui/occupancy/capacity_check.h"
+#include "ui/grid/grid_page.h"
+#include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::grid {
 
+GridLinks &gridLinks()
+{
+    static GridLinks links;
+    return links;
+}
+
+void pushPage(const QWidget *context, QWidget *page)
+{
+    if (gridLinks().push)
+        gridLinks().push(context, page);
+    else
+        delete page;
+}
+
+void openInventoryPage(const QWidget *context, Providers &providers, const QString &placeId)
+{
+    if (gridLinks().inventoryPage)
+        pushPage(context, gridLinks().inventoryPage(providers, placeId));
+}
+
+// The capacity questions: every write of a new layout waits for them.
 QFuture<bool> GridPage::askLayoutCapacity(int, int, const QHash<QString, archive::GridCell> &)
 {
     return QtFuture::makeReadyFuture(true);
@@ -19,20 +39,43 @@ QFuture<bool> GridPage::askMergeCapacity(const QString &, const QStringList &, c
     return QtFuture::makeReadyFuture(true);
 }
 
-void GridPage::pushPage(QWidget *page)
+void GridPage::openInventory(const QString &placeId)
 {
-    page->deleteLater();
+    openInventoryPage(this, m_providers, placeId);
 }
 
-void GridPage::openInventory(const QString &) {}
-void GridPage::openLabels(const QString &) {}
-void GridPage::quickAdd(const QString &) {}
-void GridPage::editPlace(const archive::Location &) {}
-void GridPage::deletePlace(const archive::Location &) {}
+void GridPage::openLabels(const QString &placeId)
+{
+    if (gridLinks().labelsPage)
+        pushPage(this, gridLinks().labelsPage(m_providers, placeId));
+}
+
+void GridPage::quickAdd(const QString &placeId)
+{
+    if (gridLinks().quickAdd)
+        gridLinks().quickAdd(this, m_providers, placeId);
+}
+
+void GridPage::editPlace(const archive::Location &place)
+{
+    if (gridLinks().editPlace)
+        gridLinks().editPlace(this, m_providers, place);
+}
+
+void GridPage::deletePlace(const archive::Location &place)
+{
+    if (gridLinks().deletePlace)
+        gridLinks().deletePlace(this, m_providers, place);
+}
 
 QWidget *GridPage::menuHeader(const archive::Location &place)
 {
-    return new QLabel(place.name);
+    if (gridLinks().menuHeader)
+        return gridLinks().menuHeader(place);
+    QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface);
+    name->setText(place.name);
+    name->setContentsMargins(24, 8, 24, 8);
+    return name;
 }
 
 } // namespace kelvara::ui::grid

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_layout.h"
 #include "ui/shared/flow_layout.h"
@@ -106,6 +107,9 @@ void GridView::setState(State state)
 
 void GridView::retranslate()
 {
+    // A page made before it is put into a window gets its texts when it joins one.
+    if (!l10n::LocalizationScope::find(this))
+        return;
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     m_modeSwitch->setSegments({l.gridModeUse(), l.gridModeEdit()});
     m_rows->setLabel(l.gridRows());

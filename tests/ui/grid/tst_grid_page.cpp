@@ -6,7 +6,9 @@
 
 #include "grid_page_fixture.h"
 #include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_links.h"
 #include "ui/grid/grid_setup.h"
+#include "ui/grid/location_view.h"
 #include "ui/grid/merge_dialog.h"
 #include "ui/shared/empty_state.h"
 
@@ -64,6 +66,9 @@ private Q_SLOTS:
     void highlightOnlyInUseMode();
     void unknownOrDeletedPlace();
     void failedWriteShowsItsError();
+    void openLocationViewOpensGridOrInventory_data();
+    void openLocationViewOpensGridOrInventory();
+    void tapInUseModeOpensThePlace();
 };
 
 void TestGridPage::setUpCreatesTheGrid_data()
@@ -327,6 +332,76 @@ void TestGridPage::failedWriteShowsItsError()
     f.choose(QStringLiteral("Split into single cells"));
     QTRY_VERIFY(!f.message().isEmpty());
     QCOMPARE(ui::MessageArea::of(&f.window.window).duration(), std::chrono::milliseconds(4000));
+}
+
+namespace {
+
+// Catches what the page and openLocationView push: grid pages as "grid <container> <highlight>",
+// inventory pages as "inventory <place>"; the links are reset when it goes.
+struct PushedPages
+{
+    PushedPages()
+    {
+        gridLinks().inventoryPage = [this](Providers &, const QString &placeId) {
+            opened.append(QStringLiteral("inventory ") + placeId);
+            return new QWidget;
+        };
+        gridLinks().push = [this](const QWidget *, QWidget *page) {
+            pages.emplace_back(page);
+            if (auto *grid = qobject_cast<GridPage *>(page))
+                opened.append(QStringLiteral("grid %1 %2").arg(grid->locationId(), grid->highlightId().value_or("-")));
+        };
+    }
+    ~PushedPages() { gridLinks() = GridLinks(); }
+
+    QStringList opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+};
+
+} // namespace
+
+void TestGridPage::openLocationViewOpensGridOrInventory_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("drawer in the grid") << "drawer" << "grid cabinet drawer";
+    QTest::newRow("box in that drawer") << "box" << "grid cabinet drawer";
+    QTest::newRow("place in no grid") << "loose" << "inventory loose";
+    QTest::newRow("the container itself") << "cabinet" << "inventory cabinet";
+}
+
+void TestGridPage::openLocationViewOpensGridOrInventory()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, expected);
+    GridPageFixture f;
+    QHash<QString, QString> ids;
+    ids["cabinet"] = f.cabinet();
+    ids["drawer"] = f.drawer(ids["cabinet"], "B2", GridCell{1, 1, 1, 1});
+    ids["box"] = f.drawer(ids["drawer"], "Box", std::nullopt);
+    ids["loose"] = f.drawer(ids["cabinet"], "Loose", std::nullopt);
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        expected.replace(it.key(), it.value());
+
+    PushedPages pushed;
+    QObject context;
+    const LocationTree tree = await(f.providers->locationTreeProvider().awaitValue(&context));
+    openLocationView(&f.window.window, *f.providers, tree, ids[place]);
+    QCOMPARE(pushed.opened, QStringList{expected});
+}
+
+void TestGridPage::tapInUseModeOpensThePlace()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet();
+    const QString drawer = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    const QString box = f.drawer(cabinet, "B1", GridCell{1, 0, 1, 1});
+    await(f.repo().setGrid(box, 2, 2));
+    f.open(cabinet);
+    PushedPages pushed;
+    f.tap(0, 0);
+    f.tap(1, 0);
+    QCOMPARE(pushed.opened, (QStringList{"inventory " + drawer, "grid " + box + " -"}));
 }
 
 QTEST_MAIN(TestGridPage)
