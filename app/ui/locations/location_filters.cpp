@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/occupancy/occupancy_display.h"
+#include "ui/shared/location_kinds.h"
 
 namespace kelvara::ui::locations {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <bitset>
 #include <optional>
 
@@ -12,14 +11,8 @@
 
 namespace kelvara::ui::locations {
 
-// The order in which the views list the kinds of place (chooser, chips, kind sort), which is
-// not the order they are stored in.
-inline constexpr std::array<archive::LocationKind, archive::locationKindCount> locationKindOrder{
-    archive::LocationKind::warehouse, archive::LocationKind::furniture, archive::LocationKind::shelf,
-    archive::LocationKind::cabinet,   archive::LocationKind::box,       archive::LocationKind::drawer,
-    archive::LocationKind::compartment, archive::LocationKind::bag,
-};
-// The kind's position in locationKindOrder.
+// The kind's position in the order the views list kinds in (locationKindOrder), which is not
+// the order they are stored in.
 int displayPosition(archive::LocationKind kind);
 
 // The state chips of the place list.

@@ -3,44 +3,117 @@
 #include <memory>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QFutureWatcher>
+#include <QLabel>
 #include <QPromise>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/occupancy/overfill_texts.h"
+#include "ui/occupancy/when_finished.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::occupancy {
 
 namespace {
 
-// Calls `done` with the finished future, also when it failed or was cancelled; unlike a
-// continuation bound to a context, it cannot be dropped on the way.
-template<class T, class Done>
-void whenFinished(const QFuture<T> &future, Done &&done)
+constexpr int questionWidth = 420;
+
+// A line of the question: a place, its fill before and after, in semibold.
+QLabel *reportLine(const QString &text, QWidget *parent)
 {
-    auto *watcher = new QFutureWatcher<T>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, done = std::forward<Done>(done)]() mutable {
-                         watcher->deleteLater();
-                         done(watcher->future());
-                     });
-    watcher->setFuture(future);
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    onThemeChanged(label, [label](const Theme &theme) {
+        QFont font = theme.text.font(TextRole::bodyMedium);
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.colors.onSurface());
+        label->setPalette(palette);
+    });
+    return label;
 }
 
-enum class Outcome { value, failed, cancelled };
-
-template<class T>
-Outcome outcomeOf(QFuture<T> &future)
+// Below the message: a line per report (the first few), how many more there are, then what
+// the estimate compares.
+QWidget *overfillDetails(const OverfillTexts &texts)
 {
-    if (future.isCanceled() && future.resultCount() == 0)
-        return Outcome::cancelled;
-    try {
-        future.waitForFinished(); // rethrows the failure; finished already
-    } catch (...) {
-        return Outcome::failed;
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const QString &line : texts.lines) {
+        layout->addWidget(reportLine(line, column));
+        layout->addSpacing(4);
     }
-    return future.resultCount() > 0 ? Outcome::value : Outcome::cancelled;
+    if (!texts.more.isEmpty()) {
+        QLabel *more = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, column);
+        more->setText(texts.more);
+        layout->addWidget(more);
+    }
+    layout->addSpacing(12);
+    QLabel *help = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, column);
+    help->setText(texts.help);
+    layout->addWidget(help);
+    return column;
+}
+
+// The three checks differ only in what they ask the estimate.
+QFuture<bool> checkWithQuestion(QWidget *context, Providers &providers, OverfillReports reports)
+{
+    return checkCapacity(providers.occupancyProvider().awaitValue(context), context, std::move(reports),
+                         [context](const archive::OccupancyModel &model, const QList<archive::OverfillReport> &found) {
+                             return confirmOverfill(context, model, found);
+                         });
 }
 
 } // namespace
+
+QFuture<bool> confirmCapacity(QWidget *context, Providers &providers, const QList<archive::StockChange> &changes)
+{
+    return checkWithQuestion(context, providers,
+                             [changes](const archive::OccupancyModel &model) { return model.overfilledBy(changes); });
+}
+
+QFuture<bool> confirmLayoutCapacity(QWidget *context, Providers &providers, const QString &containerId, int gridCols,
+                                    int gridRows, const QHash<QString, archive::GridCell> &cells)
+{
+    return checkWithQuestion(context, providers, [=](const archive::OccupancyModel &model) {
+        return model.overfilledByLayout(containerId, cells, gridCols, gridRows);
+    });
+}
+
+QFuture<bool> confirmMergeCapacity(QWidget *context, Providers &providers, const QString &survivorId,
+                                   const QStringList &coveredIds, const archive::GridCell &cell)
+{
+    return checkWithQuestion(context, providers, [=](const archive::OccupancyModel &model) {
+        QList<archive::OverfillReport> reports;
+        if (std::optional<archive::OverfillReport> report = model.overfilledByMerge(survivorId, coveredIds, cell))
+            reports.append(*report);
+        return reports;
+    });
+}
+
+QFuture<bool> confirmOverfill(QWidget *context, const archive::OccupancyModel &model,
+                              const QList<archive::OverfillReport> &reports)
+{
+    if (reports.isEmpty())
+        return QtFuture::makeReadyFuture(true);
+    const OverfillTexts texts = overfillTexts(l10n::AppLocalizations::of(context), model.tree(), reports);
+    Confirmation question;
+    question.icon = QStringLiteral("inventory");
+    question.iconColor = ColorRole::error;
+    question.title = texts.title;
+    question.message = texts.message;
+    question.content = overfillDetails(texts);
+    question.contentWidth = questionWidth;
+    question.confirmLabel = texts.proceed;
+    question.cancelLabel = texts.cancel;
+    return confirm(context, question);
+}
 
 QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<const QObject> screen,
                             OverfillReports reports, OverfillQuestion ask)

@@ -3,10 +3,20 @@
 #include <functional>
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 
+#include "data/archive/grid_geometry.h"
 #include "data/archive/occupancy.h"
+
+class QWidget;
+
+namespace kelvara {
+class Providers;
+}
 
 // The guard in front of every write that puts pieces into places and every change of a
 // container's grid: it asks the fill estimate which places the change would overfill and,
@@ -18,6 +28,24 @@ using OverfillReports = std::function<QList<archive::OverfillReport>(const archi
 // Asks the user about the reports (never empty); true to go on.
 using OverfillQuestion =
     std::function<QFuture<bool>(const archive::OccupancyModel &, const QList<archive::OverfillReport> &)>;
+
+// Before pieces go into places (a move is minus at the old place and plus at the new one).
+// True: write; false: do not. Every check waits for the current estimate; while it is
+// recomputed after an earlier change, the answer waits for the new one.
+QFuture<bool> confirmCapacity(QWidget *context, Providers &providers, const QList<archive::StockChange> &changes);
+// Before a container's grid changes size, or a place in it moves or changes its cell. Children
+// not in `cells` keep their cell.
+QFuture<bool> confirmLayoutCapacity(QWidget *context, Providers &providers, const QString &containerId, int gridCols,
+                                    int gridRows, const QHash<QString, archive::GridCell> &cells = {});
+// Before cells are merged into the place `survivorId`, which then covers `cell`; `coveredIds`
+// are the places whose cells the merge covers (the survivor may be among them).
+QFuture<bool> confirmMergeCapacity(QWidget *context, Providers &providers, const QString &survivorId,
+                                   const QStringList &coveredIds, const archive::GridCell &cell);
+
+// The "Out of space" question about the reports; true at once when there are none, else only
+// when the user goes on ("Continue anyway"). Cancelled when `context` has gone meanwhile.
+QFuture<bool> confirmOverfill(QWidget *context, const archive::OccupancyModel &model,
+                              const QList<archive::OverfillReport> &reports);
 
 // Waits for the estimate, then answers true when it could not be made (it never blocks a
 // write), false when the screen asking has gone, true when nothing overflows, else the user's

@@ -6,11 +6,11 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include "l10n/app_localizations.h"
 #include "ui/occupancy/occupancy_display.h"
+#include "ui/shared/formatting.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -64,7 +64,7 @@ bool OccupancyBar::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         if (m_showDetails) {
             const QString details = occupancyDetails(l10n::AppLocalizations::of(this), m_occupancy);
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), Qt::convertFromPlainText(details), this);
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(details), this);
         } else {
             event->ignore();
         }
