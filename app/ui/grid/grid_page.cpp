@@ -23,6 +23,7 @@
 #include "ui/grid/grid_view.h"
 #include "ui/grid/merge_dialog.h"
 #include "ui/icons.h"
+#include "ui/occupancy/capacity_check.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/empty_state.h"
@@ -202,12 +203,10 @@ bool GridPage::isNarrow() const
 
 std::optional<Location> GridPage::currentPlace() const
 {
-    const LocationTree *tree = m_providers.locationTreeProvider().value();
-    const Location *place = tree ? (*tree)[m_locationId] : nullptr;
-    return place ? std::optional(*place) : std::nullopt;
+    return placeById(m_locationId);
 }
 
-std::optional<Location> GridPage::childById(const QString &id) const
+std::optional<Location> GridPage::placeById(const QString &id) const
 {
     const LocationTree *tree = m_providers.locationTreeProvider().value();
     const Location *place = tree ? (*tree)[id] : nullptr;
@@ -344,7 +343,7 @@ void GridPage::resizeGrid(int rows, int cols)
 {
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
     const QString id = m_locationId;
-    askLayoutCapacity(cols, rows, {}).then(this, [=, this](bool proceed) {
+    occupancy::confirmLayoutCapacity(this, m_providers, id, cols, rows).then(this, [=, this](bool proceed) {
         if (proceed)
             reportFailure(this, repository->setGrid(id, rows, cols));
     });
@@ -401,7 +400,7 @@ void GridPage::setPlacingId(const std::optional<QString> &id)
 
 void GridPage::onTileTapped(const QString &id)
 {
-    const std::optional<Location> place = childById(id);
+    const std::optional<Location> place = placeById(id);
     if (!place)
         return;
     if (mode() == GridMode::design)
@@ -457,7 +456,7 @@ void GridPage::merge(const QStringList &ids, const GridCell &selection)
     }
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
     const auto mergeInto = [this, repository, ids, selection](const QString &survivor) {
-        askMergeCapacity(survivor, ids, selection).then(this, [=, this](bool proceed) {
+        occupancy::confirmMergeCapacity(this, m_providers, survivor, ids, selection).then(this, [=, this](bool proceed) {
             if (proceed)
                 reportFailure(this, repository->mergeLocations(survivor, ids, selection));
         });
@@ -477,10 +476,12 @@ void GridPage::place(const QString &id, const GridCell &selection)
     setPlacingId(std::nullopt);
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
     const GridOccupancy &grid = m_view->state().grid;
-    askLayoutCapacity(grid.gridCols(), grid.gridRows(), {{id, selection}}).then(this, [=, this](bool proceed) {
-        if (proceed)
-            reportFailure(this, repository->placeInGrid(id, selection));
-    });
+    const QHash<QString, GridCell> moved{{id, selection}};
+    occupancy::confirmLayoutCapacity(this, m_providers, m_locationId, grid.gridCols(), grid.gridRows(), moved)
+        .then(this, [=, this](bool proceed) {
+            if (proceed)
+                reportFailure(this, repository->placeInGrid(id, selection));
+        });
 }
 
 void GridPage::tileMenu(const Location &place)

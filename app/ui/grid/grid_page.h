@@ -3,7 +3,6 @@
 #include <optional>
 
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -92,10 +91,6 @@ private:
     void tileMenu(const archive::Location &place);
     void open(const archive::Location &place);
 
-    // The capacity questions before a layout change; true to write.
-    QFuture<bool> askLayoutCapacity(int cols, int rows, const QHash<QString, archive::GridCell> &cells);
-    QFuture<bool> askMergeCapacity(const QString &survivorId, const QStringList &ids, const archive::GridCell &cell);
-
     // What the page opens of other screens (through the grid links).
     void openInventory(const QString &placeId);
     void openLabels(const QString &placeId);
@@ -105,7 +100,7 @@ private:
     QWidget *menuHeader(const archive::Location &place);
 
     std::optional<archive::Location> currentPlace() const;
-    std::optional<archive::Location> childById(const QString &id) const;
+    std::optional<archive::Location> placeById(const QString &id) const;
 
     Providers &m_providers;
     QString m_locationId;

@@ -28,17 +28,6 @@ void openInventoryPage(const QWidget *context, Providers &providers, const QStri
         pushPage(context, gridLinks().inventoryPage(providers, placeId));
 }
 
-// The capacity questions: every write of a new layout waits for them.
-QFuture<bool> GridPage::askLayoutCapacity(int, int, const QHash<QString, archive::GridCell> &)
-{
-    return QtFuture::makeReadyFuture(true);
-}
-
-QFuture<bool> GridPage::askMergeCapacity(const QString &, const QStringList &, const archive::GridCell &)
-{
-    return QtFuture::makeReadyFuture(true);
-}
-
 void GridPage::openInventory(const QString &placeId)
 {
     openInventoryPage(this, m_providers, placeId);

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void movePlace();
     void placeFromChip();
     void removeGrid();
+    void resizeAsksBeforeOverfilling_data();
+    void resizeAsksBeforeOverfilling();
     void highlightOnlyInUseMode();
     void unknownOrDeletedPlace();
     void failedWriteShowsItsError();
@@ -285,6 +287,51 @@ void TestGridPage::removeGrid()
     QTRY_VERIFY(f.page->gridView()->isVisible());
     QTRY_COMPARE(f.shownLayout(), QStringList{"A1@0,0 1x1"});
     QCOMPARE(f.page->mode(), GridMode::use);
+}
+
+void TestGridPage::resizeAsksBeforeOverfilling_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("cols");
+
+    QTest::newRow("cancel") << "Cancel" << 2;
+    QTest::newRow("go on") << "Continue anyway" << 3;
+}
+
+void TestGridPage::resizeAsksBeforeOverfilling()
+{
+    QFETCH(QString, button);
+    QFETCH(int, cols);
+
+    GridPageFixture f;
+    const QString cabinet = f.cabinet({{1, 2}});
+    LocationEdit sized;
+    sized.code = QStringLiteral("C");
+    sized.name = QStringLiteral("Cabinet");
+    sized.kind = LocationKind::cabinet;
+    sized.innerSize = InnerSize{100, 100, 100};
+    await(f.repo().updateLocation(cabinet, sized));
+    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newCondition, a1));
+    f.open(cabinet);
+    // As many bricks as fill the drawer to about 80 %: a third column cuts its share to two thirds.
+    QTRY_VERIFY(f.page->gridView()->state().tiles.constFirst().occupancy);
+    const double onePiece = f.page->gridView()->state().tiles.constFirst().occupancy->fraction();
+    QVERIFY(onePiece > 0 && onePiece < 0.1);
+    await(f.repo().addStock(QStringLiteral("3001"), 4, qint64(0.8 / onePiece) - 1, newCondition, a1));
+    f.waitUntilShown();
+    design(f);
+
+    QTest::mouseClick(f.page->gridView()->colsStepper()->plusButton(), Qt::LeftButton);
+    f.answer(button);
+    QTRY_VERIFY(!f.topDialog());
+    QTRY_COMPARE(f.page->gridView()->state().grid.gridCols(), cols);
+    QTest::qWait(50);
+    QCOMPARE(f.page->gridView()->state().grid.gridCols(), cols);
+    if (cols == 2)
+        return;
+    f.undo();
+    QTRY_COMPARE(f.page->gridView()->state().grid.gridCols(), 2);
 }
 
 void TestGridPage::highlightOnlyInUseMode()
