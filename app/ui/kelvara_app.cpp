@@ -1,29 +1,116 @@
 #include "ui/kelvara_app.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <cstdio>
 
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "l10n/localization_scope.h"
 #include "providers.h"
+#include "ui/app_lifecycle.h"
+#include "ui/home/home_page.h"
+#include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
 #include "ui/theme/system_appearance.h"
 #include "ui/theme/theme_controller.h"
-#include "ui/theme/theme_widgets.h"
+#include "ui/undo/undo_shortcuts.h"
 
 namespace kelvara::ui {
+
+namespace {
+
+// Prints the start-up marker once the home page's content is on screen: the first frame after
+// its current page said that its content is shown.
+class StartupMarker : public QObject
+{
+public:
+    explicit StartupMarker(HomePage *home)
+        : QObject(home)
+        , m_home(home)
+    {
+        connect(home, &HomePage::pageReady, this, &StartupMarker::tryMark, Qt::SingleShotConnection);
+    }
+
+private:
+    void tryMark()
+    {
+        QWidget *page = m_home->currentPage();
+        const QWindow *window = m_home->window()->windowHandle();
+        if (!page || !window || !window->isExposed()) {
+            // Not on screen yet: the window is still being shown.
+            QTimer::singleShot(5, this, &StartupMarker::tryMark);
+            return;
+        }
+        // Painted now, with the content, before the line goes out.
+        page->repaint();
+        std::printf("%s\n", KelvaraApp::startupMarker);
+        std::fflush(stdout);
+        deleteLater();
+    }
+
+    HomePage *m_home;
+};
+
+} // namespace
 
 KelvaraApp::KelvaraApp(Providers &providers, QWidget *parent)
     : QWidget(parent)
     , m_providers(providers)
 {
     // Before the theme replaces the application palette, which is the desktop's until then.
-    auto *appearance = new SystemAppearance(this);
-    new ThemeController(providers.services().preferencesStore(), *appearance, this);
+    m_appearance = new SystemAppearance(this);
+    m_theme = new ThemeController(providers.services().preferencesStore(), *m_appearance, this);
     setAutoFillBackground(true);
 
+    // Attached here first, so that every page made below speaks the language from the start.
+    m_scope = new l10n::LocalizationScope(this);
+    m_scope->attach(this);
+    followPreferences();
+
+    m_shortcuts = new UndoShortcuts(providers, this);
+
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Kelvara"), this);
-    title->setAlignment(Qt::AlignCenter);
-    setTextStyle(title, TextRole::displaySmall, ColorRole::onSurface);
-    layout->addWidget(title);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_navigator = new Navigator(this);
+    m_home = new HomePage(providers);
+    m_navigator->setRoot(m_home);
+    layout->addWidget(m_navigator);
+
+    if (!qEnvironmentVariableIsEmpty("KELVARA_STARTUP_MARKER"))
+        new StartupMarker(m_home);
+}
+
+KelvaraApp::~KelvaraApp() = default;
+
+void KelvaraApp::followPreferences()
+{
+    ValueProvider<Preferences> &preferences = m_providers.preferencesProvider();
+    const auto apply = [this, &preferences] { m_scope->setPreferredLanguage(preferences.current().languageCode); };
+    preferences.watch(this, apply);
+    apply();
+}
+
+bool KelvaraApp::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        attachToWindow();
+    return QWidget::event(event);
+}
+
+void KelvaraApp::attachToWindow()
+{
+    QWidget *window = this->window();
+    if (window == m_window)
+        return;
+    m_window = window;
+    // Dialogs and messages are children of the window, beside this view.
+    m_scope->attach(window);
+    window->setWindowTitle(QStringLiteral("Kelvara"));
+    MessageArea::of(this).relay(&m_providers.services().preferencesStore(), &PreferencesStore::writeFailed);
+    delete m_lifecycle;
+    m_lifecycle = new AppLifecycle(window, this);
 }
 
 } // namespace kelvara::ui

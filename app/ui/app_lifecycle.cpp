@@ -1,0 +1,133 @@
+#include "ui/app_lifecycle.h"
+
+#include <QCloseEvent>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace kelvara::ui {
+
+AppLifecycle::AppLifecycle(QWidget *window, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("kelvaraAppLifecycle"));
+    window->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::onApplicationState);
+    m_cap.setSingleShot(true);
+    connect(&m_cap, &QTimer::timeout, this, &AppLifecycle::finishExit);
+}
+
+AppLifecycle::~AppLifecycle()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+AppLifecycle *AppLifecycle::find(const QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    for (AppLifecycle *lifecycle : context->window()->findChildren<AppLifecycle *>())
+        if (lifecycle->m_window == context->window())
+            return lifecycle;
+    return nullptr;
+}
+
+void AppLifecycle::addExitWork(const QObject *owner, ExitWork work)
+{
+    m_works.removeIf([](const Work &w) { return w.owner.isNull(); });
+    m_works.append({owner, std::move(work)});
+}
+
+void AppLifecycle::setHidden(bool hidden)
+{
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    if (hidden)
+        Q_EMIT this->hidden();
+    else
+        Q_EMIT resumed();
+}
+
+void AppLifecycle::onApplicationState(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        setHidden(true);
+        break;
+    case Qt::ApplicationActive:
+        if (m_window && m_window->isVisible() && !m_window->isMinimized())
+            setHidden(false);
+        break;
+    case Qt::ApplicationInactive:
+        // Another program has the focus: still on screen.
+        break;
+    }
+}
+
+bool AppLifecycle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+        setHidden(m_window->isMinimized());
+        break;
+    case QEvent::Hide:
+        setHidden(true);
+        break;
+    case QEvent::Show:
+        setHidden(m_window->isMinimized());
+        break;
+    case QEvent::Close:
+        if (m_exitDone)
+            break;
+        event->ignore();
+        requestExit();
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppLifecycle::requestExit()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    Q_EMIT exitRequested();
+    m_works.removeIf([](const Work &w) { return w.owner.isNull(); });
+    m_pending = int(m_works.size());
+    if (m_pending == 0) {
+        finishExit();
+        return;
+    }
+    m_cap.start(m_exitCap);
+    for (const Work &work : std::as_const(m_works)) {
+        auto *watcher = new QFutureWatcher<void>(this);
+        // Finished, failed or cancelled alike: the exit goes on.
+        connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            if (--m_pending == 0)
+                finishExit();
+        });
+        watcher->setFuture(work.work());
+    }
+}
+
+void AppLifecycle::finishExit()
+{
+    if (m_exitDone)
+        return;
+    m_exitDone = true;
+    m_cap.stop();
+    Q_EMIT exitReady();
+    if (m_window)
+        m_window->close();
+}
+
+} // namespace kelvara::ui

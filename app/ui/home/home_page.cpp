@@ -1,0 +1,202 @@
+#include "ui/home/home_page.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "ui/home/home_links.h"
+#include "ui/home/navigation_bars.h"
+#include "ui/icons.h"
+#include "ui/shared/brick_drawings.h"
+#include "ui/shared/message_area.h"
+#include "ui/shared/screen_size.h"
+#include "ui/shared/language.h"
+#include "ui/shared/top_bar.h"
+#include "ui/theme/theme_widgets.h"
+#include "ui/undo/undo_buttons.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+constexpr int kLogoSize = 28;
+constexpr int kLogoGap = 10;
+
+QStringList destinationIcons()
+{
+    QStringList icons;
+    for (int i = 0; i < kHomeDestinationCount; ++i)
+        icons << destinationIcon(homeDestinationAt(i));
+    return icons;
+}
+
+} // namespace
+
+HomePage::HomePage(Providers &providers, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+{
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_bar = new TopBar(this);
+    m_bar->setLeadingWidget(new KelvaraLogo(kLogoSize), kLogoGap);
+    m_undo = new UndoButtons(providers);
+    m_bar->addAction(m_undo);
+    m_photo = m_bar->addIconAction(QStringLiteral("photo_camera"), QString());
+    m_whereIs = m_bar->addIconAction(QStringLiteral("manage_search"), QString());
+    column->addWidget(m_bar);
+
+    auto *body = new QWidget(this);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_rail = new NavigationRail(destinationIcons(), body);
+    m_railDivider = createDivider(Qt::Vertical, body);
+    m_pageHost = new QWidget(body);
+    auto *pageLayout = new QVBoxLayout(m_pageHost);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_rail);
+    row->addWidget(m_railDivider);
+    row->addWidget(m_pageHost, 1);
+    column->addWidget(body, 1);
+
+    m_bottomBar = new NavigationBottomBar(destinationIcons(), this);
+    column->addWidget(m_bottomBar);
+
+    m_add = new QPushButton(this);
+    m_add->setIcon(icon(QStringLiteral("add")));
+    m_add->setIconSize({24, 24});
+    styleButton(m_add, ButtonKind::fab);
+    m_pageHost->installEventFilter(this);
+
+    for (NavigationDestinations *destinations : {static_cast<NavigationDestinations *>(m_rail),
+                                                 static_cast<NavigationDestinations *>(m_bottomBar)})
+        connect(destinations, &NavigationDestinations::chosen, this,
+                [this](int index) { setDestination(homeDestinationAt(index)); });
+    connect(m_photo, &QToolButton::clicked, this, [this] { openPhotoFinder(this, m_providers); });
+    connect(m_whereIs, &QToolButton::clicked, this, [this] { openWhereIs(this, m_providers); });
+    connect(m_add, &QPushButton::clicked, this, [this] { openQuickAdd(this, m_providers); });
+
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        QStringList labels;
+        for (int i = 0; i < kHomeDestinationCount; ++i)
+            labels << destinationLabel(l, homeDestinationAt(i));
+        m_rail->setLabels(labels);
+        m_bottomBar->setLabels(labels);
+        m_photo->setToolTip(l.photoFindPart());
+        m_whereIs->setToolTip(l.whereIs());
+        m_add->setText(l.quickAddTitle());
+        m_add->adjustSize();
+        updateTitle();
+        placeAddButton();
+    });
+
+    makePage();
+    applyLayout();
+}
+
+void HomePage::setDestination(HomeDestination destination)
+{
+    if (destination == m_destination && m_page)
+        return;
+    m_destination = destination;
+    makePage();
+    Q_EMIT destinationChanged(destination);
+}
+
+void HomePage::makePage()
+{
+    if (m_page) {
+        // Later: the old page may be inside the handler that chose the new one.
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    HomeHooks hooks;
+    hooks.openSettings = [this] { setDestination(HomeDestination::settings); };
+    m_page = createDestinationPage(m_destination, m_providers, hooks);
+    m_pageHost->layout()->addWidget(m_page);
+    if (m_page->metaObject()->indexOfSignal("contentReady()") >= 0)
+        connect(m_page, SIGNAL(contentReady()), this, SIGNAL(pageReady()));
+    else
+        QMetaObject::invokeMethod(this, &HomePage::pageReady, Qt::QueuedConnection);
+
+    m_rail->setCurrentIndex(indexOf(m_destination));
+    m_bottomBar->setCurrentIndex(indexOf(m_destination));
+    m_add->setVisible(hasAddButton(m_destination));
+    updateTitle();
+    placeAddButton();
+}
+
+bool HomePage::isWideLayout() const
+{
+    return isWideHomeLayout(width());
+}
+
+void HomePage::applyLayout()
+{
+    const bool wide = isWideLayout();
+    m_rail->setVisible(wide);
+    m_railDivider->setVisible(wide);
+    m_bottomBar->setVisible(!wide);
+    if (isVisible())
+        setMessageInset(wide ? 0 : NavigationBottomBar::barHeight);
+    updateTitle();
+}
+
+void HomePage::updateTitle()
+{
+    if (const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(this))
+        m_bar->setTitle(homeTitle(scope->localizations(), width(), m_destination));
+}
+
+void HomePage::placeAddButton()
+{
+    if (!m_add->isVisible() && !hasAddButton(m_destination))
+        return;
+    m_add->adjustSize();
+    const FabLocation location = phoneFabLocation(this).value_or(FabLocation::endFloat);
+    const QPoint inHost = fabPosition(location, m_pageHost->size(), m_add->size(), QMargins(), layoutDirection());
+    m_add->move(m_pageHost->mapTo(this, inHost));
+    m_add->raise();
+}
+
+void HomePage::setMessageInset(int inset)
+{
+    MessageArea::of(this).setBottomInset(inset);
+}
+
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pageHost && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeAddButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void HomePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyLayout();
+}
+
+void HomePage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page on top of this one has no bottom bar to keep the messages above.
+    if (MessageArea *messages = MessageArea::find(this))
+        messages->setBottomInset(0);
+}
+
+} // namespace kelvara::ui
