@@ -4,7 +4,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build run test bench part-sizes assets theme-colors logo clean
+.PHONY: all deps configure build run test bench screens part-sizes assets theme-colors logo clean
 
 all: build
 
@@ -32,6 +32,13 @@ test: build
 
 bench: build
 	@cmake --build $(BUILD) --target bench
+
+# Renders every page offscreen into build/screens/*.png (light and dark, wide and narrow) from a
+# demo archive of real parts, for review.
+screens: deps configure
+	@cmake --build $(BUILD) --target demo_archive_tool screens_tool -j $(JOBS)
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tools/demo_archive_tool $(BUILD)/screens/demo
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tools/screens_tool $(BUILD)/screens/demo $(BUILD)/screens
 
 LDRAW_LIBRARY ?= ../shared/data/ldraw/ldraw-parts-2024-05.tar.xz
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace kelvara {
+class Providers;
+}
+namespace kelvara::ui {
+class KelvaraApp;
+}
+
+// The pages that `make screens` renders besides the home page's destinations (which it renders
+// all by itself). A screen that lands adds its line to screenPages() in screen_pages.cpp:
+//
+//   {QStringLiteral("grid"), [](ScreenContext &c) {
+//        ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId("Small parts")));
+//    }},
+//
+// The open function runs on the home page with the overview current, after every page opened
+// before has been left; the picture is taken once the window has been quiet for a moment.
+namespace kelvara::tools {
+
+struct ScreenContext
+{
+    ui::KelvaraApp &app;
+    Providers &providers;
+
+    // The home page: the context to push pages from.
+    QWidget *home() const;
+    // The id of the demo archive's place of that name (see scene_demo.h); fails when none.
+    QString placeId(const QString &name) const;
+};
+
+struct ScreenPage
+{
+    // Part of the file name: "<name>-<palette>-<light|dark>-<width>x<height>.png".
+    QString name;
+    std::function<void(ScreenContext &context)> open;
+};
+
+QList<ScreenPage> screenPages();
+
+} // namespace kelvara::tools

@@ -1,0 +1,213 @@
+// Renders every page of the program offscreen into PNG files, for review: each page at 1280 x 800
+// and 400 x 800, light and dark, in the default palette; the overview in every palette too.
+//
+//   screens_tool <demo support folder> <output folder>
+//
+// The demo folder comes from demo_archive_tool; it is copied first, so the run changes nothing
+// in it. The program speaks English here.
+#include <functional>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "app_services.h"
+#include "preferences_store.h"
+#include "providers.h"
+#include "screen_pages.h"
+#include "ui/app_fonts.h"
+#include "ui/home/home_page.h"
+#include "ui/kelvara_app.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/navigator.h"
+#include "ui/theme/theme_controller.h"
+#include "support/test_support.h"
+
+using namespace kelvara;
+
+namespace {
+
+struct Look
+{
+    AppPalette palette;
+    ThemeMode mode;
+};
+
+const QList<QSize> kSizes{{1280, 800}, {400, 800}};
+// After a page is opened, the window must have had no event for this long before the picture.
+constexpr int kQuietMs = 250;
+
+QString modeName(ThemeMode mode)
+{
+    return mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passed.
+void spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Lets the page load: the event loop runs until nothing has happened for a while (or 5 s).
+void settle()
+{
+    QDeadlineTimer deadline(5000);
+    QDeadlineTimer quiet(kQuietMs);
+    while (!quiet.hasExpired() && !deadline.hasExpired()) {
+        if (QCoreApplication::instance()->thread()->eventDispatcher()->processEvents(QEventLoop::AllEvents))
+            quiet.setRemainingTime(kQuietMs);
+        else
+            QThread::msleep(5);
+    }
+}
+
+class Renderer
+{
+public:
+    Renderer(ui::KelvaraApp &app, PreferencesStore &preferences, const QString &out)
+        : m_app(app)
+        , m_preferences(preferences)
+        , m_out(out)
+    {
+    }
+
+    void setLook(const Look &look)
+    {
+        test::await(m_preferences.update(m_preferences.value().copyWith({.palette = look.palette, .themeMode = look.mode})));
+        m_app.themeController().finishTransition();
+        m_look = look;
+    }
+
+    void setSize(QSize size)
+    {
+        m_app.resize(size);
+        m_size = size;
+        settle();
+    }
+
+    void shoot(const QString &page)
+    {
+        m_app.themeController().finishTransition();
+        settle();
+        const QString file = QStringLiteral("%1-%2-%3-%4x%5.png")
+                                 .arg(page, paletteName(m_look.palette), modeName(m_look.mode))
+                                 .arg(m_size.width())
+                                 .arg(m_size.height());
+        if (!m_app.grab().save(QDir(m_out).filePath(file)))
+            qFatal("cannot write %s", qPrintable(file));
+        ++m_count;
+    }
+
+    void destination(ui::HomeDestination destination, const QString &name)
+    {
+        m_app.homePage()->setDestination(destination);
+        shoot(name);
+    }
+
+    void page(const tools::ScreenPage &page)
+    {
+        ui::HomePage *home = m_app.homePage();
+        home->setDestination(ui::HomeDestination::overview);
+        tools::ScreenContext context{m_app, m_app.providers()};
+        page.open(context);
+        shoot(page.name);
+        leaveAll();
+    }
+
+    int count() const { return m_count; }
+
+private:
+    void leaveAll()
+    {
+        ui::Navigator::of(m_app.homePage()).popToRoot();
+        for (ui::Dialog *dialog : ui::DialogHost::of(&m_app).dialogs())
+            dialog->dismiss();
+        settle();
+    }
+
+    ui::KelvaraApp &m_app;
+    PreferencesStore &m_preferences;
+    QString m_out;
+    Look m_look{};
+    QSize m_size;
+    int m_count = 0;
+};
+
+const QList<std::pair<ui::HomeDestination, QString>> kDestinations{
+    {ui::HomeDestination::overview, QStringLiteral("overview")},
+    {ui::HomeDestination::inventory, QStringLiteral("inventory")},
+    {ui::HomeDestination::locations, QStringLiteral("locations")},
+    {ui::HomeDestination::sets, QStringLiteral("sets")},
+    {ui::HomeDestination::settings, QStringLiteral("settings")},
+};
+
+// The offscreen platform says this of every window it shows; nothing to act on here.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("does not support propagateSizeHints")))
+        g_defaultHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    g_defaultHandler = qInstallMessageHandler(dropPlatformNoise);
+    if (argc != 3)
+        qFatal("usage: screens_tool <demo support folder> <output folder>");
+    const QDir demo(QString::fromLocal8Bit(argv[1]));
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    if (!demo.exists(QStringLiteral("kelvara.db")) || !QDir().mkpath(out))
+        qFatal("no demo archive in %s, or cannot write %s", argv[1], argv[2]);
+
+    QTemporaryDir home;
+    if (!QFile::copy(demo.filePath(QStringLiteral("kelvara.db")), home.filePath(QStringLiteral("kelvara.db"))) ||
+        !QFile::link(demo.absoluteFilePath(QStringLiteral("catalog.db")), home.filePath(QStringLiteral("catalog.db"))))
+        qFatal("cannot copy the demo folder");
+
+    for (const QString &file : ui::loadApplicationFonts())
+        qWarning("The font %s could not be loaded", qPrintable(file));
+    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
+    PreferencesStore &preferences = services->preferencesStore();
+    test::await(preferences.update(preferences.value().copyWith({.languageCode = LanguageChoice{QStringLiteral("en")}})));
+    Providers providers(*services);
+
+    ui::KelvaraApp app(providers);
+    app.resize(kSizes.first());
+    app.show();
+    spinUntil([&] { return providers.locationsProvider().isReady() && providers.statsProvider().isReady(); }, 20000);
+
+    Renderer renderer(app, preferences, out);
+    const QList<tools::ScreenPage> pages = tools::screenPages();
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        renderer.setLook({AppPalette::scaffale, mode});
+        for (QSize size : kSizes) {
+            renderer.setSize(size);
+            for (const auto &[destination, name] : kDestinations)
+                renderer.destination(destination, name);
+            for (const tools::ScreenPage &page : pages)
+                renderer.page(page);
+        }
+    }
+    for (AppPalette palette : {AppPalette::mattoncino, AppPalette::scatola}) {
+        for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            renderer.setLook({palette, mode});
+            for (QSize size : kSizes) {
+                renderer.setSize(size);
+                renderer.destination(ui::HomeDestination::overview, QStringLiteral("overview"));
+            }
+        }
+    }
+    std::printf("%d pictures in %s\n", renderer.count(), qPrintable(QDir(out).absolutePath()));
+    return 0;
+}
