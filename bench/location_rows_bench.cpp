@@ -23,7 +23,6 @@ constexpr int lotCount = 20000;
 constexpr int partCount = 400;
 constexpr int runs = 31;
 
-
 Location named(Location l, const QString &name, const QString &code = {})
 {
     l.name = name;
