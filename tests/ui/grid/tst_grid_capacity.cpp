@@ -47,6 +47,22 @@ struct MeasuredCabinet
     QString a3;
 };
 
+// The fill of a place by the estimate the capacity check reads; -1 while there is none.
+double fillOf(GridPageFixture &f, const QString &placeId)
+{
+    const OccupancyModel *model = f.providers->occupancyProvider().value();
+    const std::optional<Occupancy> occupancy = model ? model->of(placeId) : std::nullopt;
+    return occupancy ? occupancy->fraction() : -1;
+}
+
+// Opens the cabinet once the estimate holds every piece: a write is announced to the
+// providers a moment after it is done.
+void openFilled(GridPageFixture &f, const MeasuredCabinet &storage)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(fillOf(f, storage.a3) > 1.9, 10000);
+    f.open(storage.cabinet);
+}
+
 void design(GridPageFixture &f)
 {
     QTest::mouseClick(f.page->modeSwitch(), Qt::LeftButton, {}, f.page->modeSwitch()->segmentCenter(1));
@@ -83,7 +99,7 @@ void TestGridCapacity::shrinkingAPlaceAsks()
 {
     GridPageFixture f;
     const MeasuredCabinet storage(f);
-    f.open(storage.cabinet);
+    openFilled(f, storage);
     design(f);
     const QStringList before{"A1@0,0 1x2", "A3@0,2 1x1"};
     QCOMPARE(f.shownLayout(), before);
@@ -107,7 +123,7 @@ void TestGridCapacity::mergingIntoAnOverfullPlaceAsks()
 {
     GridPageFixture f;
     const MeasuredCabinet storage(f);
-    f.open(storage.cabinet);
+    openFilled(f, storage);
     design(f);
 
     // 2,100,000 mm³ of pieces in the 1,800,000 usable of three cells.

@@ -319,6 +319,8 @@ void TestGridPage::resizeAsksBeforeOverfilling()
     const double onePiece = f.page->gridView()->state().tiles.constFirst().occupancy->fraction();
     QVERIFY(onePiece > 0 && onePiece < 0.1);
     await(f.repo().addStock(QStringLiteral("3001"), 4, qint64(0.8 / onePiece) - 1, newCondition, a1));
+    // The providers hear of the write a moment after it is done; the question reads their estimate.
+    QTRY_VERIFY_WITH_TIMEOUT(f.page->gridView()->state().tiles.constFirst().occupancy->fraction() > 0.7, 10000);
     f.waitUntilShown();
     design(f);
 
