@@ -118,6 +118,13 @@ public:
         ensureFresh();
         return m_value.get();
     }
+    // The last value as held, for a view that keeps it past the next change (and tells one
+    // value from the next by its address); null before the first.
+    std::shared_ptr<const T> sharedValue()
+    {
+        ensureFresh();
+        return m_value;
+    }
     // The last value, or `fallback` before the first.
     T valueOr(T fallback)
     {

@@ -162,6 +162,11 @@ private Q_SLOTS:
                })
             << QStringList{"L3 3002/1/N@a x2 '' c1 u2", "L4 3001/4/N@c x13 'top · box' c1 u2"}
             << RecordedOp(ArchiveOp::moveLots);
+        QTest::newRow("place a lot at its own place: whole, with its notes")
+            << QList<Lot>{atA, loose.copyWith([](Lot &l) { l.id = "L2"; })}
+            << Operation([](ArchiveRepository &r) { return r.placeLots({{"L1", "a"}}); })
+            << QStringList{"L1 3001/4/N@a x3 'box' c1 u2", "L2 3001/4/N@- x3 'box' c1 u1"}
+            << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("place lots with an empty map")
             << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.placeLots({}); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
@@ -276,6 +281,15 @@ private Q_SLOTS:
             << QList<Lot>{storedLot("L0", unplaced, "3001", 4, N, 7), storedLot("L1", "a", "3001", 4, N, 5),
                           storedLot("L2", "b", "3001", 4, N, 3), storedLot("L3", "b", "3001", 4, U, 1)}
             << Placements{{"L0", "a"}, {"L1", "b"}, {"L2", "a"}, {"L3", "b"}};
+        QTest::newRow("a lot sent to its own place while an equal lot joins it")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", unplaced, "3001", 4, N, 3)}
+            << Placements{{"L1", "a"}, {"L2", "a"}};
+        QTest::newRow("the joining lot listed first")
+            << QList<Lot>{storedLot("L2", "a", "3001", 4, N, 5), storedLot("L1", unplaced, "3001", 4, N, 3)}
+            << Placements{{"L1", "a"}, {"L2", "a"}};
+        QTest::newRow("a lot sent to its own place while its twin there leaves")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", "b", "3001", 4, N, 3)}
+            << Placements{{"L1", "b"}, {"L2", "b"}};
         QTest::newRow("two colours cross")
             << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 5), storedLot("L2", "b", "3001", 1, N, 3),
                           storedLot("L3", "b", "3001", 4, N, 2), storedLot("L4", "a", "3001", 1, N, 6)}
