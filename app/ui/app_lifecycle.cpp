@@ -85,8 +85,13 @@ bool AppLifecycle::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Close:
         if (m_exitDone)
             break;
-        event->ignore();
+        m_inCloseEvent = true;
         requestExit();
+        m_inCloseEvent = false;
+        // Nothing to wait for: this close goes on.
+        if (m_exitDone)
+            break;
+        event->ignore();
         return true;
     default:
         break;
@@ -126,7 +131,8 @@ void AppLifecycle::finishExit()
     m_exitDone = true;
     m_cap.stop();
     Q_EMIT exitReady();
-    if (m_window)
+    // Inside the window's own close event the close is under way already.
+    if (m_window && !m_inCloseEvent)
         m_window->close();
 }
 

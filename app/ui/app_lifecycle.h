@@ -78,6 +78,7 @@ private:
     bool m_hidden = false;
     bool m_exiting = false;
     bool m_exitDone = false;
+    bool m_inCloseEvent = false;
     int m_pending = 0;
     QTimer m_cap;
 };

@@ -122,6 +122,8 @@ void HomePage::makePage()
     hooks.openSettings = [this] { setDestination(HomeDestination::settings); };
     m_page = createDestinationPage(m_destination, m_providers, hooks);
     m_pageHost->layout()->addWidget(m_page);
+    // At once, not on the layout's next turn: the page is on screen from its first frame.
+    m_page->show();
     if (m_page->metaObject()->indexOfSignal("contentReady()") >= 0)
         connect(m_page, SIGNAL(contentReady()), this, SIGNAL(pageReady()));
     else
