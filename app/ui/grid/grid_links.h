@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 
 #include "data/archive/archive_records.h"
@@ -12,31 +10,22 @@ namespace kelvara {
 class Providers;
 }
 
-// What the grid page and openLocationView open of screens built elsewhere: the page stack of
-// the window, the inventory and labels pages of a place, the quick-add panel, the place editor,
-// the delete confirmation and the menu header of a place. The program sets each once as its
-// screen exists; one left unset opens nothing (a pushed page is then dropped), and the menu
-// header falls back to the place's name.
+// What the grid page and openLocationView open of screens built elsewhere, one function each.
+// A screen that is not built yet has a stand-in here; when it lands, its function becomes the
+// real page or action, and nothing else of the grid page changes.
 namespace kelvara::ui::grid {
 
-struct GridLinks
-{
-    // Shows `page` on top of the page `context` is in and takes it over.
-    std::function<void(const QWidget *context, QWidget *page)> push;
-    std::function<QWidget *(Providers &, const QString &placeId)> inventoryPage;
-    std::function<QWidget *(Providers &, const QString &placeId)> labelsPage;
-    std::function<void(QWidget *context, Providers &, const QString &placeId)> quickAdd;
-    std::function<void(QWidget *context, Providers &, const archive::Location &place)> editPlace;
-    std::function<void(QWidget *context, Providers &, const archive::Location &place)> deletePlace;
-    std::function<QWidget *(const archive::Location &place)> menuHeader;
-};
-
-// The links in use; UI thread only.
-GridLinks &gridLinks();
-
-// Pushes `page` through the links; without a page stack it is deleted.
-void pushPage(const QWidget *context, QWidget *page);
-// Pushes the inventory page of the place, when there is one.
-void openInventoryPage(const QWidget *context, Providers &providers, const QString &placeId);
+// The inventory page of the place, on top of the page `context` is in.
+void openInventoryPage(QWidget *context, Providers &providers, const archive::Location &place);
+// The labels page of the place, on top.
+void openLabelsPage(QWidget *context, Providers &providers, const archive::Location &place);
+// The quick-add panel for the place.
+void openQuickAdd(QWidget *context, Providers &providers, const QString &placeId);
+// The place editor on the place, as a dialog; not awaited.
+void openPlaceEditor(QWidget *context, Providers &providers, const archive::Location &place);
+// The delete confirmation of the place, which deletes it on yes.
+void confirmDeletePlace(QWidget *context, Providers &providers, const archive::Location &place);
+// The head of the place's cell menu.
+QWidget *placeMenuHeader(const archive::Location &place);
 
 } // namespace kelvara::ui::grid

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
@@ -29,8 +27,11 @@
 #include "ui/shared/empty_state.h"
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
 #include "ui/shared/screen_size.h"
+#include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
+#include "ui/undo/undo_buttons.h"
 
 namespace kelvara::ui::grid {
 
@@ -50,15 +51,6 @@ bool succeeded(QFuture<void> done)
     } catch (...) {
         return false;
     }
-}
-
-QToolButton *actionButton(const QString &symbol, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setIcon(icon(symbol));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    return button;
 }
 
 QString menuSymbol(CellAction action)
@@ -112,25 +104,14 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 8, 8);
-    barRow->setSpacing(4);
-    m_title = new QLabel(bar);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setTextStyle(m_title, TextRole::titleLarge, ColorRole::onSurface);
-    barRow->addWidget(m_title, 1);
-    m_modeSwitch = new SegmentedSwitch(bar);
-    barRow->addWidget(m_modeSwitch);
-    barRow->addSpacing(8);
-    m_edit = actionButton(QStringLiteral("edit"), bar);
-    m_labels = actionButton(QStringLiteral("qr_code"), bar);
-    m_contents = actionButton(QStringLiteral("inventory_2"), bar);
-    barRow->addWidget(m_edit);
-    barRow->addWidget(m_labels);
-    barRow->addWidget(m_contents);
-    column->addWidget(bar);
+    m_bar = new TopBar(this);
+    m_bar->addAction(new UndoButtons(m_providers));
+    m_modeSwitch = new SegmentedSwitch;
+    m_bar->addAction(m_modeSwitch);
+    m_edit = m_bar->addIconAction(QStringLiteral("edit"), QString());
+    m_labels = m_bar->addIconAction(QStringLiteral("qr_code"), QString());
+    m_contents = m_bar->addIconAction(QStringLiteral("inventory_2"), QString());
+    column->addWidget(m_bar);
 
     m_body = new QStackedWidget(this);
     m_loading = new QProgressBar(m_body);
@@ -160,15 +141,22 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
     connect(m_view, &GridView::removeRequested, this, &GridPage::removeGrid);
     connect(m_view, &GridView::placingChosen, this, &GridPage::setPlacingId);
     connect(m_view->area(), &GridArea::tileTapped, this, &GridPage::onTileTapped);
-    connect(m_view->area(), &GridArea::tileLongPressed, this, [this](const QString &id) { quickAdd(id); });
+    connect(m_view->area(), &GridArea::tileLongPressed, this,
+            [this](const QString &id) { openQuickAdd(this, m_providers, id); });
     connect(m_view->area(), &GridArea::selectionCommitted, this, &GridPage::commit);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (const std::optional<Location> place = currentPlace())
-            editPlace(*place);
+            openPlaceEditor(this, m_providers, *place);
     });
-    connect(m_labels, &QToolButton::clicked, this, [this] { openLabels(m_locationId); });
-    connect(m_contents, &QToolButton::clicked, this, [this] { openInventory(m_locationId); });
-    connect(m_fab, &QPushButton::clicked, this, [this] { quickAdd(m_locationId); });
+    connect(m_labels, &QToolButton::clicked, this, [this] {
+        if (const std::optional<Location> place = currentPlace())
+            openLabelsPage(this, m_providers, *place);
+    });
+    connect(m_contents, &QToolButton::clicked, this, [this] {
+        if (const std::optional<Location> place = currentPlace())
+            openInventoryPage(this, m_providers, *place);
+    });
+    connect(m_fab, &QPushButton::clicked, this, [this] { openQuickAdd(this, m_providers, m_locationId); });
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_modeSwitch->setSegments({l.gridModeUse(), l.gridModeEdit()});
@@ -238,7 +226,7 @@ void GridPage::rebuild()
     const Location *place = tree ? (*tree)[m_locationId] : nullptr;
     if (!place) {
         m_body->setCurrentIndex(tree ? 1 : 0);
-        m_title->clear();
+        m_bar->setTitle(QString());
         for (QWidget *action : {static_cast<QWidget *>(m_modeSwitch), static_cast<QWidget *>(m_edit),
                                 static_cast<QWidget *>(m_labels), static_cast<QWidget *>(m_contents),
                                 static_cast<QWidget *>(m_fab)})
@@ -252,7 +240,7 @@ void GridPage::showPlace(const LocationTree &tree, const Location &place)
 {
     const bool narrow = isNarrow();
     const bool grid = hasGrid(place);
-    m_title->setText(pageTitle(narrow, place, tree));
+    m_bar->setTitle(pageTitle(narrow, place, tree));
     m_edit->show();
     m_labels->show();
     m_contents->show();
@@ -488,7 +476,7 @@ void GridPage::tileMenu(const Location &place)
 {
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     auto *sheet = new BottomSheet;
-    sheet->addWidget(menuHeader(place));
+    sheet->addWidget(placeMenuHeader(place));
     sheet->addDivider();
     for (const std::optional<CellAction> &entry : cellMenuEntries(place)) {
         if (!entry) {
@@ -506,7 +494,7 @@ void GridPage::tileMenu(const Location &place)
             return;
         switch (*action) {
         case CellAction::edit:
-            editPlace(place);
+            openPlaceEditor(this, m_providers, place);
             break;
         case CellAction::move:
             setPlacingId(place.id);
@@ -521,7 +509,7 @@ void GridPage::tileMenu(const Location &place)
             open(place);
             break;
         case CellAction::remove:
-            deletePlace(place);
+            confirmDeletePlace(this, m_providers, place);
             break;
         }
     });
@@ -532,7 +520,7 @@ void GridPage::open(const Location &place)
     if (place.gridRows)
         pushPage(this, new GridPage(m_providers, place.id));
     else
-        openInventory(place.id);
+        openInventoryPage(this, m_providers, place);
 }
 
 } // namespace kelvara::ui::grid

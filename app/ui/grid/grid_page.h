@@ -12,7 +12,6 @@
 #include "data/archive/location_tree.h"
 #include "ui/grid/grid_decisions.h"
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -24,6 +23,7 @@ class Providers;
 
 namespace kelvara::ui {
 class EmptyState;
+class TopBar;
 }
 
 namespace kelvara::ui::grid {
@@ -54,7 +54,7 @@ public:
     // The state, for tests and screens.
     GridMode mode() const;
     std::optional<QString> placingId() const { return m_placingId; }
-    QLabel *titleLabel() const { return m_title; }
+    TopBar *topBar() const { return m_bar; }
     SegmentedSwitch *modeSwitch() const { return m_modeSwitch; }
     QToolButton *editButton() const { return m_edit; }
     QToolButton *labelsButton() const { return m_labels; }
@@ -91,13 +91,6 @@ private:
     void tileMenu(const archive::Location &place);
     void open(const archive::Location &place);
 
-    // What the page opens of other screens (through the grid links).
-    void openInventory(const QString &placeId);
-    void openLabels(const QString &placeId);
-    void quickAdd(const QString &placeId);
-    void editPlace(const archive::Location &place);
-    void deletePlace(const archive::Location &place);
-    QWidget *menuHeader(const archive::Location &place);
 
     std::optional<archive::Location> currentPlace() const;
     std::optional<archive::Location> placeById(const QString &id) const;
@@ -109,7 +102,7 @@ private:
     std::optional<QString> m_placingId;
     bool m_rebuildScheduled = false;
 
-    QLabel *m_title;
+    TopBar *m_bar;
     SegmentedSwitch *m_modeSwitch;
     QToolButton *m_edit;
     QToolButton *m_labels;

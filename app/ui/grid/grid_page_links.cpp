@@ -2,65 +2,63 @@
 
 #include <QLabel>
 
-#include "providers.h"
-#include "ui/grid/grid_page.h"
+#include "l10n/app_localizations.h"
+#include "ui/home/home_links.h"
+#include "ui/home/placeholder_page.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/navigator.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::grid {
 
-GridLinks &gridLinks()
+namespace {
+
+// A screen not built yet, opened as a dialog: its title over "Nothing to show yet.".
+void showStandIn(QWidget *context, const QString &icon, const QString &title)
 {
-    static GridLinks links;
-    return links;
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(context);
+    auto *dialog = new AlertDialog;
+    dialog->setIcon(icon);
+    dialog->setTitle(title);
+    dialog->setMessage(l.nothingYet());
+    dialog->addCancelButton(l.closeAction());
+    showDialog(context, dialog);
 }
 
-void pushPage(const QWidget *context, QWidget *page)
+} // namespace
+
+void openInventoryPage(QWidget *context, Providers &, const archive::Location &place)
 {
-    if (gridLinks().push)
-        gridLinks().push(context, page);
-    else
-        delete page;
+    pushPage(context, new PlaceholderPage(QStringLiteral("inventory_2"),
+                                          [name = place.name](const l10n::AppLocalizations &) { return name; },
+                                          PlaceholderPage::Bar::topBar));
 }
 
-void openInventoryPage(const QWidget *context, Providers &providers, const QString &placeId)
+void openLabelsPage(QWidget *context, Providers &, const archive::Location &)
 {
-    if (gridLinks().inventoryPage)
-        pushPage(context, gridLinks().inventoryPage(providers, placeId));
+    pushPage(context, new PlaceholderPage(QStringLiteral("qr_code"),
+                                          [](const l10n::AppLocalizations &l) { return l.printLabels(); },
+                                          PlaceholderPage::Bar::topBar));
 }
 
-void GridPage::openInventory(const QString &placeId)
+void openQuickAdd(QWidget *context, Providers &providers, const QString &)
 {
-    openInventoryPage(this, m_providers, placeId);
+    ui::openQuickAdd(context, providers);
 }
 
-void GridPage::openLabels(const QString &placeId)
+void openPlaceEditor(QWidget *context, Providers &, const archive::Location &)
 {
-    if (gridLinks().labelsPage)
-        pushPage(this, gridLinks().labelsPage(m_providers, placeId));
+    showStandIn(context, QStringLiteral("edit"), l10n::AppLocalizations::of(context).editLocation());
 }
 
-void GridPage::quickAdd(const QString &placeId)
+void confirmDeletePlace(QWidget *context, Providers &, const archive::Location &)
 {
-    if (gridLinks().quickAdd)
-        gridLinks().quickAdd(this, m_providers, placeId);
+    showStandIn(context, QStringLiteral("delete"), l10n::AppLocalizations::of(context).deleteAction());
 }
 
-void GridPage::editPlace(const archive::Location &place)
+QWidget *placeMenuHeader(const archive::Location &place)
 {
-    if (gridLinks().editPlace)
-        gridLinks().editPlace(this, m_providers, place);
-}
-
-void GridPage::deletePlace(const archive::Location &place)
-{
-    if (gridLinks().deletePlace)
-        gridLinks().deletePlace(this, m_providers, place);
-}
-
-QWidget *GridPage::menuHeader(const archive::Location &place)
-{
-    if (gridLinks().menuHeader)
-        return gridLinks().menuHeader(place);
     QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface);
     name->setText(place.name);
     name->setContentsMargins(24, 8, 24, 8);

@@ -25,6 +25,8 @@
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
+#include "ui/undo/undo_shortcuts.h"
 #include "ui/view_test_support.h"
 
 namespace kelvara::test {
@@ -46,11 +48,13 @@ public:
         providers = std::make_unique<Providers>(*services);
         new QVBoxLayout(&window.window);
         window.window.layout()->setContentsMargins(0, 0, 0, 0);
+        shortcuts = new ui::UndoShortcuts(*providers, &window.window);
     }
 
     ~GridPageFixture()
     {
         page = nullptr;
+        delete shortcuts;
         // The window and its page go before the hub they watch.
         while (QWidget *child = window.window.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             delete child;
@@ -176,13 +180,18 @@ public:
         return cells;
     }
 
-    void undo() { await(repo().undo()); }
+    // Ctrl+Z, as the user takes the last change back.
+    void undo() { QTest::keyClick(&window.window, Qt::Key_Z, Qt::ControlModifier); }
+
+    // The pages opened on top of the grid page, the oldest first.
+    QList<QWidget *> pushedPages() const { return ui::Navigator::of(&window.window).pushedPages(); }
 
     QTemporaryDir dir;
     TestWindow window;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<Providers> providers;
     ui::grid::GridPage *page = nullptr;
+    QPointer<ui::UndoShortcuts> shortcuts;
 };
 
 } // namespace kelvara::test

@@ -6,11 +6,12 @@
 
 #include "grid_page_fixture.h"
 #include "ui/grid/grid_controls.h"
-#include "ui/grid/grid_links.h"
 #include "ui/grid/grid_setup.h"
 #include "ui/grid/location_view.h"
 #include "ui/grid/merge_dialog.h"
+#include "ui/home/placeholder_page.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/top_bar.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
@@ -363,7 +364,7 @@ void TestGridPage::unknownOrDeletedPlace()
     QVERIFY(f.page->gridView()->isVisible());
     await(f.repo().deleteLocation(cabinet));
     QTRY_VERIFY(f.page->notFound()->isVisible());
-    QCOMPARE(f.page->titleLabel()->text(), QString());
+    QCOMPARE(f.page->topBar()->title(), QString());
 }
 
 void TestGridPage::failedWriteShowsItsError()
@@ -385,27 +386,24 @@ void TestGridPage::failedWriteShowsItsError()
 
 namespace {
 
-// Catches what the page and openLocationView push: grid pages as "grid <container> <highlight>",
-// inventory pages as "inventory <place>"; the links are reset when it goes.
-struct PushedPages
+// What a pushed page shows: "grid <container> <highlight>" for a grid page, else
+// "stand-in <title>" for a page not built yet.
+QString describe(QWidget *page)
 {
-    PushedPages()
-    {
-        gridLinks().inventoryPage = [this](Providers &, const QString &placeId) {
-            opened.append(QStringLiteral("inventory ") + placeId);
-            return new QWidget;
-        };
-        gridLinks().push = [this](const QWidget *, QWidget *page) {
-            pages.emplace_back(page);
-            if (auto *grid = qobject_cast<GridPage *>(page))
-                opened.append(QStringLiteral("grid %1 %2").arg(grid->locationId(), grid->highlightId().value_or("-")));
-        };
-    }
-    ~PushedPages() { gridLinks() = GridLinks(); }
+    if (auto *grid = qobject_cast<GridPage *>(page))
+        return QStringLiteral("grid %1 %2").arg(grid->locationId(), grid->highlightId().value_or("-"));
+    if (auto *standIn = qobject_cast<ui::PlaceholderPage *>(page))
+        return QStringLiteral("stand-in ") + standIn->topBar()->title();
+    return QStringLiteral("?");
+}
 
-    QStringList opened;
-    std::vector<std::unique_ptr<QWidget>> pages;
-};
+QStringList describe(const QList<QWidget *> &pages)
+{
+    QStringList shown;
+    for (QWidget *page : pages)
+        shown.append(describe(page));
+    return shown;
+}
 
 } // namespace
 
@@ -415,8 +413,8 @@ void TestGridPage::openLocationViewOpensGridOrInventory_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("drawer in the grid") << "drawer" << "grid cabinet drawer";
     QTest::newRow("box in that drawer") << "box" << "grid cabinet drawer";
-    QTest::newRow("place in no grid") << "loose" << "inventory loose";
-    QTest::newRow("the container itself") << "cabinet" << "inventory cabinet";
+    QTest::newRow("place in no grid") << "loose" << "stand-in Loose";
+    QTest::newRow("the container itself") << "cabinet" << "stand-in Cabinet";
 }
 
 void TestGridPage::openLocationViewOpensGridOrInventory()
@@ -432,25 +430,35 @@ void TestGridPage::openLocationViewOpensGridOrInventory()
     for (auto it = ids.cbegin(); it != ids.cend(); ++it)
         expected.replace(it.key(), it.value());
 
-    PushedPages pushed;
     QObject context;
     const LocationTree tree = await(f.providers->locationTreeProvider().awaitValue(&context));
+    QVERIFY(f.window.show());
     openLocationView(&f.window.window, *f.providers, tree, ids[place]);
-    QCOMPARE(pushed.opened, QStringList{expected});
+    QCOMPARE(describe(f.pushedPages()), QStringList{expected});
+
+    // A grid page opened so starts in use mode with the place's cell highlighted.
+    auto *grid = qobject_cast<GridPage *>(f.pushedPages().constLast());
+    if (!grid)
+        return;
+    QTRY_VERIFY(grid->gridView()->isVisible());
+    QCOMPARE(grid->mode(), GridMode::use);
+    QCOMPARE(grid->gridView()->state().highlight, std::optional(ids["drawer"]));
 }
 
 void TestGridPage::tapInUseModeOpensThePlace()
 {
     GridPageFixture f;
     const QString cabinet = f.cabinet();
-    const QString drawer = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
     const QString box = f.drawer(cabinet, "B1", GridCell{1, 0, 1, 1});
     await(f.repo().setGrid(box, 2, 2));
     f.open(cabinet);
-    PushedPages pushed;
     f.tap(0, 0);
+    QCOMPARE(describe(f.pushedPages()), QStringList{"stand-in A1"});
+    ui::leavePage(f.pushedPages().constFirst());
+    QTRY_VERIFY(f.page->isVisible());
     f.tap(1, 0);
-    QCOMPARE(pushed.opened, (QStringList{"inventory " + drawer, "grid " + box + " -"}));
+    QCOMPARE(describe(f.pushedPages()), QStringList{"grid " + box + " -"});
 }
 
 QTEST_MAIN(TestGridPage)
