@@ -10,7 +10,6 @@
 #include "l10n/localization_scope.h"
 #include "providers.h"
 #include "ui/app_lifecycle.h"
-#include "ui/home/home_links.h"
 #include "ui/home/home_page.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
@@ -71,7 +70,6 @@ KelvaraApp::KelvaraApp(Providers &providers, QWidget *parent)
     followPreferences();
 
     m_shortcuts = new UndoShortcuts(providers, this);
-    connectScreenLinks();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,6 @@
 #include "ui/home/home_links.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/grid/grid_links.h"
 #include "ui/home/placeholder_page.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/navigator.h"
@@ -25,11 +24,6 @@ void pushStandIn(QWidget *context, const QString &icon, Title title)
 }
 
 } // namespace
-
-void connectScreenLinks()
-{
-    grid::gridLinks().push = [](const QWidget *context, QWidget *page) { pushPage(context, page); };
-}
 
 QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks)
 {

@@ -21,10 +21,6 @@ struct HomeHooks
     std::function<void()> openSettings;
 };
 
-// Connects what other screens open through links of their own to the program's pages (the
-// grid page's pages go on the window's page stack). The root view calls it once.
-void connectScreenLinks();
-
 // The page of a destination, made anew each time the destination is chosen.
 QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks);
 
