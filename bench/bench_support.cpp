@@ -11,10 +11,17 @@
 
 #include <zlib.h>
 
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_database.h"
+#include "data/archive/archive_repository.h"
 #include "data/archive/place_fixtures.h"
+#include "data/catalog/catalog_controller.h"
+#include "data/catalog/catalog_repository.h"
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/catalog_dump_reader.h"
 #include "data/catalog/catalog_importer.h"
+#include "support/fixed_random.h"
 #include "support/test_support.h"
 
 namespace kelvara::bench {
@@ -134,6 +141,50 @@ void generateInventoryParts(const QString &path, qint64 lines)
     }
     gzwrite(out, buffer.constData(), unsigned(buffer.size()));
     gzclose(out);
+}
+
+QList<std::pair<QString, int>> catalogElements(AppServices &services)
+{
+    const std::shared_ptr<catalog::CatalogRepository> catalog = services.catalog().repository();
+    return test::await(catalog->database()->run([](db::Connection &c) {
+        QList<std::pair<QString, int>> all;
+        c.query(QStringLiteral("SELECT part_num, color_id FROM elements ORDER BY element_id"),
+                [&](db::Statement &row) { all.append({row.text(0), int(row.integer(1))}); });
+        return all;
+    }));
+}
+
+qint64 seedArchive(AppServices &services, int lotCount)
+{
+    using namespace kelvara::archive;
+    const QList<std::pair<QString, int>> pairs = catalogElements(services);
+    const Storage storage = makeStorage();
+    test::FixedRandom random(20261215);
+    QList<Lot> lots;
+    qint64 pieces = 0;
+    for (int i = 0; i < lotCount; ++i) {
+        const std::pair<QString, int> pair = pairs.at(random.below(int(pairs.size())));
+        Lot lot;
+        lot.id = newId();
+        lot.partNum = random.below(20) == 0 ? QStringLiteral("x%1").arg(i) : pair.first;
+        lot.colorId = pair.second;
+        lot.quantity = 1 + random.below(20);
+        lot.locationId = i % 40 == 0 ? std::nullopt
+                                     : std::optional(storage.containers.at(random.below(int(storage.containers.size()))));
+        lot.createdAt = lot.updatedAt = fromStoredTime(1700000000 + i);
+        pieces += lot.quantity;
+        lots.append(lot);
+    }
+    QList<Location> places = storage.places;
+    for (Location &place : places)
+        place.createdAt = place.updatedAt = fromStoredTime(1700000000);
+    test::await(services.archive().repository()->database()->write([places, lots](db::Connection &c) {
+        for (const Location &place : places)
+            insertRow(c, toCompanion(place));
+        for (const Lot &lot : lots)
+            insertRow(c, toCompanion(lot));
+    }));
+    return pieces;
 }
 
 QString cachedRealCatalog()

@@ -8,6 +8,10 @@
 
 #include "data/archive/archive_records.h"
 
+namespace kelvara {
+class AppServices;
+}
+
 namespace kelvara::bench {
 
 double median(std::vector<double> values);
@@ -44,6 +48,14 @@ Storage makeStorage();
 void generateInventoryParts(const QString &path, qint64 lines);
 // The lines of the real inventory parts file.
 constexpr qint64 realInventoryPartLines = 1550000;
+
+// The (part, colour) pairs of the catalogue's elements, in the order of their element ids.
+QList<std::pair<QString, int>> catalogElements(AppServices &services);
+
+// `lotCount` lots of real parts in real colours (one in twenty a part the catalogue lacks) in
+// the 2,000 containers of makeStorage() (one lot in forty in no place), written straight into
+// the archive file, so no undo history. Their pieces.
+qint64 seedArchive(AppServices &services, int lotCount);
 
 // The whole catalogue built from the reference dump with a generated inventory parts file of
 // the real size: made once in the build folder, reused by later runs. Its path.

@@ -18,10 +18,7 @@
 #include "app_services.h"
 #include "bench_support.h"
 #include "data/archive/archive_controller.h"
-#include "data/catalog/catalog_controller.h"
-#include "data/catalog/catalog_repository.h"
 #include "providers.h"
-#include "support/fixed_random.h"
 #include "support/test_support.h"
 
 using namespace kelvara;
@@ -108,45 +105,6 @@ qint64 piecesOf(const QList<InventoryRow> &rows)
     return pieces;
 }
 
-// 20,000 lots of real parts in real colours (one in twenty a part the catalogue lacks), in
-// the 2,000 places of the storage, written straight into the archive file.
-qint64 seedArchive(AppServices &services)
-{
-    const std::shared_ptr<catalog::CatalogRepository> catalog = services.catalog().repository();
-    const QList<catalog::PartColorKey> pairs = test::await(catalog->database()->run([](db::Connection &c) {
-        QList<catalog::PartColorKey> all;
-        c.query(QStringLiteral("SELECT part_num, color_id FROM elements ORDER BY element_id"),
-                [&](db::Statement &row) { all.append({row.text(0), int(row.integer(1))}); });
-        return all;
-    }));
-    const bench::Storage storage = bench::makeStorage();
-    test::FixedRandom random(20261215);
-    QList<Lot> lots;
-    qint64 pieces = 0;
-    for (int i = 0; i < lotCount; ++i) {
-        const catalog::PartColorKey pair = pairs.at(random.below(int(pairs.size())));
-        Lot lot;
-        lot.id = newId();
-        lot.partNum = random.below(20) == 0 ? QStringLiteral("x%1").arg(i) : pair.first;
-        lot.colorId = pair.second;
-        lot.quantity = 1 + random.below(20);
-        lot.locationId = i % 40 == 0 ? std::nullopt : std::optional(storage.containers.at(random.below(2000)));
-        lot.createdAt = lot.updatedAt = fromStoredTime(1700000000 + i);
-        pieces += lot.quantity;
-        lots.append(lot);
-    }
-    QList<Location> places = storage.places;
-    for (Location &place : places)
-        place.createdAt = place.updatedAt = fromStoredTime(1700000000);
-    test::await(services.archive().repository()->database()->write([places, lots](db::Connection &c) {
-        for (const Location &place : places)
-            insertRow(c, toCompanion(place));
-        for (const Lot &lot : lots)
-            insertRow(c, toCompanion(lot));
-    }));
-    return pieces;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,7 +118,7 @@ int main(int argc, char **argv)
     if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
         qFatal("cannot link the catalogue");
     const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    qint64 pieces = seedArchive(*services);
+    qint64 pieces = bench::seedArchive(*services, lotCount);
 
     UiBlockMonitor monitor;
     const auto allReady = [](Providers &p) {

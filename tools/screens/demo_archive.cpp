@@ -8,8 +8,6 @@
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_database.h"
 #include "data/archive/archive_repository.h"
-#include "data/catalog/catalog_controller.h"
-#include "data/catalog/catalog_repository.h"
 #include "support/fixed_random.h"
 #include "support/test_support.h"
 #include "ui/scene_demo.h"
@@ -24,17 +22,6 @@ constexpr int kLotCount = 2000;
 // One lot in this many is in no place.
 constexpr int kUnplacedEvery = 25;
 constexpr int kWantedCount = 8;
-
-QList<catalog::PartColorKey> realElements(AppServices &services)
-{
-    const std::shared_ptr<catalog::CatalogRepository> catalog = services.catalog().repository();
-    return test::await(catalog->database()->run([](db::Connection &c) {
-        QList<catalog::PartColorKey> all;
-        c.query(QStringLiteral("SELECT part_num, color_id FROM elements ORDER BY element_id"),
-                [&](db::Statement &row) { all.append({row.text(0), int(row.integer(1))}); });
-        return all;
-    }));
-}
 
 } // namespace
 
@@ -51,7 +38,7 @@ void buildDemoFolder(const QString &folder)
         qFatal("cannot copy the catalogue into %s", qPrintable(folder));
 
     const std::unique_ptr<AppServices> services = AppServices::initialize(folder);
-    const QList<catalog::PartColorKey> elements = realElements(*services);
+    const QList<std::pair<QString, int>> elements = bench::catalogElements(*services);
 
     // The places of the drawn map's demo storage; its lots say which places hold pieces and
     // how many lots each, which the real parts here follow.
@@ -67,7 +54,7 @@ void buildDemoFolder(const QString &folder)
         place.createdAt = place.updatedAt = created;
     QList<Lot> lots;
     for (int i = 0; i < kLotCount; ++i) {
-        const catalog::PartColorKey element = elements.at(random.below(int(elements.size())));
+        const std::pair<QString, int> element = elements.at(random.below(int(elements.size())));
         Lot lot;
         lot.id = newId();
         lot.partNum = element.first;
@@ -82,7 +69,7 @@ void buildDemoFolder(const QString &folder)
     }
     QList<WantedItem> wanted;
     for (int i = 0; i < kWantedCount; ++i) {
-        const catalog::PartColorKey element = elements.at(random.below(int(elements.size())));
+        const std::pair<QString, int> element = elements.at(random.below(int(elements.size())));
         WantedItem item;
         item.id = newId();
         item.partNum = element.first;
