@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "data/catalog/catalog_settings.h"
 #include "l10n/localization_scope.h"
 #include "ui/app_fonts.h"
 #include "ui/theme/kelvara_proxy_style.h"
@@ -27,6 +28,16 @@ inline void applyTheme(AppPalette palette = AppPalette::scaffale, ui::Brightness
     QApplication::setPalette(ui::qPaletteFor(theme));
     QApplication::setFont(ui::applicationFontFor(theme));
     qApp->setStyleSheet(ui::styleSheetFor(theme));
+}
+
+// Part pictures come from a local address that answers nothing: never the internet.
+inline void pointCatalogServerAtNothing()
+{
+    catalog::CatalogServer server;
+    server.scheme = QStringLiteral("http");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = 9;
+    catalog::setCatalogServer(server);
 }
 
 // A top-level window in English, shown and active, so that focus and keys behave as on a desktop.

@@ -15,7 +15,6 @@
 #include "app_services.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_repository.h"
-#include "data/catalog/catalog_settings.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/grid/grid_area.h"
@@ -38,12 +37,7 @@ public:
         : window(windowSize)
     {
         applyTheme();
-        // Part pictures come from a local address that answers nothing: never the internet.
-        catalog::CatalogServer server;
-        server.scheme = QStringLiteral("http");
-        server.host = QStringLiteral("127.0.0.1");
-        server.port = 9;
-        catalog::setCatalogServer(server);
+        pointCatalogServerAtNothing();
         services = AppServices::initialize(dir.path());
         providers = std::make_unique<Providers>(*services);
         new QVBoxLayout(&window.window);

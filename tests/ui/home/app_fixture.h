@@ -13,7 +13,6 @@
 #include "app_services.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_repository.h"
-#include "data/catalog/catalog_settings.h"
 #include "preferences_store.h"
 #include "providers.h"
 #include "support/test_support.h"
@@ -30,12 +29,7 @@ public:
     explicit AppFixture(QSize size = {1000, 700}, std::optional<QString> language = QStringLiteral("en"))
     {
         applyTheme();
-        // Part pictures come from a local address that answers nothing: never the internet.
-        catalog::CatalogServer server;
-        server.scheme = QStringLiteral("http");
-        server.host = QStringLiteral("127.0.0.1");
-        server.port = 9;
-        catalog::setCatalogServer(server);
+        pointCatalogServerAtNothing();
         services = AppServices::initialize(dir.path());
         if (language)
             setPreferences({.languageCode = LanguageChoice{language}});
