@@ -187,6 +187,20 @@ inline Storage demoStorage()
     const QString loose = b.add(LocationKind::box, QStringLiteral("Unsorted"), std::nullopt, QStringLiteral("U"));
     b.lots(loose, 12, 12);
     b.lots(b.add(LocationKind::bag, QStringLiteral("New set"), std::nullopt), 6);
+
+    // A cabinet of 8 x 6 drawers on the workshop floor: one drawer over four cells, one cell
+    // free, most drawers holding pieces.
+    const QString drawers = b.cabinet(QStringLiteral("Parts cabinet"), workshop, 8, 6);
+    b.measure(drawers, 480, 200, 480);
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            if ((r < 2 && c < 2 && (r || c)) || (r == 7 && c == 5))
+                continue;
+            const QString drawer = r == 0 && c == 0 ? b.cell(drawers, 0, 0, 2, 2) : b.cell(drawers, r, c);
+            if ((r * 6 + c) % 4 != 3)
+                b.lots(drawer, 1 + (r * 5 + c) % 4);
+        }
+    }
     return b.storage;
 }
 

@@ -31,7 +31,12 @@ QList<ScreenPage> screenPages()
         {QStringLiteral("quick-add"), [](ScreenContext &c) { ui::openQuickAdd(c.home(), c.providers); }},
         {QStringLiteral("grid"),
          [](ScreenContext &c) {
-             ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Small parts"))));
+             ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Parts cabinet"))));
+         }},
+        // A cabinet without a grid: the set-up.
+        {QStringLiteral("grid-setup"),
+         [](ScreenContext &c) {
+             ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Drawer tower"))));
          }},
     };
 }

@@ -204,8 +204,21 @@ std::optional<Location> GridPage::placeById(const QString &id) const
 void GridPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool narrow = isNarrow();
-    if (narrow != m_view->state().narrow && m_body->currentWidget() == m_view)
+    followWidth();
+}
+
+bool GridPage::event(QEvent *event)
+{
+    // A page made before it joins its window took its own width for the window's: it looks
+    // again as soon as it joins, before its wide title bar can widen a narrow window.
+    if (event->type() == QEvent::ParentChange)
+        followWidth();
+    return QWidget::event(event);
+}
+
+void GridPage::followWidth()
+{
+    if (m_shownNarrow && *m_shownNarrow != isNarrow())
         rebuild();
     placeFab();
 }
@@ -239,6 +252,7 @@ void GridPage::rebuild()
 void GridPage::showPlace(const LocationTree &tree, const Location &place)
 {
     const bool narrow = isNarrow();
+    m_shownNarrow = narrow;
     const bool grid = hasGrid(place);
     m_bar->setTitle(pageTitle(narrow, place, tree));
     m_edit->show();

@@ -67,12 +67,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void scheduleRebuild();
     void rebuild();
     void showPlace(const archive::LocationTree &tree, const archive::Location &place);
     void placeFab();
+    // Rebuilds when the window crossed the narrow width since the place was last shown.
+    void followWidth();
     bool isNarrow() const;
 
     // Set-up and toolbar.
@@ -101,6 +104,8 @@ private:
     std::optional<GridMode> m_chosenMode;
     std::optional<QString> m_placingId;
     bool m_rebuildScheduled = false;
+    // Whether the place was last shown for a narrow window; none before it was shown.
+    std::optional<bool> m_shownNarrow;
 
     TopBar *m_bar;
     SegmentedSwitch *m_modeSwitch;

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void openLocationViewOpensGridOrInventory_data();
     void openLocationViewOpensGridOrInventory();
     void tapInUseModeOpensThePlace();
+    void pushedPageFollowsTheWindowWidth_data();
+    void pushedPageFollowsTheWindowWidth();
 };
 
 void TestGridPage::setUpCreatesTheGrid_data()
@@ -459,6 +461,53 @@ void TestGridPage::tapInUseModeOpensThePlace()
     QTRY_VERIFY(f.page->isVisible());
     f.tap(1, 0);
     QCOMPARE(describe(f.pushedPages()), QStringList{"grid " + box + " -"});
+}
+
+void TestGridPage::pushedPageFollowsTheWindowWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("narrow grid") << 400 << true << "Cabinet";
+    QTest::newRow("narrow set-up") << 400 << false << "Cabinet";
+    QTest::newRow("wide grid") << 1000 << true << QStringLiteral("Room \u203A Cabinet");
+}
+
+void TestGridPage::pushedPageFollowsTheWindowWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, grid);
+    QFETCH(QString, title);
+
+    // As in the program: the page stack fills the window's layout, and the window is no
+    // narrower than what it holds needs.
+    GridPageFixture f(QSize(width, 700));
+    auto *stack = new ui::Navigator;
+    f.window.window.layout()->addWidget(stack);
+    stack->setRoot(new QWidget);
+    QVERIFY(f.window.show());
+    LocationInput room;
+    room.name = QStringLiteral("Room");
+    room.kind = LocationKind::warehouse;
+    LocationInput cabinet;
+    cabinet.name = QStringLiteral("Cabinet");
+    cabinet.kind = LocationKind::cabinet;
+    cabinet.parentId = await(f.repo().addLocation(room));
+    const QString id = await(f.repo().addLocation(cabinet));
+    if (grid)
+        await(f.repo().setGrid(id, 8, 6));
+    QObject context;
+    QTRY_VERIFY(await(f.providers->locationTreeProvider().awaitValue(&context))[id]);
+
+    auto *page = new GridPage(*f.providers, id);
+    stack->push(page);
+    QTRY_VERIFY(!page->isLoading());
+    test::settle(50);
+    QCOMPARE(f.window.window.width(), width);
+    QCOMPARE(page->topBar()->title(), title);
+    QCOMPARE(page->modeSwitch()->isVisible(), grid && width >= GridPage::narrowBelow);
+    QCOMPARE(page->gridView()->modeSwitch()->isVisible(), grid && width < GridPage::narrowBelow);
 }
 
 QTEST_MAIN(TestGridPage)
