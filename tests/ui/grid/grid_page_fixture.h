@@ -18,6 +18,7 @@
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/grid/grid_area.h"
+#include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_view.h"
 #include "ui/shared/alert_dialog.h"
@@ -104,6 +105,13 @@ public:
     }
 
     ui::grid::GridArea *area() const { return page->gridView()->area(); }
+
+    // Switches the page to design mode with the title bar's switch.
+    void design()
+    {
+        QTest::mouseClick(page->modeSwitch(), Qt::LeftButton, {}, page->modeSwitch()->segmentCenter(1));
+        QCOMPARE(page->mode(), ui::grid::GridMode::design);
+    }
 
     void drag(std::pair<int, int> from, std::pair<int, int> to)
     {

@@ -63,12 +63,6 @@ void openFilled(GridPageFixture &f, const MeasuredCabinet &storage)
     f.open(storage.cabinet);
 }
 
-void design(GridPageFixture &f)
-{
-    QTest::mouseClick(f.page->modeSwitch(), Qt::LeftButton, {}, f.page->modeSwitch()->segmentCenter(1));
-    QCOMPARE(f.page->mode(), GridMode::design);
-}
-
 // The line of the open "Out of space" question that names a place.
 QString overfillLine(GridPageFixture &f)
 {
@@ -100,7 +94,7 @@ void TestGridCapacity::shrinkingAPlaceAsks()
     GridPageFixture f;
     const MeasuredCabinet storage(f);
     openFilled(f, storage);
-    design(f);
+    f.design();
     const QStringList before{"A1@0,0 1x2", "A3@0,2 1x1"};
     QCOMPARE(f.shownLayout(), before);
 
@@ -124,7 +118,7 @@ void TestGridCapacity::mergingIntoAnOverfullPlaceAsks()
     GridPageFixture f;
     const MeasuredCabinet storage(f);
     openFilled(f, storage);
-    design(f);
+    f.design();
 
     // 2,100,000 mm³ of pieces in the 1,800,000 usable of three cells.
     f.drag({0, 0}, {0, 2});

@@ -41,12 +41,6 @@ QStringList lotsAt(ArchiveRepository &repo, const QString &placeId)
     return lots;
 }
 
-void design(GridPageFixture &f)
-{
-    QTest::mouseClick(f.page->modeSwitch(), Qt::LeftButton, {}, f.page->modeSwitch()->segmentCenter(1));
-    QCOMPARE(f.page->mode(), GridMode::design);
-}
-
 } // namespace
 
 class TestGridPage : public QObject
@@ -120,7 +114,7 @@ void TestGridPage::selectionOverFreeCellsCreatesAPlace()
     GridPageFixture f;
     const QString cabinet = f.cabinet();
     f.open(cabinet);
-    design(f);
+    f.design();
 
     // From B2 back to A1: the square at A1, named and coded after it.
     f.drag({1, 1}, {0, 0});
@@ -162,7 +156,7 @@ void TestGridPage::mergeDrawers()
     await(f.repo().addStock(QStringLiteral("3001"), 4, 2, newCondition, a3));
     await(f.repo().addStock(QStringLiteral("3003"), 1, 1, newCondition, a3));
     f.open(cabinet);
-    design(f);
+    f.design();
 
     f.drag({0, 0}, {0, 2});
     QTRY_VERIFY(f.topDialog());
@@ -189,7 +183,7 @@ void TestGridPage::selectionsThatDoNotMerge()
     f.drawer(cabinet, "Tall", GridCell{0, 0, 2, 1});
     f.drawer(cabinet, "B2", GridCell{1, 1, 1, 1});
     f.open(cabinet);
-    design(f);
+    f.design();
 
     // Half of the tall drawer.
     f.drag({1, 0}, {1, 1});
@@ -208,7 +202,7 @@ void TestGridPage::splitMergedCell()
     const QString big = f.drawer(cabinet, "Big", GridCell{0, 0, 2, 2});
     await(f.repo().addStock(QStringLiteral("3001"), 4, 9, newCondition, big));
     f.open(cabinet);
-    design(f);
+    f.design();
 
     f.tap(1, 1);
     f.choose(QStringLiteral("Split into single cells"));
@@ -226,7 +220,7 @@ void TestGridPage::movePlace()
     const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
     f.drawer(cabinet, "B1", GridCell{1, 0, 1, 1});
     f.open(cabinet);
-    design(f);
+    f.design();
 
     f.tap(0, 0);
     f.choose(QStringLiteral("Move or resize"));
@@ -255,7 +249,7 @@ void TestGridPage::placeFromChip()
     f.open(cabinet);
     QCOMPARE(f.page->gridView()->unplacedChips().size(), 1);
     QVERIFY(!f.page->gridView()->unplacedChips().constFirst()->isVisible());
-    design(f);
+    f.design();
 
     QPushButton *chip = f.page->gridView()->unplacedChips().constFirst();
     QVERIFY(chip->isVisible());
@@ -272,7 +266,7 @@ void TestGridPage::removeGrid()
     const QString cabinet = f.cabinet();
     f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
     f.open(cabinet);
-    design(f);
+    f.design();
 
     QTest::mouseClick(f.page->gridView()->removeButton(), Qt::LeftButton);
     f.answer(QStringLiteral("Cancel"));
@@ -325,7 +319,7 @@ void TestGridPage::resizeAsksBeforeOverfilling()
     // The providers hear of the write a moment after it is done; the question reads their estimate.
     QTRY_VERIFY_WITH_TIMEOUT(f.page->gridView()->state().tiles.constFirst().occupancy->fraction() > 0.7, 10000);
     f.waitUntilShown();
-    design(f);
+    f.design();
 
     QTest::mouseClick(f.page->gridView()->colsStepper()->plusButton(), Qt::LeftButton);
     f.answer(button);
@@ -347,7 +341,7 @@ void TestGridPage::highlightOnlyInUseMode()
     f.open(cabinet, b2);
     QCOMPARE(f.page->mode(), GridMode::use);
     QCOMPARE(f.page->gridView()->state().highlight, std::optional(b2));
-    design(f);
+    f.design();
     QCOMPARE(f.page->gridView()->state().highlight, std::nullopt);
     QTest::mouseClick(f.page->modeSwitch(), Qt::LeftButton, {}, f.page->modeSwitch()->segmentCenter(0));
     QCOMPARE(f.page->gridView()->state().highlight, std::optional(b2));
@@ -375,7 +369,7 @@ void TestGridPage::failedWriteShowsItsError()
     const QString cabinet = f.cabinet();
     const QString big = f.drawer(cabinet, "Big", GridCell{0, 0, 2, 2});
     f.open(cabinet);
-    design(f);
+    f.design();
 
     // The place goes elsewhere while its menu is open: splitting it then fails.
     f.tap(0, 0);
