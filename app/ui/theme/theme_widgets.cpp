@@ -181,6 +181,12 @@ Panel::Panel(bool bordered, ColorOf color, QWidget *parent)
 {
 }
 
+void Panel::setBordered(bool bordered)
+{
+    m_bordered = bordered;
+    update();
+}
+
 void Panel::paintEvent(QPaintEvent *)
 {
     const Theme &theme = Theme::current();

@@ -107,6 +107,8 @@ public:
     using ColorOf = std::function<QColor(const Theme &)>;
     Panel(bool bordered, ColorOf color = {}, QWidget *parent = nullptr);
 
+    void setBordered(bool bordered);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

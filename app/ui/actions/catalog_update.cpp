@@ -1,0 +1,118 @@
+#include "ui/actions/catalog_update.h"
+
+#include <exception>
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QProgressBar>
+
+#include "app_services.h"
+#include "data/catalog/catalog_controller.h"
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/shared/language.h"
+#include "ui/shared/message_area.h"
+
+namespace kelvara::ui {
+
+using catalog::CatalogImportStep;
+
+QString catalogStepText(const l10n::AppLocalizations &l, CatalogImportStep step, const QString &file)
+{
+    switch (step) {
+    case CatalogImportStep::downloading:
+        return l.catalogStepDownloading(file);
+    case CatalogImportStep::saving:
+        return l.catalogStepSaving();
+    case CatalogImportStep::indexing:
+        return l.catalogStepIndexing();
+    }
+    return QString();
+}
+
+QString catalogUpdateMessage(const l10n::AppLocalizations &l, const CatalogUpdateOutcome &outcome)
+{
+    return outcome.error ? l.catalogUpdateFailed(*outcome.error) : l.catalogUpdated();
+}
+
+CatalogUpdateDialog::CatalogUpdateDialog(AppServices &services, QWidget *parent)
+    : AlertDialog(parent)
+    , m_services(services)
+{
+    setDismissible(false);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bar = new QProgressBar;
+    m_bar->setRange(0, 0);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(4);
+    layout->addWidget(m_bar);
+    layout->addSpacing(16);
+    m_step = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    layout->addWidget(m_step);
+    setContent(content);
+    setContentWidth(360);
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        setTitle(l.catalogUpdating());
+        m_step->setText(catalogStepText(l, m_stepValue, m_detail));
+    });
+}
+
+void CatalogUpdateDialog::showEvent(QShowEvent *event)
+{
+    AlertDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        // Once the dialog has been drawn: the first download may report at once.
+        QMetaObject::invokeMethod(this, &CatalogUpdateDialog::run, Qt::QueuedConnection);
+    }
+}
+
+void CatalogUpdateDialog::showStep(CatalogImportStep step, const QString &file)
+{
+    m_stepValue = step;
+    m_detail = file;
+    m_step->setText(catalogStepText(l10n::AppLocalizations::of(this), step, file));
+    Q_EMIT stepShown(m_step->text());
+}
+
+void CatalogUpdateDialog::run()
+{
+    QPointer<CatalogUpdateDialog> self(this);
+    QFuture<void> running;
+    try {
+        running = m_services.catalog().update([self](CatalogImportStep step, const QString &file) {
+            if (self)
+                self->showStep(step, file);
+        });
+    } catch (const std::exception &error) {
+        done(QVariant::fromValue(CatalogUpdateOutcome{QString::fromUtf8(error.what())}));
+        return;
+    }
+    // The dialog may have gone with its window; the update runs to its end regardless.
+    running
+        .then(this, [this] { done(QVariant::fromValue(CatalogUpdateOutcome{})); })
+        .onFailed(this, [this](const std::exception &error) {
+            done(QVariant::fromValue(CatalogUpdateOutcome{QString::fromUtf8(error.what())}));
+        });
+}
+
+QFuture<void> updateCatalog(QWidget *context, Providers &providers)
+{
+    // Taken before anything is awaited: the screen that asked may be gone by the end, the
+    // window's message area (and its texts) stay.
+    QPointer<MessageArea> messages = &MessageArea::of(context);
+    auto *dialog = new CatalogUpdateDialog(providers.services());
+    return DialogHost::of(context)
+        .open(dialog, messages.data())
+        .then(messages.data(), [messages](const QVariant &answer) {
+            if (!messages || !answer.canConvert<CatalogUpdateOutcome>())
+                return;
+            const l10n::AppLocalizations &l = l10n::AppLocalizations::of(messages.data());
+            messages->showMessage(catalogUpdateMessage(l, answer.value<CatalogUpdateOutcome>()));
+        });
+}
+
+} // namespace kelvara::ui

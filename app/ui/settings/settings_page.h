@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace kelvara {
+class Providers;
+}
+
+namespace kelvara::ui {
+
+class ActionListTile;
+class ListTile;
+
+namespace settings {
+class FillFactorControl;
+class LanguageButton;
+class PaletteChoice;
+class SegmentedChoice;
+class SettingsSection;
+} // namespace settings
+
+// The fifth destination of the home page: the look of the interface, the parts catalogue, the
+// archive's fill factor and the about block. Every control writes at once: appearance to the
+// preferences, the fill factor to the archive.
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 800;
+
+    explicit SettingsPage(Providers &providers, QWidget *parent = nullptr);
+
+    const QList<settings::PaletteChoice *> &paletteChoices() const { return m_palettes; }
+    settings::SegmentedChoice *themeModeChoice() const { return m_themeMode; }
+    settings::LanguageButton *languageButton() const { return m_language; }
+    ActionListTile *catalogTile() const { return m_catalog; }
+    QPushButton *catalogButton() const { return m_catalogButton; }
+    settings::SettingsSection *advancedSection() const { return m_advanced; }
+    // Null until the archive's fill factor is known.
+    settings::FillFactorControl *fillFactorControl() const { return m_fillFactor; }
+    QLabel *versionLabel() const;
+    QPushButton *supportButton() const { return m_support; }
+    ListTile *contactTile() const { return m_contact; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+private:
+    QWidget *makeAppearance();
+    QWidget *makeCatalog();
+    QWidget *makeAdvanced();
+    QWidget *makeAbout();
+    void refreshPreferences();
+    void refreshCatalog();
+    void refreshFillFactor();
+
+    Providers &m_providers;
+    QScrollArea *m_scroll;
+    QList<settings::PaletteChoice *> m_palettes;
+    settings::SegmentedChoice *m_themeMode = nullptr;
+    settings::LanguageButton *m_language = nullptr;
+    ActionListTile *m_catalog = nullptr;
+    QLabel *m_catalogTitle = nullptr;
+    QLabel *m_catalogSubtitle = nullptr;
+    QPushButton *m_catalogButton = nullptr;
+    settings::SettingsSection *m_advanced = nullptr;
+    settings::FillFactorControl *m_fillFactor = nullptr;
+    ListTile *m_version = nullptr;
+    QPushButton *m_support = nullptr;
+    ListTile *m_contact = nullptr;
+};
+
+} // namespace kelvara::ui

@@ -1,0 +1,308 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/catalog/catalog_test_dump.h"
+#include "l10n/localizations_delegate.h"
+#include "providers.h"
+#include "support/test_support.h"
+#include "ui/overview/overview_cards.h"
+#include "ui/overview/overview_page.h"
+#include "ui/overview/overview_rules.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/elided_label.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/location_path.h"
+#include "ui/shared/message_area.h"
+#include "ui/shared/wanted_list_card.h"
+#include "../view_test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::overview;
+using archive::LocationTotal;
+
+namespace {
+
+std::shared_ptr<const l10n::AppLocalizations> texts(const QString &language)
+{
+    return l10n::AppLocalizations::delegate.load(l10n::AppLocale::fromString(language)).result();
+}
+
+// The program's services over an empty support folder, and the overview in an English window.
+struct Screen
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
+    Providers providers{*services};
+    test::TestWindow window;
+    OverviewPage *page = nullptr;
+
+    explicit Screen(QSize size = {900, 900})
+        : window(size)
+    {
+        auto *layout = new QVBoxLayout(&window.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new OverviewPage(providers, [] {});
+        layout->addWidget(page);
+    }
+
+    archive::ArchiveRepository &repo() { return *services->archive().repository(); }
+    // The statistics are shown once the first totals have arrived.
+    bool showLoaded()
+    {
+        return window.show() && QTest::qWaitFor([this] { return !page->totals()->isHidden(); }, 5000);
+    }
+};
+
+QStringList tileValues(const StatGrid *grid)
+{
+    QStringList values;
+    for (const StatTile *tile : grid->tiles())
+        values << tile->valueLabel()->text();
+    return values;
+}
+
+// The rows of a list card as the texts they show, joined with " | ".
+QStringList rowTexts(const ListCard *card)
+{
+    QStringList rows;
+    for (const QWidget *row : card->rows()) {
+        QStringList parts;
+        for (const QObject *child : row->findChildren<QWidget *>()) {
+            if (const auto *label = qobject_cast<const ElidedLabel *>(child))
+                parts << label->text();
+            else if (const auto *path = qobject_cast<const LocationPath *>(child))
+                parts << path->path();
+            else if (const auto *plain = qobject_cast<const QLabel *>(child); plain && !plain->text().isEmpty())
+                parts << plain->text();
+        }
+        rows << parts.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
+
+} // namespace
+
+// The overview: its layout rules, its rankings and texts, and the page over a real archive.
+class TestOverviewPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { test::applyTheme(); }
+
+    void statColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("tileWidth");
+        QTest::newRow("480: three of 152") << 480 << 3 << 152.0;
+        QTest::newRow("300: the lower limit") << 300 << 2 << 144.0;
+        QTest::newRow("narrower still: two") << 100 << 2 << 44.0;
+        QTest::newRow("1068: five, not six") << 1068 << 5 << 204.0;
+        QTest::newRow("800: exactly five") << 800 << 5 << 150.4;
+    }
+
+    void statColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(double, tileWidth);
+        QCOMPARE(overview::statColumns(width), columns);
+        QCOMPARE(statTileWidth(width, columns), tileWidth);
+    }
+
+    void dotBar_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<qint64>("pieces");
+        QTest::addColumn<qint64>("maxPieces");
+        QTest::addColumn<int>("dots");
+        QTest::newRow("the first colour fills 300") << 300.0 << qint64(1000) << qint64(1000) << 20;
+        QTest::newRow("a tenth of 20") << 300.0 << qint64(10) << qint64(1000) << 1;
+        QTest::newRow("0.02 of a dot is raised to one") << 300.0 << qint64(1) << qint64(1000) << 1;
+        QTest::newRow("a half rounds up") << 300.0 << qint64(5) << qint64(40) << 3;
+        QTest::newRow("just under a half rounds down") << 300.0 << qint64(49) << qint64(400) << 2;
+        QTest::newRow("one dot fits in 12") << 12.0 << qint64(7) << qint64(7) << 1;
+        QTest::newRow("no room still shows one") << 11.0 << qint64(7) << qint64(7) << 1;
+        QTest::newRow("27 holds two") << 27.0 << qint64(7) << qint64(7) << 2;
+    }
+
+    void dotBar()
+    {
+        QFETCH(double, width);
+        QFETCH(qint64, pieces);
+        QFETCH(qint64, maxPieces);
+        QFETCH(int, dots);
+        QCOMPARE(dotCount(pieces, maxPieces, dotSlots(width)), dots);
+    }
+
+    // A place ranks by the pieces of its own lots, not by those of the places inside it.
+    void fullestRankByOwnPieces()
+    {
+        QHash<QString, LocationTotal> totals{{QStringLiteral("cabinet"), {1, 5}},
+                                             {QStringLiteral("drawer"), {3, 500}}};
+        for (int i = 0; i < 9; ++i)
+            totals.insert(QStringLiteral("bag%1").arg(i), {1, 10 + i});
+        const QList<RankedLocation> ranked = fullestLocations(totals);
+        QCOMPARE(ranked.size(), kTopRows);
+        QCOMPARE(ranked.first(), (RankedLocation{QStringLiteral("drawer"), {3, 500}}));
+        for (qsizetype i = 1; i < ranked.size(); ++i)
+            QVERIFY(ranked.at(i - 1).total.pieces >= ranked.at(i).total.pieces);
+        // The cabinet's own 5 pieces are the fewest: it drops out.
+        for (const RankedLocation &place : ranked)
+            QVERIFY(place.id != QLatin1String("cabinet"));
+        QVERIFY(fullestLocations({}).isEmpty());
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("pieces");
+        QTest::addColumn<QString>("unplaced");
+        QTest::newRow("one") << "en" << qint64(1) << "1 piece without a location";
+        QTest::newRow("grouped") << "en" << qint64(1234) << "1,234 pieces without a location";
+        QTest::newRow("grouped in German") << "de" << qint64(1234) << "1.234 Teile ohne Lagerort";
+    }
+
+    void texts()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, pieces);
+        QFETCH(QString, unplaced);
+        QCOMPARE(unplacedText(*::texts(language), language, pieces), unplaced);
+    }
+
+    void colorNames()
+    {
+        const QHash<int, catalog::CatalogColor> colors{{4, {4, QStringLiteral("Red"), QStringLiteral("C91A09"), false}}};
+        QCOMPARE(colorName(4, &colors), QStringLiteral("Red"));
+        QCOMPARE(colorName(1050, &colors), QStringLiteral("#1050"));
+        // While the catalogue colours load.
+        QCOMPARE(colorName(4, nullptr), QStringLiteral("#4"));
+    }
+
+    void emptyArchiveWithoutCatalog()
+    {
+        Screen s;
+        QVERIFY(s.showLoaded());
+        QTRY_VERIFY(s.page->catalogPrompt()->isVisible());
+        QCOMPARE(s.page->catalogDownloadButton()->text(), QStringLiteral("Download"));
+        QVERIFY(s.page->totals()->isVisible());
+        QCOMPARE(s.page->totalValue()->text(), QStringLiteral("0"));
+        QCOMPARE(tileValues(s.page->statGrid()), QStringList(5, QStringLiteral("0")));
+        QVERIFY(!s.page->unplacedCard()->isVisible());
+        QVERIFY(!s.page->wantedCard()->isVisible());
+        for (const ListCard *card : {static_cast<ListCard *>(s.page->topColorsCard()),
+                                     static_cast<ListCard *>(s.page->topLocationsCard())}) {
+            QCOMPARE(card->rowCount(), 0);
+            QVERIFY(card->emptyLabel()->isVisible());
+            QCOMPARE(card->emptyLabel()->text(), QStringLiteral("Nothing to show yet."));
+        }
+        QCOMPARE(s.page->topColorsCard()->titleLabel()->text(), QStringLiteral("Top colors"));
+        QCOMPARE(s.page->topLocationsCard()->titleLabel()->text(), QStringLiteral("Fullest drawers"));
+    }
+
+    void filledArchive()
+    {
+        Screen s;
+        archive::ArchiveRepository &repo = s.repo();
+        const QString hall = test::await(repo.addLocation({.kind = archive::LocationKind::cabinet,
+                                                           .name = QStringLiteral("Hall")}));
+        const QString drawer = test::await(repo.addLocation({.kind = archive::LocationKind::drawer,
+                                                             .name = QStringLiteral("A1"),
+                                                             .parentId = hall}));
+        test::await(repo.addStock(QStringLiteral("3001"), 4, 500, QStringLiteral("N"), drawer));
+        test::await(repo.addStock(QStringLiteral("3003"), 4, 20, QStringLiteral("N"), drawer));
+        test::await(repo.addStock(QStringLiteral("3001"), 1, 5, QStringLiteral("N"), hall));
+        test::await(repo.addStock(QStringLiteral("3004"), 0, 1234, QStringLiteral("U"), std::nullopt));
+        test::await(repo.addWanted({{QStringLiteral("3001"), 4, QStringLiteral("N"), QString(), 3}}));
+        QVERIFY(s.showLoaded());
+
+        QTRY_COMPARE(s.page->totalValue()->text(), QStringLiteral("1,759"));
+        QCOMPARE(tileValues(s.page->statGrid()),
+                 (QStringList{"4", "3", "4", "3", "1"}));
+        QVERIFY(s.page->unplacedCard()->isVisible());
+        QCOMPARE(s.page->unplacedTitle()->text(), QStringLiteral("1,234 pieces without a location"));
+        QTRY_VERIFY(s.page->wantedCard()->isVisible());
+
+        // Without a catalogue the colours show their ids; the most pieces first.
+        QTRY_COMPARE(rowTexts(s.page->topColorsCard()),
+                     (QStringList{"#0 | 1,234", "#4 | 520", "#1 | 5"}));
+        const auto bars = s.page->topColorsCard()->findChildren<DotBar *>();
+        QCOMPARE(bars.size(), 3);
+        QTRY_COMPARE(rowTexts(s.page->topLocationsCard()),
+                     (QStringList{QStringLiteral("Hall › A1 | 520 pieces · 2 lots"),
+                                  QStringLiteral("Hall | 5 pieces · 1 lot")}));
+
+        QSignalSpy placement(s.page, &OverviewPage::placementRequested);
+        QTest::mouseClick(s.page->placementButton(), Qt::LeftButton);
+        QCOMPARE(placement.count(), 1);
+        QSignalSpy wanted(s.page, &OverviewPage::wantedListRequested);
+        QTest::mouseClick(s.page->wantedCard()->tile(), Qt::LeftButton);
+        QCOMPARE(wanted.count(), 1);
+
+        // Placing the last unplaced pieces takes the card away.
+        const QList<archive::Lot> lots = test::await(s.providers.lotsProvider().awaitValue(s.page));
+        for (const archive::Lot &lot : lots) {
+            if (!lot.locationId)
+                test::await(repo.moveLots({lot.id}, drawer));
+        }
+        QTRY_VERIFY(!s.page->unplacedCard()->isVisible());
+    }
+
+    void topCardsColumns_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("sideBySide");
+        // The page keeps 16 on either side of its column.
+        QTest::newRow("760 available") << 760 + 32 << true;
+        QTest::newRow("759 available") << 759 + 32 << false;
+        QTest::newRow("narrow") << 420 << false;
+    }
+
+    void topCardsColumns()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, sideBySide);
+        Screen s({windowWidth, 900});
+        // No scroll bar takes width from the column: a short page.
+        QVERIFY(s.showLoaded());
+        QTRY_COMPARE(s.page->topCardsSideBySide(), sideBySide);
+        const QRect colors = s.page->topColorsCard()->geometry();
+        const QRect places = s.page->topLocationsCard()->geometry();
+        if (sideBySide) {
+            QCOMPARE(colors.top(), places.top());
+            QVERIFY(qAbs(colors.width() - places.width()) <= 1);
+            QCOMPARE(places.left() - colors.right() - 1, kGap);
+        } else {
+            QCOMPARE(colors.left(), places.left());
+            QCOMPARE(places.top() - colors.bottom() - 1, kGap);
+        }
+    }
+
+    // The prompt's button updates the catalogue; the prompt goes without a restart.
+    void downloadFromThePrompt()
+    {
+        test::HttpTestServer server;
+        QVERIFY(server.listen());
+        test::useServer(server);
+        test::serveDump(server, test::smallDump());
+        Screen s;
+        QVERIFY(s.showLoaded());
+        QTRY_VERIFY(s.page->catalogPrompt()->isVisible());
+        QTest::mouseClick(s.page->catalogDownloadButton(), Qt::LeftButton);
+        QVERIFY(DialogHost::of(s.page).top());
+        QTRY_COMPARE_WITH_TIMEOUT(MessageArea::of(s.page).text(), QStringLiteral("Catalog updated."), 20000);
+        QTRY_VERIFY(!s.page->catalogPrompt()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestOverviewPage)
+#include "tst_overview_page.moc"
