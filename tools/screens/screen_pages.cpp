@@ -1,10 +1,15 @@
 #include "screen_pages.h"
 
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "providers.h"
 #include "ui/grid/grid_page.h"
 #include "ui/home/home_links.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shared/navigator.h"
 
 namespace kelvara::tools {
@@ -29,6 +34,17 @@ QList<ScreenPage> screenPages()
         {QStringLiteral("where-is"), [](ScreenContext &c) { ui::openWhereIs(c.home(), c.providers); }},
         {QStringLiteral("photo-finder"), [](ScreenContext &c) { ui::openPhotoFinder(c.home(), c.providers); }},
         {QStringLiteral("quick-add"), [](ScreenContext &c) { ui::openQuickAdd(c.home(), c.providers); }},
+        {QStringLiteral("settings-end"),
+         [](ScreenContext &c) {
+             // The lower sections: the fill factor and the about block.
+             c.app.homePage()->setDestination(ui::HomeDestination::settings);
+             QCoreApplication::processEvents();
+             auto *page = qobject_cast<ui::SettingsPage *>(c.app.homePage()->currentPage());
+             QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+             // The content is laid out over the next frames: follow its end.
+             QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int end) { bar->setValue(end); });
+             bar->setValue(bar->maximum());
+         }},
         {QStringLiteral("grid"),
          [](ScreenContext &c) {
              ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Parts cabinet"))));

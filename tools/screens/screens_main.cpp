@@ -205,6 +205,7 @@ int main(int argc, char **argv)
             for (QSize size : kSizes) {
                 renderer.setSize(size);
                 renderer.destination(ui::HomeDestination::overview, QStringLiteral("overview"));
+                renderer.destination(ui::HomeDestination::settings, QStringLiteral("settings"));
             }
         }
     }

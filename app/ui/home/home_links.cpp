@@ -2,6 +2,8 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/home/placeholder_page.h"
+#include "ui/overview/overview_page.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/navigator.h"
 
@@ -28,8 +30,16 @@ void pushStandIn(QWidget *context, const QString &icon, Title title)
 QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks)
 {
     switch (destination) {
-    case HomeDestination::overview:
-        return new OverviewStandIn(providers, hooks.openSettings);
+    case HomeDestination::overview: {
+        auto *page = new OverviewPage(providers, hooks.openSettings);
+        QObject::connect(page, &OverviewPage::placementRequested, page, [page, &providers] {
+            openPlacement(page, providers);
+        });
+        QObject::connect(page, &OverviewPage::wantedListRequested, page, [page, &providers] {
+            openWantedList(page, providers);
+        });
+        return page;
+    }
     case HomeDestination::inventory:
         return destinationStandIn(destination);
     case HomeDestination::locations:
@@ -37,7 +47,7 @@ QWidget *createDestinationPage(HomeDestination destination, Providers &providers
     case HomeDestination::sets:
         return destinationStandIn(destination);
     case HomeDestination::settings:
-        return destinationStandIn(destination);
+        return new SettingsPage(providers);
     }
     return nullptr;
 }
@@ -51,6 +61,17 @@ void openPhotoFinder(QWidget *context, Providers &)
 {
     pushStandIn(context, QStringLiteral("photo_camera"),
                 [](const l10n::AppLocalizations &l) { return l.photoFindPart(); });
+}
+
+void openPlacement(QWidget *context, Providers &)
+{
+    pushStandIn(context, QStringLiteral("inbox"), [](const l10n::AppLocalizations &l) { return l.placementTitle(); });
+}
+
+void openWantedList(QWidget *context, Providers &)
+{
+    pushStandIn(context, QStringLiteral("shopping_cart"),
+                [](const l10n::AppLocalizations &l) { return l.importToWanted(); });
 }
 
 void openQuickAdd(QWidget *context, Providers &)

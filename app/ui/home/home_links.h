@@ -28,6 +28,10 @@ QWidget *createDestinationPage(HomeDestination destination, Providers &providers
 void openWhereIs(QWidget *context, Providers &providers);
 // The top bar's camera button: find a part from a photo, then where it is.
 void openPhotoFinder(QWidget *context, Providers &providers);
+// The overview's unplaced pieces: the placement suggestions, on top.
+void openPlacement(QWidget *context, Providers &providers);
+// The wanted-list card: the wanted list page, on top.
+void openWantedList(QWidget *context, Providers &providers);
 // The add button of the overview and the inventory: the quick-add panel, no place, not for the
 // wanted list.
 void openQuickAdd(QWidget *context, Providers &providers);

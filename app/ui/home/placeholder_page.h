@@ -5,12 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-class QToolButton;
-
-namespace kelvara {
-class Providers;
-}
 namespace kelvara::l10n {
 class AppLocalizations;
 }
@@ -38,31 +32,6 @@ public:
 private:
     TopBar *m_bar = nullptr;
     EmptyState *m_empty;
-};
-
-// Stands in for the overview: the total of pieces, as soon as the archive gives it, and the
-// button that opens the settings.
-class OverviewStandIn : public QWidget
-{
-    Q_OBJECT
-public:
-    OverviewStandIn(Providers &providers, std::function<void()> openSettings, QWidget *parent = nullptr);
-
-    QLabel *totalLabel() const { return m_total; }
-    QToolButton *settingsButton() const { return m_settings; }
-
-Q_SIGNALS:
-    // The totals are shown (the start-up measure waits for it).
-    void contentReady();
-
-private:
-    void refresh();
-
-    Providers &m_providers;
-    QLabel *m_caption;
-    QLabel *m_total;
-    QToolButton *m_settings;
-    bool m_ready = false;
 };
 
 } // namespace kelvara::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -12,10 +13,10 @@
 #include "ui/overview/overview_rules.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/color_dot.h"
-#include "ui/shared/elided_label.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_path.h"
+#include "ui/shared/top_bar.h"
 
 namespace kelvara::ui::overview {
 
@@ -29,14 +30,22 @@ const l10n::LocalizationScope *scopeOf(const QWidget *widget)
     return l10n::LocalizationScope::find(widget);
 }
 
+// One line of plain text, cut with an ellipsis where it does not fit.
+ElidedLabel *elidedLabel(TextRole role, ColorRole color)
+{
+    auto *label = new ElidedLabel;
+    setTextStyle(label, role, color);
+    return label;
+}
+
 } // namespace
 
 // --- statistics ---
 
 StatTile::StatTile(const QString &icon, QWidget *parent)
     : Card(parent)
-    , m_value(new ElidedLabel(TextRole::headlineSmall, ColorRole::onSurface))
-    , m_label(new ElidedLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant))
+    , m_value(elidedLabel(TextRole::headlineSmall, ColorRole::onSurface))
+    , m_label(elidedLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
@@ -49,12 +58,12 @@ StatTile::StatTile(const QString &icon, QWidget *parent)
 
 void StatTile::setValue(const QString &value)
 {
-    m_value->setText(value);
+    m_value->setFullText(value);
 }
 
 void StatTile::setLabel(const QString &label)
 {
-    m_label->setText(label);
+    m_label->setFullText(label);
 }
 
 StatGrid::StatGrid(QWidget *parent)
@@ -106,9 +115,24 @@ QSize StatGrid::minimumSizeHint() const
     return {2 * 40 + kGap, heightForWidth(2 * 40 + kGap)};
 }
 
+bool StatGrid::event(QEvent *event)
+{
+    // A tile's height changed (its texts or fonts): so does the grid's.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        arrange();
+    }
+    return QWidget::event(event);
+}
+
 void StatGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    arrange();
+}
+
+void StatGrid::arrange()
+{
     const int columns = statColumns(width());
     const double tileWidth = statTileWidth(width(), columns);
     const int height = tileHeight();
@@ -239,9 +263,10 @@ void TopColorsCard::rebuild()
         std::optional<catalog::CatalogColor> color;
         if (colors && colors->contains(total.colorId))
             color = colors->value(total.colorId);
-        auto *name = new ElidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
-        name->setText(colorName(total.colorId, colors));
+        auto *name = elidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
+        name->setFullText(colorName(total.colorId, colors));
         name->setFixedWidth(130);
+        name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         auto *bar = new DotBar;
         bar->setShare(total.pieces, maxPieces, color);
         auto *middle = new QWidget;
@@ -250,10 +275,11 @@ void TopColorsCard::rebuild()
         middleLayout->setSpacing(0);
         middleLayout->addWidget(name);
         middleLayout->addWidget(bar, 1);
-        auto *count = new ElidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
-        count->setAlignment(Qt::AlignRight);
-        count->setText(formatNumber(this, total.pieces));
+        auto *count = elidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        count->setFullText(formatNumber(this, total.pieces));
         count->setFixedWidth(64);
+        count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         rows << cardRow(new ColorDot(color, 18), middle, count);
     }
     setRows(rows);

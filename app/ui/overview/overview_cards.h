@@ -56,10 +56,12 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     int tileHeight() const;
+    void arrange();
 
     QList<StatTile *> m_tiles;
     archive::ArchiveStats m_stats;

@@ -64,15 +64,8 @@ OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSet
     , m_providers(providers)
     // The sync card calls it; it joins the page with synchronisation.
     , m_onOpenSettings(std::move(onOpenSettings))
-    , m_scroll(new QScrollArea(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
+    setAutoFillBackground(true);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kBottomRoom);
@@ -93,10 +86,7 @@ OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSet
     layout->addWidget(m_topCards);
     layout->addStretch(1);
 
-    auto *body = new PageBody(column, kMaxWidth);
-    m_scroll->setWidget(body);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
+    m_scroll = setScrollingBody(this, column, kMaxWidth);
 
     providers.catalogStatusProvider().watch(this, [this] { refreshCatalogPrompt(); });
     providers.statsProvider().watch(this, [this] { refreshStats(); });

@@ -71,7 +71,7 @@ private:
 
     Providers &m_providers;
     std::function<void()> m_onOpenSettings;
-    QScrollArea *m_scroll;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_catalogPrompt = nullptr;
     QPushButton *m_download = nullptr;
     QWidget *m_totals = nullptr;

@@ -48,15 +48,8 @@ QWidget *labelledRow(QLabel *label, QWidget *control)
 SettingsPage::SettingsPage(Providers &providers, QWidget *parent)
     : QWidget(parent)
     , m_providers(providers)
-    , m_scroll(new QScrollArea(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
+    setAutoFillBackground(true);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -68,10 +61,7 @@ SettingsPage::SettingsPage(Providers &providers, QWidget *parent)
     layout->addWidget(makeAdvanced());
     layout->addWidget(makeAbout());
     layout->addStretch(1);
-    auto *body = new PageBody(column, kMaxWidth);
-    m_scroll->setWidget(body);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
+    m_scroll = setScrollingBody(this, column, kMaxWidth);
 
     providers.preferencesProvider().watch(this, [this] { refreshPreferences(); });
     providers.catalogStatusProvider().watch(this, [this] { refreshCatalog(); });

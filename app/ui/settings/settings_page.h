@@ -58,7 +58,7 @@ private:
     void refreshFillFactor();
 
     Providers &m_providers;
-    QScrollArea *m_scroll;
+    QScrollArea *m_scroll = nullptr;
     QList<settings::PaletteChoice *> m_palettes;
     settings::SegmentedChoice *m_themeMode = nullptr;
     settings::LanguageButton *m_language = nullptr;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "ui/icons.h"
 #include "ui/shared/brick_drawings.h"
@@ -141,6 +142,21 @@ QSize PageBody::minimumSizeHint() const
 void PageBody::resizeEvent(QResizeEvent *)
 {
     place();
+}
+
+QScrollArea *setScrollingBody(QWidget *page, QWidget *column, int maxWidth)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(column);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PageBody(scroll, maxWidth));
+    return scroll;
 }
 
 } // namespace kelvara::ui

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 
 namespace kelvara::ui {
 
@@ -56,5 +57,9 @@ private:
     QWidget *m_child;
     std::optional<int> m_maxWidth;
 };
+
+// Fills `page` with one vertically scrolling `column`, at most `maxWidth` wide and centred (a
+// PageBody around the scroll area); the column is as wide as the room it gets.
+QScrollArea *setScrollingBody(QWidget *page, QWidget *column, int maxWidth);
 
 } // namespace kelvara::ui

@@ -15,10 +15,10 @@
 #include "ui/overview/overview_page.h"
 #include "ui/overview/overview_rules.h"
 #include "ui/shared/dialog_host.h"
-#include "ui/shared/elided_label.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_path.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/top_bar.h"
 #include "ui/shared/wanted_list_card.h"
 #include "../view_test_support.h"
 
@@ -64,7 +64,7 @@ QStringList tileValues(const StatGrid *grid)
 {
     QStringList values;
     for (const StatTile *tile : grid->tiles())
-        values << tile->valueLabel()->text();
+        values << tile->valueLabel()->fullText();
     return values;
 }
 
@@ -76,7 +76,7 @@ QStringList rowTexts(const ListCard *card)
         QStringList parts;
         for (const QObject *child : row->findChildren<QWidget *>()) {
             if (const auto *label = qobject_cast<const ElidedLabel *>(child))
-                parts << label->text();
+                parts << label->fullText();
             else if (const auto *path = qobject_cast<const LocationPath *>(child))
                 parts << path->path();
             else if (const auto *plain = qobject_cast<const QLabel *>(child); plain && !plain->text().isEmpty())
