@@ -1,6 +1,6 @@
 // The home page: which navigation it shows at which size, the title, the add button per
-// destination, a destination made anew each time it is chosen, and the overview's way to the
-// settings; over the real root view and archive, driven by real clicks.
+// destination, a destination made anew each time it is chosen, and the overview and settings
+// pages as destinations; over the real root view and archive, driven by real clicks.
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -10,6 +10,8 @@
 #include "ui/home/home_layout.h"
 #include "ui/home/navigation_bars.h"
 #include "ui/home/placeholder_page.h"
+#include "ui/overview/overview_page.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/top_bar.h"
@@ -47,8 +49,8 @@ private Q_SLOTS:
     void addButtonPerDestination_data();
     void addButtonPerDestination();
     void destinationIsMadeAnewWhenReopened();
-    void overviewOpensSettings_data();
-    void overviewOpensSettings();
+    void overviewAndSettingsPages_data();
+    void overviewAndSettingsPages();
     void topBarOpensPagesOnTop();
 };
 
@@ -168,21 +170,22 @@ void TestHomePage::destinationIsMadeAnewWhenReopened()
     QTRY_COMPARE(f.home()->findChildren<PlaceholderPage *>().size(), 1);
 }
 
-void TestHomePage::overviewOpensSettings_data()
+void TestHomePage::overviewAndSettingsPages_data()
 {
     QTest::addColumn<int>("width");
     QTest::newRow("side rail") << 1000;
     QTest::newRow("bottom bar") << 500;
 }
 
-void TestHomePage::overviewOpensSettings()
+void TestHomePage::overviewAndSettingsPages()
 {
     QFETCH(int, width);
     test::AppFixture f({width, 700});
     QVERIFY(f.show());
-    QPointer<OverviewStandIn> overview = qobject_cast<OverviewStandIn *>(f.home()->currentPage());
+    QPointer<OverviewPage> overview = qobject_cast<OverviewPage *>(f.home()->currentPage());
     QVERIFY(overview);
-    QTest::mouseClick(overview->settingsButton(), Qt::LeftButton);
+    choose(f.home(), HomeDestination::settings);
+    QVERIFY(qobject_cast<SettingsPage *>(f.home()->currentPage()));
     QCOMPARE(f.home()->destination(), HomeDestination::settings);
     QCOMPARE(navigation(f.home())->currentIndex(), indexOf(HomeDestination::settings));
     QTRY_VERIFY(!overview);
