@@ -71,7 +71,7 @@ void TestWantedListCard::subtitle()
     QFETCH(bool, loaded);
     QFETCH(QList<WantedItem>, wanted);
     QFETCH(QString, expected);
-    const auto texts = l10n::AppLocalizations::delegate.load(l10n::AppLocale::fromString(language)).result();
+    const auto texts = test::localizationsFor(language);
     QCOMPARE(wantedCardSubtitle(*texts, language, loaded ? &wanted : nullptr), expected);
 }
 

@@ -3,12 +3,15 @@
 // What widget tests of the shared views need: the theme applied to the whole application as the
 // shell applies it, and a shown, active window inside an English localisation scope.
 
+#include <memory>
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
 #include "data/catalog/catalog_settings.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localizations_delegate.h"
 #include "ui/app_fonts.h"
 #include "ui/theme/kelvara_proxy_style.h"
 #include "ui/theme/theme.h"
@@ -38,6 +41,12 @@ inline void pointCatalogServerAtNothing()
     server.host = QStringLiteral("127.0.0.1");
     server.port = 9;
     catalog::setCatalogServer(server);
+}
+
+// The message catalogue of `language` ("en", "de", ...), for tests of texts without a window.
+inline std::shared_ptr<const l10n::AppLocalizations> localizationsFor(const QString &language)
+{
+    return l10n::AppLocalizations::delegate.load(l10n::AppLocale::fromString(language)).result();
 }
 
 // A top-level window in English, shown and active, so that focus and keys behave as on a desktop.

@@ -29,11 +29,6 @@ using archive::LocationTotal;
 
 namespace {
 
-std::shared_ptr<const l10n::AppLocalizations> texts(const QString &language)
-{
-    return l10n::AppLocalizations::delegate.load(l10n::AppLocale::fromString(language)).result();
-}
-
 // The program's services over an empty support folder, and the overview in an English window.
 struct Screen
 {
@@ -176,7 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(qint64, pieces);
         QFETCH(QString, unplaced);
-        QCOMPARE(unplacedText(*::texts(language), language, pieces), unplaced);
+        QCOMPARE(unplacedText(*test::localizationsFor(language), language, pieces), unplaced);
     }
 
     void colorNames()

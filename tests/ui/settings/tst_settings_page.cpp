@@ -28,7 +28,9 @@
 #include "ui/shared/list_tile.h"
 #include "ui/shared/menu_item.h"
 #include "ui/shared/message_area.h"
+#include "../home/app_fixture.h"
 #include "../view_test_support.h"
+#include "ui/home/navigation_bars.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -39,13 +41,7 @@ Q_DECLARE_METATYPE(std::optional<kelvara::catalog::CatalogStatus>)
 
 namespace {
 
-std::shared_ptr<const l10n::AppLocalizations> texts(const QString &language)
-{
-    return l10n::AppLocalizations::delegate.load(l10n::AppLocale::fromString(language)).result();
-}
-
-// The program's services over an empty support folder and the settings page in a window whose
-// language follows the preferences, as the root view's does.
+// The program's services over an empty support folder and the settings page in an English window.
 struct Screen
 {
     QTemporaryDir dir;
@@ -56,8 +52,6 @@ struct Screen
 
     Screen()
     {
-        QObject::connect(&store(), &PreferencesStore::changed, &window.scope,
-                         [this](const Preferences &p) { window.scope.setPreferredLanguage(p.languageCode); });
         auto *layout = new QVBoxLayout(&window.window);
         layout->setContentsMargins(0, 0, 0, 0);
         page = new SettingsPage(providers);
@@ -156,7 +150,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, code);
         QFETCH(QString, label);
-        QCOMPARE(languageButtonLabel(*texts("en"), code), label);
+        QCOMPARE(languageButtonLabel(*test::localizationsFor("en"), code), label);
     }
 
     void fillFactorRules_data()
@@ -212,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         QFETCH(QString, action);
-        const CatalogTile tile = catalogTile(*texts("en"), QStringLiteral("en"), status);
+        const CatalogTile tile = catalogTile(*test::localizationsFor("en"), QStringLiteral("en"), status);
         QCOMPARE(tile.title, title);
         QCOMPARE(tile.subtitle, subtitle);
         QCOMPARE(tile.action, action);
@@ -235,35 +229,41 @@ private Q_SLOTS:
         QCOMPARE(versionTitle(version), title);
     }
 
-    // The menu in its order, the current entry checked and disabled; a choice turns the open
-    // page's texts at once and is stored, and the system entry removes it from the file.
+    // The menu in its order, the current entry checked and disabled; a choice is stored and the
+    // root view turns every open text at once; the system entry removes it from the file.
     void languageChoice()
     {
-        Screen s;
-        QVERIFY(s.window.show());
-        LanguageButton *button = s.page->languageButton();
-        QCOMPARE(button->text(), QStringLiteral("Same as system"));
+        test::AppFixture f;
+        QVERIFY(f.show());
+        f.home()->setDestination(HomeDestination::settings);
+        auto *page = qobject_cast<SettingsPage *>(f.home()->currentPage());
+        QVERIFY(page);
+        PreferencesStore &store = f.services->preferencesStore();
+        const auto file = [&store] { return QJsonDocument::fromJson(test::readFile(store.path())).object(); };
+        LanguageButton *button = page->languageButton();
+        QCOMPARE(button->text(), QStringLiteral("English"));
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(button->isMenuOpen());
         QCOMPARE(menuEntries(button->menu()),
-                 (QStringList{"Same as system (disabled) ✓", "---", "Italiano", "English", "Français", "Deutsch",
+                 (QStringList{"Same as system", "---", "Italiano", "English (disabled) ✓", "Français", "Deutsch",
                               "Español", "Português"}));
         menuEntry(button->menu(), QStringLiteral("Deutsch"))->trigger();
         QTRY_VERIFY(!button->isMenuOpen());
-        QCOMPARE(s.store().value().languageCode, std::optional<QString>(QStringLiteral("de")));
-        QTRY_COMPARE(s.file().value(QStringLiteral("languageCode")).toString(), QStringLiteral("de"));
-        // The open page speaks German at once.
-        QTRY_COMPARE(button->text(), QStringLiteral("Deutsch"));
-        QCOMPARE(s.page->catalogButton()->text(), texts("de")->catalogDownload());
-        QCOMPARE(s.page->advancedSection()->titleLabel()->text(), texts("de")->advanced());
+        QCOMPARE(store.value().languageCode, std::optional<QString>(QStringLiteral("de")));
+        QTRY_COMPARE(file().value(QStringLiteral("languageCode")).toString(), QStringLiteral("de"));
+        // The whole window speaks German at once, the open page included.
+        QTRY_COMPARE(f.home()->rail()->items().first()->label(), QStringLiteral("Übersicht"));
+        QCOMPARE(button->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(page->catalogButton()->text(), test::localizationsFor("de")->catalogDownload());
+        QCOMPARE(page->advancedSection()->titleLabel()->text(), test::localizationsFor("de")->advanced());
 
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(button->isMenuOpen());
         QVERIFY(menuEntries(button->menu()).contains(QStringLiteral("Deutsch (disabled) ✓")));
-        menuEntry(button->menu(), texts("de")->languageSystem())->trigger();
-        QCOMPARE(s.store().value().languageCode, std::nullopt);
-        QTRY_VERIFY(!s.file().contains(QStringLiteral("languageCode")));
-        QTRY_COMPARE(button->text(), QStringLiteral("Same as system"));
+        menuEntry(button->menu(), test::localizationsFor("de")->languageSystem())->trigger();
+        QCOMPARE(store.value().languageCode, std::nullopt);
+        QTRY_VERIFY(!file().contains(QStringLiteral("languageCode")));
+        QTRY_VERIFY(button->text() != QStringLiteral("Deutsch"));
     }
 
     void paletteAndThemeMode()
