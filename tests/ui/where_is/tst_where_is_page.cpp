@@ -1,0 +1,264 @@
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
+#include "data/catalog/catalog_settings.h"
+#include "labels/label_uri.h"
+#include "providers.h"
+#include "support/test_support.h"
+#include "ui/grid/grid_links.h"
+#include "ui/grid/grid_page.h"
+#include "ui/shared/clamped_label.h"
+#include "ui/shared/empty_state.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/message_area.h"
+#include "ui/view_test_support.h"
+#include "ui/where_is/part_card.h"
+#include "ui/where_is/where_is_page.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+using namespace kelvara::ui;
+using namespace kelvara::ui::where_is;
+using kelvara::test::await;
+
+namespace {
+
+// A where-is page over a real archive in a shown English window, without a catalogue: a cabinet
+// with a grid and a drawer in its cell A1, a box in no grid, and lots of 3001 in both, in no
+// place, and used. Opened pages are caught as "grid <container> <highlight>" and
+// "inventory <place>".
+class PageFixture
+{
+public:
+    PageFixture()
+        : window(QSize(800, 900))
+    {
+        test::applyTheme();
+        // Part pictures come from a local address that answers nothing: never the internet.
+        catalog::CatalogServer server;
+        server.scheme = QStringLiteral("http");
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = 9;
+        catalog::setCatalogServer(server);
+        services = AppServices::initialize(dir.path());
+        providers = std::make_unique<Providers>(*services);
+        cabinet = await(repo().addLocation({.kind = LocationKind::cabinet, .name = QStringLiteral("Cabinet")}));
+        await(repo().setGrid(cabinet, 2, 2));
+        drawer = await(repo().addLocation({.kind = LocationKind::drawer,
+                                           .name = QStringLiteral("A1"),
+                                           .parentId = cabinet,
+                                           .cell = GridCell{0, 0, 1, 1}}));
+        box = await(repo().addLocation({.kind = LocationKind::box, .name = QStringLiteral("Box")}));
+        await(repo().addStock(QStringLiteral("3001"), 4, 5, QStringLiteral("N"), drawer));
+        await(repo().addStock(QStringLiteral("3001"), 4, 3, QStringLiteral("N"), box));
+        await(repo().addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), std::nullopt));
+        await(repo().addStock(QStringLiteral("3001"), 1, 1, QStringLiteral("U"), drawer));
+        await(repo().addStock(QStringLiteral("30010"), 4, 40, QStringLiteral("N"), box));
+
+        grid::gridLinks().inventoryPage = [this](Providers &, const QString &placeId) {
+            opened.append(QStringLiteral("inventory ") + name(placeId));
+            return new QWidget;
+        };
+        grid::gridLinks().push = [this](const QWidget *, QWidget *page) {
+            pages.emplace_back(page);
+            if (auto *grid = qobject_cast<grid::GridPage *>(page))
+                opened.append(QStringLiteral("grid %1 %2").arg(name(grid->locationId()),
+                                                                name(grid->highlightId().value_or("-"))));
+        };
+        new QVBoxLayout(&window.window);
+        window.window.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+
+    ~PageFixture()
+    {
+        grid::gridLinks() = grid::GridLinks();
+        pages.clear();
+        delete page;
+        providers.reset();
+        services.reset();
+    }
+
+    ArchiveRepository &repo() const { return *services->archive().repository(); }
+
+    QString name(const QString &id) const
+    {
+        if (id == cabinet)
+            return QStringLiteral("cabinet");
+        if (id == drawer)
+            return QStringLiteral("drawer");
+        if (id == box)
+            return QStringLiteral("box");
+        return id;
+    }
+
+    void open(const QString &query)
+    {
+        page = new WhereIsPage(*providers, query);
+        window.window.layout()->addWidget(page);
+        if (!window.show())
+            qFatal("the test window was not shown");
+        QTRY_VERIFY_WITH_TIMEOUT(providers->inventoryRowsProvider().isReady()
+                                     && providers->locationTreeProvider().isReady(),
+                                 10000);
+        test::settle(50);
+    }
+
+    QLineEdit *field() const { return page->searchField(); }
+    QString message() const { return MessageArea::of(&window.window).text(); }
+
+    QTemporaryDir dir;
+    test::TestWindow window;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    QString cabinet;
+    QString drawer;
+    QString box;
+    WhereIsPage *page = nullptr;
+    QStringList opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+};
+
+// Each lot row of a card as "place | colour".
+QStringList rowTexts(PartCard *card)
+{
+    QStringList texts;
+    for (ListTile *row : card->rows())
+        texts.append(row->findChild<ClampedLabel *>()->text() + " | " + row->subtitleLabel()->text());
+    return texts;
+}
+
+const QString placeId = QStringLiteral("3f2a8c1e-5b7d-4e19-9a0c-6d1e2f3a4b5c");
+
+} // namespace
+
+class TestWhereIsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::English); }
+    void cardsAndOpeningPlaces();
+    void emptyQueryFocusesAndShowsTheStates();
+    void labels_data();
+    void labels();
+};
+
+void TestWhereIsPage::cardsAndOpeningPlaces()
+{
+    PageFixture f;
+    f.open(QStringLiteral("3001"));
+    // Opened with a part number: the results at once, the field without focus.
+    QVERIFY(!f.field()->hasFocus());
+    QCOMPARE(f.page->currentResults(), f.page->resultsView());
+    const QList<PartCard *> cards = f.page->cards();
+    QCOMPARE(cards.size(), 2);
+    // The exact number first, though 30010 has more pieces; three places, the lots without a
+    // place counting as one.
+    QCOMPARE(cards[0]->titleLabel()->text(), QStringLiteral("3001"));
+    QCOMPARE(cards[0]->subtitleLabel()->text(), QStringLiteral("3001 · 11 pieces in 3 locations"));
+    QCOMPARE(cards[1]->subtitleLabel()->text(), QStringLiteral("30010 · 40 pieces in 1 location"));
+    QCOMPARE(rowTexts(cards[0]), (QStringList{"Cabinet › A1 | #1 · Used", "Box | #4", "Cabinet › A1 | #4",
+                                              "No location | #4"}));
+
+    const QList<ListTile *> rows = cards[0]->rows();
+    const auto tap = [](ListTile *row) {
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    };
+    tap(rows[3]); // no place: nothing
+    tap(rows[2]); // in the cabinet's grid: the grid page with the drawer highlighted
+    tap(rows[1]); // in no grid: its inventory
+    QCOMPARE(f.opened, (QStringList{"grid cabinet drawer", "inventory box"}));
+    QVERIFY(!rows[3]->isActivatable());
+
+    // The results follow the archive.
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 4, QStringLiteral("N"), f.box));
+    QTRY_COMPARE(f.page->cards().value(0) ? f.page->cards()[0]->subtitleLabel()->text() : QString(),
+                 QStringLiteral("3001 · 15 pieces in 3 locations"));
+}
+
+void TestWhereIsPage::emptyQueryFocusesAndShowsTheStates()
+{
+    PageFixture f;
+    f.open(QString());
+    QTRY_VERIFY(f.field()->hasFocus());
+    QCOMPARE(f.page->currentResults(), f.page->startState());
+    QTest::keyClicks(f.field(), QStringLiteral("   "));
+    QTRY_COMPARE(f.page->currentResults(), f.page->startState());
+    QTest::keyClicks(f.field(), QStringLiteral("technic"));
+    QTRY_COMPARE(f.page->currentResults(), f.page->noResultsState());
+    QCOMPARE(f.page->noResultsState()->titleLabel()->text(), QStringLiteral("No results"));
+    // The camera button waits for the recognition.
+    QVERIFY(!f.page->cameraButton()->isVisible());
+}
+
+void TestWhereIsPage::labels_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("notFound");
+
+    // "box" and "unknown" stand for the box's id and an id of no place.
+    QTest::newRow("pasted") << "paste" << "kelvara://loc/box" << QStringList{"inventory box"} << "" << false;
+    QTest::newRow("pasted, capitals") << "paste" << "KELVARA://LOC/box" << QStringList{"inventory box"} << "" << false;
+    QTest::newRow("typed until complete") << "type" << "kelvara://loc/box" << QStringList{"inventory box"} << ""
+                                          << false;
+    // Nothing at the id's first characters; Enter takes what is there.
+    QTest::newRow("typed half an id, then Enter")
+        << "type+enter" << "kelvara://loc/half" << QStringList{} << "" << true;
+    QTest::newRow("unknown place") << "paste" << "kelvara://loc/unknown" << QStringList{} << "" << true;
+    QTest::newRow("malformed escape") << "type+enter" << "kelvara://loc/%zz" << QStringList{}
+                                      << "kelvara://loc/%zz" << false;
+    QTest::newRow("extra segments") << "paste" << "kelvara://loc/box/x" << QStringList{} << "kelvara://loc/box/x"
+                                    << false;
+}
+
+void TestWhereIsPage::labels()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, left);
+    QFETCH(bool, notFound);
+
+    PageFixture f;
+    f.open(QString());
+    // The archive's ids are UUIDs, which a typing scanner completes.
+    text.replace(QStringLiteral("box"), f.box)
+        .replace(QStringLiteral("unknown"), placeId)
+        .replace(QStringLiteral("half"), f.box.left(8));
+    left.replace(QStringLiteral("box"), f.box);
+    if (how == QLatin1String("paste")) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(f.field(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(f.field(), text);
+        if (how == QLatin1String("type+enter"))
+            QTest::keyClick(f.field(), Qt::Key_Return);
+    }
+    if (notFound)
+        QTRY_COMPARE(f.message(), QStringLiteral("Location not found in this archive: it may have been deleted, or "
+                                                 "this device isn't synced yet."));
+    QTRY_COMPARE(f.opened, opened);
+    test::settle(50);
+    QCOMPARE(f.opened, opened);
+    QCOMPARE(f.field()->text(), left);
+    if (!notFound)
+        QCOMPARE(f.message(), QString());
+}
+
+QTEST_MAIN(TestWhereIsPage)
+#include "tst_where_is_page.moc"
