@@ -11,6 +11,7 @@
 #include "ui/kelvara_app.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/navigator.h"
+#include "ui/where_is/where_is_page.h"
 
 namespace kelvara::tools {
 
@@ -32,6 +33,11 @@ QList<ScreenPage> screenPages()
 {
     return {
         {QStringLiteral("where-is"), [](ScreenContext &c) { ui::openWhereIs(c.home(), c.providers); }},
+        {QStringLiteral("where-is-3001"),
+         [](ScreenContext &c) {
+             ui::pushPage(c.home(), new ui::where_is::WhereIsPage(c.providers, QStringLiteral("3001")));
+         }},
+        {QStringLiteral("placement"), [](ScreenContext &c) { ui::openPlacement(c.home(), c.providers); }},
         {QStringLiteral("photo-finder"), [](ScreenContext &c) { ui::openPhotoFinder(c.home(), c.providers); }},
         {QStringLiteral("quick-add"), [](ScreenContext &c) { ui::openQuickAdd(c.home(), c.providers); }},
         {QStringLiteral("settings-end"),

@@ -3,9 +3,11 @@
 #include "l10n/app_localizations.h"
 #include "ui/home/placeholder_page.h"
 #include "ui/overview/overview_page.h"
+#include "ui/placement/placement_page.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/navigator.h"
+#include "ui/where_is/where_is_page.h"
 
 namespace kelvara::ui {
 
@@ -52,9 +54,9 @@ QWidget *createDestinationPage(HomeDestination destination, Providers &providers
     return nullptr;
 }
 
-void openWhereIs(QWidget *context, Providers &)
+void openWhereIs(QWidget *context, Providers &providers)
 {
-    pushStandIn(context, QStringLiteral("manage_search"), [](const l10n::AppLocalizations &l) { return l.whereIs(); });
+    pushPage(context, new where_is::WhereIsPage(providers));
 }
 
 void openPhotoFinder(QWidget *context, Providers &)
@@ -63,9 +65,9 @@ void openPhotoFinder(QWidget *context, Providers &)
                 [](const l10n::AppLocalizations &l) { return l.photoFindPart(); });
 }
 
-void openPlacement(QWidget *context, Providers &)
+void openPlacement(QWidget *context, Providers &providers)
 {
-    pushStandIn(context, QStringLiteral("inbox"), [](const l10n::AppLocalizations &l) { return l.placementTitle(); });
+    pushPage(context, new placement::PlacementPage(providers));
 }
 
 void openWantedList(QWidget *context, Providers &)

@@ -129,8 +129,10 @@ PlacementPage::PlacementPage(Providers &providers, QWidget *parent)
     auto *applyLayout = new QVBoxLayout(applyRow);
     applyLayout->setContentsMargins(16, 8, 16, 16);
     m_apply = new QPushButton(applyRow);
-    m_apply->setIcon(icon(QStringLiteral("move_to_inbox")));
     styleButton(m_apply, ButtonKind::filled);
+    onThemeChanged(m_apply, [this](const Theme &theme) {
+        m_apply->setIcon(icon(QStringLiteral("move_to_inbox"), theme.colors.onPrimary()));
+    });
     applyLayout->addWidget(m_apply);
     planLayout->addWidget(applyRow);
 
@@ -269,10 +271,11 @@ void PlacementPage::choose(const Placement &placement)
     const auto row = m_rows.constFind(placement.lot.id);
     const QString name = row != m_rows.cend() && row->part ? row->part->name : placement.lot.partNum;
     const QString lotId = placement.lot.id;
-    choosePlacement(this, placement, name, *tree).then(this, [this, lotId](const std::optional<PlacementChoice> &choice) {
-        if (choice)
-            pin(lotId, choice->place, choice->automatic);
-    });
+    choosePlacement(this, placement, name, *tree)
+        .then(this, [this, lotId](const std::optional<PlacementChoice> &choice) {
+            if (choice)
+                pin(lotId, choice->place, choice->automatic);
+        });
 }
 
 void PlacementPage::pin(const QString &lotId, const std::optional<QString> &place, bool automatic)

@@ -101,8 +101,8 @@ PlacementTile::PlacementTile(QWidget *parent)
     m_bar->setFixedWidth(barWidth);
     m_bar->setShowDetails(true);
     fillLayout->addWidget(m_bar, 0, Qt::AlignVCenter);
-    m_detail = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, m_fillRow);
-    m_detail->setWordWrap(false);
+    m_detail = new ClampedLabel(1, m_fillRow);
+    setTextStyle(m_detail, TextRole::bodySmall, ColorRole::onSurfaceVariant);
     fillLayout->addWidget(m_detail, 1);
     column->addWidget(m_fillRow);
 

@@ -68,7 +68,7 @@ private:
     ClampedLabel *m_path;
     QWidget *m_fillRow;
     occupancy::OccupancyBar *m_bar;
-    QLabel *m_detail;
+    ClampedLabel *m_detail;
     QLabel *m_quantity;
 };
 

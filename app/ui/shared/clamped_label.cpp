@@ -61,19 +61,29 @@ int ClampedLabel::heightForWidth(int width) const
     return lines * fontMetrics().lineSpacing();
 }
 
+// As high as the lines at the width it has now: a layout that does not ask heightForWidth (an
+// aligned one) still gives it its second line, one pass later.
 QSize ClampedLabel::sizeHint() const
 {
-    return {qCeil(QFontMetricsF(font()).horizontalAdvance(m_text)) + 1, fontMetrics().lineSpacing()};
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(m_text)) + 1, shownHeight()};
 }
 
 QSize ClampedLabel::minimumSizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), fontMetrics().lineSpacing()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), shownHeight()};
+}
+
+int ClampedLabel::shownHeight() const
+{
+    return int(std::max<qsizetype>(1, m_lines.size())) * fontMetrics().lineSpacing();
 }
 
 void ClampedLabel::refit()
 {
+    const qsizetype before = m_lines.size();
     m_lines = fitTextLines(m_text, font(), width(), m_maxLines);
+    if (m_lines.size() != before)
+        updateGeometry();
     const bool cut = m_lines.join(u' ').simplified() != m_text.simplified();
     setToolTip(cut ? plainToolTip(m_text) : QString());
     update();

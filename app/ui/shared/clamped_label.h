@@ -37,6 +37,7 @@ protected:
 
 private:
     void refit();
+    int shownHeight() const;
 
     int m_maxLines;
     QString m_text;

@@ -267,8 +267,8 @@ void openLabelLocation(QWidget *context, Providers &providers, const QString &pl
 {
     providers.locationTreeProvider().awaitValue(context).then(
         context, [context, &providers, placeId](const archive::LocationTree &tree) {
-            if (tree[placeId])
-                grid::openInventoryPage(context, providers, placeId);
+            if (const archive::Location *place = tree[placeId])
+                grid::openInventoryPage(context, providers, *place);
             else
                 showMessage(context, l10n::AppLocalizations::of(context).labelLocationNotFound());
         });

@@ -1,6 +1,7 @@
 // The home page: which navigation it shows at which size, the title, the add button per
 // destination, a destination made anew each time it is chosen, and the overview and settings
 // pages as destinations; over the real root view and archive, driven by real clicks.
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/top_bar.h"
+#include "ui/where_is/where_is_page.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -201,9 +203,10 @@ void TestHomePage::topBarOpensPagesOnTop()
     Navigator &navigator = Navigator::of(f.home());
     QTest::mouseClick(f.home()->whereIsButton(), Qt::LeftButton);
     QCOMPARE(navigator.pushedPages().size(), 1);
-    auto *page = qobject_cast<PlaceholderPage *>(navigator.top());
+    auto *page = qobject_cast<where_is::WhereIsPage *>(navigator.top());
     QVERIFY(page);
     QCOMPARE(page->topBar()->title(), QStringLiteral("Where is it?"));
+    QTRY_VERIFY(page->searchField()->hasFocus());
     QVERIFY(page->topBar()->backButton()->isVisible());
     QVERIFY(!f.home()->isVisible());
 

@@ -50,7 +50,8 @@ public:
             test::writeFile(sizes, test::gzip("part,x,y,z\n3001,10,10,10\n"));
         services = AppServices::initialize(dir.filePath(QStringLiteral("support")));
         providers = std::make_unique<Providers>(*services, sizes);
-        const QString room = await(repo().addLocation({.kind = LocationKind::warehouse, .name = QStringLiteral("Room")}));
+        const QString room =
+            await(repo().addLocation({.kind = LocationKind::warehouse, .name = QStringLiteral("Room")}));
         cabinet = await(repo().addLocation({.kind = LocationKind::cabinet,
                                             .name = QStringLiteral("Cabinet"),
                                             .parentId = room,
@@ -80,9 +81,11 @@ public:
                                          .cell = GridCell{0, col, 1, 1}}));
     }
 
-    // A lot without a place.
+    // A lot without a place. The page lists the most recently changed first: one lot a
+    // millisecond, so that the order is certain.
     void unplaced(int color, qint64 quantity)
     {
+        QTest::qSleep(3);
         await(repo().addStock(QStringLiteral("3001"), color, quantity, QStringLiteral("N"), std::nullopt));
     }
 

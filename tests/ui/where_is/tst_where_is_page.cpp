@@ -1,5 +1,4 @@
 #include <memory>
-#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,12 +16,14 @@
 #include "labels/label_uri.h"
 #include "providers.h"
 #include "support/test_support.h"
-#include "ui/grid/grid_links.h"
 #include "ui/grid/grid_page.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/list_tile.h"
+#include "ui/home/placeholder_page.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
+#include "ui/shared/top_bar.h"
 #include "ui/view_test_support.h"
 #include "ui/where_is/part_card.h"
 #include "ui/where_is/where_is_page.h"
@@ -37,8 +38,7 @@ namespace {
 
 // A where-is page over a real archive in a shown English window, without a catalogue: a cabinet
 // with a grid and a drawer in its cell A1, a box in no grid, and lots of 3001 in both, in no
-// place, and used. Opened pages are caught as "grid <container> <highlight>" and
-// "inventory <place>".
+// place, and used.
 class PageFixture
 {
 public:
@@ -67,24 +67,12 @@ public:
         await(repo().addStock(QStringLiteral("3001"), 1, 1, QStringLiteral("U"), drawer));
         await(repo().addStock(QStringLiteral("30010"), 4, 40, QStringLiteral("N"), box));
 
-        grid::gridLinks().inventoryPage = [this](Providers &, const QString &placeId) {
-            opened.append(QStringLiteral("inventory ") + name(placeId));
-            return new QWidget;
-        };
-        grid::gridLinks().push = [this](const QWidget *, QWidget *page) {
-            pages.emplace_back(page);
-            if (auto *grid = qobject_cast<grid::GridPage *>(page))
-                opened.append(QStringLiteral("grid %1 %2").arg(name(grid->locationId()),
-                                                                name(grid->highlightId().value_or("-"))));
-        };
         new QVBoxLayout(&window.window);
         window.window.layout()->setContentsMargins(0, 0, 0, 0);
     }
 
     ~PageFixture()
     {
-        grid::gridLinks() = grid::GridLinks();
-        pages.clear();
         delete page;
         providers.reset();
         services.reset();
@@ -115,6 +103,21 @@ public:
         test::settle(50);
     }
 
+    // The pages opened on top: "grid <container> <highlight>" for a grid page, "inventory
+    // <place>" for the inventory of a place (a stand-in titled with its name).
+    QStringList opened() const
+    {
+        QStringList shown;
+        for (QWidget *pushed : Navigator::of(&window.window).pushedPages()) {
+            if (auto *grid = qobject_cast<grid::GridPage *>(pushed))
+                shown.append(QStringLiteral("grid %1 %2").arg(name(grid->locationId()),
+                                                               name(grid->highlightId().value_or("-"))));
+            else if (auto *standIn = qobject_cast<PlaceholderPage *>(pushed))
+                shown.append(QStringLiteral("inventory ") + standIn->topBar()->title());
+        }
+        return shown;
+    }
+
     QLineEdit *field() const { return page->searchField(); }
     QString message() const { return MessageArea::of(&window.window).text(); }
 
@@ -126,8 +129,6 @@ public:
     QString drawer;
     QString box;
     WhereIsPage *page = nullptr;
-    QStringList opened;
-    std::vector<std::unique_ptr<QWidget>> pages;
 };
 
 // Each lot row of a card as "place | colour".
@@ -179,7 +180,7 @@ void TestWhereIsPage::cardsAndOpeningPlaces()
     tap(rows[3]); // no place: nothing
     tap(rows[2]); // in the cabinet's grid: the grid page with the drawer highlighted
     tap(rows[1]); // in no grid: its inventory
-    QCOMPARE(f.opened, (QStringList{"grid cabinet drawer", "inventory box"}));
+    QCOMPARE(f.opened(), (QStringList{"grid cabinet drawer", "inventory Box"}));
     QVERIFY(!rows[3]->isActivatable());
 
     // The results follow the archive.
@@ -212,9 +213,9 @@ void TestWhereIsPage::labels_data()
     QTest::addColumn<bool>("notFound");
 
     // "box" and "unknown" stand for the box's id and an id of no place.
-    QTest::newRow("pasted") << "paste" << "kelvara://loc/box" << QStringList{"inventory box"} << "" << false;
-    QTest::newRow("pasted, capitals") << "paste" << "KELVARA://LOC/box" << QStringList{"inventory box"} << "" << false;
-    QTest::newRow("typed until complete") << "type" << "kelvara://loc/box" << QStringList{"inventory box"} << ""
+    QTest::newRow("pasted") << "paste" << "kelvara://loc/box" << QStringList{"inventory Box"} << "" << false;
+    QTest::newRow("pasted, capitals") << "paste" << "KELVARA://LOC/box" << QStringList{"inventory Box"} << "" << false;
+    QTest::newRow("typed until complete") << "type" << "kelvara://loc/box" << QStringList{"inventory Box"} << ""
                                           << false;
     // Nothing at the id's first characters; Enter takes what is there.
     QTest::newRow("typed half an id, then Enter")
@@ -252,9 +253,9 @@ void TestWhereIsPage::labels()
     if (notFound)
         QTRY_COMPARE(f.message(), QStringLiteral("Location not found in this archive: it may have been deleted, or "
                                                  "this device isn't synced yet."));
-    QTRY_COMPARE(f.opened, opened);
+    QTRY_COMPARE(f.opened(), opened);
     test::settle(50);
-    QCOMPARE(f.opened, opened);
+    QCOMPARE(f.opened(), opened);
     QCOMPARE(f.field()->text(), left);
     if (!notFound)
         QCOMPARE(f.message(), QString());
