@@ -45,6 +45,7 @@ public:
         : window(QSize(900, 800))
     {
         test::applyTheme();
+        test::pointCatalogServerAtNothing();
         const QString sizes = dir.filePath(QStringLiteral("part_sizes.csv.gz"));
         if (withPartSizes)
             test::writeFile(sizes, test::gzip("part,x,y,z\n3001,10,10,10\n"));

@@ -12,7 +12,6 @@
 #include "app_services.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_repository.h"
-#include "data/catalog/catalog_settings.h"
 #include "labels/label_uri.h"
 #include "providers.h"
 #include "support/test_support.h"
@@ -46,12 +45,7 @@ public:
         : window(QSize(800, 900))
     {
         test::applyTheme();
-        // Part pictures come from a local address that answers nothing: never the internet.
-        catalog::CatalogServer server;
-        server.scheme = QStringLiteral("http");
-        server.host = QStringLiteral("127.0.0.1");
-        server.port = 9;
-        catalog::setCatalogServer(server);
+        test::pointCatalogServerAtNothing();
         services = AppServices::initialize(dir.path());
         providers = std::make_unique<Providers>(*services);
         cabinet = await(repo().addLocation({.kind = LocationKind::cabinet, .name = QStringLiteral("Cabinet")}));
