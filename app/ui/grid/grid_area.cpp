@@ -10,7 +10,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include "l10n/app_localizations.h"
@@ -18,6 +17,7 @@
 #include "ui/occupancy/occupancy_bar.h"
 #include "ui/occupancy/occupancy_display.h"
 #include "ui/shared/brick_drawings.h"
+#include "ui/shared/clamped_label.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/part_image.h"
 #include "ui/theme/theme.h"
@@ -36,33 +36,6 @@ constexpr double dotSize = 10;
 constexpr double dotGap = 2;
 constexpr int maxDots = 6;
 constexpr double plusSize = 16;
-
-// The text in at most `maxLines` lines of `width`, the last cut with an ellipsis when more
-// would follow.
-QStringList fitLines(const QString &text, const QFont &font, double width, int maxLines)
-{
-    const QFontMetricsF metrics(font);
-    if (width <= 0 || text.isEmpty())
-        return {};
-    if (metrics.horizontalAdvance(text) <= width)
-        return {text};
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
 
 QFont boldFont(TextRole role)
 {
@@ -299,7 +272,7 @@ GridArea::TileFrame GridArea::frameOf(const GridTile &tile) const
         bottom -= plan.barHeight + 2;
     }
     const QFont labelFont = boldFont(plan.tiny ? TextRole::labelSmall : TextRole::labelLarge);
-    frame.labelLines = fitLines(tileLabel(tile.place), labelFont, content.width(), 2);
+    frame.labelLines = fitTextLines(tileLabel(tile.place), labelFont, content.width(), 2);
     const double labelHeight = linesHeight(frame.labelLines, labelFont);
     if (plan.tiny) {
         const double space = std::max(bottom - content.top(), 0.0);
@@ -318,9 +291,9 @@ GridArea::TileFrame GridArea::frameOf(const GridTile &tile) const
     if (plan.pieceCount) {
         const QFont countFont = boldFont(TextRole::labelSmall);
         const QString text = countText(this, tile);
-        frame.countLines = fitLines(text, countFont, content.width(), 2);
+        frame.countLines = fitTextLines(text, countFont, content.width(), 2);
         if (linesHeight(frame.countLines, countFont) > bottom - top)
-            frame.countLines = fitLines(text, countFont, content.width(), 1);
+            frame.countLines = fitTextLines(text, countFont, content.width(), 1);
         const double height = linesHeight(frame.countLines, countFont);
         if (height <= bottom - top) {
             frame.count = QRectF(content.left(), bottom - height, content.width(), height);

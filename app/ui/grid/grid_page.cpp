@@ -42,17 +42,6 @@ using archive::LocationTree;
 
 namespace {
 
-// Whether a write went through (a failure was already shown by reportFailure).
-bool succeeded(QFuture<void> done)
-{
-    try {
-        done.waitForFinished();
-        return !done.isCanceled();
-    } catch (...) {
-        return false;
-    }
-}
-
 QString menuSymbol(CellAction action)
 {
     switch (action) {

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -31,26 +30,6 @@ namespace {
 
 constexpr int maxBodyWidth = 1100;
 
-// Whether a write went through (a failure was already shown by reportFailure).
-bool succeeded(QFuture<void> done)
-{
-    try {
-        done.waitForFinished();
-        return !done.isCanceled();
-    } catch (...) {
-        return false;
-    }
-}
-
-QWidget *centred(QWidget *child, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(child, 0, Qt::AlignCenter);
-    return box;
-}
-
 } // namespace
 
 PlacementPage::PlacementPage(Providers &providers, QWidget *parent)
@@ -68,16 +47,12 @@ PlacementPage::PlacementPage(Providers &providers, QWidget *parent)
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
 
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(160);
-    m_loading = centred(progress, m_body);
+    m_loading = loadingBox(m_body);
     m_body->addWidget(m_loading);
 
     m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
     m_error->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(centred(m_error, m_body));
+    m_body->addWidget(centredBox(m_error, m_body));
 
     m_empty = new EmptyState(QStringLiteral("check_circle"), QString(), QString(), nullptr, m_body);
     m_body->addWidget(m_empty);

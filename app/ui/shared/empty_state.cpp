@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollArea>
 
 #include "ui/icons.h"
@@ -157,6 +158,24 @@ QScrollArea *setScrollingBody(QWidget *page, QWidget *column, int maxWidth)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PageBody(scroll, maxWidth));
     return scroll;
+}
+
+QWidget *centredBox(QWidget *child, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(child, 0, Qt::AlignCenter);
+    return box;
+}
+
+QWidget *loadingBox(QWidget *parent)
+{
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(160);
+    return centredBox(progress, parent);
 }
 
 } // namespace kelvara::ui

@@ -62,4 +62,9 @@ private:
 // PageBody around the scroll area); the column is as wide as the room it gets.
 QScrollArea *setScrollingBody(QWidget *page, QWidget *column, int maxWidth);
 
+// `child` in the middle of a box of its own, at least 24 from its edges.
+QWidget *centredBox(QWidget *child, QWidget *parent = nullptr);
+// A running progress bar, 160 wide, in the middle of its box: a page's body while it loads.
+QWidget *loadingBox(QWidget *parent = nullptr);
+
 } // namespace kelvara::ui

@@ -115,4 +115,15 @@ QFuture<T> reportFailure(const QWidget *context, QFuture<T> future)
     });
 }
 
+// Whether a write that reportFailure watched went through (its failure was shown already).
+inline bool succeeded(QFuture<void> done)
+{
+    try {
+        done.waitForFinished();
+        return !done.isCanceled();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace kelvara::ui

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,15 +37,6 @@ namespace {
 constexpr int maxBodyWidth = 800;
 // Cards are made as the list scrolls, this many at a time.
 constexpr int cardBatch = 20;
-
-QWidget *centred(QWidget *child, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(child, 0, Qt::AlignCenter);
-    return box;
-}
 
 } // namespace
 
@@ -94,15 +84,11 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
     contentLayout->addLayout(fieldRow);
 
     m_results = new QStackedWidget(content);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(160);
-    m_loading = centred(progress, m_results);
+    m_loading = loadingBox(m_results);
     m_results->addWidget(m_loading);
     m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
     m_error->setAlignment(Qt::AlignCenter);
-    m_results->addWidget(centred(m_error, m_results));
+    m_results->addWidget(centredBox(m_error, m_results));
     m_start = new EmptyState(QStringLiteral("search"), QString(), QString(), nullptr, m_results);
     m_results->addWidget(m_start);
     m_noResults = new EmptyState(QStringLiteral("search_off"), QString(), QString(), nullptr, m_results);
