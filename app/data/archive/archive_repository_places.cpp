@@ -47,6 +47,12 @@ void updateWithIds(db::Connection &connection, const QStringList &ids, const Loc
 
 } // namespace
 
+QString seriesPlaceName(const QString &prefix, int number, int last)
+{
+    const int width = int(QString::number(last).size());
+    return prefix + QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
+}
+
 LocationsCompanion ArchiveRepository::newLocation(const QString &id, const std::optional<QString> &parentId,
                                                   LocationKind kind, const QString &name, const QString &code,
                                                   const QDateTime &now, const std::optional<GridCell> &cell,
@@ -99,9 +105,8 @@ QFuture<void> ArchiveRepository::addLocationSeries(const QString &prefix, int fr
         if (from < 0 || qint64(to) - from + 1 > maxSeriesLength)
             throw db::DatabaseError(QStringLiteral("A series of places runs from 0 or more over at most %1 numbers.")
                                         .arg(maxSeriesLength));
-        const int width = int(QString::number(to).size());
         for (int n = from; n <= to; ++n) {
-            const QString code = prefix + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+            const QString code = seriesPlaceName(prefix, n, to);
             insertRow(w.db, newLocation(newId(), parentId, kind, code, code, w.now, std::nullopt, QString(), n));
         }
     });

@@ -45,4 +45,8 @@ struct LocationEdit
     QStringList sameSizeIds{};
 };
 
+// The name and code of the place numbered `number` in a series ending at `last`: the prefix and
+// the number with leading zeros up to the digits of `last` ("A" 7 of 10 gives "A07").
+QString seriesPlaceName(const QString &prefix, int number, int last);
+
 } // namespace kelvara::archive
