@@ -1,5 +1,7 @@
 #include "ui/shared/fit_scroll_area.h"
 
+#include <QEvent>
+
 namespace kelvara::ui {
 
 FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent)
@@ -14,6 +16,16 @@ FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent)
     // See-through: setWidget makes the content fill its background.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+}
+
+bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // The area is a layout boundary: without this the layout around it keeps the height it
+    // asked for before. Queued, so that the content has laid itself out by then.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, [this] { updateGeometry(); }, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 int FitScrollArea::heightForWidth(int width) const

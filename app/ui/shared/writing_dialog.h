@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFuture>
+
+#include "ui/shared/alert_dialog.h"
+
+namespace kelvara::ui {
+
+// A dialog that writes itself (an editor) and closes once its write is through. While the write
+// runs the dialog counts as writing, so that a second press of its button writes nothing twice;
+// a failed write keeps it open and shows the error for 4 s. A dialog that has gone by the end of
+// its write is not touched.
+class WritingDialog : public AlertDialog
+{
+    Q_OBJECT
+public:
+    using AlertDialog::AlertDialog;
+
+    bool isWriting() const { return m_writing; }
+
+protected:
+    // Follows `write`; refresh() runs when it starts and when it fails.
+    void closeAfter(QFuture<void> write);
+    // Brings the controls in line with the input and isWriting().
+    virtual void refresh() = 0;
+
+private:
+    bool m_writing = false;
+};
+
+} // namespace kelvara::ui
