@@ -9,6 +9,8 @@
 #include "ui/home/home_links.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
+#include "ui/locations/location_editor_dialog.h"
+#include "ui/locations/location_series_dialog.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/navigator.h"
 #include "ui/where_is/where_is_page.h"
@@ -22,10 +24,15 @@ QWidget *ScreenContext::home() const
 
 QString ScreenContext::placeId(const QString &name) const
 {
+    return place(name).id;
+}
+
+archive::Location ScreenContext::place(const QString &name) const
+{
     if (const QList<archive::Location> *places = providers.locationsProvider().value())
         for (const archive::Location &place : *places)
             if (place.name == name)
-                return place.id;
+                return place;
     qFatal("the demo archive has no place named %s", qPrintable(name));
 }
 
@@ -59,6 +66,19 @@ QList<ScreenPage> screenPages()
         {QStringLiteral("grid-setup"),
          [](ScreenContext &c) {
              ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Drawer tower"))));
+         }},
+        {QStringLiteral("location-editor"),
+         [](ScreenContext &c) {
+             ui::locations::showLocationEditor(c.home(), c.providers, std::nullopt, c.place(QStringLiteral("Drawer 2")));
+         }},
+        {QStringLiteral("location-new"),
+         [](ScreenContext &c) {
+             ui::locations::showLocationEditor(c.home(), c.providers, c.place(QStringLiteral("Drawer tower")),
+                                               std::nullopt);
+         }},
+        {QStringLiteral("location-series"),
+         [](ScreenContext &c) {
+             ui::locations::showSeriesDialog(c.home(), c.providers, c.place(QStringLiteral("Drawer tower")));
          }},
     };
 }

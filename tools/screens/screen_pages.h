@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "data/archive/archive_records.h"
+
 class QWidget;
 
 namespace kelvara {
@@ -34,6 +36,8 @@ struct ScreenContext
     QWidget *home() const;
     // The id of the demo archive's place of that name (see scene_demo.h); fails when none.
     QString placeId(const QString &name) const;
+    // The demo archive's place of that name; fails when none.
+    archive::Location place(const QString &name) const;
 };
 
 struct ScreenPage

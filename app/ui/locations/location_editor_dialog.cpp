@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -97,9 +98,18 @@ LocationEditorDialog::LocationEditorDialog(Providers &providers, const std::opti
     section->addLayout(sizes);
     m_sizeHelp = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, m_sizeSection);
     section->addWidget(m_sizeHelp);
-    m_sameSize = new QCheckBox(m_sizeSection);
-    setTextStyle(m_sameSize, TextRole::bodyMedium, ColorRole::onSurface);
-    section->addWidget(m_sameSize);
+    // The box before its text; the text wraps (a check box's own text would not) and a click
+    // on it toggles the box.
+    m_sameSizeLine = new QWidget(m_sizeSection);
+    auto *sameSize = new QHBoxLayout(m_sameSizeLine);
+    sameSize->setContentsMargins(0, 0, 0, 0);
+    sameSize->setSpacing(8);
+    m_sameSize = new QCheckBox(m_sameSizeLine);
+    sameSize->addWidget(m_sameSize, 0, Qt::AlignTop);
+    m_sameSizeText = createLabel(TextRole::bodyMedium, ColorRole::onSurface, m_sameSizeLine);
+    m_sameSizeText->installEventFilter(this);
+    sameSize->addWidget(m_sameSizeText, 1);
+    section->addWidget(m_sameSizeLine);
     column->addWidget(m_sizeSection);
 
     if (m_existing) {
@@ -147,6 +157,14 @@ LocationEditorDialog::LocationEditorDialog(Providers &providers, const std::opti
     refresh();
 }
 
+bool LocationEditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sameSizeText && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        m_sameSize->toggle();
+    return WritingDialog::eventFilter(watched, event);
+}
+
 std::optional<QString> LocationEditorDialog::parentId() const
 {
     if (m_existing)
@@ -189,13 +207,13 @@ void LocationEditorDialog::refresh()
     const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
     const archive::Location *holder = tree ? (*tree)[parentId()] : nullptr;
     const QList<archive::Location> besides = siblings();
-    m_sameSize->setVisible(!besides.isEmpty() && holder);
+    m_sameSizeLine->setVisible(!besides.isEmpty() && holder);
     if (!m_texts)
         return;
     if (m_inside)
         m_inside->setText(m_texts->insideLocation(m_parent->name));
     if (holder)
-        m_sameSize->setText(m_texts->innerSizeSiblings(besides.size(), holder->name));
+        m_sameSizeText->setText(m_texts->innerSizeSiblings(besides.size(), holder->name));
 }
 
 void LocationEditorDialog::save()

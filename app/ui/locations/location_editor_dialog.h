@@ -66,8 +66,14 @@ public:
     // Width, depth, height.
     const std::array<QLineEdit *, 3> &sizeEdits() const { return m_size; }
     QLabel *sizeHelp() const { return m_sizeHelp; }
+    // The same-dimensions option: its line (shown when there are siblings), box and text.
+    QWidget *sameSizeLine() const { return m_sameSizeLine; }
     QCheckBox *sameSizeBox() const { return m_sameSize; }
+    QLabel *sameSizeText() const { return m_sameSizeText; }
     QPushButton *saveButton() const { return m_save; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The siblings worked out from the current tree and kind.
@@ -95,7 +101,9 @@ private:
     std::array<QLineEdit *, 3> m_size{};
     std::array<InputField *, 3> m_sizeFields{};
     QLabel *m_sizeHelp;
+    QWidget *m_sameSizeLine;
     QCheckBox *m_sameSize;
+    QLabel *m_sameSizeText;
     QPushButton *m_save;
 };
 

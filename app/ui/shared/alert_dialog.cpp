@@ -89,12 +89,7 @@ void AlertDialog::setContent(QWidget *content)
 void AlertDialog::setContentWidth(int width)
 {
     m_contentWidth = width;
-    if (width > 0) {
-        m_scroll->setFixedWidth(width);
-    } else {
-        m_scroll->setMinimumWidth(0);
-        m_scroll->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
+    m_scroll->setMaximumWidth(width > 0 ? width : QWIDGETSIZE_MAX);
     updateGeometry();
 }
 

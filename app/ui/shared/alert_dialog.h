@@ -43,7 +43,8 @@ public:
     void setMessage(const QString &message);
     // A view below the message; the dialog takes it over.
     void setContent(QWidget *content);
-    // The width of the message and content column; 0 (the default) for the natural width.
+    // The width of the message and content column; 0 (the default) for the natural width. A
+    // window too narrow for it makes the column narrower.
     void setContentWidth(int width);
 
     // A button at the end of the row (after the ones added before).

@@ -20,6 +20,7 @@
 #include "ui/shared/location_kinds.h"
 #include "ui/shared/message_area.h"
 #include "ui/theme/theme.h"
+#include "ui/undo/undo_shortcuts.h"
 #include "ui/view_test_support.h"
 
 using namespace kelvara;
@@ -38,6 +39,7 @@ struct Fixture
     std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
     std::unique_ptr<Providers> providers = std::make_unique<Providers>(*services);
     test::TestWindow w{QSize(900, 800)};
+    UndoShortcuts shortcuts{*providers, &w.window};
 
     ArchiveRepository &repo() { return *services->archive().repository(); }
 
@@ -75,6 +77,9 @@ struct Fixture
         }
         return false;
     }
+
+    // Ctrl+Z, as the user undoes once the dialog has closed.
+    void undoByKey() { QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier); }
 
     template<class D>
     D *top()
@@ -141,7 +146,7 @@ void TestLocationDialogs::createsAChildAndUndoes()
     QCOMPARE(dialog->kindField()->value(), K::drawer);
     QVERIFY(dialog->sizeSection()->isVisible());
     // Nothing else in the cabinet yet: no option to share the dimensions.
-    QVERIFY(!dialog->sameSizeBox()->isVisible());
+    QVERIFY(!dialog->sameSizeLine()->isVisible());
     QTRY_VERIFY(dialog->nameEdit()->hasFocus());
 
     QTest::keyClicks(dialog->nameEdit(), QStringLiteral("  Drawer A "));
@@ -165,8 +170,8 @@ void TestLocationDialogs::createsAChildAndUndoes()
     QCOMPARE(drawer->innerDepth, std::optional(30.5));
     QCOMPARE(drawer->innerHeight, std::optional(20.0));
 
-    QCOMPARE(test::await(f.repo().undo()), std::optional(ArchiveOp::addLocation));
-    QVERIFY(!f.placeNamed("Drawer A"));
+    f.undoByKey();
+    QTRY_VERIFY(!f.placeNamed("Drawer A"));
 }
 
 void TestLocationDialogs::sizeFieldsDecideSave()
@@ -186,7 +191,7 @@ void TestLocationDialogs::sizeFieldsDecideSave()
     QCOMPARE(dialog->sizeEdits()[0]->text(), QStringLiteral("40"));
     QCOMPARE(dialog->sizeEdits()[1]->text(), QStringLiteral("12.5"));
     // A top-level place never offers the same dimensions to others.
-    QVERIFY(!dialog->sameSizeBox()->isVisible());
+    QVERIFY(!dialog->sameSizeLine()->isVisible());
 
     const QColor normal = Theme::current().colors.onSurfaceVariant();
     const QColor error = Theme::current().colors.error();
@@ -231,7 +236,8 @@ void TestLocationDialogs::sizeFieldsDecideSave()
     QCOMPARE(saved->kind, K::cabinet);
     QCOMPARE(saved->innerWidth, std::nullopt);
 
-    QCOMPARE(test::await(f.repo().undo()), std::optional(ArchiveOp::editLocation));
+    f.undoByKey();
+    QTRY_VERIFY(f.placeNamed("Drawer"));
     QCOMPARE(f.placeNamed("Drawer")->innerDepth, std::optional(12.5));
 }
 
@@ -275,15 +281,15 @@ void TestLocationDialogs::sameSizeOption()
     const QFuture<QVariant> closed = showLocationEditor(&f.w.window, *f.providers, std::nullopt, f.placeNamed("Drawer 2"));
     auto *dialog = f.top<LocationEditorDialog>();
     QVERIFY(dialog);
-    QVERIFY(dialog->sameSizeBox()->isVisible());
-    QCOMPARE(dialog->sameSizeBox()->text(), QStringLiteral("Same dimensions for the other 3 of this kind in Cabinet"));
+    QVERIFY(dialog->sameSizeLine()->isVisible());
+    QCOMPARE(dialog->sameSizeText()->text(), QStringLiteral("Same dimensions for the other 3 of this kind in Cabinet"));
     if (option)
-        QTest::mouseClick(dialog->sameSizeBox(), Qt::LeftButton, {}, QPoint(8, dialog->sameSizeBox()->height() / 2));
+        QTest::mouseClick(dialog->sameSizeText(), Qt::LeftButton);
     QCOMPARE(dialog->sameSizeBox()->isChecked(), option);
 
     chooseKind(dialog->kindField(), kind);
     if (!checkboxText.isEmpty())
-        QCOMPARE(dialog->sameSizeBox()->text(), checkboxText);
+        QCOMPARE(dialog->sameSizeText()->text(), checkboxText);
     for (QLineEdit *edit : dialog->sizeEdits())
         retype(edit, QStringLiteral("12,5"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
@@ -302,7 +308,8 @@ void TestLocationDialogs::sameSizeOption()
         QCOMPARE(f.placeNamed("Drawer 2")->innerWidth, std::nullopt);
 
     // One undo puts every place back.
-    QCOMPARE(test::await(f.repo().undo()), std::optional(ArchiveOp::editLocation));
+    f.undoByKey();
+    QTRY_COMPARE(f.repo().history().undoOp(), std::optional(ArchiveOp::addLocation));
     for (const Location &place : f.places()) {
         if (place.id != cabinet)
             QCOMPARE(place.innerWidth, std::optional(old.width));
@@ -347,8 +354,8 @@ void TestLocationDialogs::seriesOfTwelveAndUndo()
     names.sort();
     QCOMPARE(names, expected);
 
-    QCOMPARE(test::await(f.repo().undo()), std::optional(ArchiveOp::addLocation));
-    QCOMPARE(f.places().size(), 1);
+    f.undoByKey();
+    QTRY_COMPARE(f.places().size(), 1);
 }
 
 void TestLocationDialogs::seriesRangeLimits()

@@ -1,0 +1,312 @@
+#include <memory>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_database.h"
+#include "preferences_store.h"
+#include "providers.h"
+#include "support/test_support.h"
+#include "ui/locations/location_drag.h"
+#include "ui/undo/undo_shortcuts.h"
+#include "ui/view_test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+using namespace kelvara::ui;
+using namespace kelvara::ui::locations;
+
+namespace {
+
+using K = LocationKind;
+constexpr int kRowHeight = 40;
+
+// A real archive and a plain list of one button per place, in tree order, under the top-level
+// strip: what a list gives the drag (its rows and where they lie), and taps that reach the rows.
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
+    std::unique_ptr<Providers> providers = std::make_unique<Providers>(*services);
+    test::TestWindow w{QSize(600, 600)};
+    RootDropStrip *strip = nullptr;
+    QWidget *list = nullptr;
+    QHash<QString, QPushButton *> rows;
+    QStringList tapped;
+    std::unique_ptr<UndoShortcuts> shortcuts;
+    LocationDrag *drag = nullptr;
+
+    ArchiveRepository &repo() { return *services->archive().repository(); }
+
+    QString add(const QString &name, K kind, const std::optional<QString> &parent = std::nullopt)
+    {
+        return test::await(repo().addLocation({.code = {}, .kind = kind, .name = name, .parentId = parent}));
+    }
+
+    std::optional<Location> placeNamed(const QString &name)
+    {
+        const QList<Location> all =
+            test::await(repo().database()->run([](db::Connection &c) { return selectRows<Location>(c); }));
+        for (const Location &place : all) {
+            if (place.name == name)
+                return place;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QString> parentOf(const QString &name) { return placeNamed(name)->parentId; }
+
+    QStringList openSet() { return services->preferencesStore().value().expandedLocations.value_or(QStringList()); }
+
+    // Room (Cabinet (Drawer), Shelf, Bag), Attic; the list shows them all, Cabinet closed.
+    bool build()
+    {
+        const QString room = add(QStringLiteral("Room"), K::warehouse);
+        const QString cabinet = add(QStringLiteral("Cabinet"), K::cabinet, room);
+        add(QStringLiteral("Drawer"), K::drawer, cabinet);
+        add(QStringLiteral("Shelf"), K::shelf, room);
+        add(QStringLiteral("Bag"), K::bag, room);
+        add(QStringLiteral("Attic"), K::warehouse);
+        test::await(services->preferencesStore().update(
+            services->preferencesStore().value().copyWith({.expandedLocations = QStringList{room}})));
+
+        auto *layout = new QVBoxLayout(&w.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        strip = new RootDropStrip;
+        strip->hide();
+        layout->addWidget(strip);
+        list = new QWidget;
+        layout->addWidget(list, 1);
+        const QStringList names{"Room", "Cabinet", "Drawer", "Shelf", "Bag", "Attic"};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            auto *row = new QPushButton(names[i], list);
+            row->setGeometry(0, int(i) * kRowHeight, 400, kRowHeight);
+            QObject::connect(row, &QPushButton::clicked, [this, name = names[i]] { tapped.append(name); });
+            rows.insert(names[i], row);
+        }
+        drag = new LocationDrag(*providers, list, [this](const QPoint &at) -> std::optional<DragRow> {
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+                if (it.value()->geometry().contains(at))
+                    return DragRow{*placeNamed(it.key()), it.value()->geometry()};
+            }
+            return std::nullopt;
+        });
+        drag->setRootStrip(strip);
+        QObject::connect(drag, &LocationDrag::started, strip, &QWidget::show);
+        QObject::connect(drag, &LocationDrag::ended, strip, &QWidget::hide);
+        shortcuts = std::make_unique<UndoShortcuts>(*providers, &w.window);
+        if (!w.show())
+            return false;
+        // The drop rule reads the places as the providers have them.
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            const LocationTree *tree = providers->locationTreeProvider().value();
+            if (tree && tree->places().size() == names.size())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return false;
+    }
+
+    QPoint centre(const QString &name) { return rows[name]->rect().center(); }
+
+    // Holds the pointer down on a row for `ms`.
+    void press(const QString &name, int ms = 600)
+    {
+        QTest::mousePress(rows[name], Qt::LeftButton, {}, centre(name));
+        QTest::qWait(ms);
+    }
+    void moveOnto(QWidget *widget, QPoint at) { QTest::mouseMove(widget, at); }
+    void moveOnto(const QString &name) { moveOnto(rows[name], centre(name)); }
+    void releaseOn(QWidget *widget, QPoint at) { QTest::mouseRelease(widget, Qt::LeftButton, {}, at); }
+    void releaseOn(const QString &name) { releaseOn(rows[name], centre(name)); }
+    QPoint stripCentre() { return strip->boxRect().center(); }
+};
+
+} // namespace
+
+class TestLocationDrag : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void dropOnAClosedPlaceMovesItThereAndOpensIt();
+    void dropOnTheStripMovesToTheTopLevel();
+    void refusedDrops_data();
+    void refusedDrops();
+    void targetIsJudgedAtTheDrop();
+    void shortPressesAndMovesStartNoDrag();
+    void escapeCancels();
+};
+
+void TestLocationDrag::initTestCase()
+{
+    test::applyTheme();
+}
+
+void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    const QString cabinet = f.placeNamed("Cabinet")->id;
+    QVERIFY(!f.openSet().contains(cabinet));
+    QSignalSpy targets(f.drag, &LocationDrag::targetChanged);
+
+    const QPoint rowCorner = f.list->mapTo(&f.w.window, f.rows["Shelf"]->geometry().topLeft());
+    f.press("Shelf");
+    QVERIFY(f.drag->isDragging());
+    QCOMPARE(f.drag->draggingId(), f.placeNamed("Shelf")->id);
+    QVERIFY(f.strip->isVisible());
+    QVERIFY(f.drag->feedback() && f.drag->feedback()->isVisible());
+    // The point that was grabbed stays under the pointer (the rows moved down for the strip).
+    QCOMPARE(f.drag->feedback()->pos(), rowCorner);
+
+    f.moveOnto("Cabinet");
+    QCOMPARE(f.drag->targetId(), std::optional(cabinet));
+    QCOMPARE(targets.last().at(0).value<std::optional<QString>>(), std::optional(cabinet));
+    f.releaseOn("Cabinet");
+    QVERIFY(!f.drag->isDragging());
+    QVERIFY(!f.strip->isVisible());
+    // The release ended the drag: it is no tap on the row it started on.
+    QVERIFY(f.tapped.isEmpty());
+
+    QTRY_COMPARE(f.parentOf("Shelf"), std::optional(cabinet));
+    // The last child of its new parent.
+    QVERIFY(f.placeNamed("Shelf")->sortOrder > f.placeNamed("Drawer")->sortOrder);
+    QTRY_VERIFY(f.openSet().contains(cabinet));
+
+    QTest::keyClick(&f.w.window, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(f.parentOf("Shelf"), f.placeNamed("Room")->id);
+}
+
+void TestLocationDrag::dropOnTheStripMovesToTheTopLevel()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    const QStringList open = f.openSet();
+
+    f.press("Cabinet");
+    QVERIFY(f.strip->isVisible());
+    QVERIFY(!f.strip->isActive());
+    f.moveOnto(f.strip, f.stripCentre());
+    QVERIFY(f.strip->isActive());
+    QCOMPARE(f.drag->targetId(), std::nullopt);
+    f.releaseOn(f.strip, f.stripCentre());
+
+    QTRY_COMPARE(f.parentOf("Cabinet"), std::nullopt);
+    QVERIFY(f.placeNamed("Cabinet")->sortOrder > f.placeNamed("Attic")->sortOrder);
+    test::settle();
+    QCOMPARE(f.openSet(), open);
+
+    QTest::keyClick(&f.w.window, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(f.parentOf("Cabinet"), f.placeNamed("Room")->id);
+}
+
+void TestLocationDrag::refusedDrops_data()
+{
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target"); // empty: the strip
+
+    QTest::newRow("onto its own parent") << "Shelf" << "Room";
+    QTest::newRow("a top-level place onto the strip") << "Attic" << "";
+    QTest::newRow("onto itself") << "Cabinet" << "Cabinet";
+    QTest::newRow("onto a place below it") << "Room" << "Drawer";
+    QTest::newRow("onto a bag") << "Shelf" << "Bag";
+}
+
+void TestLocationDrag::refusedDrops()
+{
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+
+    Fixture f;
+    QVERIFY(f.build());
+    const std::optional<QString> parent = f.parentOf(dragged);
+    const QStringList open = f.openSet();
+
+    f.press(dragged);
+    QVERIFY(f.drag->isDragging());
+    QWidget *at = target.isEmpty() ? static_cast<QWidget *>(f.strip) : f.rows[target];
+    const QPoint point = target.isEmpty() ? f.stripCentre() : f.centre(target);
+    f.moveOnto(at, point);
+    // Not highlighted.
+    QCOMPARE(f.drag->targetId(), std::nullopt);
+    QVERIFY(!f.strip->isActive());
+    f.releaseOn(at, point);
+    QVERIFY(!f.drag->isDragging());
+
+    test::settle(100);
+    QCOMPARE(f.parentOf(dragged), parent);
+    QCOMPARE(f.openSet(), open);
+    QCOMPARE(f.repo().history().undoOp(), std::optional(ArchiveOp::addLocation));
+}
+
+void TestLocationDrag::targetIsJudgedAtTheDrop()
+{
+    Fixture f;
+    QVERIFY(f.build());
+
+    f.press("Shelf");
+    f.moveOnto("Attic");
+    QCOMPARE(f.drag->targetId(), f.placeNamed("Attic")->id);
+    // Attic turns into a bag while the pointer is held over it.
+    const QString attic = f.placeNamed("Attic")->id;
+    test::await(f.repo().updateLocation(attic, {.code = {}, .kind = K::bag, .name = "Attic"}));
+    QTRY_COMPARE((*f.providers->locationTreeProvider().value())[attic]->kind, K::bag);
+    f.releaseOn("Attic");
+
+    test::settle(100);
+    QCOMPARE(f.parentOf("Shelf"), f.placeNamed("Room")->id);
+    QCOMPARE(f.repo().history().undoOp(), std::optional(ArchiveOp::editLocation));
+}
+
+void TestLocationDrag::shortPressesAndMovesStartNoDrag()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    QSignalSpy started(f.drag, &LocationDrag::started);
+
+    // A press held shorter than 500 ms is a tap: the row opens.
+    f.press("Shelf", 300);
+    f.releaseOn("Shelf");
+    QCOMPARE(f.tapped, QStringList{"Shelf"});
+    test::settle(400);
+
+    // A press that moves away before the time is up starts nothing either.
+    QTest::mousePress(f.rows["Shelf"], Qt::LeftButton, {}, f.centre("Shelf"));
+    QTest::mouseMove(f.rows["Shelf"], f.centre("Shelf") + QPoint(0, 30));
+    QTest::qWait(600);
+    QVERIFY(!f.drag->isDragging());
+    f.releaseOn(f.rows["Shelf"], f.centre("Shelf") + QPoint(0, 30));
+
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!f.strip->isVisible());
+}
+
+void TestLocationDrag::escapeCancels()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    QSignalSpy ended(f.drag, &LocationDrag::ended);
+
+    f.press("Shelf");
+    f.moveOnto("Cabinet");
+    QTest::keyClick(&f.w.window, Qt::Key_Escape);
+    QVERIFY(!f.drag->isDragging());
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!f.strip->isVisible());
+    f.releaseOn("Cabinet");
+    test::settle(100);
+    QCOMPARE(f.parentOf("Shelf"), f.placeNamed("Room")->id);
+}
+
+QTEST_MAIN(TestLocationDrag)
+#include "tst_location_drag.moc"
