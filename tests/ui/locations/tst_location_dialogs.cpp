@@ -1,27 +1,18 @@
-#include <memory>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "app_services.h"
-#include "data/archive/archive_controller.h"
-#include "data/archive/archive_database.h"
-#include "providers.h"
-#include "support/test_support.h"
+#include "archive_window.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/location_series_dialog.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/location_kinds.h"
 #include "ui/shared/message_area.h"
 #include "ui/theme/theme.h"
-#include "ui/undo/undo_shortcuts.h"
-#include "ui/view_test_support.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
@@ -32,59 +23,34 @@ namespace {
 
 using K = LocationKind;
 
-// A real archive in a temporary folder, its providers and an English window.
-struct Fixture
+struct Fixture : test::ArchiveWindow
 {
-    QTemporaryDir dir;
-    std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
-    std::unique_ptr<Providers> providers = std::make_unique<Providers>(*services);
-    test::TestWindow w{QSize(900, 800)};
-    UndoShortcuts shortcuts{*providers, &w.window};
-
-    ArchiveRepository &repo() { return *services->archive().repository(); }
-
-    QString add(const QString &name, K kind, const std::optional<QString> &parent = std::nullopt,
-                std::optional<InnerSize> size = std::nullopt)
+    Fixture()
+        : ArchiveWindow(QSize(900, 800))
     {
-        return test::await(repo().addLocation({.code = {}, .kind = kind, .name = name, .parentId = parent,
-                                               .innerSize = size}));
     }
-
-    QList<Location> places()
-    {
-        return test::await(repo().database()->run([](db::Connection &c) { return selectRows<Location>(c); }));
-    }
-
-    std::optional<Location> placeNamed(const QString &name)
-    {
-        for (const Location &place : places()) {
-            if (place.name == name)
-                return place;
-        }
-        return std::nullopt;
-    }
-
-    // Waits until the providers' tree holds every place of the archive.
-    bool treeCaughtUp()
-    {
-        const qsizetype count = places().size();
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            const LocationTree *tree = providers->locationTreeProvider().value();
-            if (providers->locationTreeProvider().isReady() && tree && tree->places().size() == count)
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return false;
-    }
-
-    // Ctrl+Z, as the user undoes once the dialog has closed.
-    void undoByKey() { QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier); }
 
     template<class D>
     D *top()
     {
         return qobject_cast<D *>(DialogHost::of(&w.window).top());
+    }
+
+    // Opens the series dialog (12 places) or the editor of a new place named Drawer inside
+    // Cabinet; the future of its closing and its writing button.
+    std::pair<QFuture<QVariant>, QPushButton *> openFilled(bool series)
+    {
+        const Location cabinet = *placeNamed("Cabinet");
+        if (series) {
+            QFuture<QVariant> closed = showSeriesDialog(&w.window, *providers, cabinet);
+            auto *dialog = top<LocationSeriesDialog>();
+            dialog->toEdit()->setText(QStringLiteral("12"));
+            return {closed, dialog->createButton()};
+        }
+        QFuture<QVariant> closed = showLocationEditor(&w.window, *providers, cabinet, std::nullopt);
+        auto *dialog = top<LocationEditorDialog>();
+        QTest::keyClicks(dialog->nameEdit(), QStringLiteral("Drawer"));
+        return {closed, dialog->saveButton()};
     }
 };
 
@@ -399,21 +365,7 @@ void TestLocationDialogs::doubleClickWritesOnce()
     QVERIFY(f.treeCaughtUp());
     QVERIFY(f.w.show());
 
-    QFuture<QVariant> closed;
-    QPushButton *button = nullptr;
-    if (series) {
-        closed = showSeriesDialog(&f.w.window, *f.providers, *f.placeNamed("Cabinet"));
-        auto *dialog = f.top<LocationSeriesDialog>();
-        QVERIFY(dialog);
-        retype(dialog->toEdit(), QStringLiteral("12"));
-        button = dialog->createButton();
-    } else {
-        closed = showLocationEditor(&f.w.window, *f.providers, f.placeNamed("Cabinet"), std::nullopt);
-        auto *dialog = f.top<LocationEditorDialog>();
-        QVERIFY(dialog);
-        QTest::keyClicks(dialog->nameEdit(), QStringLiteral("Drawer"));
-        button = dialog->saveButton();
-    }
+    const auto [closed, button] = f.openFilled(series);
     QTest::mouseDClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(test::waitFor(closed));
@@ -442,20 +394,10 @@ void TestLocationDialogs::failedWriteKeepsTheDialogOpen()
     f.add(QStringLiteral("Cabinet"), K::cabinet);
     QVERIFY(f.treeCaughtUp());
     QVERIFY(f.w.show());
-    const Location cabinet = *f.placeNamed("Cabinet");
 
-    QFuture<QVariant> closed;
-    QPushButton *button = nullptr;
-    if (series) {
-        closed = showSeriesDialog(&f.w.window, *f.providers, cabinet);
-        button = f.top<LocationSeriesDialog>()->createButton();
-    } else {
-        closed = showLocationEditor(&f.w.window, *f.providers, cabinet, std::nullopt);
-        QTest::keyClicks(f.top<LocationEditorDialog>()->nameEdit(), QStringLiteral("Drawer"));
-        button = f.top<LocationEditorDialog>()->saveButton();
-    }
+    const auto [closed, button] = f.openFilled(series);
     // The parent goes while the dialog is open: the new places cannot join it.
-    test::await(f.repo().deleteLocation(cabinet.id));
+    test::await(f.repo().deleteLocation(f.placeNamed("Cabinet")->id));
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(!MessageArea::of(&f.w.window).text().isEmpty());
     QCOMPARE(MessageArea::of(&f.w.window).duration(), MessageArea::defaultDuration);

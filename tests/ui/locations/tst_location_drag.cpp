@@ -1,20 +1,11 @@
-#include <memory>
-
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "app_services.h"
-#include "data/archive/archive_controller.h"
-#include "data/archive/archive_database.h"
+#include "archive_window.h"
 #include "preferences_store.h"
-#include "providers.h"
-#include "support/test_support.h"
 #include "ui/locations/location_drag.h"
-#include "ui/undo/undo_shortcuts.h"
-#include "ui/view_test_support.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
@@ -26,37 +17,20 @@ namespace {
 using K = LocationKind;
 constexpr int kRowHeight = 40;
 
-// A real archive and a plain list of one button per place, in tree order, under the top-level
-// strip: what a list gives the drag (its rows and where they lie), and taps that reach the rows.
-struct Fixture
+// A plain list of one button per place, in tree order, under the top-level strip: what a list
+// gives the drag (its rows and where they lie), and taps that reach the rows.
+struct Fixture : test::ArchiveWindow
 {
-    QTemporaryDir dir;
-    std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
-    std::unique_ptr<Providers> providers = std::make_unique<Providers>(*services);
-    test::TestWindow w{QSize(600, 600)};
     RootDropStrip *strip = nullptr;
     QWidget *list = nullptr;
     QHash<QString, QPushButton *> rows;
+    QHash<QString, QString> ids;
     QStringList tapped;
-    std::unique_ptr<UndoShortcuts> shortcuts;
     LocationDrag *drag = nullptr;
 
-    ArchiveRepository &repo() { return *services->archive().repository(); }
-
-    QString add(const QString &name, K kind, const std::optional<QString> &parent = std::nullopt)
+    Fixture()
+        : ArchiveWindow(QSize(600, 600))
     {
-        return test::await(repo().addLocation({.code = {}, .kind = kind, .name = name, .parentId = parent}));
-    }
-
-    std::optional<Location> placeNamed(const QString &name)
-    {
-        const QList<Location> all =
-            test::await(repo().database()->run([](db::Connection &c) { return selectRows<Location>(c); }));
-        for (const Location &place : all) {
-            if (place.name == name)
-                return place;
-        }
-        return std::nullopt;
     }
 
     std::optional<QString> parentOf(const QString &name) { return placeNamed(name)->parentId; }
@@ -89,29 +63,20 @@ struct Fixture
             row->setGeometry(0, int(i) * kRowHeight, 400, kRowHeight);
             QObject::connect(row, &QPushButton::clicked, [this, name = names[i]] { tapped.append(name); });
             rows.insert(names[i], row);
+            ids.insert(names[i], placeNamed(names[i])->id);
         }
         drag = new LocationDrag(*providers, list, [this](const QPoint &at) -> std::optional<DragRow> {
             for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
                 if (it.value()->geometry().contains(at))
-                    return DragRow{*placeNamed(it.key()), it.value()->geometry()};
+                    return DragRow{*(*providers->locationTreeProvider().value())[ids[it.key()]], it.value()->geometry()};
             }
             return std::nullopt;
         });
         drag->setRootStrip(strip);
         QObject::connect(drag, &LocationDrag::started, strip, &QWidget::show);
         QObject::connect(drag, &LocationDrag::ended, strip, &QWidget::hide);
-        shortcuts = std::make_unique<UndoShortcuts>(*providers, &w.window);
-        if (!w.show())
-            return false;
         // The drop rule reads the places as the providers have them.
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            const LocationTree *tree = providers->locationTreeProvider().value();
-            if (tree && tree->places().size() == names.size())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return false;
+        return w.show() && treeCaughtUp();
     }
 
     QPoint centre(const QString &name) { return rows[name]->rect().center(); }
@@ -183,7 +148,7 @@ void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
     QVERIFY(f.placeNamed("Shelf")->sortOrder > f.placeNamed("Drawer")->sortOrder);
     QTRY_VERIFY(f.openSet().contains(cabinet));
 
-    QTest::keyClick(&f.w.window, Qt::Key_Z, Qt::ControlModifier);
+    f.undoByKey();
     QTRY_COMPARE(f.parentOf("Shelf"), f.placeNamed("Room")->id);
 }
 
@@ -206,7 +171,7 @@ void TestLocationDrag::dropOnTheStripMovesToTheTopLevel()
     test::settle();
     QCOMPARE(f.openSet(), open);
 
-    QTest::keyClick(&f.w.window, Qt::Key_Z, Qt::ControlModifier);
+    f.undoByKey();
     QTRY_COMPARE(f.parentOf("Cabinet"), f.placeNamed("Room")->id);
 }
 
