@@ -212,6 +212,7 @@ bool LocationDrag::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && isInList(watched)) {
             m_pressAt = mouse->globalPosition().toPoint();
+            m_pressed = static_cast<QWidget *>(watched);
             m_pressTimer.start();
         } else {
             m_pressTimer.stop();
@@ -231,6 +232,8 @@ bool LocationDrag::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::MouseButtonRelease: {
+        if (m_cancellingPress)
+            return false;
         m_pressTimer.stop();
         if (!isDragging())
             return false;
@@ -262,6 +265,16 @@ void LocationDrag::startDrag()
     m_feedback = new DragFeedback(row->place, window);
     m_feedback->show();
     m_feedback->raise();
+    // What was pressed lets go without taking it as a click (a release outside it), so that a
+    // row or button does not stay pressed under the drag.
+    if (m_pressed) {
+        const QPointF outside(-1, -1);
+        QMouseEvent release(QEvent::MouseButtonRelease, outside, m_pressed->mapToGlobal(outside), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        m_cancellingPress = true;
+        QCoreApplication::sendEvent(m_pressed, &release);
+        m_cancellingPress = false;
+    }
     Q_EMIT started(row->place);
     track(*m_pressAt);
 }

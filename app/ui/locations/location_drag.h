@@ -142,6 +142,10 @@ private:
     QTimer m_pressTimer;
     // Where the pending long press went down, in global coordinates.
     std::optional<QPoint> m_pressAt;
+    // The widget the pending long press went down on.
+    QPointer<QWidget> m_pressed;
+    // A release sent to that widget when the drag starts; not a drop.
+    bool m_cancellingPress = false;
     std::optional<archive::Location> m_dragged;
     // The pointer's offset from the dragged row's top-left corner.
     QPoint m_grab;

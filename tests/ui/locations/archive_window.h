@@ -31,6 +31,7 @@ struct ArchiveWindow
     explicit ArchiveWindow(QSize size)
         : w(size)
     {
+        pointCatalogServerAtNothing();
     }
 
     archive::ArchiveRepository &repo() { return *services->archive().repository(); }

@@ -131,6 +131,8 @@ void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
     QCOMPARE(f.drag->draggingId(), f.placeNamed("Shelf")->id);
     QVERIFY(f.strip->isVisible());
     QVERIFY(f.drag->feedback() && f.drag->feedback()->isVisible());
+    // The row let go when the drag took over: it does not stay pressed.
+    QVERIFY(!f.rows["Shelf"]->isDown());
     // The point that was grabbed stays under the pointer (the rows moved down for the strip).
     QCOMPARE(f.drag->feedback()->pos(), rowCorner);
 
