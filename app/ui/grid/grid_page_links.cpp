@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/home/home_links.h"
 #include "ui/home/placeholder_page.h"
+#include "ui/locations/location_editor_dialog.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/navigator.h"
@@ -47,9 +48,9 @@ void openQuickAdd(QWidget *context, Providers &providers, const QString &)
     ui::openQuickAdd(context, providers);
 }
 
-void openPlaceEditor(QWidget *context, Providers &, const archive::Location &)
+void openPlaceEditor(QWidget *context, Providers &providers, const archive::Location &place)
 {
-    showStandIn(context, QStringLiteral("edit"), l10n::AppLocalizations::of(context).editLocation());
+    locations::showLocationEditor(context, providers, std::nullopt, place);
 }
 
 void confirmDeletePlace(QWidget *context, Providers &, const archive::Location &)
