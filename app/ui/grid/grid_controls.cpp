@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "ui/icons.h"
 #include "ui/theme/theme.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int segmentHeight = 40;
 constexpr int segmentPadding = 16;
 constexpr int checkSize = 18;
+constexpr int iconSegmentWidth = 48;
+constexpr int iconSize = 20;
 
 } // namespace
 
@@ -120,9 +123,26 @@ SegmentedSwitch::SegmentedSwitch(QWidget *parent)
 void SegmentedSwitch::setSegments(const QStringList &labels)
 {
     m_labels = labels;
+    m_icons.clear();
+    m_toolTips.clear();
     m_selected = std::clamp(m_selected, 0, std::max(int(labels.size()) - 1, 0));
     updateGeometry();
     update();
+}
+
+void SegmentedSwitch::setIconSegments(const QStringList &icons, const QStringList &toolTips)
+{
+    m_labels.clear();
+    m_icons = icons;
+    m_toolTips = toolTips;
+    m_selected = std::clamp(m_selected, 0, std::max(int(icons.size()) - 1, 0));
+    updateGeometry();
+    update();
+}
+
+int SegmentedSwitch::segmentCount() const
+{
+    return int(m_icons.isEmpty() ? m_labels.size() : m_icons.size());
 }
 
 void SegmentedSwitch::setSelected(int index)
@@ -135,6 +155,8 @@ void SegmentedSwitch::setSelected(int index)
 
 QSize SegmentedSwitch::sizeHint() const
 {
+    if (!m_icons.isEmpty())
+        return QSize(iconSegmentWidth * int(m_icons.size()), segmentHeight);
     const QFontMetrics metrics(Theme::current().text.font(TextRole::labelLarge));
     int widest = 0;
     for (const QString &label : m_labels)
@@ -146,7 +168,7 @@ QSize SegmentedSwitch::sizeHint() const
 
 QRectF SegmentedSwitch::segmentRect(int index) const
 {
-    const double w = double(width()) / std::max(int(m_labels.size()), 1);
+    const double w = double(width()) / std::max(segmentCount(), 1);
     return QRectF(index * w, 0, w, height());
 }
 
@@ -167,7 +189,7 @@ void SegmentedSwitch::paintEvent(QPaintEvent *)
     pill.addRoundedRect(outline, radius, radius);
     const QFont font = theme.text.font(TextRole::labelLarge);
     painter.setFont(font);
-    for (int i = 0; i < m_labels.size(); ++i) {
+    for (int i = 0; i < segmentCount(); ++i) {
         const QRectF segment = segmentRect(i);
         const bool selected = i == m_selected;
         if (selected) {
@@ -177,6 +199,16 @@ void SegmentedSwitch::paintEvent(QPaintEvent *)
             painter.restore();
         }
         const QColor ink = selected ? colors.onSecondaryContainer() : colors.onSurface();
+        if (!m_icons.isEmpty()) {
+            const QRectF symbol(segment.center().x() - iconSize / 2.0, segment.center().y() - iconSize / 2.0, iconSize,
+                                iconSize);
+            icon(m_icons[i], ink).paint(&painter, symbol.toRect());
+            if (i > 0) {
+                painter.setPen(QPen(colors.outline(), 1));
+                painter.drawLine(QPointF(segment.left(), 0), QPointF(segment.left(), height()));
+            }
+            continue;
+        }
         const QFontMetricsF metrics(font);
         const double textWidth = metrics.horizontalAdvance(m_labels[i]);
         const double contentWidth = textWidth + (selected ? checkSize + 8 : 0);
@@ -199,11 +231,28 @@ void SegmentedSwitch::paintEvent(QPaintEvent *)
     painter.drawPath(pill);
 }
 
+bool SegmentedSwitch::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        for (int i = 0; i < m_toolTips.size(); ++i) {
+            if (segmentRect(i).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), m_toolTips[i], this, segmentRect(i).toRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SegmentedSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    for (int i = 0; i < m_labels.size(); ++i) {
+    for (int i = 0; i < segmentCount(); ++i) {
         if (segmentRect(i).contains(event->position()))
             choose(i);
     }
@@ -217,7 +266,7 @@ void SegmentedSwitch::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int next = m_selected + (layoutDirection() == Qt::RightToLeft ? -step : step);
-    if (next >= 0 && next < m_labels.size())
+    if (next >= 0 && next < segmentCount())
         choose(next);
 }
 

@@ -66,6 +66,8 @@ public:
     explicit SegmentedSwitch(QWidget *parent = nullptr);
 
     void setSegments(const QStringList &labels);
+    // Segments that show only a symbol, without check mark, each explained by its tooltip.
+    void setIconSegments(const QStringList &icons, const QStringList &toolTips);
     void setSelected(int index);
     int selected() const { return m_selected; }
     // The middle of a segment, for tests that click it.
@@ -79,15 +81,19 @@ Q_SIGNALS:
     void chosen(int index);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    int segmentCount() const;
     QRectF segmentRect(int index) const;
     void choose(int index);
 
     QStringList m_labels;
+    QStringList m_icons;
+    QStringList m_toolTips;
     int m_selected = 0;
 };
 

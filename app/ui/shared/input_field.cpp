@@ -141,9 +141,16 @@ bool InputField::isLabelFloating() const
     return !m_label.isEmpty() && (editorHasFocus() || editorHasContent());
 }
 
+void InputField::setDense(bool dense)
+{
+    m_dense = dense;
+    updateGeometry();
+    arrange();
+}
+
 QRect InputField::boxRect() const
 {
-    int height = boxHeight;
+    int height = m_dense ? denseBoxHeight : boxHeight;
     if (isMultiLine(m_editor))
         height = qMax(boxHeight, m_editor->minimumHeight() + 2 * 16);
     return {0, kLabelRoom, width(), height};

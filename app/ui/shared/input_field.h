@@ -21,6 +21,7 @@ class InputField : public QWidget
 public:
     // The box's height without the floating label's room and the helper line.
     static constexpr int boxHeight = 56;
+    static constexpr int denseBoxHeight = 48;
 
     InputField(QWidget *editor, const QString &label, QWidget *parent = nullptr);
 
@@ -36,6 +37,10 @@ public:
     void setTrailing(QWidget *trailing);
     QWidget *leading() const { return m_leading; }
     QWidget *trailing() const { return m_trailing; }
+
+    // A lower box (48) for search fields in toolbars.
+    void setDense(bool dense);
+    bool isDense() const { return m_dense; }
 
     // A line below the box; none when empty.
     void setHelperText(const QString &text);
@@ -76,6 +81,7 @@ private:
     QString m_helper;
     bool m_error = false;
     bool m_hovered = false;
+    bool m_dense = false;
 };
 
 } // namespace kelvara::ui
