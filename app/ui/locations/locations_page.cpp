@@ -1,0 +1,308 @@
+#include "ui/locations/locations_page.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/location_scene/location_scene.h"
+#include "ui/locations/location_list.h"
+#include "ui/locations/location_rows.h"
+#include "ui/locations/location_tiles.h"
+#include "ui/locations/open_locations.h"
+#include "ui/locations/side_panel.h"
+#include "ui/shared/empty_state.h"
+#include "ui/shared/filters_toggle.h"
+#include "ui/shared/chip_strip.h"
+#include "ui/shared/input_field.h"
+#include "ui/shared/language.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui::locations {
+
+namespace {
+
+// The view and the order chosen last, for the rest of the run.
+bool s_mapView = false;
+SortOrder s_sortOrder;
+
+} // namespace
+
+void LocationsPage::resetRunSettings()
+{
+    s_mapView = false;
+    s_sortOrder = {};
+}
+
+LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+{
+    m_stack = new QStackedLayout(this);
+
+    m_loading = new QWidget(this);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    auto *progress = new QProgressBar(m_loading);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loading);
+
+    auto *newPlace = new QPushButton;
+    styleButton(newPlace, ButtonKind::filled);
+    onThemeChanged(newPlace, [newPlace](const Theme &theme) { newPlace->setIcon(icon(QStringLiteral("add"), theme.colors.onPrimary())); });
+    connect(newPlace, &QPushButton::clicked, this, [this] { editPlace(std::nullopt, std::nullopt); });
+    m_emptyArchive = new EmptyState(QStringLiteral("warehouse"), QString(), QString(), newPlace, this);
+    m_stack->addWidget(m_emptyArchive);
+
+    m_content = new QWidget(this);
+    auto *row = new QHBoxLayout(m_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_body = new PageBody(column, bodyMaxWidth);
+    row->addWidget(m_body, 1);
+    m_divider = createDivider(Qt::Vertical, m_content);
+    row->addWidget(m_divider);
+    m_panel = new LocationSidePanel(m_content);
+    row->addWidget(m_panel);
+    m_stack->addWidget(m_content);
+
+    buildHeader();
+    columnLayout->addWidget(m_toolbar);
+    columnLayout->addWidget(m_searchLine);
+    columnLayout->addWidget(m_chipsBox);
+
+    m_main = new QStackedWidget;
+    m_listPane = new QWidget;
+    auto *listLayout = new QVBoxLayout(m_listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    m_tableHeader = new TableHeader;
+    m_list = new LocationList;
+    listLayout->addWidget(m_tableHeader);
+    listLayout->addWidget(m_list, 1);
+    m_main->addWidget(m_listPane);
+    m_scene = new LocationScene;
+    m_main->addWidget(m_scene);
+    m_noMatch = new EmptyState(QStringLiteral("search_off"), QString());
+    m_main->addWidget(m_noMatch);
+    columnLayout->addWidget(m_main, 1);
+
+    // The header's columns stay over the rows' while the list shows its scroll bar.
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        m_tableHeader->setEndInset(maximum > 0 ? m_list->verticalScrollBar()->sizeHint().width() : 0);
+    });
+    connect(m_tableHeader, &TableHeader::sortRequested, this, [this](SortKey key) { setSortKey(key); });
+    connect(m_list, &LocationList::toggleRequested, this, &LocationsPage::toggleOpen);
+    connect(m_list, &LocationList::actionRequested, this, &LocationsPage::runAction);
+    connect(m_list, &LocationList::menuRequested, this, &LocationsPage::showMenuAt);
+    m_scene->setOpenHandler([this](const archive::Location &place) { runAction(LocationAction::open, place); });
+    m_scene->setMenuHandler([this](const archive::Location &place, const QPoint &global) { showMenuAt(place, global); });
+    connect(m_panel, &LocationSidePanel::closeRequested, this, [this] { select(std::nullopt); });
+    connect(m_panel, &LocationSidePanel::gridRequested, this, [this](const archive::Location &place) {
+        // The container whose grid holds the place, or the place's own grid.
+        const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
+        const archive::Location *container = place.gridRows || !tree ? &place : (*tree)[place.parentId];
+        openGridPage(container ? *container : place);
+    });
+    connect(m_panel, &LocationSidePanel::addRequested, this, &LocationsPage::openQuickAdd);
+
+    onLanguageChanged(this, [this, newPlace](const l10n::AppLocalizations &l) {
+        newPlace->setText(l.newLocation());
+        m_emptyArchive->setTitle(l.locationsEmptyTitle());
+        m_emptyArchive->setMessage(l.locationsEmptyMessage());
+        applyTexts();
+        scheduleRebuild();
+    });
+
+    const auto follow = [this](ProviderBase &provider) { provider.watch(this, [this] { scheduleRebuild(); }); };
+    follow(m_providers.locationTreeProvider());
+    follow(m_providers.locationTotalsProvider());
+    follow(m_providers.preferencesProvider());
+    follow(m_providers.occupancyProvider());
+    follow(m_providers.inventoryRowsProvider());
+    // Only the parts of the first layout show, so that hidden ones never widen the window.
+    relayout();
+    rebuild();
+}
+
+LocationsPage::~LocationsPage() = default;
+
+bool LocationsPage::isMapView() const
+{
+    return s_mapView;
+}
+
+SortOrder LocationsPage::sortOrder() const
+{
+    return s_sortOrder;
+}
+
+bool LocationsPage::isLoading() const
+{
+    return m_stack->currentWidget() == m_loading;
+}
+
+void LocationsPage::scheduleRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void LocationsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void LocationsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    relayout();
+}
+
+QStringList LocationsPage::openEntries() const
+{
+    const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
+    return tree ? openLocations(m_providers.preferencesProvider().current(), *tree) : QStringList();
+}
+
+void LocationsPage::rebuild()
+{
+    m_rebuildQueued = false;
+    const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
+    if (!tree) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    if (tree->isEmpty()) {
+        m_stack->setCurrentWidget(m_emptyArchive);
+        return;
+    }
+    m_stack->setCurrentWidget(m_content);
+    refreshChips();
+    relayout();
+
+    const LocationTotals totals =
+        subtreeTotals(*tree, m_providers.locationTotalsProvider().valueOr(LocationTotals()));
+    const archive::OccupancyModel *model = m_providers.occupancyProvider().value();
+    const QList<InventoryRow> inventory = m_providers.inventoryRowsProvider().valueOr({});
+
+    if (s_mapView) {
+        m_scene->setInputs(*tree, totals, inventory, model);
+        m_main->setCurrentWidget(m_scene);
+        return;
+    }
+
+    const QList<LocationRow> rows =
+        locationRows(*tree, openSet(openEntries()), totals, model, m_filters, s_sortOrder);
+    if (rows.isEmpty()) {
+        const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+        m_noMatch->setTitle(m_filters.query.isEmpty() ? l.locationsNoFilterMatch()
+                                                      : l.locationsNoMatch(m_search->text().trimmed()));
+        m_main->setCurrentWidget(m_noMatch);
+        return;
+    }
+    ListContent content;
+    content.rows.reserve(rows.size());
+    for (const LocationRow &row : rows) {
+        ListRow listed{row, std::nullopt, {}};
+        if (model && row.isSeries()) {
+            listed.memberOccupancies.reserve(row.members.size());
+            for (const archive::Location &member : row.members)
+                listed.memberOccupancies.append(model->of(member.id));
+        } else if (model) {
+            listed.occupancy = model->of(row.location.id);
+        }
+        content.rows.append(std::move(listed));
+    }
+    content.totals = totals;
+    content.topParts = m_topParts.get(*tree, inventory, [](const InventoryRow &r) -> const archive::Lot & { return r.lot; });
+    content.query = m_filters.query;
+    if (m_layout.sidePanel)
+        content.selectedId = m_selectedId;
+    m_list->setContent(std::move(content));
+    m_tableHeader->setOrder(s_sortOrder);
+    m_main->setCurrentWidget(m_listPane);
+}
+
+void LocationsPage::relayout()
+{
+    const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
+    const bool hasSelection = m_selectedId && tree && (*tree)[*m_selectedId];
+    const QSize window = this->window() ? this->window()->size() : size();
+    const PageLayout layout = decidePageLayout({double(width()), window, s_mapView, hasSelection, m_showFilters});
+    const bool selectionShownChanged = layout.sidePanel != m_layout.sidePanel || layout.panelWidth.has_value() != m_layout.panelWidth.has_value();
+    m_layout = layout;
+
+    const bool panel = layout.panelWidth.has_value();
+    m_panel->setVisible(panel);
+    m_divider->setVisible(panel);
+    if (panel) {
+        m_panel->setFixedWidth(int(std::lround(*layout.panelWidth)));
+        // The panel shows the place at once, not only after the next rebuild.
+        const archive::Location &place = *(*tree)[*m_selectedId];
+        const archive::Location *parent = (*tree)[place.parentId];
+        const bool inGrid = place.cellRow.has_value() && parent && parent->gridRows;
+        m_panel->setPlace(place, tree->pathOf(place.id), place.gridRows.has_value() || inGrid);
+    }
+    m_body->setMaxWidth(layout.bodyMaxWidth ? std::optional<int>(int(*layout.bodyMaxWidth)) : std::nullopt);
+
+    m_toolbar->setVisible(layout.toolbar.has_value());
+    m_toolbarFull->setVisible(layout.toolbar == ToolbarForm::full);
+    m_toolbarCompact->setVisible(layout.toolbar == ToolbarForm::compact);
+    m_searchLine->setVisible(layout.searchLine);
+    m_searchSwitch->setVisible(layout.compactHeader);
+    m_searchSwitchGap->setVisible(layout.compactHeader);
+    m_searchActions->setVisible(layout.compactHeader);
+    m_filtersButton->setVisible(layout.filtersButton);
+    m_expandAll->setVisible(!layout.narrowSearchRow);
+    m_collapseAll->setVisible(!layout.narrowSearchRow);
+    m_chipsBox->setVisible(layout.searchLine && layout.chips);
+    m_tableHeader->setVisible(layout.list.table);
+    m_list->setListLayout(layout.list);
+    applyTexts();
+    if (selectionShownChanged)
+        scheduleRebuild();
+}
+
+void LocationsPage::select(const std::optional<QString> &placeId)
+{
+    m_selectedId = placeId;
+    relayout();
+    scheduleRebuild();
+}
+
+void LocationsPage::setMapView(bool map)
+{
+    if (map == s_mapView)
+        return;
+    s_mapView = map;
+    relayout();
+    scheduleRebuild();
+}
+
+void LocationsPage::setSortKey(std::optional<SortKey> key)
+{
+    s_sortOrder = s_sortOrder.chosen(key);
+    refreshSortButton();
+    scheduleRebuild();
+}
+
+} // namespace kelvara::ui::locations

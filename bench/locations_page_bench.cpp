@@ -1,0 +1,177 @@
+// The places page on a large archive: 2,000 places and 20,000 lots, every place and series
+// open. The time from constructing the page (its providers ready, as when the destination is
+// chosen in a running program) to its first painted frame in a 1280 x 800 window, and the
+// median time of one frame while the list scrolls from top to bottom a wheel step at a time
+// (the scroll, the rows brought into view, the paint).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app_services.h"
+#include "bench_support.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_database.h"
+#include "data/archive/archive_repository.h"
+#include "data/catalog/catalog_settings.h"
+#include "l10n/localization_scope.h"
+#include "providers.h"
+#include "support/fixed_random.h"
+#include "support/test_support.h"
+#include "ui/app_fonts.h"
+#include "ui/locations/location_list.h"
+#include "ui/locations/locations_page.h"
+#include "ui/locations/open_locations.h"
+#include "ui/shared/image_loader.h"
+#include "ui/theme/kelvara_proxy_style.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_qt.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+
+namespace {
+
+constexpr int lotCount = 20000;
+// Parts with a known size, so that the rows show their fill.
+const QStringList parts{"3001", "3003", "3004", "3010", "3020", "3022", "3023", "3024", "3062b", "3069b"};
+
+void seedArchive(AppServices &services)
+{
+    const bench::Storage storage = bench::makeStorage();
+    test::FixedRandom random(20261216);
+    QList<Lot> lots;
+    for (int i = 0; i < lotCount; ++i) {
+        Lot lot;
+        lot.id = newId();
+        lot.partNum = parts.at(random.below(int(parts.size())));
+        lot.colorId = 1 + random.below(40);
+        lot.quantity = 1 + random.below(20);
+        lot.locationId = storage.containers.at(random.below(int(storage.containers.size())));
+        lot.createdAt = lot.updatedAt = fromStoredTime(1700000000 + i);
+        lots.append(lot);
+    }
+    QList<Location> places = storage.places;
+    for (Location &place : places) {
+        place.createdAt = place.updatedAt = fromStoredTime(1700000000);
+        place.name = QStringLiteral("Place %1").arg(place.id);
+    }
+    test::await(services.archive().repository()->database()->write([places, lots](db::Connection &c) {
+        for (const Location &place : places)
+            insertRow(c, toCompanion(place));
+        for (const Lot &lot : lots)
+            insertRow(c, toCompanion(lot));
+    }));
+}
+
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 120000)
+            qFatal("timed out");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Every place with children and every series open.
+QStringList everythingOpen(const LocationTree &tree)
+{
+    QStringList open = ui::locations::allParents(tree);
+    const QList<ui::locations::LocationRow> rows = ui::locations::locationRows(
+        tree, ui::locations::openSet(open), {}, nullptr, {}, {});
+    for (const ui::locations::LocationRow &row : rows) {
+        if (row.isSeries())
+            open.append(row.key);
+    }
+    return open;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ui::loadApplicationFonts();
+    QApplication::setStyle(new ui::KelvaraProxyStyle);
+    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
+    ui::setCurrentTheme(theme);
+    QApplication::setPalette(ui::qPaletteFor(theme));
+    QApplication::setFont(ui::applicationFontFor(theme));
+    qApp->setStyleSheet(ui::styleSheetFor(theme));
+    // Part pictures are asked of a server that answers at once that it is not there.
+    catalog::CatalogServer server;
+    server.scheme = QStringLiteral("http");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = 9;
+    catalog::setCatalogServer(server);
+    ui::ImageLoader images({});
+    ui::ImageLoader::setShared(&images);
+
+    QTemporaryDir home;
+    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
+    seedArchive(*services);
+    Providers providers(*services);
+    waitUntil([&] {
+        return providers.locationTreeProvider().isReady() && providers.locationTotalsProvider().isReady()
+            && providers.occupancyProvider().isReady() && providers.inventoryRowsProvider().isReady();
+    });
+    test::await(ui::locations::saveOpenLocations(services->preferencesStore(),
+                                                 everythingOpen(*providers.locationTreeProvider().value())));
+    QCoreApplication::processEvents();
+
+    l10n::LocalizationScope scope;
+    scope.setSystemLanguages({QStringLiteral("en-US")});
+    scope.setPreferredLanguage(QStringLiteral("en"));
+    QWidget window;
+    scope.attach(&window);
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.show();
+    QCoreApplication::processEvents();
+
+    // Construction to the first frame with rows, a few times over.
+    std::vector<double> openTimes;
+    ui::locations::LocationsPage *page = nullptr;
+    for (int run = 0; run < 5; ++run) {
+        delete page;
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        page = new ui::locations::LocationsPage(providers);
+        layout->addWidget(page);
+        waitUntil([&] { return !page->isLoading() && page->list()->rowWidget(0); });
+        window.repaint();
+        openTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+
+    // Scrolling from the top to the bottom, a wheel step (three lines) at a time.
+    ui::locations::LocationList *list = page->list();
+    QScrollBar *bar = list->verticalScrollBar();
+    const int step = 3 * bar->singleStep();
+    std::vector<double> frames;
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    while (bar->value() < bar->maximum()) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + step);
+        // The frame: the posted update of the window is painted and flushed.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+
+    bench::report("locations_page_rows", double(list->content().rows.size()), "rows");
+    bench::report("locations_page_open_ms", bench::median(openTimes), "ms");
+    bench::report("locations_page_scroll_frame_ms", bench::median(frames), "ms");
+    bench::report("locations_page_scroll_frame_p90_ms", bench::percentile(frames, 90), "ms");
+    bench::report("locations_page_built_rows", double(list->builtRows()), "rows");
+    delete page;
+    return 0;
+}
