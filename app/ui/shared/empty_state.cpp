@@ -1,6 +1,7 @@
 #include "ui/shared/empty_state.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -115,6 +116,16 @@ PageBody::PageBody(QWidget *child, std::optional<int> maxWidth, QWidget *parent)
 {
     child->setParent(this);
     child->show();
+    child->installEventFilter(this);
+}
+
+bool PageBody::eventFilter(QObject *watched, QEvent *event)
+{
+    // The child's sizes changed (parts of it shown or hidden): the layout around the body must
+    // ask again, or it keeps the old ones.
+    if (watched == m_child && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageBody::setMaxWidth(std::optional<int> maxWidth)
