@@ -1,21 +1,51 @@
 #include "screen_pages.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "providers.h"
+#include "support/test_support.h"
 #include "ui/grid/grid_page.h"
 #include "ui/home/home_links.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/location_series_dialog.h"
+#include "ui/locations/locations_page.h"
+#include "ui/locations/open_locations.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/navigator.h"
 #include "ui/where_is/where_is_page.h"
 
 namespace kelvara::tools {
+
+namespace {
+
+// The places destination with every place open; with `selected`, that place is chosen once the
+// page is laid out (on a window wide enough for the side panel).
+void openPlaces(ScreenContext &c, const std::optional<QString> &selected)
+{
+    if (const archive::LocationTree *tree = c.providers.locationTreeProvider().value())
+        test::await(ui::locations::saveOpenLocations(c.providers.services().preferencesStore(),
+                                                     ui::locations::allParents(*tree)));
+    ui::HomePage *home = c.app.homePage();
+    home->setDestination(ui::HomeDestination::locations);
+    auto *page = qobject_cast<ui::locations::LocationsPage *>(home->currentPage());
+    if (!page || !selected)
+        return;
+    const QString id = c.placeId(*selected);
+    QTimer::singleShot(100, page, [page, id, &providers = c.providers] {
+        const archive::LocationTree *tree = providers.locationTreeProvider().value();
+        if (page->sidePanelActive() && tree && (*tree)[id])
+            page->runAction(ui::locations::LocationAction::open, *(*tree)[id]);
+    });
+}
+
+} // namespace
 
 QWidget *ScreenContext::home() const
 {
@@ -58,6 +88,9 @@ QList<ScreenPage> screenPages()
              QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int end) { bar->setValue(end); });
              bar->setValue(bar->maximum());
          }},
+        {QStringLiteral("locations-open"), [](ScreenContext &c) { openPlaces(c, std::nullopt); }},
+        {QStringLiteral("locations-selected"),
+         [](ScreenContext &c) { openPlaces(c, QStringLiteral("Drawer tower")); }},
         {QStringLiteral("grid"),
          [](ScreenContext &c) {
              ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Parts cabinet"))));

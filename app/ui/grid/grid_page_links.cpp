@@ -1,33 +1,14 @@
 #include "ui/grid/grid_links.h"
 
-#include <QLabel>
-
 #include "l10n/app_localizations.h"
 #include "ui/home/home_links.h"
 #include "ui/home/placeholder_page.h"
-#include "ui/locations/location_editor_dialog.h"
-#include "ui/shared/alert_dialog.h"
-#include "ui/shared/dialog_host.h"
+#include "ui/locations/location_links.h"
+#include "ui/locations/location_menu.h"
+#include "ui/locations/locations_page.h"
 #include "ui/shared/navigator.h"
-#include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::grid {
-
-namespace {
-
-// A screen not built yet, opened as a dialog: its title over "Nothing to show yet.".
-void showStandIn(QWidget *context, const QString &icon, const QString &title)
-{
-    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(context);
-    auto *dialog = new AlertDialog;
-    dialog->setIcon(icon);
-    dialog->setTitle(title);
-    dialog->setMessage(l.nothingYet());
-    dialog->addCancelButton(l.closeAction());
-    showDialog(context, dialog);
-}
-
-} // namespace
 
 void openInventoryPage(QWidget *context, Providers &, const archive::Location &place)
 {
@@ -50,20 +31,17 @@ void openQuickAdd(QWidget *context, Providers &providers, const QString &)
 
 void openPlaceEditor(QWidget *context, Providers &providers, const archive::Location &place)
 {
-    locations::showLocationEditor(context, providers, std::nullopt, place);
+    locations::openPlaceEditor(context, providers, std::nullopt, place);
 }
 
-void confirmDeletePlace(QWidget *context, Providers &, const archive::Location &)
+void confirmDeletePlace(QWidget *context, Providers &providers, const archive::Location &place)
 {
-    showStandIn(context, QStringLiteral("delete"), l10n::AppLocalizations::of(context).deleteAction());
+    locations::confirmDeleteLocation(context, providers, place);
 }
 
 QWidget *placeMenuHeader(const archive::Location &place)
 {
-    QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface);
-    name->setText(place.name);
-    name->setContentsMargins(24, 8, 24, 8);
-    return name;
+    return new locations::LocationMenuHeader(place);
 }
 
 } // namespace kelvara::ui::grid

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/home/placeholder_page.h"
+#include "ui/locations/locations_page.h"
 #include "ui/overview/overview_page.h"
 #include "ui/placement/placement_page.h"
 #include "ui/settings/settings_page.h"
@@ -45,7 +46,7 @@ QWidget *createDestinationPage(HomeDestination destination, Providers &providers
     case HomeDestination::inventory:
         return destinationStandIn(destination);
     case HomeDestination::locations:
-        return destinationStandIn(destination);
+        return new locations::LocationsPage(providers);
     case HomeDestination::sets:
         return destinationStandIn(destination);
     case HomeDestination::settings:

@@ -144,6 +144,15 @@ void LocationList::scrollToRow(qsizetype index)
         bar->setValue(m_offsets[index + 1] - viewport()->height());
 }
 
+std::optional<qsizetype> LocationList::rowAt(const QPoint &position) const
+{
+    const int y = position.y() + verticalScrollBar()->value();
+    if (position.x() < 0 || position.x() >= viewport()->width() || y < 0 || y >= m_offsets.constLast())
+        return std::nullopt;
+    const auto it = std::upper_bound(m_offsets.cbegin(), m_offsets.cend(), y);
+    return qsizetype(it - m_offsets.cbegin()) - 1;
+}
+
 void LocationList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -251,6 +260,8 @@ TreeRow *LocationList::create(Kind kind)
         });
         connect(row, &TreeRow::menuRequested, this,
                 [this, tile](const QPoint &global) { Q_EMIT menuRequested(tile->place(), global); });
+        if (m_placeRowMade)
+            m_placeRowMade(*row);
     } else if (auto *series = qobject_cast<SeriesTile *>(content)) {
         connect(series, &ListTile::activated, row, &TreeRow::toggleRequested);
         connect(series->cells(), &SeriesCells::openRequested, this,

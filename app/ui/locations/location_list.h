@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <QAbstractScrollArea>
@@ -78,6 +79,10 @@ public:
     // Rows built, in view or kept for reuse.
     int builtRows() const;
     void scrollToRow(qsizetype index);
+    // The row under a point of the viewport, if any.
+    std::optional<qsizetype> rowAt(const QPoint &position) const;
+    // Called once for each place row widget made (rows are reused for other places).
+    void setPlaceRowMade(std::function<void(TreeRow &row)> made) { m_placeRowMade = std::move(made); }
 
 Q_SIGNALS:
     // A place row's chevron (its id) or a series row (its key).
@@ -118,6 +123,7 @@ private:
     quint64 m_revision = 0;
     QHash<qsizetype, Bound> m_bound;
     std::array<QList<TreeRow *>, kindCount> m_pool;
+    std::function<void(TreeRow &row)> m_placeRowMade;
 };
 
 } // namespace kelvara::ui::locations

@@ -15,11 +15,13 @@
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/location_scene/location_scene.h"
+#include "ui/locations/location_links.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_rows.h"
 #include "ui/locations/location_tiles.h"
 #include "ui/locations/open_locations.h"
 #include "ui/locations/side_panel.h"
+#include "ui/locations/tree_row.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/chip_strip.h"
@@ -93,6 +95,10 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
     listLayout->setSpacing(0);
     m_tableHeader = new TableHeader;
     m_list = new LocationList;
+    m_list->setPlaceRowMade([this](TreeRow &row) {
+        if (locationLinks().placeRowMade)
+            locationLinks().placeRowMade(*this, row);
+    });
     listLayout->addWidget(m_tableHeader);
     listLayout->addWidget(m_list, 1);
     m_main->addWidget(m_listPane);
@@ -191,6 +197,8 @@ void LocationsPage::rebuild()
         m_stack->setCurrentWidget(m_loading);
         return;
     }
+    if (!std::exchange(m_contentShown, true))
+        QMetaObject::invokeMethod(this, &LocationsPage::contentReady, Qt::QueuedConnection);
     if (tree->isEmpty()) {
         m_stack->setCurrentWidget(m_emptyArchive);
         return;
@@ -287,6 +295,23 @@ void LocationsPage::select(const std::optional<QString> &placeId)
     m_selectedId = placeId;
     relayout();
     scheduleRebuild();
+}
+
+void LocationsPage::setDragging(const std::optional<QString> &placeId)
+{
+    m_draggingId = placeId;
+    if (m_rootTarget)
+        m_rootTarget->setVisible(placeId.has_value());
+}
+
+void LocationsPage::setRootTarget(QWidget *strip)
+{
+    delete m_rootTarget;
+    m_rootTarget = strip;
+    if (!strip)
+        return;
+    static_cast<QVBoxLayout *>(m_listPane->layout())->insertWidget(0, strip);
+    strip->setVisible(m_draggingId.has_value());
 }
 
 void LocationsPage::setMapView(bool map)

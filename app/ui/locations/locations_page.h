@@ -111,12 +111,22 @@ public:
     // Forgets the view and the sort order chosen during the run (tests).
     static void resetRunSettings();
 
+    // --- moving places by dragging (hooked in through LocationLinks::placeRowMade) ---
+    // The place being dragged; while one is, the strip for the top level shows above the rows.
+    void setDragging(const std::optional<QString> &placeId);
+    std::optional<QString> draggingId() const { return m_draggingId; }
+    // The strip that takes a place to the top level; taken over, shown only while dragging.
+    void setRootTarget(QWidget *strip);
+    QWidget *rootTarget() const { return m_rootTarget; }
+
 Q_SIGNALS:
-    // The page asked another screen to open for a place (until those screens exist, the only
-    // trace of it): the effect and the place.
+    // An action opened a screen or a dialog for a place (whether or not that screen is linked
+    // in yet): the effect and the place.
     void openRequested(kelvara::ui::locations::ActionEffect effect, const kelvara::archive::Location &place);
     // The labels page for every place.
     void allLabelsRequested();
+    // The first content is shown (the tree, or the empty archive).
+    void contentReady();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -162,7 +172,9 @@ private:
     LocationFilters m_filters;
     bool m_showFilters = false;
     std::optional<QString> m_selectedId;
+    std::optional<QString> m_draggingId;
     PageLayout m_layout;
+    bool m_contentShown = false;
     bool m_rebuildQueued = false;
     TopPartsCache<InventoryRow> m_topParts;
 
@@ -203,6 +215,7 @@ private:
 
     QStackedWidget *m_main = nullptr;
     QWidget *m_listPane = nullptr;
+    QWidget *m_rootTarget = nullptr;
     TableHeader *m_tableHeader = nullptr;
     LocationList *m_list = nullptr;
     LocationScene *m_scene = nullptr;

@@ -9,13 +9,19 @@
 #include "data/db/connection.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
+#include "ui/grid/grid_links.h"
+#include "ui/grid/grid_page.h"
 #include "ui/locations/delete_plan.h"
+#include "ui/locations/location_links.h"
 #include "ui/locations/location_menu.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/open_locations.h"
 #include "ui/occupancy/calibration_proposal.h"
+#include "ui/occupancy/fill_calibration.h"
 #include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
 
 namespace kelvara::ui::locations {
 
@@ -65,25 +71,26 @@ void LocationsPage::showMenuAt(const archive::Location &place, const QPoint &glo
                       [this, place](LocationAction action) { runAction(action, place); });
 }
 
-// --- the other screens: each stands in until its screen exists ---
+// --- the other screens ---
 
 void LocationsPage::editPlace(const std::optional<archive::Location> &parent,
                               const std::optional<archive::Location> &existing)
 {
-    if (existing)
-        Q_EMIT openRequested(ActionEffect::edit, *existing);
-    else
-        Q_EMIT openRequested(ActionEffect::addChild, parent.value_or(archive::Location()));
+    Q_EMIT openRequested(existing ? ActionEffect::edit : ActionEffect::addChild,
+                         existing.value_or(parent.value_or(archive::Location())));
+    locations::openPlaceEditor(this, m_providers, parent, existing);
 }
 
 void LocationsPage::openGridPage(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::gridPage, place);
+    ui::pushPage(this, new grid::GridPage(m_providers, place.id));
 }
 
 void LocationsPage::openInventoryPage(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::inventoryPage, place);
+    grid::openInventoryPage(this, m_providers, place);
 }
 
 void LocationsPage::openLabelsPage(const std::optional<archive::Location> &place)
@@ -92,21 +99,27 @@ void LocationsPage::openLabelsPage(const std::optional<archive::Location> &place
         Q_EMIT openRequested(ActionEffect::labelsPage, *place);
     else
         Q_EMIT allLabelsRequested();
+    // A place without an id stands for every place.
+    grid::openLabelsPage(this, m_providers, place.value_or(archive::Location()));
 }
 
 void LocationsPage::openQuickAdd(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::quickAdd, place);
+    grid::openQuickAdd(this, m_providers, place.id);
 }
 
 void LocationsPage::openSeriesDialog(const archive::Location &parent)
 {
     Q_EMIT openRequested(ActionEffect::addSeries, parent);
+    locations::openSeriesDialog(this, m_providers, parent);
 }
 
 void LocationsPage::calibrate(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::calibrate, place);
+    // A failed write is shown by the calibration itself.
+    occupancy::calibrateFillFactor(this, m_providers, place);
 }
 
 // --- the open set ---

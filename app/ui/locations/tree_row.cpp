@@ -10,6 +10,7 @@
 
 #include "l10n/localization_scope.h"
 #include "ui/icons.h"
+#include "ui/locations/location_tiles.h"
 #include "ui/locations/tile_geometry.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -70,6 +71,12 @@ void TreeRow::setFrame(const QList<Guide> &guides, bool expandable, bool collaps
         // Only the guides are drawn by the row itself.
         update(QRect(0, 0, int(contentLeft(m_guides.size(), m_indent)), height()));
     }
+}
+
+const archive::Location *TreeRow::place() const
+{
+    const auto *tile = qobject_cast<const PlaceTile *>(m_content);
+    return tile ? &tile->place() : nullptr;
 }
 
 QRect TreeRow::contentRect() const

@@ -29,6 +29,8 @@ public:
     explicit TreeRow(QWidget *content, QWidget *parent = nullptr);
 
     QWidget *content() const { return m_content; }
+    // The place a place row shows now; null for a series row.
+    const archive::Location *place() const;
     QToolButton *toggleButton() const { return m_toggle; }
 
     void setFrame(const QList<Guide> &guides, bool expandable, bool collapsed, int indent);

@@ -20,7 +20,9 @@
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_page.h"
 #include "ui/location_scene/location_scene.h"
+#include "ui/locations/location_links.h"
 #include "ui/locations/open_locations.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_menu.h"
@@ -35,6 +37,7 @@
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/image_loader.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
 #include "ui/view_test_support.h"
 
 using namespace std::chrono_literals;
@@ -198,6 +201,7 @@ private Q_SLOTS:
     void mapViewKeepsSearchAndChips();
     void howItWorksStaysSixSeconds();
     void failedWriteShowsItsError();
+    void linkedScreensOpen();
 
 private:
     std::unique_ptr<ImageLoader> m_images;
@@ -499,6 +503,9 @@ void TestPlacesPage::narrowWindowSwipesAndFoldsExpandIntoTheSortMenu()
     PageWindow w(*m_archive->providers, {500, 800});
     QVERIFY(w.window.show());
     QTRY_VERIFY(w.indexOf("Attic") >= 0);
+    // Nothing of the page, shown or hidden, widens the window.
+    QCOMPARE(w.page->minimumSizeHint().width() <= 360, true);
+    QCOMPARE(w.window.window.width(), 500);
     QCOMPARE(w.page->pageLayout().toolbar, std::optional(ToolbarForm::compact));
     QVERIFY(!w.page->hint()->isVisible());
     QVERIFY(!w.page->expandAllButton()->isVisible());
@@ -673,6 +680,44 @@ void TestPlacesPage::failedWriteShowsItsError()
     MessageArea &messages = MessageArea::of(&w.window.window);
     QTRY_VERIFY(!messages.text().isEmpty());
     QCOMPARE(messages.duration(), 4000ms);
+}
+
+void TestPlacesPage::linkedScreensOpen()
+{
+    // The editor and series dialogs come from the links; each records what it was made for.
+    QStringList made;
+    locationLinks().placeEditor = [&made](Providers &, const std::optional<Location> &parent,
+                                          const std::optional<Location> &existing) {
+        made << QStringLiteral("editor %1 %2").arg(parent ? parent->name : "-", existing ? existing->name : "-");
+        return new AlertDialog;
+    };
+    locationLinks().seriesDialog = [&made](Providers &, const Location &parent) {
+        made << QStringLiteral("series %1").arg(parent.name);
+        return new AlertDialog;
+    };
+    const auto unlink = qScopeGuard([] { locationLinks() = {}; });
+
+    PageWindow w(*m_archive->providers, {999, 800});
+    QVERIFY(w.window.show());
+    QTRY_VERIFY(w.indexOf("Shelf") >= 0);
+    QTest::mouseClick(w.page->newPlaceButton(), Qt::LeftButton);
+    QTRY_VERIFY(w.dialog());
+    QCOMPARE(made, QStringList{"editor - -"});
+    w.dialog()->dismiss();
+    QTRY_VERIFY(!w.dialog());
+
+    PlaceTile *tile = w.tile("Shelf");
+    QTest::mouseClick(tile->menuButton(), Qt::LeftButton);
+    QTRY_VERIFY(openPopup());
+    choose(openPopup(), QStringLiteral("Add a series"));
+    QTRY_VERIFY(w.dialog());
+    QCOMPARE(made.last(), QStringLiteral("series Shelf"));
+    w.dialog()->dismiss();
+    QTRY_VERIFY(!w.dialog());
+
+    // A grid container opens on its grid page, on top of the page.
+    QTest::mouseClick(w.tile("Cabinet"), Qt::LeftButton, {}, bodyPoint(w.tile("Cabinet")));
+    QTRY_VERIFY(qobject_cast<grid::GridPage *>(Navigator::of(w.page).top()));
 }
 
 QTEST_MAIN(TestPlacesPage)
