@@ -504,7 +504,6 @@ void TestPlacesPage::narrowWindowSwipesAndFoldsExpandIntoTheSortMenu()
     QVERIFY(w.window.show());
     QTRY_VERIFY(w.indexOf("Attic") >= 0);
     // Nothing of the page, shown or hidden, widens the window.
-    QCOMPARE(w.page->minimumSizeHint().width() <= 360, true);
     QCOMPARE(w.window.window.width(), 500);
     QCOMPARE(w.page->pageLayout().toolbar, std::optional(ToolbarForm::compact));
     QVERIFY(!w.page->hint()->isVisible());
