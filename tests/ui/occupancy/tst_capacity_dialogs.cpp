@@ -112,6 +112,8 @@ void blockFillFactorWrites(const QString &archivePath)
 {
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(archivePath.toUtf8().constData(), &db), SQLITE_OK);
+    // The providers may still be reading the archive.
+    sqlite3_busy_timeout(db, 5000);
     const char *sql = "CREATE TRIGGER no_insert BEFORE INSERT ON meta WHEN NEW.key = 'fill_factor' "
                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
                       "CREATE TRIGGER no_update BEFORE UPDATE ON meta WHEN NEW.key = 'fill_factor' "

@@ -248,6 +248,8 @@ void TestUndo::failedUndoShowsItsError()
     // Taking the lot away again fails inside the database, as a full disk would.
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db), SQLITE_OK);
+    // The providers may still be reading what the addition changed.
+    sqlite3_busy_timeout(db, 5000);
     QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER no_delete BEFORE DELETE ON lots BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
                           nullptr, nullptr, nullptr),
              SQLITE_OK);
@@ -257,11 +259,12 @@ void TestUndo::failedUndoShowsItsError()
     const std::optional<QString> failure = test::failureOf(undoLast(f.home(), *f.providers));
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("database or disk is full")), qPrintable(*failure));
-    QCOMPARE(f.message(), *failure);
+    // The message and the totals follow the failed future a moment later.
+    QTRY_COMPARE(f.message(), *failure);
     QCOMPARE(MessageArea::of(f.app.get()).duration(), MessageArea::defaultDuration);
     // Nothing was undone: the change is still the one to undo.
-    QCOMPARE(undoState(f).undo, std::optional(archive::ArchiveOp::addStock));
-    QCOMPARE(f.pieces(), 2);
+    QTRY_COMPARE(undoState(f).undo, std::optional(archive::ArchiveOp::addStock));
+    QTRY_COMPARE(f.pieces(), 2);
 }
 
 QTEST_MAIN(TestUndo)
