@@ -61,6 +61,8 @@ public:
     explicit LocationsPage(Providers &providers, QWidget *parent = nullptr);
     ~LocationsPage() override;
 
+    Providers &providers() const { return m_providers; }
+
     // --- actions on one place ---
     // Runs one action: opening (or, with the side panel, selecting), the grid page, adding
     // pieces, new places inside it, labels, the calibration, the editor, deleting.

@@ -13,6 +13,7 @@
 #include "app_services.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_database.h"
+#include "preferences_store.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/undo/undo_shortcuts.h"
@@ -55,6 +56,9 @@ struct ArchiveWindow
         }
         return std::nullopt;
     }
+
+    // The places open in the list, as stored.
+    QStringList openSet() { return services->preferencesStore().value().expandedLocations.value_or(QStringList()); }
 
     // Waits until the providers' tree holds every place of the archive.
     bool treeCaughtUp()

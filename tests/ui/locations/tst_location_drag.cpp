@@ -35,8 +35,6 @@ struct Fixture : test::ArchiveWindow
 
     std::optional<QString> parentOf(const QString &name) { return placeNamed(name)->parentId; }
 
-    QStringList openSet() { return services->preferencesStore().value().expandedLocations.value_or(QStringList()); }
-
     // Room (Cabinet (Drawer), Shelf, Bag), Attic; the list shows them all, Cabinet closed.
     bool build()
     {

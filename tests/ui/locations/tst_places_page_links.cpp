@@ -1,0 +1,209 @@
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "archive_window.h"
+#include "ui/locations/location_drag.h"
+#include "ui/locations/location_editor_dialog.h"
+#include "ui/locations/location_links.h"
+#include "ui/locations/location_list.h"
+#include "ui/locations/location_series_dialog.h"
+#include "ui/locations/locations_page.h"
+#include "ui/locations/place_links.h"
+#include "ui/locations/tree_row.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/theme/theme.h"
+
+using namespace kelvara;
+using namespace kelvara::archive;
+using namespace kelvara::ui;
+using namespace kelvara::ui::locations;
+
+namespace {
+
+using K = LocationKind;
+
+// The places page over a real archive: Room (Cabinet (Drawer), Shelf), Attic; Room open,
+// Cabinet closed.
+struct Fixture : test::ArchiveWindow
+{
+    LocationsPage *page = nullptr;
+
+    Fixture()
+        : ArchiveWindow(QSize(900, 700))
+    {
+    }
+
+    bool build()
+    {
+        const QString room = add(QStringLiteral("Room"), K::warehouse);
+        const QString cabinet = add(QStringLiteral("Cabinet"), K::cabinet, room);
+        add(QStringLiteral("Drawer"), K::drawer, cabinet);
+        add(QStringLiteral("Shelf"), K::shelf, room);
+        add(QStringLiteral("Attic"), K::warehouse);
+        test::await(services->preferencesStore().update(
+            services->preferencesStore().value().copyWith({.expandedLocations = QStringList{room}})));
+        auto *layout = new QVBoxLayout(&w.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new LocationsPage(*providers);
+        layout->addWidget(page);
+        return w.show() && treeCaughtUp();
+    }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const ListRow &row : page->list()->content().rows)
+            names << row.row.location.name;
+        return names;
+    }
+    TreeRow *row(const QString &name) const { return page->list()->rowWidget(rowNames().indexOf(name)); }
+    // A point on a row's content, clear of its chevron and its menu button.
+    QPoint on(const QString &name) const
+    {
+        QWidget *content = row(name)->content();
+        return QPoint(content->width() / 3, content->height() / 2);
+    }
+    Dialog *dialog() const { return DialogHost::of(&w.window).top(); }
+    LocationDrag *drag() const { return page->findChild<LocationDrag *>(); }
+};
+
+} // namespace
+
+class TestPlacesPageLinks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void newPlaceButtonCreatesAPlace();
+    void seriesActionCreatesASeries();
+    void longPressDragOntoAClosedPlaceMovesItAndOpensIt();
+    void dragOntoTheStripMovesToTheTopLevel();
+};
+
+void TestPlacesPageLinks::initTestCase()
+{
+    test::applyTheme();
+    linkPlaceScreens();
+}
+
+void TestPlacesPageLinks::cleanupTestCase()
+{
+    locationLinks() = LocationLinks();
+}
+
+void TestPlacesPageLinks::newPlaceButtonCreatesAPlace()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    QTRY_VERIFY(f.page->newPlaceButton() && f.page->newPlaceButton()->isVisible());
+    QTest::mouseClick(f.page->newPlaceButton(), Qt::LeftButton);
+    auto *editor = qobject_cast<LocationEditorDialog *>(f.dialog());
+    QVERIFY(editor);
+    QVERIFY(!editor->isEditing());
+    QTRY_VERIFY(editor->nameEdit()->isVisible());
+    editor->nameEdit()->setFocus();
+    QTest::keyClicks(editor->nameEdit(), QStringLiteral("Garage"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(f.placeNamed("Garage"));
+    QCOMPARE(f.placeNamed("Garage")->parentId, std::nullopt);
+    QTRY_VERIFY(!f.dialog());
+    QTRY_VERIFY(f.rowNames().contains(QStringLiteral("Garage")));
+
+    f.undoByKey();
+    QTRY_VERIFY(!f.placeNamed("Garage"));
+}
+
+void TestPlacesPageLinks::seriesActionCreatesASeries()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    const Location cabinet = *f.placeNamed("Cabinet");
+    f.page->runAction(LocationAction::addSeries, cabinet);
+    auto *series = qobject_cast<LocationSeriesDialog *>(f.dialog());
+    QVERIFY(series);
+    QTRY_VERIFY(series->prefixEdit()->isVisible());
+    for (auto [edit, text] : {std::pair{series->prefixEdit(), "B"}, {series->fromEdit(), "1"}, {series->toEdit(), "3"}}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    QTest::mouseClick(series->createButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(f.placeNamed("B3"));
+    for (const QString name : {"B1", "B2", "B3"})
+        QCOMPARE(f.placeNamed(name)->parentId, std::optional(cabinet.id));
+    QTRY_VERIFY(!f.dialog());
+
+    f.undoByKey();
+    QTRY_VERIFY(!f.placeNamed("B1"));
+    QVERIFY(!f.placeNamed("B3"));
+}
+
+void TestPlacesPageLinks::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    const QString cabinet = f.placeNamed("Cabinet")->id;
+    const QString room = f.placeNamed("Room")->id;
+    QTRY_COMPARE(f.rowNames(), (QStringList{"Attic", "Room", "Cabinet", "Shelf"}));
+    QVERIFY(!f.page->rootTarget() || !f.page->rootTarget()->isVisible());
+
+    QTest::mousePress(f.row("Shelf")->content(), Qt::LeftButton, {}, f.on("Shelf"));
+    QTest::qWait(int(LocationDrag::longPress.count()) + 100);
+    QCOMPARE(f.page->draggingId(), f.placeNamed("Shelf")->id);
+    QVERIFY(f.page->rootTarget() && f.page->rootTarget()->isVisible());
+    // The dragged row is faded, the others are not.
+    QVERIFY(f.row("Shelf")->graphicsEffect());
+    QVERIFY(!f.row("Cabinet")->graphicsEffect());
+
+    // The strip moved the rows: they are looked up again.
+    QTest::mouseMove(f.row("Cabinet")->content(), f.on("Cabinet"));
+    QCOMPARE(f.drag()->targetId(), std::optional(cabinet));
+    // The row that would take the drop is outlined in the primary colour, behind its content.
+    const QRect box = f.row("Cabinet")->contentRect();
+    const QPoint border(box.left() + 2, box.center().y());
+    QCOMPARE(f.row("Cabinet")->grab().toImage().pixelColor(border), Theme::current().colors.primary());
+    QTest::mouseRelease(f.row("Cabinet")->content(), Qt::LeftButton, {}, f.on("Cabinet"));
+    QCOMPARE(f.page->draggingId(), std::nullopt);
+    QVERIFY(!f.page->rootTarget()->isVisible());
+
+    QTRY_COMPARE(f.placeNamed("Shelf")->parentId, std::optional(cabinet));
+    QTRY_VERIFY(f.openSet().contains(cabinet));
+    QTRY_COMPARE(f.rowNames(), (QStringList{"Attic", "Room", "Cabinet", "Drawer", "Shelf"}));
+    QVERIFY(!f.row("Shelf")->graphicsEffect());
+
+    f.undoByKey();
+    QTRY_COMPARE(f.placeNamed("Shelf")->parentId, std::optional(room));
+}
+
+void TestPlacesPageLinks::dragOntoTheStripMovesToTheTopLevel()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    const QString room = f.placeNamed("Room")->id;
+    QTRY_VERIFY(f.row("Cabinet"));
+
+    QTest::mousePress(f.row("Cabinet")->content(), Qt::LeftButton, {}, f.on("Cabinet"));
+    QTest::qWait(int(LocationDrag::longPress.count()) + 100);
+    auto *strip = qobject_cast<RootDropStrip *>(f.page->rootTarget());
+    QVERIFY(strip && strip->isVisible());
+    QTest::mouseMove(strip, strip->boxRect().center());
+    QVERIFY(strip->isActive());
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, strip->boxRect().center());
+
+    QTRY_COMPARE(f.placeNamed("Cabinet")->parentId, std::nullopt);
+    QVERIFY(!strip->isVisible());
+
+    f.undoByKey();
+    QTRY_COMPARE(f.placeNamed("Cabinet")->parentId, std::optional(room));
+}
+
+QTEST_MAIN(TestPlacesPageLinks)
+#include "tst_places_page_links.moc"
