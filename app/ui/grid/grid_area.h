@@ -15,6 +15,7 @@
 #include "data/catalog/catalog_database.h"
 #include "ui/grid/grid_decisions.h"
 #include "ui/grid/grid_layout.h"
+#include "ui/shared/press_timing.h"
 
 class QPainter;
 
@@ -48,7 +49,7 @@ class GridArea : public QWidget
     Q_OBJECT
 public:
     // How long a press must last to count as a long press.
-    static constexpr int longPressMs = 500;
+    static constexpr int longPressMs = int(kelvara::ui::longPressDuration.count());
 
     explicit GridArea(QWidget *parent = nullptr);
 

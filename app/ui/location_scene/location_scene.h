@@ -15,6 +15,7 @@
 #include "data/archive/location_tree.h"
 #include "data/archive/occupancy.h"
 #include "ui/location_scene/scene_layout.h"
+#include "ui/shared/press_timing.h"
 
 namespace kelvara::ui {
 
@@ -58,7 +59,7 @@ public:
 
     // How long the pointer rests before a tooltip, and how long a press lasts to be long.
     static constexpr int toolTipDelayMs = 400;
-    static constexpr int longPressMs = 500;
+    static constexpr int longPressMs = int(kelvara::ui::longPressDuration.count());
 
 protected:
     void paintEvent(QPaintEvent *event) override;

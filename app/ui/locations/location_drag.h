@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "data/archive/archive_records.h"
+#include "ui/shared/press_timing.h"
 
 class QPainter;
 
@@ -88,7 +89,7 @@ class LocationDrag : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds longPress{500};
+    static constexpr std::chrono::milliseconds longPress = kelvara::ui::longPressDuration;
     // The place row under a point of the list, none elsewhere (a folded series, empty space).
     using RowAt = std::function<std::optional<DragRow>(const QPoint &listPosition)>;
 

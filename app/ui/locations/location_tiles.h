@@ -16,6 +16,7 @@
 #include "ui/locations/location_sort.h"
 #include "ui/locations/series_summary.h"
 #include "ui/shared/list_tile.h"
+#include "ui/shared/press_timing.h"
 #include "ui/theme/text_styles.h"
 
 class QLabel;
@@ -142,7 +143,7 @@ class SeriesCells : public QWidget
     Q_OBJECT
 public:
     static constexpr int toolTipDelayMs = 300;
-    static constexpr int longPressMs = 500;
+    static constexpr int longPressMs = int(kelvara::ui::longPressDuration.count());
 
     explicit SeriesCells(QWidget *parent = nullptr);
 
