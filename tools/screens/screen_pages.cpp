@@ -1,5 +1,6 @@
 #include "screen_pages.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QCoreApplication>
@@ -45,7 +46,33 @@ void openPlaces(ScreenContext &c, const std::optional<QString> &selected)
     });
 }
 
+// The groups of the other files; a function-local list, filled before main() runs.
+QList<QList<ScreenPage>> &groups()
+{
+    static QList<QList<ScreenPage>> list;
+    return list;
+}
+
+QList<ScreenPage> storagePages();
+
 } // namespace
+
+ScreenPageGroup::ScreenPageGroup(QList<ScreenPage> pages)
+{
+    groups().append(std::move(pages));
+}
+
+QList<ScreenPage> screenPages()
+{
+    QList<QList<ScreenPage>> all = groups();
+    std::stable_sort(all.begin(), all.end(), [](const QList<ScreenPage> &a, const QList<ScreenPage> &b) {
+        return (a.isEmpty() ? QString() : a.first().name) < (b.isEmpty() ? QString() : b.first().name);
+    });
+    QList<ScreenPage> pages = storagePages();
+    for (const QList<ScreenPage> &group : all)
+        pages += group;
+    return pages;
+}
 
 QWidget *ScreenContext::home() const
 {
@@ -66,7 +93,9 @@ archive::Location ScreenContext::place(const QString &name) const
     qFatal("the demo archive has no place named %s", qPrintable(name));
 }
 
-QList<ScreenPage> screenPages()
+namespace {
+
+QList<ScreenPage> storagePages()
 {
     return {
         {QStringLiteral("where-is"), [](ScreenContext &c) { ui::openWhereIs(c.home(), c.providers); }},
@@ -115,5 +144,7 @@ QList<ScreenPage> screenPages()
          }},
     };
 }
+
+} // namespace
 
 } // namespace kelvara::tools

@@ -17,11 +17,14 @@ class KelvaraApp;
 }
 
 // The pages that `make screens` renders besides the home page's destinations (which it renders
-// all by itself). A screen that lands adds its line to screenPages() in screen_pages.cpp:
+// all by itself). The storage views are listed in screen_pages.cpp; every other group of screens
+// has a file tools/screens/pages_<group>.cpp of its own that adds its pages at start:
 //
-//   {QStringLiteral("grid"), [](ScreenContext &c) {
-//        ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId("Small parts")));
-//    }},
+//   const ScreenPageGroup pages({
+//       {QStringLiteral("grid"), [](ScreenContext &c) {
+//            ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId("Small parts")));
+//        }},
+//   });
 //
 // The open function runs on the home page with the overview current, after every page opened
 // before has been left; the picture is taken once the window has been quiet for a moment.
@@ -47,6 +50,14 @@ struct ScreenPage
     std::function<void(ScreenContext &context)> open;
 };
 
+// Adds pages to screenPages(); made once per file, as a constant at namespace scope.
+class ScreenPageGroup
+{
+public:
+    explicit ScreenPageGroup(QList<ScreenPage> pages);
+};
+
+// Every page, each group's in the order given, the groups by their first page's name.
 QList<ScreenPage> screenPages();
 
 } // namespace kelvara::tools
