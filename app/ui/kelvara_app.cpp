@@ -11,7 +11,6 @@
 #include "providers.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
-#include "ui/locations/place_links.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/theme/system_appearance.h"
@@ -60,7 +59,6 @@ KelvaraApp::KelvaraApp(Providers &providers, QWidget *parent)
     : QWidget(parent)
     , m_providers(providers)
 {
-    locations::linkPlaceScreens();
     // Before the theme replaces the application palette, which is the desktop's until then.
     m_appearance = new SystemAppearance(this);
     m_theme = new ThemeController(providers.services().preferencesStore(), *m_appearance, this);

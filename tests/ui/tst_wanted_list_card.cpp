@@ -1,4 +1,3 @@
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -9,6 +8,7 @@
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/shared/list_tile.h"
+#include "ui/shared/navigator.h"
 #include "ui/shared/wanted_list_card.h"
 #include "view_test_support.h"
 
@@ -97,9 +97,9 @@ void TestWantedListCard::followsTheWantedItems()
                                     {QStringLiteral("3003"), 0, QStringLiteral("X"), QString(), 4}}));
         QTRY_COMPARE(subtitle->text(), QStringLiteral("To buy: 7 pieces in 2 rows"));
 
-        QSignalSpy activated(card, &WantedListCard::activated);
+        // A click opens the wanted list on top.
         QTest::mouseClick(card->tile(), Qt::LeftButton);
-        QCOMPARE(activated.count(), 1);
+        QCOMPARE(Navigator::of(card).pushedPages().size(), 1);
     }
 }
 

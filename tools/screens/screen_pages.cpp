@@ -11,13 +11,13 @@
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/grid/grid_page.h"
-#include "ui/home/home_links.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/open_locations.h"
+#include "ui/routes.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/navigator.h"
 #include "ui/where_is/where_is_page.h"
@@ -98,14 +98,14 @@ namespace {
 QList<ScreenPage> storagePages()
 {
     return {
-        {QStringLiteral("where-is"), [](ScreenContext &c) { ui::openWhereIs(c.home(), c.providers); }},
+        {QStringLiteral("where-is"), [](ScreenContext &c) { ui::routes::openWhereIs(c.home(), c.providers); }},
         {QStringLiteral("where-is-3001"),
          [](ScreenContext &c) {
              ui::pushPage(c.home(), new ui::where_is::WhereIsPage(c.providers, QStringLiteral("3001")));
          }},
-        {QStringLiteral("placement"), [](ScreenContext &c) { ui::openPlacement(c.home(), c.providers); }},
-        {QStringLiteral("photo-finder"), [](ScreenContext &c) { ui::openPhotoFinder(c.home(), c.providers); }},
-        {QStringLiteral("quick-add"), [](ScreenContext &c) { ui::openQuickAdd(c.home(), c.providers); }},
+        {QStringLiteral("placement"), [](ScreenContext &c) { ui::routes::openPlacement(c.home(), c.providers); }},
+        {QStringLiteral("photo-finder"), [](ScreenContext &c) { ui::routes::openPhotoFinder(c.home(), c.providers); }},
+        {QStringLiteral("quick-add"), [](ScreenContext &c) { ui::routes::openQuickAdd(c.home(), c.providers); }},
         {QStringLiteral("settings-end"),
          [](ScreenContext &c) {
              // The lower sections: the fill factor and the about block.

@@ -15,13 +15,13 @@
 #include "providers.h"
 #include "ui/grid/grid_area.h"
 #include "ui/grid/grid_controls.h"
-#include "ui/grid/grid_links.h"
 #include "ui/grid/grid_setup.h"
 #include "ui/grid/grid_summaries.h"
 #include "ui/grid/grid_view.h"
 #include "ui/grid/merge_dialog.h"
 #include "ui/icons.h"
 #include "ui/occupancy/capacity_check.h"
+#include "ui/routes.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/empty_state.h"
@@ -131,21 +131,22 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
     connect(m_view, &GridView::placingChosen, this, &GridPage::setPlacingId);
     connect(m_view->area(), &GridArea::tileTapped, this, &GridPage::onTileTapped);
     connect(m_view->area(), &GridArea::tileLongPressed, this,
-            [this](const QString &id) { openQuickAdd(this, m_providers, id); });
+            [this](const QString &id) { routes::openQuickAdd(this, m_providers, {.placeId = id}); });
     connect(m_view->area(), &GridArea::selectionCommitted, this, &GridPage::commit);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (const std::optional<Location> place = currentPlace())
-            openPlaceEditor(this, m_providers, *place);
+            routes::openPlaceEditor(this, m_providers, std::nullopt, *place);
     });
     connect(m_labels, &QToolButton::clicked, this, [this] {
         if (const std::optional<Location> place = currentPlace())
-            openLabelsPage(this, m_providers, *place);
+            routes::openLabels(this, m_providers, place->id);
     });
     connect(m_contents, &QToolButton::clicked, this, [this] {
         if (const std::optional<Location> place = currentPlace())
-            openInventoryPage(this, m_providers, *place);
+            routes::openInventory(this, m_providers, place->id);
     });
-    connect(m_fab, &QPushButton::clicked, this, [this] { openQuickAdd(this, m_providers, m_locationId); });
+    connect(m_fab, &QPushButton::clicked, this,
+            [this] { routes::openQuickAdd(this, m_providers, {.placeId = m_locationId}); });
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_modeSwitch->setSegments({l.gridModeUse(), l.gridModeEdit()});
@@ -479,7 +480,7 @@ void GridPage::tileMenu(const Location &place)
 {
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     auto *sheet = new BottomSheet;
-    sheet->addWidget(placeMenuHeader(place));
+    sheet->addWidget(routes::placeMenuHeader(this, m_providers, place));
     sheet->addDivider();
     for (const std::optional<CellAction> &entry : cellMenuEntries(place)) {
         if (!entry) {
@@ -497,7 +498,7 @@ void GridPage::tileMenu(const Location &place)
             return;
         switch (*action) {
         case CellAction::edit:
-            openPlaceEditor(this, m_providers, place);
+            routes::openPlaceEditor(this, m_providers, std::nullopt, place);
             break;
         case CellAction::move:
             setPlacingId(place.id);
@@ -512,7 +513,7 @@ void GridPage::tileMenu(const Location &place)
             open(place);
             break;
         case CellAction::remove:
-            confirmDeletePlace(this, m_providers, place);
+            routes::confirmDeletePlace(this, m_providers, place);
             break;
         }
     });
@@ -523,7 +524,7 @@ void GridPage::open(const Location &place)
     if (place.gridRows)
         pushPage(this, new GridPage(m_providers, place.id));
     else
-        openInventoryPage(this, m_providers, place);
+        routes::openInventory(this, m_providers, place.id);
 }
 
 } // namespace kelvara::ui::grid

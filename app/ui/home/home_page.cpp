@@ -8,9 +8,10 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
-#include "ui/home/home_links.h"
+#include "ui/home/home_destinations.h"
 #include "ui/home/navigation_bars.h"
 #include "ui/icons.h"
+#include "ui/routes.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/screen_size.h"
@@ -80,9 +81,9 @@ HomePage::HomePage(Providers &providers, QWidget *parent)
                                                  static_cast<NavigationDestinations *>(m_bottomBar)})
         connect(destinations, &NavigationDestinations::chosen, this,
                 [this](int index) { setDestination(homeDestinationAt(index)); });
-    connect(m_photo, &QToolButton::clicked, this, [this] { openPhotoFinder(this, m_providers); });
-    connect(m_whereIs, &QToolButton::clicked, this, [this] { openWhereIs(this, m_providers); });
-    connect(m_add, &QPushButton::clicked, this, [this] { openQuickAdd(this, m_providers); });
+    connect(m_photo, &QToolButton::clicked, this, [this] { routes::openPhotoFinder(this, m_providers); });
+    connect(m_whereIs, &QToolButton::clicked, this, [this] { routes::openWhereIs(this, m_providers); });
+    connect(m_add, &QPushButton::clicked, this, [this] { routes::openQuickAdd(this, m_providers); });
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         QStringList labels;

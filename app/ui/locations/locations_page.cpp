@@ -15,8 +15,8 @@
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/location_scene/location_scene.h"
-#include "ui/locations/location_links.h"
 #include "ui/locations/location_list.h"
+#include "ui/locations/location_row_drag.h"
 #include "ui/locations/location_rows.h"
 #include "ui/locations/location_tiles.h"
 #include "ui/locations/open_locations.h"
@@ -95,10 +95,7 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
     listLayout->setSpacing(0);
     m_tableHeader = new TableHeader;
     m_list = new LocationList;
-    m_list->setPlaceRowMade([this](TreeRow &row) {
-        if (locationLinks().placeRowMade)
-            locationLinks().placeRowMade(*this, row);
-    });
+    m_list->setPlaceRowMade([this](TreeRow &row) { joinPageDrag(*this, row); });
     listLayout->addWidget(m_tableHeader);
     listLayout->addWidget(m_list, 1);
     m_main->addWidget(m_listPane);

@@ -113,7 +113,7 @@ public:
     // Forgets the view and the sort order chosen during the run (tests).
     static void resetRunSettings();
 
-    // --- moving places by dragging (hooked in through LocationLinks::placeRowMade) ---
+    // --- moving places by dragging (each place row joins through joinPageDrag) ---
     // The place being dragged; while one is, the strip for the top level shows above the rows.
     void setDragging(const std::optional<QString> &placeId);
     std::optional<QString> draggingId() const { return m_draggingId; }
@@ -122,8 +122,8 @@ public:
     QWidget *rootTarget() const { return m_rootTarget; }
 
 Q_SIGNALS:
-    // An action opened a screen or a dialog for a place (whether or not that screen is linked
-    // in yet): the effect and the place.
+    // An action opened a screen or a dialog for a place (whether or not that screen is built
+    // yet): the effect and the place.
     void openRequested(kelvara::ui::locations::ActionEffect effect, const kelvara::archive::Location &place);
     // The labels page for every place.
     void allLabelsRequested();
@@ -155,7 +155,7 @@ private:
     void showHowItWorks();
     void select(const std::optional<QString> &placeId);
 
-    // The other screens the actions open; each stands in until its screen exists.
+    // The other screens the actions open, through the routes.
     void openGridPage(const archive::Location &place);
     void openInventoryPage(const archive::Location &place);
     void openLabelsPage(const std::optional<archive::Location> &place);

@@ -9,19 +9,16 @@
 #include "data/db/connection.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_links.h"
-#include "ui/grid/grid_page.h"
 #include "ui/locations/delete_plan.h"
-#include "ui/locations/location_links.h"
 #include "ui/locations/location_menu.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/open_locations.h"
 #include "ui/occupancy/calibration_proposal.h"
 #include "ui/occupancy/fill_calibration.h"
+#include "ui/routes.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
-#include "ui/shared/navigator.h"
 
 namespace kelvara::ui::locations {
 
@@ -78,19 +75,19 @@ void LocationsPage::editPlace(const std::optional<archive::Location> &parent,
 {
     Q_EMIT openRequested(existing ? ActionEffect::edit : ActionEffect::addChild,
                          existing.value_or(parent.value_or(archive::Location())));
-    locations::openPlaceEditor(this, m_providers, parent, existing);
+    routes::openPlaceEditor(this, m_providers, parent, existing);
 }
 
 void LocationsPage::openGridPage(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::gridPage, place);
-    ui::pushPage(this, new grid::GridPage(m_providers, place.id));
+    routes::openGrid(this, m_providers, place.id);
 }
 
 void LocationsPage::openInventoryPage(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::inventoryPage, place);
-    grid::openInventoryPage(this, m_providers, place);
+    routes::openInventory(this, m_providers, place.id);
 }
 
 void LocationsPage::openLabelsPage(const std::optional<archive::Location> &place)
@@ -99,20 +96,19 @@ void LocationsPage::openLabelsPage(const std::optional<archive::Location> &place
         Q_EMIT openRequested(ActionEffect::labelsPage, *place);
     else
         Q_EMIT allLabelsRequested();
-    // A place without an id stands for every place.
-    grid::openLabelsPage(this, m_providers, place.value_or(archive::Location()));
+    routes::openLabels(this, m_providers, place ? std::optional(place->id) : std::nullopt);
 }
 
 void LocationsPage::openQuickAdd(const archive::Location &place)
 {
     Q_EMIT openRequested(ActionEffect::quickAdd, place);
-    grid::openQuickAdd(this, m_providers, place.id);
+    routes::openQuickAdd(this, m_providers, {.placeId = place.id});
 }
 
 void LocationsPage::openSeriesDialog(const archive::Location &parent)
 {
     Q_EMIT openRequested(ActionEffect::addSeries, parent);
-    locations::openSeriesDialog(this, m_providers, parent);
+    routes::openSeriesDialog(this, m_providers, parent);
 }
 
 void LocationsPage::calibrate(const archive::Location &place)

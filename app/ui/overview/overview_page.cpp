@@ -11,6 +11,7 @@
 #include "ui/actions/catalog_update.h"
 #include "ui/overview/overview_cards.h"
 #include "ui/overview/overview_rules.h"
+#include "ui/routes.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/formatting.h"
@@ -77,7 +78,6 @@ OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSet
     layout->addWidget(m_statGrid);
     layout->addWidget(makeUnplacedCard());
     m_wanted = new WantedListCard(providers);
-    connect(m_wanted, &WantedListCard::activated, this, &OverviewPage::wantedListRequested);
     layout->addWidget(m_wanted);
     // The sync card goes here, between the wanted list and the top cards.
     m_topColors = new overview::TopColorsCard(providers);
@@ -191,7 +191,7 @@ QWidget *OverviewPage::makeUnplacedCard()
     m_placement->setIcon(icon(QStringLiteral("inbox")));
     styleButton(m_placement, ButtonKind::tonal);
     layout->addWidget(m_placement, 0, Qt::AlignLeft);
-    connect(m_placement, &QPushButton::clicked, this, &OverviewPage::placementRequested);
+    connect(m_placement, &QPushButton::clicked, this, [this] { routes::openPlacement(this, m_providers); });
     m_unplaced->hide();
     return m_unplaced;
 }

@@ -54,10 +54,6 @@ public:
     QScrollArea *scrollArea() const { return m_scroll; }
 
 Q_SIGNALS:
-    // The unplaced-pieces card asks for the placement suggestions.
-    void placementRequested();
-    // The wanted-list card was tapped.
-    void wantedListRequested();
     // The totals are shown for the first time.
     void contentReady();
 

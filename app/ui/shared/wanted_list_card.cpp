@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
+#include "ui/routes.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
@@ -33,7 +34,7 @@ WantedListCard::WantedListCard(Providers &providers, QWidget *parent)
     m_tile->setLeading(createSymbol(QStringLiteral("shopping_cart"), ColorRole::onSurfaceVariant, 24));
     m_tile->setTrailing(createSymbol(QStringLiteral("chevron_right"), ColorRole::onSurfaceVariant, 24));
     m_tile->setActivatable(true);
-    connect(m_tile, &ListTile::activated, this, &WantedListCard::activated);
+    connect(m_tile, &ListTile::activated, this, [this] { routes::openWantedList(this, m_providers); });
     // The hover layer keeps inside the card's corners.
     onThemeChanged(m_tile, [this](const Theme &theme) { m_tile->setCornerRadius(theme.card().radius); });
 

@@ -24,8 +24,7 @@ QString wantedCardSubtitle(const l10n::AppLocalizations &l, const QString &langu
                            const QList<archive::WantedItem> *items);
 
 // The wanted list as a card of one row: a cart, "Wanted list", what there is to buy, and a
-// chevron. Follows the wanted items; a click (or Enter) emits activated(), on which the page
-// holding the card opens the wanted-list page.
+// chevron. Follows the wanted items; a click (or Enter) opens the wanted list on top.
 class WantedListCard : public Card
 {
     Q_OBJECT
@@ -33,9 +32,6 @@ public:
     explicit WantedListCard(Providers &providers, QWidget *parent = nullptr);
 
     ListTile *tile() const { return m_tile; }
-
-Q_SIGNALS:
-    void activated();
 
 private:
     void refresh();

@@ -17,9 +17,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
-#include "ui/grid/grid_links.h"
-#include "ui/grid/location_view.h"
 #include "ui/icons.h"
+#include "ui/routes.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
@@ -39,12 +38,6 @@ constexpr int maxBodyWidth = 800;
 constexpr int cardBatch = 20;
 
 } // namespace
-
-PartFromPhoto &partFromPhoto()
-{
-    static PartFromPhoto recognize;
-    return recognize;
-}
 
 WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *parent)
     : QWidget(parent)
@@ -79,7 +72,6 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
     m_camera->setIcon(icon(QStringLiteral("photo_camera")));
     m_camera->setIconSize(QSize(24, 24));
     m_camera->setAutoRaise(true);
-    m_camera->setVisible(bool(partFromPhoto()));
     fieldRow->addWidget(m_camera);
     contentLayout->addLayout(fieldRow);
 
@@ -229,10 +221,8 @@ void WhereIsPage::addCards()
     const qsizetype end = std::min(m_groups.size(), m_cards.size() + cardBatch);
     for (qsizetype i = m_cards.size(); i < end; ++i) {
         auto *card = new PartCard(l, language, m_groups[i]);
-        connect(card, &PartCard::placeOpened, this, [this](const QString &placeId) {
-            if (const archive::LocationTree *tree = m_providers.locationTreeProvider().value())
-                grid::openLocationView(this, m_providers, *tree, placeId);
-        });
+        connect(card, &PartCard::placeOpened, this,
+                [this](const QString &placeId) { routes::openLocationView(this, m_providers, placeId); });
         // Before the stretch at the end.
         m_cardList->insertWidget(m_cardList->count() - 1, card);
         m_cards.append(card);
@@ -241,20 +231,19 @@ void WhereIsPage::addCards()
 
 void WhereIsPage::searchFromPhoto()
 {
-    if (!partFromPhoto())
-        return;
-    partFromPhoto()(this, m_providers).then(this, [this](const std::optional<QString> &partNum) {
-        if (partNum)
-            setFieldText(*partNum);
-    });
+    routes::recognizePart(this, m_providers)
+        .then(this, [this](const std::optional<catalog::PartSearchResult> &part) {
+            if (part)
+                setFieldText(part->part.partNum);
+        });
 }
 
 void openLabelLocation(QWidget *context, Providers &providers, const QString &placeId)
 {
     providers.locationTreeProvider().awaitValue(context).then(
         context, [context, &providers, placeId](const archive::LocationTree &tree) {
-            if (const archive::Location *place = tree[placeId])
-                grid::openInventoryPage(context, providers, *place);
+            if (tree[placeId])
+                routes::openInventory(context, providers, placeId);
             else
                 showMessage(context, l10n::AppLocalizations::of(context).labelLocationNotFound());
         });
@@ -262,16 +251,14 @@ void openLabelLocation(QWidget *context, Providers &providers, const QString &pl
 
 QFuture<void> findPartFromPhoto(QWidget *context, Providers &providers)
 {
-    if (!partFromPhoto())
-        return QtFuture::makeReadyFuture();
     auto left = std::make_shared<QPromise<void>>();
     left->start();
-    partFromPhoto()(context, providers)
+    routes::recognizePart(context, providers)
         .then(context,
-              [context, &providers, left](const std::optional<QString> &partNum) {
-                  if (!partNum)
+              [context, &providers, left](const std::optional<catalog::PartSearchResult> &part) {
+                  if (!part)
                       return left->finish();
-                  pushPage(context, new WhereIsPage(providers, *partNum)).then([left] { left->finish(); });
+                  pushPage(context, new WhereIsPage(providers, part->part.partNum)).then([left] { left->finish(); });
               })
         .onFailed([left] { left->finish(); })
         .onCanceled([left] { left->finish(); });

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -29,12 +26,6 @@ class TopBar;
 namespace kelvara::ui::where_is {
 
 class PartCard;
-
-// Recognises a part from a photo (asking the upload consent first) and gives its part number,
-// or none when the user refused or picked nothing. Set by the recognition screens; while it is
-// unset, the camera buttons that use it are hidden. UI thread only.
-using PartFromPhoto = std::function<QFuture<std::optional<QString>>(QWidget *context, Providers &providers)>;
-PartFromPhoto &partFromPhoto();
 
 // "Where is it?": every lot of every part whose words match the search, one card per part, one
 // row per lot; a tap on a lot with a place opens that place. The field also reads a label: when

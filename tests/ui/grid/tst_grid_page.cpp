@@ -7,10 +7,10 @@
 #include "grid_page_fixture.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_setup.h"
-#include "ui/grid/location_view.h"
 #include "ui/grid/merge_dialog.h"
-#include "ui/home/placeholder_page.h"
+#include "ui/routes.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/placeholder_page.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -427,9 +427,9 @@ void TestGridPage::openLocationViewOpensGridOrInventory()
         expected.replace(it.key(), it.value());
 
     QObject context;
-    const LocationTree tree = await(f.providers->locationTreeProvider().awaitValue(&context));
+    await(f.providers->locationTreeProvider().awaitValue(&context));
     QVERIFY(f.window.show());
-    openLocationView(&f.window.window, *f.providers, tree, ids[place]);
+    ui::routes::openLocationView(&f.window.window, *f.providers, ids[place]);
     QCOMPARE(describe(f.pushedPages()), QStringList{expected});
 
     // A grid page opened so starts in use mode with the place's cell highlighted.

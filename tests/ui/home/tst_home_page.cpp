@@ -10,11 +10,11 @@
 #include "app_fixture.h"
 #include "ui/home/home_layout.h"
 #include "ui/home/navigation_bars.h"
-#include "ui/home/placeholder_page.h"
 #include "ui/overview/overview_page.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/placeholder_page.h"
 #include "ui/shared/top_bar.h"
 #include "ui/where_is/where_is_page.h"
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -22,10 +23,11 @@
 #include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_page.h"
 #include "ui/location_scene/location_scene.h"
-#include "ui/locations/location_links.h"
+#include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/open_locations.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_menu.h"
+#include "ui/locations/location_series_dialog.h"
 #include "ui/locations/location_tiles.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/side_panel.h"
@@ -201,7 +203,7 @@ private Q_SLOTS:
     void mapViewKeepsSearchAndChips();
     void howItWorksStaysSixSeconds();
     void failedWriteShowsItsError();
-    void linkedScreensOpen();
+    void actionsOpenTheirScreens();
 
 private:
     std::unique_ptr<ImageLoader> m_images;
@@ -681,38 +683,30 @@ void TestPlacesPage::failedWriteShowsItsError()
     QCOMPARE(messages.duration(), 4000ms);
 }
 
-void TestPlacesPage::linkedScreensOpen()
+void TestPlacesPage::actionsOpenTheirScreens()
 {
-    // The editor and series dialogs come from the links; each records what it was made for.
-    QStringList made;
-    locationLinks().placeEditor = [&made](Providers &, const std::optional<Location> &parent,
-                                          const std::optional<Location> &existing) {
-        made << QStringLiteral("editor %1 %2").arg(parent ? parent->name : "-", existing ? existing->name : "-");
-        return new AlertDialog;
-    };
-    locationLinks().seriesDialog = [&made](Providers &, const Location &parent) {
-        made << QStringLiteral("series %1").arg(parent.name);
-        return new AlertDialog;
-    };
-    const auto unlink = qScopeGuard([] { locationLinks() = {}; });
-
     PageWindow w(*m_archive->providers, {999, 800});
     QVERIFY(w.window.show());
     QTRY_VERIFY(w.indexOf("Shelf") >= 0);
+    const auto dialog = [&w] { return DialogHost::of(&w.window.window).top(); };
     QTest::mouseClick(w.page->newPlaceButton(), Qt::LeftButton);
-    QTRY_VERIFY(w.dialog());
-    QCOMPARE(made, QStringList{"editor - -"});
-    w.dialog()->dismiss();
-    QTRY_VERIFY(!w.dialog());
+    QTRY_VERIFY(dialog());
+    auto *editor = qobject_cast<LocationEditorDialog *>(dialog());
+    QVERIFY(editor);
+    QVERIFY(!editor->isEditing());
+    dialog()->dismiss();
+    QTRY_VERIFY(!dialog());
 
     PlaceTile *tile = w.tile("Shelf");
     QTest::mouseClick(tile->menuButton(), Qt::LeftButton);
     QTRY_VERIFY(openPopup());
     choose(openPopup(), QStringLiteral("Add a series"));
-    QTRY_VERIFY(w.dialog());
-    QCOMPARE(made.last(), QStringLiteral("series Shelf"));
-    w.dialog()->dismiss();
-    QTRY_VERIFY(!w.dialog());
+    QTRY_VERIFY(dialog());
+    auto *series = qobject_cast<LocationSeriesDialog *>(dialog());
+    QVERIFY(series);
+    QVERIFY(series->helpLine()->text().contains(QStringLiteral("Shelf")));
+    dialog()->dismiss();
+    QTRY_VERIFY(!dialog());
 
     // A grid container opens on its grid page, on top of the page.
     QTest::mouseClick(w.tile("Cabinet"), Qt::LeftButton, {}, bodyPoint(w.tile("Cabinet")));

@@ -1,6 +1,5 @@
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -14,10 +13,12 @@
 #include "ui/overview/overview_cards.h"
 #include "ui/overview/overview_page.h"
 #include "ui/overview/overview_rules.h"
+#include "ui/placement/placement_page.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_path.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
 #include "ui/shared/top_bar.h"
 #include "ui/shared/wanted_list_card.h"
 #include "../view_test_support.h"
@@ -236,12 +237,14 @@ private Q_SLOTS:
                      (QStringList{QStringLiteral("Hall › A1 | 520 pieces · 2 lots"),
                                   QStringLiteral("Hall | 5 pieces · 1 lot")}));
 
-        QSignalSpy placement(s.page, &OverviewPage::placementRequested);
+        // The placement suggestions and the wanted list open on top.
+        Navigator &pages = Navigator::of(s.page);
         QTest::mouseClick(s.page->placementButton(), Qt::LeftButton);
-        QCOMPARE(placement.count(), 1);
-        QSignalSpy wanted(s.page, &OverviewPage::wantedListRequested);
+        QVERIFY(qobject_cast<placement::PlacementPage *>(pages.top()));
+        pages.popToRoot();
         QTest::mouseClick(s.page->wantedCard()->tile(), Qt::LeftButton);
-        QCOMPARE(wanted.count(), 1);
+        QCOMPARE(pages.pushedPages().size(), 1);
+        pages.popToRoot();
 
         // Placing the last unplaced pieces takes the card away.
         const QList<archive::Lot> lots = test::await(s.providers.lotsProvider().awaitValue(s.page));

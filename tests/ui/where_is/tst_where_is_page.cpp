@@ -19,9 +19,9 @@
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/list_tile.h"
-#include "ui/home/placeholder_page.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/placeholder_page.h"
 #include "ui/shared/top_bar.h"
 #include "ui/view_test_support.h"
 #include "ui/where_is/part_card.h"
@@ -194,8 +194,6 @@ void TestWhereIsPage::emptyQueryFocusesAndShowsTheStates()
     QTest::keyClicks(f.field(), QStringLiteral("technic"));
     QTRY_COMPARE(f.page->currentResults(), f.page->noResultsState());
     QCOMPARE(f.page->noResultsState()->titleLabel()->text(), QStringLiteral("No results"));
-    // The camera button waits for the recognition.
-    QVERIFY(!f.page->cameraButton()->isVisible());
 }
 
 void TestWhereIsPage::labels_data()

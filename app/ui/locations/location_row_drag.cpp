@@ -1,4 +1,4 @@
-#include "ui/locations/place_links.h"
+#include "ui/locations/location_row_drag.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -7,10 +7,7 @@
 #include <QScrollBar>
 
 #include "ui/locations/location_drag.h"
-#include "ui/locations/location_editor_dialog.h"
-#include "ui/locations/location_links.h"
 #include "ui/locations/location_list.h"
-#include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/tree_row.h"
 
@@ -111,19 +108,9 @@ LocationDrag &pageDrag(LocationsPage &page)
 
 } // namespace
 
-void linkPlaceScreens()
+void joinPageDrag(LocationsPage &page, TreeRow &row)
 {
-    LocationLinks &links = locationLinks();
-    links.placeEditor = [](Providers &providers, const std::optional<archive::Location> &parent,
-                           const std::optional<archive::Location> &existing) -> Dialog * {
-        return new LocationEditorDialog(providers, parent, existing);
-    };
-    links.seriesDialog = [](Providers &providers, const archive::Location &parent) -> Dialog * {
-        return new LocationSeriesDialog(providers, parent);
-    };
-    links.placeRowMade = [](LocationsPage &page, TreeRow &row) {
-        new DropHighlighter(row, pageDrag(page));
-    };
+    new DropHighlighter(row, pageDrag(page));
 }
 
 } // namespace kelvara::ui::locations

@@ -1,4 +1,4 @@
-#include "ui/home/placeholder_page.h"
+#include "ui/shared/placeholder_page.h"
 
 #include <QVBoxLayout>
 

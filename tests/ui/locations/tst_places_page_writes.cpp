@@ -7,11 +7,9 @@
 #include "archive_window.h"
 #include "ui/locations/location_drag.h"
 #include "ui/locations/location_editor_dialog.h"
-#include "ui/locations/location_links.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
-#include "ui/locations/place_links.h"
 #include "ui/locations/tree_row.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/theme/theme.h"
@@ -72,13 +70,13 @@ struct Fixture : test::ArchiveWindow
 
 } // namespace
 
-class TestPlacesPageLinks : public QObject
+// The places page writing through its dialogs and its drag: a new place, a series, places moved.
+class TestPlacesPageWrites : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
 
     void newPlaceButtonCreatesAPlace();
     void seriesActionCreatesASeries();
@@ -86,18 +84,12 @@ private Q_SLOTS:
     void dragOntoTheStripMovesToTheTopLevel();
 };
 
-void TestPlacesPageLinks::initTestCase()
+void TestPlacesPageWrites::initTestCase()
 {
     test::applyTheme();
-    linkPlaceScreens();
 }
 
-void TestPlacesPageLinks::cleanupTestCase()
-{
-    locationLinks() = LocationLinks();
-}
-
-void TestPlacesPageLinks::newPlaceButtonCreatesAPlace()
+void TestPlacesPageWrites::newPlaceButtonCreatesAPlace()
 {
     Fixture f;
     QVERIFY(f.build());
@@ -120,7 +112,7 @@ void TestPlacesPageLinks::newPlaceButtonCreatesAPlace()
     QTRY_VERIFY(!f.placeNamed("Garage"));
 }
 
-void TestPlacesPageLinks::seriesActionCreatesASeries()
+void TestPlacesPageWrites::seriesActionCreatesASeries()
 {
     Fixture f;
     QVERIFY(f.build());
@@ -146,7 +138,7 @@ void TestPlacesPageLinks::seriesActionCreatesASeries()
     QVERIFY(!f.placeNamed("B3"));
 }
 
-void TestPlacesPageLinks::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
+void TestPlacesPageWrites::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
 {
     Fixture f;
     QVERIFY(f.build());
@@ -183,7 +175,7 @@ void TestPlacesPageLinks::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
     QTRY_COMPARE(f.placeNamed("Shelf")->parentId, std::optional(room));
 }
 
-void TestPlacesPageLinks::dragOntoTheStripMovesToTheTopLevel()
+void TestPlacesPageWrites::dragOntoTheStripMovesToTheTopLevel()
 {
     Fixture f;
     QVERIFY(f.build());
@@ -205,5 +197,5 @@ void TestPlacesPageLinks::dragOntoTheStripMovesToTheTopLevel()
     QTRY_COMPARE(f.placeNamed("Cabinet")->parentId, std::optional(room));
 }
 
-QTEST_MAIN(TestPlacesPageLinks)
-#include "tst_places_page_links.moc"
+QTEST_MAIN(TestPlacesPageWrites)
+#include "tst_places_page_writes.moc"

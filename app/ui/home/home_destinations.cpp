@@ -1,0 +1,39 @@
+#include "ui/home/home_destinations.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/locations/locations_page.h"
+#include "ui/overview/overview_page.h"
+#include "ui/settings/settings_page.h"
+#include "ui/shared/placeholder_page.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+QWidget *destinationStandIn(HomeDestination destination)
+{
+    return new PlaceholderPage(destinationIcon(destination),
+                               [destination](const l10n::AppLocalizations &l) { return destinationLabel(l, destination); },
+                               PlaceholderPage::Bar::none);
+}
+
+} // namespace
+
+QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks)
+{
+    switch (destination) {
+    case HomeDestination::overview:
+        return new OverviewPage(providers, hooks.openSettings);
+    case HomeDestination::inventory:
+        return destinationStandIn(destination);
+    case HomeDestination::locations:
+        return new locations::LocationsPage(providers);
+    case HomeDestination::sets:
+        return destinationStandIn(destination);
+    case HomeDestination::settings:
+        return new SettingsPage(providers);
+    }
+    return nullptr;
+}
+
+} // namespace kelvara::ui

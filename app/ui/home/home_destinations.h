@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/home/home_layout.h"
+
+class QWidget;
+
+namespace kelvara {
+class Providers;
+}
+
+// The page the home page shows for each of its destinations. The roads to other screens are in
+// ui/routes.h; a destination whose page is not built yet shows a stand-in here until it lands.
+namespace kelvara::ui {
+
+struct HomeHooks
+{
+    // Switches the home page to its settings destination (the overview's sync card calls it).
+    std::function<void()> openSettings;
+};
+
+// The page of a destination, made anew each time the destination is chosen.
+QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks);
+
+} // namespace kelvara::ui

@@ -1,0 +1,182 @@
+#include "ui/routes.h"
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/grid/grid_page.h"
+#include "ui/grid/grid_place.h"
+#include "ui/locations/location_editor_dialog.h"
+#include "ui/locations/location_menu.h"
+#include "ui/locations/location_series_dialog.h"
+#include "ui/locations/locations_page.h"
+#include "ui/placement/placement_page.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/message_area.h"
+#include "ui/shared/navigator.h"
+#include "ui/shared/placeholder_page.h"
+#include "ui/where_is/where_is_page.h"
+
+namespace kelvara::ui::routes {
+
+namespace {
+
+using L = l10n::AppLocalizations;
+using Title = PlaceholderPage::Title;
+
+// A page not built yet: its symbol and title over "Nothing to show yet.", on top; the future ends
+// when it is left.
+QFuture<void> standInPage(QWidget *context, const QString &icon, Title title)
+{
+    return pushPage(context, new PlaceholderPage(icon, std::move(title), PlaceholderPage::Bar::topBar));
+}
+
+// A panel or an action not built yet, as a dialog saying so; the future ends when it closes.
+QFuture<void> standInDialog(QWidget *context, const QString &icon, const Title &title)
+{
+    const L &l = L::of(context);
+    auto *dialog = new AlertDialog;
+    dialog->setIcon(icon);
+    dialog->setTitle(title(l));
+    dialog->setMessage(l.nothingYet());
+    dialog->addCancelButton(l.closeAction());
+    return showDialog(context, dialog).then([](const QVariant &) {});
+}
+
+} // namespace
+
+// --- pages ---
+
+void openWhereIs(QWidget *context, Providers &providers, const QString &query)
+{
+    pushPage(context, new where_is::WhereIsPage(providers, query));
+}
+
+void openPlacement(QWidget *context, Providers &providers)
+{
+    pushPage(context, new placement::PlacementPage(providers));
+}
+
+void openWantedList(QWidget *context, Providers &)
+{
+    standInPage(context, QStringLiteral("shopping_cart"), &L::importToWanted);
+}
+
+void openInventory(QWidget *context, Providers &providers, const std::optional<QString> &placeId)
+{
+    standInPage(context, QStringLiteral("inventory_2"), [&providers, placeId](const L &l) {
+        const archive::LocationTree *tree = providers.locationTreeProvider().value();
+        const archive::Location *place = placeId && tree ? (*tree)[*placeId] : nullptr;
+        // The catalogue's "Inventory", the same word in every language.
+        return place ? place->name : l.importToInventory();
+    });
+}
+
+void openLabels(QWidget *context, Providers &, const std::optional<QString> &)
+{
+    standInPage(context, QStringLiteral("qr_code"), &L::printLabels);
+}
+
+void openGrid(QWidget *context, Providers &providers, const QString &placeId, const std::optional<QString> &highlightId)
+{
+    pushPage(context, new grid::GridPage(providers, placeId, highlightId));
+}
+
+void openLocationView(QWidget *context, Providers &providers, const QString &placeId)
+{
+    const auto open = [context, &providers, placeId](const archive::LocationTree &tree) {
+        if (const std::optional<grid::GridPlace> cell = grid::gridPlaceOf(tree, placeId))
+            openGrid(context, providers, cell->gridId, cell->cellId);
+        else
+            openInventory(context, providers, placeId);
+    };
+    FutureProvider<archive::LocationTree> &trees = providers.locationTreeProvider();
+    // Not the last tree while a newer one is being made: the place may be new.
+    if (trees.isReady()) {
+        open(*trees.value());
+        return;
+    }
+    trees.awaitValue(context).then(context, open).onFailed(context, [context](const ProviderError &error) {
+        MessageArea::of(context).showFailure(error);
+    });
+}
+
+void openSetDetail(QWidget *context, Providers &, const QString &setNum)
+{
+    standInPage(context, QStringLiteral("widgets"), [setNum](const L &) { return setNum; });
+}
+
+void openPhotoFinder(QWidget *context, Providers &providers)
+{
+    where_is::findPartFromPhoto(context, providers);
+}
+
+void openPhotoBatch(QWidget *context, Providers &, const std::optional<QString> &, bool)
+{
+    standInPage(context, QStringLiteral("photo_camera"), &L::photoBatchTitle);
+}
+
+// --- panels and dialogs ---
+
+QFuture<void> openQuickAdd(QWidget *context, Providers &, const QuickAddOptions &)
+{
+    return standInDialog(context, QStringLiteral("add"), &L::quickAddTitle);
+}
+
+void openPlaceEditor(QWidget *context, Providers &providers, const std::optional<archive::Location> &parent,
+                     const std::optional<archive::Location> &existing)
+{
+    locations::showLocationEditor(context, providers, parent, existing);
+}
+
+void openSeriesDialog(QWidget *context, Providers &providers, const archive::Location &parent)
+{
+    locations::showSeriesDialog(context, providers, parent);
+}
+
+void confirmDeletePlace(QWidget *context, Providers &providers, const archive::Location &place)
+{
+    locations::confirmDeleteLocation(context, providers, place);
+}
+
+QWidget *placeMenuHeader(QWidget *, Providers &, const archive::Location &place)
+{
+    return new locations::LocationMenuHeader(place);
+}
+
+// --- actions ---
+
+QFuture<bool> confirmPhotoUpload(QWidget *context, Providers &)
+{
+    return standInDialog(context, QStringLiteral("photo_camera"), &L::photoConsentTitle).then([] { return false; });
+}
+
+QFuture<std::optional<catalog::PartSearchResult>> recognizePart(QWidget *context, Providers &)
+{
+    return standInPage(context, QStringLiteral("photo_camera"), &L::photoRecognize).then([] {
+        return std::optional<catalog::PartSearchResult>();
+    });
+}
+
+QFuture<void> importFile(QWidget *context, Providers &, const ImportOptions &)
+{
+    return standInDialog(context, QStringLiteral("download"), &L::importFile);
+}
+
+QFuture<void> exportLots(QWidget *context, Providers &, const std::optional<QSet<QString>> &)
+{
+    return standInDialog(context, QStringLiteral("upload"), &L::exportFile);
+}
+
+QFuture<void> exportWanted(QWidget *context, Providers &, const std::optional<QSet<QString>> &)
+{
+    return standInDialog(context, QStringLiteral("upload"), &L::exportFile);
+}
+
+QFuture<sync::SyncRun> runSync(QWidget *context, Providers &, SyncMode mode)
+{
+    // Nothing to set up yet: an automatic run asks nobody.
+    if (mode == SyncMode::automatic)
+        return QtFuture::makeReadyFuture(sync::SyncRun{});
+    return standInDialog(context, QStringLiteral("sync"), &L::sync).then([] { return sync::SyncRun{}; });
+}
+
+} // namespace kelvara::ui::routes
