@@ -3,9 +3,12 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QtDebug>
 
 #include "app_services.h"
@@ -23,9 +26,11 @@
 
 namespace {
 
-// Keeps the service graph and the provider hub over it for the whole run. A child of the
-// application object, it goes with it, after the main window and every view that uses them;
-// the hub goes before the graph it reads.
+// Keeps the service graph and the provider hub over it for as long as the window that shows
+// the root view: they end once that window is destroyed, after every view in it (dialogs and
+// messages included), and so before the application object, while it still delivers events.
+// The hub goes before the graph it reads. Should the window outlive the application object,
+// they end with it, the owner's parent.
 class ServicesOwner : public QObject
 {
 public:
@@ -38,9 +43,49 @@ public:
 
     kelvara::Providers &providers() const { return *m_providers; }
 
+    // Follows the window `root` is shown in; root itself until it is put into one.
+    void followWindowOf(QWidget *root)
+    {
+        m_root = root;
+        root->installEventFilter(this);
+        watchWindow(root);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_root && event->type() == QEvent::ParentChange)
+            watchWindow(m_root->window());
+        // A widget's last event: its children are gone by now.
+        if (watched == m_window && event->type() == QEvent::Destroy) {
+            m_window = nullptr;
+            endServices();
+        }
+        return false;
+    }
+
 private:
+    void watchWindow(QWidget *window)
+    {
+        if (window == m_window)
+            return;
+        if (m_window && m_window != m_root)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window != m_root)
+            window->installEventFilter(this);
+    }
+
+    void endServices()
+    {
+        m_providers.reset();
+        m_services.reset();
+    }
+
     std::unique_ptr<kelvara::AppServices> m_services;
     std::unique_ptr<kelvara::Providers> m_providers;
+    QPointer<QWidget> m_root;
+    QWidget *m_window = nullptr; // followed until its Destroy event
 };
 
 // Tells the user why the start failed, in the system's language: the preferences may be
@@ -76,5 +121,7 @@ extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
         return nullptr;
     }
     auto *owner = new ServicesOwner(std::move(services), QCoreApplication::instance());
-    return new kelvara::ui::KelvaraApp(owner->providers());
+    auto *root = new kelvara::ui::KelvaraApp(owner->providers());
+    owner->followWindowOf(root);
+    return root;
 }

@@ -1,9 +1,13 @@
 #include "data/db/database.h"
 
+#include <deque>
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <sqlite3.h>
 
@@ -174,13 +178,58 @@ private:
 
 namespace {
 
-// The worker thread's event loop runs jobs posted to this object in order.
-class WorkerThread : public QThread
+// Runs the jobs posted to it one after the other, in order. It has no event loop: ending it
+// needs no event delivery, so a database can be destroyed at any time, even while the
+// application object is being taken down and delivers no more events.
+class JobThread : public QThread
 {
 public:
-    using QThread::QThread;
-    QObject *context = nullptr;
+    using Job = std::function<void()>;
+
+    void post(Job job)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_jobs.push_back(std::move(job));
+        m_wake.wakeOne();
+    }
+
+    // The thread ends once the jobs posted before have run.
+    void finish()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_finishing = true;
+        m_wake.wakeOne();
+    }
+
+protected:
+    void run() override
+    {
+        for (;;) {
+            Job job;
+            {
+                QMutexLocker lock(&m_mutex);
+                while (m_jobs.empty() && !m_finishing)
+                    m_wake.wait(&m_mutex);
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    std::deque<Job> m_jobs;
+    bool m_finishing = false;
 };
+
+JobThread *jobThread(QThread *thread)
+{
+    return static_cast<JobThread *>(thread);
+}
 
 } // namespace
 
@@ -189,10 +238,8 @@ Database::Database(const QString &path, Schema schema, QObject *parent)
     , m_path(path)
     , m_worker(std::make_shared<detail::Worker>(path, std::move(schema), this))
 {
-    auto *thread = new WorkerThread();
+    auto *thread = new JobThread();
     thread->setObjectName(QStringLiteral("db:") + path.section(QLatin1Char('/'), -1));
-    thread->context = new QObject();
-    thread->context->moveToThread(thread);
     thread->start();
     m_thread = thread;
 }
@@ -201,7 +248,6 @@ Database::~Database()
 {
     close();
     m_thread->wait();
-    delete static_cast<WorkerThread *>(m_thread)->context;
     delete m_thread;
 }
 
@@ -212,9 +258,7 @@ void Database::post(Task task)
         return;
     }
     auto worker = m_worker;
-    QMetaObject::invokeMethod(static_cast<WorkerThread *>(m_thread)->context,
-                              [worker, task = std::move(task)] { worker->execute(task); },
-                              Qt::QueuedConnection);
+    jobThread(m_thread)->post([worker, task = std::move(task)] { worker->execute(task); });
 }
 
 QFuture<void> Database::close()
@@ -230,14 +274,12 @@ QFuture<void> Database::close()
     QFuture<void> future = promise->future();
     // Jobs queued before this one still run; then the handle closes and the thread ends.
     auto worker = m_worker;
-    QThread *thread = m_thread;
-    QMetaObject::invokeMethod(static_cast<WorkerThread *>(m_thread)->context,
-                              [worker, promise, thread] {
-                                  worker->close();
-                                  promise->finish();
-                                  thread->quit();
-                              },
-                              Qt::QueuedConnection);
+    JobThread *thread = jobThread(m_thread);
+    thread->post([worker, promise] {
+        worker->close();
+        promise->finish();
+    });
+    thread->finish();
     m_closed = true;
     m_live.clear();
     return future;
