@@ -1,0 +1,315 @@
+#include <QtTest>
+
+#include "data/catalog/catalog_database.h"
+#include "ui/color_wheel/color_chooser_model.h"
+
+using namespace kelvara;
+using namespace kelvara::ui::color_wheel;
+using catalog::CatalogColor;
+
+namespace {
+
+CatalogColor color(int id, const QString &name, const QColor &rgb, bool trans = false)
+{
+    CatalogColor c;
+    c.id = id;
+    c.name = name;
+    c.rgb = rgb.name(QColor::HexRgb).mid(1).toUpper();
+    c.isTrans = trans;
+    return c;
+}
+
+// `count` saturated shades of a hue (reds 0, blues 240, where the hue survives rounding to whole
+// channels), ids from `firstId` on, each a little darker than the one before, so that their hue
+// order is their id order.
+QList<CatalogColor> shades(const QString &name, int hue, int count, int firstId)
+{
+    QList<CatalogColor> colors;
+    for (int i = 0; i < count; ++i)
+        colors.append(color(firstId + i, name + QString::number(i), QColor::fromHsv(hue, 220, 250 - 3 * i)));
+    return colors;
+}
+
+QList<int> idsOf(const QList<CatalogColor> &colors)
+{
+    QList<int> ids;
+    for (const CatalogColor &c : colors)
+        ids.append(c.id);
+    return ids;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> ids;
+    for (int id = first; id <= last; ++id)
+        ids.append(id);
+    return ids;
+}
+
+// A few named colours for the filter.
+QList<CatalogColor> namedColors()
+{
+    return {color(4, "Red", QColor(0xC91A09)),       color(320, "Dark Red", QColor(0x720E0F)),
+            color(70, "Reddish Brown", QColor(0x582A12)), color(1, "Blue", QColor(0x0055BF)),
+            color(15, "White", QColor(0xFFFFFF)),    color(47, "Trans-Clear", QColor(0xFCFCFC), true)};
+}
+
+} // namespace
+
+// What the colour chooser offers and shows, how selections move it, and its container and
+// arrangement by size.
+class TestColorChooserModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void familyRing_data();
+    void familyRing();
+    void turningTheFamilyRingAndBack();
+    void chipsAndRingSelectTheirFamily();
+    void filter_data();
+    void filter();
+    void nothingVisible();
+    void selectionComesBackWhenVisibleAgain();
+    void partSwitch();
+    void recentChips_data();
+    void recentChips();
+    void container_data();
+    void container();
+    void arrangement_data();
+    void arrangement();
+};
+
+void TestColorChooserModel::familyRing_data()
+{
+    QTest::addColumn<int>("reds");
+    QTest::addColumn<int>("blues");
+    QTest::addColumn<int>("selectedId");
+    QTest::addColumn<bool>("familyRing");
+    QTest::addColumn<QList<int>>("ring");
+    QTest::addColumn<int>("currentId");
+
+    // Reds have ids from 100, blues from 200.
+    QTest::newRow("36 of two families") << 18 << 18 << -1 << false << (range(100, 117) + range(200, 217)) << 100;
+    QTest::newRow("37 of one family") << 0 << 37 << 210 << false << range(200, 236) << 210;
+    QTest::newRow("37 of two families, nothing selected") << 20 << 17 << -1 << true << range(100, 119) << 100;
+    QTest::newRow("37 of two families, a blue selected") << 20 << 17 << 205 << true << range(200, 216) << 205;
+    QTest::newRow("selected id not offered") << 20 << 17 << 999 << true << range(100, 119) << 100;
+}
+
+void TestColorChooserModel::familyRing()
+{
+    QFETCH(int, reds);
+    QFETCH(int, blues);
+    QFETCH(int, selectedId);
+    QFETCH(bool, familyRing);
+    QFETCH(QList<int>, ring);
+    QFETCH(int, currentId);
+
+    // Given in reverse: the chooser puts them in hue order.
+    QList<CatalogColor> colors = shades("blue ", 240, blues, 200) + shades("red ", 0, reds, 100);
+    std::reverse(colors.begin(), colors.end());
+    const ColorChooserModel model(colors, {}, {}, selectedId < 0 ? std::nullopt : std::optional(selectedId));
+    const ChooserView &view = model.view();
+    QCOMPARE(view.familyRing, familyRing);
+    QCOMPARE(idsOf(view.ringColors), ring);
+    QCOMPARE(model.currentId(), std::optional(currentId));
+    QCOMPARE(view.ringColors.at(view.currentIndex).id, currentId);
+    if (familyRing)
+        QCOMPARE(view.families.at(view.ringFamilyIndex).family, *view.ringFamily);
+    else
+        QVERIFY(!view.ringFamily);
+}
+
+void TestColorChooserModel::turningTheFamilyRingAndBack()
+{
+    ColorChooserModel model(shades("red ", 0, 20, 100) + shades("blue ", 240, 20, 200), {}, {}, 105);
+    QCOMPARE(model.view().ringFamily, ColorFamily::reds);
+    QCOMPARE(model.view().currentIndex, 5);
+
+    model.selectFamily(1);
+    QCOMPARE(model.view().ringFamily, ColorFamily::blues);
+    QCOMPARE(model.currentId(), 200);
+    QCOMPARE(model.view().currentIndex, 0);
+    // The centre shows the blue, but the red stays the one the user picked.
+    QCOMPARE(model.selectedId(), 105);
+
+    model.selectFamily(0);
+    QCOMPARE(model.view().ringFamily, ColorFamily::reds);
+    QCOMPARE(model.currentId(), 105);
+    QCOMPARE(model.view().currentIndex, 5);
+}
+
+void TestColorChooserModel::chipsAndRingSelectTheirFamily()
+{
+    ColorChooserModel model(shades("red ", 0, 20, 100) + shades("blue ", 240, 20, 200), {}, {210, 104}, 101);
+    QCOMPARE(idsOf(model.view().chips), (QList<int>{210, 104}));
+
+    model.selectChip(0);
+    QCOMPARE(model.selectedId(), 210);
+    QCOMPARE(model.family(), ColorFamily::blues);
+    QCOMPARE(model.view().ringFamily, ColorFamily::blues);
+    QCOMPARE(model.view().currentIndex, 10);
+
+    model.selectRingColor(3);
+    QCOMPARE(model.selectedId(), 203);
+    QCOMPARE(model.family(), ColorFamily::blues);
+
+    // Without the family ring a ring colour sets no family.
+    ColorChooserModel few(shades("red ", 0, 3, 100) + shades("blue ", 240, 3, 200), {}, {}, std::nullopt);
+    few.selectRingColor(4);
+    QCOMPARE(few.selectedId(), 201);
+    QCOMPARE(few.family(), std::nullopt);
+    // Indexes beyond the lists change nothing.
+    few.selectRingColor(6);
+    few.selectChip(0);
+    few.selectFamily(5);
+    QCOMPARE(few.selectedId(), 201);
+}
+
+void TestColorChooserModel::filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("visible");
+
+    QTest::newRow("blanks round it, other case") << "  RED " << QList<int>{320, 4, 70};
+    QTest::newRow("inside a word") << "lear" << QList<int>{47};
+    QTest::newRow("blanks only") << "   " << QList<int>{320, 4, 70, 1, 15, 47};
+}
+
+void TestColorChooserModel::filter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, visible);
+    ColorChooserModel model(namedColors(), {}, {1, 15}, 1);
+    model.setFilter(filter);
+    QCOMPARE(idsOf(model.view().visible), visible);
+    if (model.view().filtering) {
+        // While filtering, the chips are the matches.
+        QCOMPARE(idsOf(model.view().chips), visible);
+    } else {
+        QCOMPARE(idsOf(model.view().chips), (QList<int>{1, 15}));
+    }
+}
+
+void TestColorChooserModel::nothingVisible()
+{
+    ColorChooserModel model(namedColors(), {}, {1}, 1);
+    model.setFilter(QStringLiteral("zzz"));
+    const ChooserView &view = model.view();
+    QVERIFY(view.visible.isEmpty());
+    QVERIFY(view.ringColors.isEmpty());
+    QVERIFY(view.chips.isEmpty());
+    QCOMPARE(view.current, std::nullopt);
+    QCOMPARE(model.currentId(), std::nullopt);
+    QCOMPARE(model.enterChoice(), std::nullopt);
+
+    // Enter takes the first match in hue order, not the current colour.
+    model.setFilter(QStringLiteral("e"));
+    QCOMPARE(model.currentId(), 1);
+    QCOMPARE(model.enterChoice(), 320);
+
+    // Twelve chips at most while filtering.
+    ColorChooserModel many(shades("red ", 0, 30, 100), {}, {}, std::nullopt);
+    many.setFilter(QStringLiteral("red"));
+    QCOMPARE(idsOf(many.view().chips), range(100, 111));
+}
+
+void TestColorChooserModel::selectionComesBackWhenVisibleAgain()
+{
+    ColorChooserModel model(namedColors(), {}, {}, 1);
+    model.setFilter(QStringLiteral("red"));
+    QCOMPARE(model.currentId(), 320);
+    QCOMPARE(model.selectedId(), 1);
+    model.setFilter(QString());
+    QCOMPARE(model.currentId(), 1);
+}
+
+void TestColorChooserModel::partSwitch()
+{
+    // 999 is not among the colours, and still counts.
+    ColorChooserModel model(namedColors(), {1, 15, 999}, {4, 15}, std::nullopt);
+    QVERIFY(model.hasPartSwitch());
+    QCOMPARE(model.partColorCount(), 3);
+    QVERIFY(model.onlyPart());
+    QCOMPARE(idsOf(model.view().visible), (QList<int>{1, 15}));
+    // A recent colour the part does not come in gives no chip.
+    QCOMPARE(idsOf(model.view().chips), QList<int>{15});
+    QCOMPARE(model.currentId(), 1);
+
+    model.setOnlyPart(false);
+    QCOMPARE(model.view().visible.size(), 6);
+    QCOMPARE(idsOf(model.view().chips), (QList<int>{4, 15}));
+
+    const ColorChooserModel noPart(namedColors(), {}, {}, std::nullopt);
+    QVERIFY(!noPart.hasPartSwitch());
+    QVERIFY(!noPart.onlyPart());
+    QCOMPARE(noPart.view().visible.size(), 6);
+}
+
+void TestColorChooserModel::recentChips_data()
+{
+    QTest::addColumn<QList<int>>("recent");
+    QTest::addColumn<QList<int>>("chips");
+
+    QTest::newRow("unknown id skipped, ten at most") << (QList<int>{999} + range(4, 20)) << range(4, 13);
+    QTest::newRow("in the order given") << QList<int>{9, 2, 5} << QList<int>{9, 2, 5};
+    QTest::newRow("none") << QList<int>() << QList<int>();
+}
+
+void TestColorChooserModel::recentChips()
+{
+    QFETCH(QList<int>, recent);
+    QFETCH(QList<int>, chips);
+    const ColorChooserModel model(shades("red ", 0, 30, 0), {}, recent, std::nullopt);
+    QVERIFY(!model.view().filtering);
+    QCOMPARE(idsOf(model.view().chips), chips);
+}
+
+void TestColorChooserModel::container_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<QSize>("box");
+
+    QTest::newRow("600 x 600") << QSize(600, 600) << true << QSize(540, 540);
+    QTest::newRow("large") << QSize(1280, 1200) << true << QSize(600, 880);
+    QTest::newRow("599 x 800") << QSize(599, 800) << false << QSize(599, 704);
+    QTest::newRow("800 x 599") << QSize(800, 599) << false << QSize(640, 527);
+}
+
+void TestColorChooserModel::container()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, dialog);
+    QFETCH(QSize, box);
+    const ChooserContainer container = chooserContainerFor(window);
+    QCOMPARE(container == ChooserContainer::dialog, dialog);
+    QCOMPARE(chooserBoxSize(container, window), box);
+}
+
+void TestColorChooserModel::arrangement_data()
+{
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<int>("dialSide");
+
+    QTest::newRow("wide and low") << QSize(561, 479) << true << 479;
+    QTest::newRow("560 wide") << QSize(560, 479) << false << 479;
+    QTest::newRow("480 high") << QSize(561, 480) << false << 480;
+    QTest::newRow("dial at most 540") << QSize(600, 800) << false << 540;
+    QTest::newRow("dial of 140") << QSize(140, 300) << false << 140;
+    QTest::newRow("no dial below 140") << QSize(400, 139) << false << 0;
+}
+
+void TestColorChooserModel::arrangement()
+{
+    QFETCH(QSize, content);
+    QFETCH(bool, twoColumns);
+    QFETCH(int, dialSide);
+    QCOMPARE(chooserTwoColumns(content), twoColumns);
+    QCOMPARE(dialSideFor(content).value_or(0), dialSide);
+}
+
+QTEST_APPLESS_MAIN(TestColorChooserModel)
+#include "tst_color_chooser_model.moc"
