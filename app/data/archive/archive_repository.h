@@ -100,7 +100,9 @@ public:
     // --- lot and wanted-list operations ---
     // Every operation below is one recorded change (see tracked()). Pieces that arrive at a
     // place join the lot of the same part, colour and condition there (or among the
-    // unplaced lots when the place is none).
+    // unplaced lots when the place is none). A sum of pieces past the 64-bit limit fails the
+    // operation ("Quantity too large"), which then writes and records nothing; the place
+    // operations that move lots (deleteLocation, mergeLocations) fail the same way.
 
     // Adds pieces to the equal lot, or makes a new lot with empty notes; the lot as written.
     QFuture<Lot> addStock(const QString &partNum, int colorId, qint64 quantity, const QString &condition,

@@ -136,6 +136,20 @@ bool isLotCondition(const QString &condition)
     return condition == condition::newPart || condition == condition::used;
 }
 
+// A quantity to be stored: the sum, or a failure of the whole operation when it would pass the
+// 64-bit limit. Stopping at the limit would lose the pieces above it without a word.
+qint64 storedSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (qAddOverflow(a, b, &sum)) {
+        throw db::DatabaseError(
+            QStringLiteral("Quantity too large: %1 and %2 pieces add up to more than one lot or wanted item can hold.")
+                .arg(a)
+                .arg(b));
+    }
+    return sum;
+}
+
 } // namespace
 
 // --- lots ---
@@ -149,7 +163,7 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qi
             partNum, colorId, condition, locationId);
         if (found) {
             const Lot lot = found->copyWith([&](Lot &l) {
-                l.quantity = addQuantities(l.quantity, quantity);
+                l.quantity = storedSum(l.quantity, quantity);
                 l.updatedAt = w.now;
             });
             LotsCompanion changes;
@@ -181,14 +195,14 @@ QFuture<void> ArchiveRepository::addStockBatch(const QList<StockBatchItem> &item
             const PieceKey key{item.partNum, item.colorId, condition};
             if (!sums.contains(key))
                 order.append(key);
-            sums[key] = addQuantities(sums.value(key), item.quantity);
+            sums[key] = storedSum(sums.value(key), item.quantity);
         }
 
         for (const PieceKey &key : order) {
             const auto twin = there.constFind(key);
             if (twin != there.cend()) {
                 upsertRow(w.db, twin->copyWith([&](Lot &l) {
-                    l.quantity = addQuantities(l.quantity, sums.value(key));
+                    l.quantity = storedSum(l.quantity, sums.value(key));
                     l.updatedAt = w.now;
                 }));
             } else {
@@ -216,7 +230,7 @@ QFuture<void> ArchiveRepository::importLots(const QList<LotImportRow> &rows, Arc
                 continue;
             }
             lots.put(key, existing->copyWith([&](Lot &l) {
-                l.quantity = addQuantities(l.quantity, row.quantity);
+                l.quantity = storedSum(l.quantity, row.quantity);
                 l.notes = joinWholeNotes(l.notes, row.notes);
                 l.updatedAt = w.now;
             }));
@@ -309,7 +323,7 @@ void ArchiveRepository::mergeLotsInto(db::Connection &connection, const QList<Lo
             there.insert(key, moved);
             continue;
         }
-        twin->quantity = addQuantities(twin->quantity, lot.quantity);
+        twin->quantity = storedSum(twin->quantity, lot.quantity);
         twin->notes = joinWholeNotes(twin->notes, lot.notes);
         twin->updatedAt = now;
         upsertRow(connection, *twin);
@@ -353,7 +367,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
             const PieceKey key{row.partNum, row.colorId, row.condition};
             if (const WantedItem *existing = entries.find(key)) {
                 entries.put(key, existing->copyWith([&](WantedItem &e) {
-                    e.quantity = addQuantities(e.quantity, row.quantity);
+                    e.quantity = storedSum(e.quantity, row.quantity);
                     e.notes = joinNotes(e.notes, row.notes);
                     e.updatedAt = w.now;
                 }));
@@ -391,7 +405,7 @@ QFuture<void> ArchiveRepository::updateWanted(const QString &id, qint64 quantity
             return;
         }
         upsertRow(w.db, twin->copyWith([&](WantedItem &e) {
-            e.quantity = addQuantities(e.quantity, quantity);
+            e.quantity = storedSum(e.quantity, quantity);
             e.notes = joinNotes(e.notes, notes);
             e.updatedAt = w.now;
         }));
@@ -429,13 +443,14 @@ QFuture<void> ArchiveRepository::receiveWanted(const QMap<QString, WantedReceipt
             const PieceKey key{item.partNum, item.colorId, receipt.condition};
             if (const Lot *existing = lots.find(key)) {
                 lots.put(key, existing->copyWith([&](Lot &l) {
-                    l.quantity = addQuantities(l.quantity, receipt.quantity);
+                    l.quantity = storedSum(l.quantity, receipt.quantity);
                     l.updatedAt = w.now;
                 }));
             } else {
                 lots.put(key, newLot(key, receipt.quantity, locationId, QString(), w.now));
             }
 
+            // Only compared: an entry lowered past the limit is gone either way.
             const qint64 left = addQuantities(item.quantity, -receipt.quantity);
             if (left < 1) {
                 deleteById<WantedItem>(w.db, item.id);

@@ -90,7 +90,7 @@ private Q_SLOTS:
             << Operation([](ArchiveRepository &r) { return r.addWanted({{"3001", 4, X, "", 3000000000}}); })
             << QStringList{"W1 3001/4/X x6000000000 '' c1 u2"} << QStringList{} << RecordedOp(ArchiveOp::addWanted);
         QTest::newRow("edit merging up to the 64-bit limit")
-            << QList<WantedItem>{anyRed, storedWanted("W2", "3001", 4, N, std::numeric_limits<qint64>::max() - 1)}
+            << QList<WantedItem>{anyRed, storedWanted("W2", "3001", 4, N, std::numeric_limits<qint64>::max() - 5)}
             << QList<Lot>{} << Operation([](ArchiveRepository &r) { return r.updateWanted("W1", 5, N, ""); })
             << QStringList{"W2 3001/4/N x9223372036854775807 '' c1 u2"} << QStringList{}
             << RecordedOp(ArchiveOp::editWanted);
