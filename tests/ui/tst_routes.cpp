@@ -102,6 +102,7 @@ class TestRoutes : public QObject
 private Q_SLOTS:
     void roadOpensItsScreen_data();
     void roadOpensItsScreen();
+    void locationViewWaitsForThePlaceTree();
 };
 
 void TestRoutes::roadOpensItsScreen_data()
@@ -110,9 +111,8 @@ void TestRoutes::roadOpensItsScreen_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("where-is with a query") << "where-is" << "where-is 3001";
     QTest::newRow("placement") << "placement" << "placement";
-    QTest::newRow("location view of a place in a cell") << "location view drawer" << "grid Cabinet Drawer";
-    QTest::newRow("location view of a place inside it") << "location view box" << "grid Cabinet Drawer";
-    QTest::newRow("location view of a place in no cell") << "location view cabinet" << "stand-in Cabinet";
+    // The way up to the place in a cell is the grid page test's table.
+    QTest::newRow("location view of a place inside a cell's place") << "location view" << "grid Cabinet Drawer";
     QTest::newRow("grid page of a container") << "grid" << "grid Cabinet -";
     QTest::newRow("inventory of a place") << "inventory" << "stand-in Drawer";
     QTest::newRow("place editor") << "editor" << "editor Drawer";
@@ -132,10 +132,8 @@ void TestRoutes::roadOpensItsScreen()
         routes::openWhereIs(from, providers, QStringLiteral("3001"));
     else if (road == "placement")
         routes::openPlacement(from, providers);
-    else if (road.startsWith("location view "))
-        routes::openLocationView(from, providers, road.endsWith("drawer") ? f.drawer
-                                                  : road.endsWith("box")  ? f.box
-                                                                          : f.cabinet);
+    else if (road == "location view")
+        routes::openLocationView(from, providers, f.box);
     else if (road == "grid")
         routes::openGrid(from, providers, f.cabinet);
     else if (road == "inventory")
@@ -149,6 +147,22 @@ void TestRoutes::roadOpensItsScreen()
     else
         QFAIL("unknown road");
     QTRY_COMPARE(f.onTop(), expected);
+}
+
+void TestRoutes::locationViewWaitsForThePlaceTree()
+{
+    RoutesFixture f;
+    QVERIFY(f.ready());
+    Navigator &pages = Navigator::of(f.home());
+    // A hub of its own, whose tree nobody has read yet.
+    auto waiting = std::make_unique<Providers>(*f.services);
+    routes::openLocationView(f.home(), *waiting, f.box);
+    QTRY_COMPARE(f.onTop(), QStringLiteral("grid Cabinet Drawer"));
+
+    // The page watches the hub it was opened with: it goes first.
+    QPointer<QWidget> grid = pages.top();
+    pages.popToRoot();
+    QTRY_VERIFY(grid.isNull());
 }
 
 QTEST_MAIN(TestRoutes)
