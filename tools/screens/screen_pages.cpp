@@ -10,17 +10,12 @@
 
 #include "providers.h"
 #include "support/test_support.h"
-#include "ui/grid/grid_page.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
-#include "ui/locations/location_editor_dialog.h"
-#include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/open_locations.h"
 #include "ui/routes.h"
 #include "ui/settings/settings_page.h"
-#include "ui/shared/navigator.h"
-#include "ui/where_is/where_is_page.h"
 
 namespace kelvara::tools {
 
@@ -100,9 +95,7 @@ QList<ScreenPage> storagePages()
     return {
         {QStringLiteral("where-is"), [](ScreenContext &c) { ui::routes::openWhereIs(c.home(), c.providers); }},
         {QStringLiteral("where-is-3001"),
-         [](ScreenContext &c) {
-             ui::pushPage(c.home(), new ui::where_is::WhereIsPage(c.providers, QStringLiteral("3001")));
-         }},
+         [](ScreenContext &c) { ui::routes::openWhereIs(c.home(), c.providers, QStringLiteral("3001")); }},
         {QStringLiteral("placement"), [](ScreenContext &c) { ui::routes::openPlacement(c.home(), c.providers); }},
         {QStringLiteral("photo-finder"), [](ScreenContext &c) { ui::routes::openPhotoFinder(c.home(), c.providers); }},
         {QStringLiteral("quick-add"), [](ScreenContext &c) { ui::routes::openQuickAdd(c.home(), c.providers); }},
@@ -122,25 +115,24 @@ QList<ScreenPage> storagePages()
          [](ScreenContext &c) { openPlaces(c, QStringLiteral("Drawer tower")); }},
         {QStringLiteral("grid"),
          [](ScreenContext &c) {
-             ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Parts cabinet"))));
+             ui::routes::openGrid(c.home(), c.providers, c.placeId(QStringLiteral("Parts cabinet")));
          }},
         // A cabinet without a grid: the set-up.
         {QStringLiteral("grid-setup"),
          [](ScreenContext &c) {
-             ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId(QStringLiteral("Drawer tower"))));
+             ui::routes::openGrid(c.home(), c.providers, c.placeId(QStringLiteral("Drawer tower")));
          }},
         {QStringLiteral("location-editor"),
          [](ScreenContext &c) {
-             ui::locations::showLocationEditor(c.home(), c.providers, std::nullopt, c.place(QStringLiteral("Drawer 2")));
+             ui::routes::openPlaceEditor(c.home(), c.providers, std::nullopt, c.place(QStringLiteral("Drawer 2")));
          }},
         {QStringLiteral("location-new"),
          [](ScreenContext &c) {
-             ui::locations::showLocationEditor(c.home(), c.providers, c.place(QStringLiteral("Drawer tower")),
-                                               std::nullopt);
+             ui::routes::openPlaceEditor(c.home(), c.providers, c.place(QStringLiteral("Drawer tower")), std::nullopt);
          }},
         {QStringLiteral("location-series"),
          [](ScreenContext &c) {
-             ui::locations::showSeriesDialog(c.home(), c.providers, c.place(QStringLiteral("Drawer tower")));
+             ui::routes::openSeriesDialog(c.home(), c.providers, c.place(QStringLiteral("Drawer tower")));
          }},
     };
 }

@@ -25,9 +25,9 @@ class UndoButtons;
 // stand in a side rail beside the page, below that in a bottom bar.
 //
 // Only the current destination's page exists: choosing another destroys it, and coming back
-// makes it anew (home_destinations.h makes the pages). A page whose content arrives later may declare a
-// signal `void contentReady()` and emit it (queued, or from a provider's change) once it shows
-// its content; the start-up measure waits for it.
+// makes it anew (home_destinations.h makes the pages). A page whose content arrives later may
+// declare a signal `void contentReady()` and emit it (queued, or from a provider's change) once it
+// shows its content; the start-up measure waits for it.
 class HomePage : public QWidget
 {
     Q_OBJECT
