@@ -21,7 +21,7 @@ function(kelvara_library name)
   if(NOT _code)
     # A library whose folders hold no code yet (nothing, or only headers) still links.
     set(_empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
-    file(WRITE "${_empty}" "")
+    file(WRITE "${_empty}" "// No code in this library yet.\n")
     list(APPEND _all "${_empty}")
   endif()
   add_library(${name} STATIC ${_all})
