@@ -60,6 +60,10 @@ ExchangeReadResult readRebrickableCsv(QString text)
         const std::optional<qint64> quantity = parseInteger(cell(row, quantityColumn));
         if (partNum.isEmpty() || !color || *color != int(*color) || !quantity)
             throw ExchangeFormatError(QStringLiteral("Riga non valida: ") + row.join(QLatin1Char(',')));
+        if (!isExchangeablePartNumber(partNum)) {
+            ++result.skippedItems;
+            continue;
+        }
         if (*quantity < 1)
             continue;
         countPieces(pieces, *quantity);
@@ -84,7 +88,12 @@ ExchangeWriteResult writeRebrickableCsv(const QList<ExchangeLot> &lots)
     // not fit in 64 bits goes on in a new line of the same pair rather than wrapping.
     std::vector<Line> lines;
     QHash<std::pair<QString, int>, size_t> lineOf;
+    ExchangeWriteResult result;
     for (const ExchangeLot &lot : lots) {
+        if (!isExchangeablePartNumber(lot.partNum)) {
+            ++result.skippedParts;
+            continue;
+        }
         const std::pair<QString, int> key(lot.partNum, lot.colorId);
         const auto it = lineOf.constFind(key);
         if (it != lineOf.constEnd()) {
@@ -97,7 +106,6 @@ ExchangeWriteResult writeRebrickableCsv(const QList<ExchangeLot> &lots)
         lines.push_back({lot.partNum, lot.colorId, lot.quantity});
     }
 
-    ExchangeWriteResult result;
     QString &text = result.text;
     text.reserve(24 + qsizetype(lines.size()) * 24);
     text += QLatin1String("Part,Color,Quantity\r\n");
@@ -109,7 +117,7 @@ ExchangeWriteResult writeRebrickableCsv(const QList<ExchangeLot> &lots)
         text += QString::number(line.quantity);
         text += QLatin1String("\r\n");
     }
-    result.written = lots.size();
+    result.written = lots.size() - result.skippedParts;
     return result;
 }
 

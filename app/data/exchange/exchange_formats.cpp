@@ -188,6 +188,24 @@ std::optional<qint64> parseInteger(QStringView text)
     return -value;
 }
 
+bool isExchangeablePartNumber(QStringView partNum)
+{
+    const qsizetype n = partNum.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = partNum[i];
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && partNum[i + 1].isLowSurrogate())
+                return true; // a whole character beyond the basic plane: never a blank
+            continue;
+        }
+        const char16_t code = c.unicode();
+        if (c.isLowSurrogate() || code < 0x20 || code == 0xFFFE || code == 0xFFFF || c.isSpace())
+            continue;
+        return true;
+    }
+    return false;
+}
+
 void countPieces(qint64 &total, qint64 quantity)
 {
     if (qAddOverflow(total, quantity, &total))

@@ -49,7 +49,9 @@ struct ExchangeReadResult
 {
     QList<ExchangeLot> lots;     // in file order
     bool isWantedList = false;   // a BrickLink XML wanted list
-    qsizetype skippedItems = 0;  // not parts, or excluded in the file
+    // Not parts, excluded in the file, or with a part number of nothing but characters a file
+    // cannot carry (see isExchangeablePartNumber).
+    qsizetype skippedItems = 0;
     qsizetype unknownColors = 0; // BrickLink colours without a Rebrickable id
     // Lots dropped for a quantity below 1 are counted nowhere.
 
@@ -60,8 +62,9 @@ struct ExchangeReadResult
 struct ExchangeWriteResult
 {
     QString text;                // the whole file
-    qsizetype written = 0;       // lots in the text; for the CSV every lot given, summed or not
+    qsizetype written = 0;       // lots in the text; for the CSV every lot written, summed or not
     qsizetype skippedColors = 0; // lots left out: colour without a BrickLink id
+    qsizetype skippedParts = 0;  // lots left out: a part number no file can carry
 };
 
 // A file that cannot be read. The message is a fixed diagnostic, shown to the user inside

@@ -16,6 +16,11 @@ namespace kelvara::exchange::io {
 // that does not fit in 64 bits.
 std::optional<qint64> parseInteger(QStringView text);
 
+// Whether a part number keeps something once the characters XML 1.0 cannot hold are dropped
+// and blanks trimmed, as an XML writer and a reader would. One that keeps nothing cannot be
+// written to a file that reads back: readers skip such an item, writers leave its lot out.
+bool isExchangeablePartNumber(QStringView partNum);
+
 // Adds a read lot's pieces to the running total of a file; fails the file when the total
 // would not fit, so that no later sum over its lots can overflow.
 void countPieces(qint64 &total, qint64 quantity);

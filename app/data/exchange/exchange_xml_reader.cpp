@@ -266,6 +266,10 @@ ExchangeReadResult readItems(const std::vector<pugi::xml_node> &items, const Ite
         lot.partNum = textBelow(fields[partField]);
         if (lot.partNum.isEmpty())
             throw ExchangeFormatError(QStringLiteral("Articolo senza codice"));
+        if (!isExchangeablePartNumber(lot.partNum)) {
+            ++result.skippedItems;
+            continue;
+        }
         // No colour is BrickLink 0; a colour that is there but no number is unknown.
         const QString colorText = textBelow(fields[colorField]);
         const std::optional<qint64> bricklinkColor = colorText.isEmpty() ? 0 : parseInteger(colorText);

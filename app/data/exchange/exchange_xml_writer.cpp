@@ -92,8 +92,8 @@ QString conditionOrNew(const ExchangeLot &lot)
     return lot.condition.value_or(QStringLiteral("N"));
 }
 
-// The frame of every XML writer: the header, one item per lot that has a BrickLink colour,
-// the footer.
+// The frame of every XML writer: the header, one item per lot that has a BrickLink colour and
+// a part number that can be written, the footer.
 template<class AppendItem>
 ExchangeWriteResult writeItems(
     const QList<ExchangeLot> &lots, QLatin1StringView header, QLatin1StringView footer, AppendItem appendItem)
@@ -103,6 +103,11 @@ ExchangeWriteResult writeItems(
     text.reserve(header.size() + footer.size() + lots.size() * 240);
     text += header;
     for (const ExchangeLot &lot : lots) {
+        // An empty item id would make the whole file unreadable.
+        if (!isExchangeablePartNumber(lot.partNum)) {
+            ++result.skippedParts;
+            continue;
+        }
         const std::optional<int> color = bricklinkColorOf(lot.colorId);
         if (!color) {
             ++result.skippedColors;

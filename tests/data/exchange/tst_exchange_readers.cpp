@@ -248,6 +248,45 @@ private Q_SLOTS:
         QCOMPARE(result.skippedItems, 0);
     }
 
+    // A part number of nothing but characters no file can carry could be written only as an
+    // empty item id: such an item is skipped and counted, the rest of the file is read.
+    void partNumbersNoFileCanCarry_data()
+    {
+        QTest::addColumn<ExchangeFormat>("format");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Lots>("lots");
+        QTest::addColumn<qsizetype>("skipped");
+        QTest::newRow("CSV control character")
+            << ExchangeFormat::rebrickableCsv << QStringLiteral("Part,Color,Quantity\n3001,0,4\n\u0001,4,2\n3002,1,1\n")
+            << Lots{lot("3001", 0, 4), lot("3002", 1, 1)} << qsizetype(1);
+        QTest::newRow("CSV non-characters and a blank")
+            << ExchangeFormat::rebrickableCsv
+            << QStringLiteral("Part,Color,Quantity\n\uFFFE \uFFFF,0,4\n\u000B\u001F,0,0\n\u0008,0,1\n")
+            << Lots{} << qsizetype(3);
+        QTest::newRow("CSV keeps a number with something left")
+            << ExchangeFormat::rebrickableCsv << QStringLiteral("Part,Color,Quantity\n30\u000101,0,4\n")
+            << Lots{lot(QStringLiteral("30\u000101"), 0, 4)} << qsizetype(0);
+        QTest::newRow("BrickLink control character")
+            << ExchangeFormat::brickLinkXml
+            << inventory(QStringLiteral("<ITEM><ITEMID>\u0001</ITEMID><COLOR>11</COLOR></ITEM>") + item({}))
+            << Lots{lot("3001", 9999, 1)} << qsizetype(1);
+        QTest::newRow("BrickStore control characters")
+            << ExchangeFormat::brickStore
+            << brickStore(QStringLiteral("<Item><ItemID>\u0002\u0003</ItemID><ColorID>11</ColorID></Item>"))
+            << Lots{} << qsizetype(1);
+    }
+
+    void partNumbersNoFileCanCarry()
+    {
+        QFETCH(ExchangeFormat, format);
+        QFETCH(QString, text);
+        QFETCH(Lots, lots);
+        QFETCH(qsizetype, skipped);
+        const ExchangeReadResult result = readExchangeFile(format, text.toUtf8());
+        QCOMPARE(result.lots, lots);
+        QCOMPARE(result.skippedItems, skipped);
+    }
+
     void formatErrors_data()
     {
         QTest::addColumn<ExchangeFormat>("format");

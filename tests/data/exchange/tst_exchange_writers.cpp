@@ -195,6 +195,31 @@ private Q_SLOTS:
         }
     }
 
+    // A lot whose part number would be written as an empty item id is left out and counted:
+    // every file written reads back, with the other lots.
+    void partNumbersNoFileCanCarry_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::newRow("BrickStore") << Writer::brickStore;
+        QTest::newRow("BrickLink XML") << Writer::brickLink;
+        QTest::newRow("BrickLink wanted list") << Writer::wanted;
+        QTest::newRow("Rebrickable CSV") << Writer::csv;
+    }
+
+    void partNumbersNoFileCanCarry()
+    {
+        QFETCH(Writer, writer);
+        const Lots lots{lot(QStringLiteral("\u0001"), 0, 2, N), lot("3001", 0, 4, N),
+                        lot(QStringView(u"\xFFFE \t\xDE00").toString(), 4, 1, N)};
+        const ExchangeWriteResult result = write(writer, lots);
+        QCOMPARE(result.skippedParts, 2);
+        QCOMPARE(result.written, 1);
+        const ExchangeReadResult read = readExchangeFile(formatOf(writer), result.text.toUtf8());
+        QCOMPARE(read.lots.size(), 1);
+        QCOMPARE(read.lots[0].partNum, QStringLiteral("3001"));
+        QCOMPARE(read.skippedItems, 0);
+    }
+
     void csvQuoting_data()
     {
         QTest::addColumn<QString>("part");
