@@ -130,11 +130,14 @@ LabelLayout LabelLayout::fromJson(const QJsonValue &value, const LabelLayout &fa
         return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
     };
     // Clamped before truncation: a stored 1e30 must not reach the conversion to int. The bound
-    // lies past the largest valid count, so such a value still makes the layout invalid.
+    // lies past the largest valid count, so such a value still makes the layout invalid. NaN
+    // passes any clamp: a value that is not finite becomes a count no layout accepts.
     auto count = [&](const char *key) -> std::optional<int> {
         const std::optional<double> v = real(key);
         if (!v)
             return std::nullopt;
+        if (!std::isfinite(*v))
+            return 0;
         return int(std::trunc(std::clamp(*v, 0.0, double(maxGridCount + 1))));
     };
     const LabelLayout read = fallback.copyWith({.labelWidth = real("labelWidth"),

@@ -268,6 +268,12 @@ void TestLabelLayout::fromJson_data()
     QTest::newRow("101 rows")
         << parse(R"({"rows":101,"labelHeight":10,"pageHeight":1000})") << sheet << sheet;
     QTest::newRow("huge page") << parse(R"({"pageWidth":1e308})") << sheet << sheet;
+    // No file gives these, but a layout built in code can: never converted, always refused.
+    QTest::newRow("NaN columns") << QJsonValue(QJsonObject{{"columns", qQNaN()}}) << sheet << sheet;
+    QTest::newRow("NaN rows with good measures")
+        << QJsonValue(QJsonObject{{"rows", qQNaN()}, {"labelWidth", 60}}) << sheet << sheet;
+    QTest::newRow("infinite columns") << QJsonValue(QJsonObject{{"columns", qInf()}}) << sheet << sheet;
+    QTest::newRow("NaN width") << QJsonValue(QJsonObject{{"labelWidth", qQNaN()}}) << sheet << sheet;
     QTest::newRow("100 columns") << parse(R"({"columns":100,"labelWidth":10,"pageWidth":1000})") << sheet
                                  << sheet.copyWith({.labelWidth = 10, .columns = 100, .pageWidth = 1000});
 }
