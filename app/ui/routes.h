@@ -22,8 +22,7 @@ class Providers;
 // window) and the provider hub, plus what the screen needs. A road whose screen is not built yet
 // opens a stand-in.
 //
-// A new screen joins by replacing its road's stand-in body in routes.cpp (a new road: one
-// declaration here, one body there).
+// A new screen joins by replacing its road's stand-in body in routes.cpp.
 namespace kelvara::ui::routes {
 
 // What the quick-add panel starts with: the place fixed (none: the user picks it) and whether it
