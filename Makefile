@@ -59,7 +59,8 @@ assets:
 theme-colors:
 	@tools/theme-colors/run
 
-# Draws assets/icon/logo.png and logo_small.png with the program's own brick painter.
+# Draws assets/icon/logo.png, logo_small.png and kelvara.ico (the program's icon) with the
+# program's own brick painter.
 logo: deps configure
 	@cmake --build $(BUILD) --target logo_tool -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tools/logo_tool assets/icon

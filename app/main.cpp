@@ -102,7 +102,8 @@ void showStartFailure(const QString &error)
 
 } // namespace
 
-// Runs inside the application object the program made; the arguments are not used.
+// Runs inside the application object the program made. The arguments are those after the
+// program's name, in UTF-8 (argv[argc] is null); none of them is read yet.
 // Returns the root view, or none after telling the user why the start failed (the
 // program then ends with exit code 1).
 extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)

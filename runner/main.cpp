@@ -1,13 +1,37 @@
-// The program: a small host that loads the application library from the "data"
-// folder beside it and shows the library's root view in the main window.
+// The program `kelvara`: loads the application library from the folder "data" beside it, hands
+// its entry the arguments after the program's name and shows the root view it returns in the
+// main window until that window is closed.
+//
+// Qt is the engine here: it owns the window, the message loop, DPI scaling, focus and the
+// system's font changes. What the application needs of the platform (camera, file dialogs,
+// secure storage, printing, opening web addresses) are Qt modules and QtKeychain, linked by the
+// library where it uses them, so nothing registers at run time. On Windows the program also
+// takes a console, sets up COM and keeps the title bar in step with the light or dark app
+// setting (runner/windows/).
+#include <cstdio>
+#include <optional>
+
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
-#include <QMainWindow>
+#include <QLocale>
 #include <QMessageBox>
+
+#include "entry_arguments.h"
+#include "l10n/localizations_delegate.h"
+#include "main_window.h"
+
+#if defined(Q_OS_WIN)
+#include "title_bar_events.h"
+#include "windows/com_apartment.h"
+#include "windows/console.h"
+#include "windows/win32_calls.h"
+#endif
 
 namespace {
 
+// The application's entry: the arguments after the program's name in UTF-8 (argv[argc] is null);
+// the root view, or none after the library told the user why it could not start.
 using AppEntry = QWidget *(*)(int argc, char **argv);
 
 QString appLibraryPath()
@@ -15,29 +39,53 @@ QString appLibraryPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app"));
 }
 
+// The library could not be loaded, so it cannot say why: the program does, in the system's
+// language.
+void showLoadFailure(const QString &error)
+{
+    std::fprintf(stderr, "kelvara: %s\n", qUtf8Printable(error));
+    const auto locale = kelvara::l10n::resolveLocale(std::nullopt, QLocale::system().uiLanguages());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvara"),
+                    kelvara::l10n::lookupAppLocalizations(locale)->startFailed(error));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+#if defined(Q_OS_WIN)
+    kelvara::windows::Win32Calls &win32 = kelvara::windows::systemWin32Calls();
+    kelvara::windows::attachConsole(win32);
+    // Before the application object, released after it.
+    const kelvara::windows::ComApartment apartment(win32);
+#endif
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvara"));
 
+#if defined(Q_OS_WIN)
+    // Read by Qt from the wide command line, so nothing is lost to the code page.
+    auto arguments = kelvara::runner::EntryArguments::fromUtf16(QCoreApplication::arguments());
+#else
+    // The application object has taken its own options out of argv.
+    auto arguments = kelvara::runner::EntryArguments::fromArgv(argc, argv);
+#endif
+
     QLibrary library(appLibraryPath());
-    auto entry = reinterpret_cast<AppEntry>(library.resolve("kelvaraAppMain"));
+    const auto entry = reinterpret_cast<AppEntry>(library.resolve("kelvaraAppMain"));
     if (!entry) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kelvara"),
-                              QStringLiteral("The application library could not be loaded:\n%1")
-                                  .arg(library.errorString()));
+        showLoadFailure(library.errorString());
         return 1;
     }
-    QWidget *root = entry(argc, argv);
+    QWidget *root = entry(arguments.argc(), arguments.argv());
     if (!root)
         return 1;
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kelvara"));
-    window.setCentralWidget(root);
-    window.setGeometry(10, 10, 1280, 800);
+    kelvara::runner::MainWindow window(root);
+#if defined(Q_OS_WIN)
+    const kelvara::runner::TitleBarEvents titleBar(win32, window);
+#endif
     window.show();
     return application.exec();
 }
