@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
+#include "ui/color_wheel/color_wheel.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_place.h"
 #include "ui/locations/location_editor_dialog.h"
@@ -135,6 +136,13 @@ void openSeriesDialog(QWidget *context, Providers &providers, const archive::Loc
 void confirmDeletePlace(QWidget *context, Providers &providers, const archive::Location &place)
 {
     locations::confirmDeleteLocation(context, providers, place);
+}
+
+QFuture<std::optional<int>> showColorWheel(QWidget *context, Providers &,
+                                           const QList<catalog::CatalogColor> &colors, const QSet<int> &partColors,
+                                           const QList<int> &recentColorIds, std::optional<int> selectedId)
+{
+    return ui::showColorWheel(context, colors, partColors, recentColorIds, selectedId);
 }
 
 QWidget *placeMenuHeader(QWidget *, Providers &, const archive::Location &place)

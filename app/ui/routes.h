@@ -3,10 +3,12 @@
 #include <optional>
 
 #include <QFuture>
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include "data/archive/archive_records.h"
+#include "data/catalog/catalog_database.h"
 #include "data/catalog/part_search.h"
 #include "sync/sync_run.h"
 
@@ -84,6 +86,12 @@ void openPlaceEditor(QWidget *context, Providers &providers, const std::optional
 void openSeriesDialog(QWidget *context, Providers &providers, const archive::Location &parent);
 // The questions before deleting the place, which deletes it (and all inside it) on yes.
 void confirmDeletePlace(QWidget *context, Providers &providers, const archive::Location &place);
+// The colour chooser: `colors` to choose from, `partColors` the ids the catalogue knows for the part
+// (empty: no part switch), `recentColorIds` most recent first, `selectedId` the colour so far. The
+// chosen id, or none when the user cancelled.
+QFuture<std::optional<int>> showColorWheel(QWidget *context, Providers &providers,
+                                           const QList<catalog::CatalogColor> &colors, const QSet<int> &partColors,
+                                           const QList<int> &recentColorIds, std::optional<int> selectedId);
 // The head of a menu about the place (its kind, name and path); the caller takes it over.
 QWidget *placeMenuHeader(QWidget *context, Providers &providers, const archive::Location &place);
 

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void noSelectionMovesNothing_data();
     void noSelectionMovesNothing();
     void expandedModeWrapsAndCollapsesOntoTheSelection();
+    void stripThatIsNotExpandableStaysOneRow();
     void draggingScrollsWithoutPressingAChip();
 };
 
@@ -237,6 +238,19 @@ void TestChipStrip::noSelectionMovesNothing()
     w.strip->setSelectedIndex(index);
     test::settle(300);
     QCOMPARE(w.strip->scrollOffset(), 100.0);
+}
+
+void TestChipStrip::stripThatIsNotExpandableStaysOneRow()
+{
+    StripWindow w(300, 10);
+    w.strip->setExpanded(true);
+    w.strip->setExpandable(false);
+    QVERIFY(w.ready());
+    QVERIFY(!w.strip->isExpanded());
+    // It overflows: the arrows show, the expand button does not.
+    QTRY_VERIFY(w.strip->forwardArrow()->isVisible());
+    QVERIFY(!w.strip->expandButton()->isVisible());
+    QCOMPARE(w.strip->height(), 32 + 8);
 }
 
 void TestChipStrip::expandedModeWrapsAndCollapsesOntoTheSelection()

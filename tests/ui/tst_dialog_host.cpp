@@ -81,6 +81,8 @@ private Q_SLOTS:
     void focusStaysInsideAndComesBack();
     void dialogsStack();
     void sheetMenuAnswersWithTheChosenEntry();
+    void sheetDraggedDownByItsHandle_data();
+    void sheetDraggedDownByItsHandle();
     void placementInTheWindow();
 };
 
@@ -278,6 +280,40 @@ void TestDialogHost::dialogsStack()
     QTRY_VERIFY(editor->first->hasFocus());
     QTest::mouseClick(editor->ok, Qt::LeftButton);
     QCOMPARE(test::await(first).toString(), QStringLiteral("ok"));
+}
+
+void TestDialogHost::sheetDraggedDownByItsHandle_data()
+{
+    QTest::addColumn<bool>("draggable");
+    QTest::newRow("with its handle: dismissed") << true;
+    QTest::newRow("not draggable: stays") << false;
+}
+
+void TestDialogHost::sheetDraggedDownByItsHandle()
+{
+    QFETCH(bool, draggable);
+    Screen screen;
+    QVERIFY(screen.show());
+    auto *sheet = new BottomSheet;
+    sheet->addItem(QStringLiteral("inventory_2"), QStringLiteral("Show contents"), QStringLiteral("open"));
+    sheet->setDraggable(draggable);
+    QFuture<QVariant> answer = showDialog(&screen.window, sheet);
+    QTRY_VERIFY(sheet->geometry().bottom() == screen.window.height() - 1);
+    // Room for the handle only when there is one.
+    QCOMPARE(sheet->contentsMargins().top() >= 48, draggable);
+
+    const QPoint handle(sheet->width() / 2, 10);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(sheet, handle + QPoint(0, sheet->height()));
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, handle + QPoint(0, sheet->height()));
+    if (draggable) {
+        QVERIFY(test::waitFor(answer));
+        QVERIFY(!answer.result().isValid());
+    } else {
+        test::settle();
+        QVERIFY(!answer.isFinished());
+        QCOMPARE(sheet->geometry().bottom(), screen.window.height() - 1);
+    }
 }
 
 void TestDialogHost::sheetMenuAnswersWithTheChosenEntry()

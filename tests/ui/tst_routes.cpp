@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "data/archive/location_tree.h"
+#include "ui/color_wheel/color_wheel_sheet.h"
 #include "ui/grid/grid_page.h"
 #include "ui/home/app_fixture.h"
 #include "ui/locations/location_editor_dialog.h"
@@ -74,6 +75,8 @@ struct RoutesFixture : test::AppFixture
                 return QStringLiteral("editor ") + (editor->isEditing() ? editor->nameEdit()->text() : "new");
             if (qobject_cast<locations::LocationSeriesDialog *>(dialog))
                 return QStringLiteral("series");
+            if (auto *colors = qobject_cast<color_wheel::ColorWheelSheet *>(dialog))
+                return QStringLiteral("colors %1").arg(colors->model().currentId().value_or(-1));
             return QStringLiteral("dialog");
         }
         const QList<QWidget *> pages = Navigator::of(home()).pushedPages();
@@ -118,6 +121,7 @@ void TestRoutes::roadOpensItsScreen_data()
     QTest::newRow("place editor") << "editor" << "editor Drawer";
     QTest::newRow("place editor for a new place") << "new place" << "editor new";
     QTest::newRow("series dialog") << "series" << "series";
+    QTest::newRow("colour chooser") << "colors" << "colors 1";
 }
 
 void TestRoutes::roadOpensItsScreen()
@@ -144,6 +148,10 @@ void TestRoutes::roadOpensItsScreen()
         routes::openPlaceEditor(from, providers, f.place(f.cabinet), std::nullopt);
     else if (road == "series")
         routes::openSeriesDialog(from, providers, f.place(f.cabinet));
+    else if (road == "colors")
+        routes::showColorWheel(from, providers, {catalog::CatalogColor{0, "Black", "05131D"},
+                                                 catalog::CatalogColor{1, "Blue", "0055BF"}},
+                               {}, {}, 1);
     else
         QFAIL("unknown road");
     QTRY_COMPARE(f.onTop(), expected);

@@ -50,10 +50,11 @@ DialGeometry DialGeometry::of(double side, int colorCount, int familyCount)
     g.side = side;
     g.outerRadius = std::max(0.0, side / 2 - kOuterInset);
     g.outerDot = dotFor(g.outerRadius, colorCount, kOuterDotShare, kOuterDotMin, kOuterDotMax);
-    g.hasInner = familyCount > 1;
-    // On small dials the room left for the inner ring runs out: it shrinks to the centre.
+    // On small dials the room left for the inner ring runs out: it shrinks to the centre, and
+    // without room there is none.
     g.innerRadius = std::max(0.0, std::min(kInnerShare * g.outerRadius,
                                            g.outerRadius - (g.outerDot + 14) / 2 - kInnerGap));
+    g.hasInner = familyCount > 1 && g.innerRadius > 0;
     g.innerDot = dotFor(g.innerRadius, familyCount, kInnerDotShare, kInnerDotMin, kInnerDotMax);
     g.centerRadius = std::max(0.0, g.hasInner ? g.innerRadius - kCenterClear * g.innerDot
                                               : g.outerRadius - kCenterClear * g.outerDot);

@@ -30,8 +30,8 @@ struct DialGeometry
     double centerRadius = 0;
 
     // Of a dial of `side` with `colorCount` colours on the outer ring and `familyCount` families
-    // on the inner one (an inner ring only for two or more). Radii never go below 0, however
-    // small the side.
+    // on the inner one (an inner ring only for two or more, and only where it has room). Radii
+    // never go below 0, however small the side.
     static DialGeometry of(double side, int colorCount, int familyCount);
 
     QPointF center() const { return {side / 2, side / 2}; }

@@ -550,9 +550,17 @@ void ChipStrip::revealSelected(bool animated)
     m_area->scrollTo(target, animated ? kRevealMs : 0);
 }
 
+void ChipStrip::setExpandable(bool expandable)
+{
+    m_expandable = expandable;
+    if (!expandable)
+        setExpanded(false);
+    refreshExpandButton();
+}
+
 void ChipStrip::refreshExpandButton()
 {
-    m_expand->setVisible(m_expanded || m_canBack || m_canForward);
+    m_expand->setVisible(m_expandable && (m_expanded || m_canBack || m_canForward));
     m_expand->setIcon(icon(m_expanded ? QStringLiteral("unfold_less") : QStringLiteral("unfold_more")));
     m_expand->setToolTip(m_expanded ? m_collapseTip : m_expandTip);
     m_expand->setAccessibleName(m_expand->toolTip());

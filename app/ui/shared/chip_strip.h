@@ -53,6 +53,10 @@ public:
 
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
+    // Whether the expand button offers the wrapping layout; true unless set. A strip that is not
+    // expandable stays one row.
+    void setExpandable(bool expandable);
+    bool isExpandable() const { return m_expandable; }
 
     double scrollOffset() const;
     double scrollExtent() const;
@@ -83,6 +87,7 @@ private:
     QToolButton *m_expand;
     std::optional<int> m_selected;
     bool m_expanded = false;
+    bool m_expandable = true;
     bool m_canBack = false;
     bool m_canForward = false;
     bool m_revealedOnce = false;

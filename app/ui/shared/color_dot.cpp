@@ -1,5 +1,7 @@
 #include "ui/shared/color_dot.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 #include "ui/shared/brick_drawings.h"
@@ -24,16 +26,36 @@ void ColorDot::setColor(const std::optional<catalog::CatalogColor> &color)
     update();
 }
 
+namespace {
+
+KnobDrawing knobOf(const std::optional<catalog::CatalogColor> &color)
+{
+    KnobDrawing knob;
+    if (color)
+        knob.color = catalogColorValue(*color);
+    knob.transparent = color && color->isTrans;
+    knob.outline = Theme::current().colors.outline();
+    return knob;
+}
+
+} // namespace
+
 void ColorDot::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    KnobDrawing knob;
-    if (m_color)
-        knob.color = catalogColorValue(*m_color);
-    knob.transparent = m_color && m_color->isTrans;
-    knob.outline = Theme::current().colors.outline();
-    knob.paint(painter, QSizeF(m_size, m_size));
+    knobOf(m_color).paint(painter, QSizeF(m_size, m_size));
+}
+
+QPixmap colorDotPixmap(const std::optional<catalog::CatalogColor> &color, double size, double ratio)
+{
+    const int pixels = std::max(1, int(std::ceil(size * ratio)));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    knobOf(color).paint(painter, QSizeF(pixels / ratio, pixels / ratio));
+    return pixmap;
 }
 
 } // namespace kelvara::ui

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "data/catalog/catalog_database.h"
@@ -28,5 +29,10 @@ private:
     std::optional<catalog::CatalogColor> m_color;
     double m_size;
 };
+
+// The same knob as a picture, `size` logical pixels wide (rounded up to whole device pixels) at the
+// device pixel ratio `ratio`, in the current theme's outline: for icons and for views that draw
+// many dots.
+QPixmap colorDotPixmap(const std::optional<catalog::CatalogColor> &color, double size, double ratio);
 
 } // namespace kelvara::ui

@@ -228,8 +228,19 @@ void Dialog::setPlacement(Placement placement)
     m_placement = placement;
     // The content keeps clear of the outline, and of a sheet's drag handle.
     const int border = placement == Placement::fullWindow ? 0 : qRound(Theme::current().dialog().border.width);
-    setContentsMargins(border, placement == Placement::bottomSheet ? kHandleArea : border, border, border);
+    setContentsMargins(border, hasHandle() ? kHandleArea : border, border, border);
     update();
+}
+
+void Dialog::setDraggable(bool draggable)
+{
+    m_draggable = draggable;
+    setPlacement(m_placement);
+}
+
+bool Dialog::hasHandle() const
+{
+    return m_placement == Placement::bottomSheet && m_draggable;
 }
 
 void Dialog::done(const QVariant &answer)
@@ -299,7 +310,7 @@ void Dialog::paintEvent(QPaintEvent *)
     } else {
         painter.fillPath(shape, style.background);
     }
-    if (m_placement == Placement::bottomSheet) {
+    if (hasHandle()) {
         const QRectF handle(QPointF((width() - kHandleSize.width()) / 2.0, (kHandleArea - kHandleSize.height()) / 2.0),
                             QSizeF(kHandleSize));
         painter.setPen(Qt::NoPen);
@@ -310,8 +321,7 @@ void Dialog::paintEvent(QPaintEvent *)
 
 void Dialog::mousePressEvent(QMouseEvent *event)
 {
-    if (m_placement == Placement::bottomSheet && m_dismissible && event->button() == Qt::LeftButton
-        && event->position().y() < kHandleArea) {
+    if (hasHandle() && m_dismissible && event->button() == Qt::LeftButton && event->position().y() < kHandleArea) {
         m_dragStart = event->globalPosition();
         m_dragOffset = 0;
     }

@@ -39,7 +39,7 @@ public:
         // In the middle of the window, 280 … 560 wide, at least 40 / 24 from its edges.
         centered,
         // Docked to the bottom edge, at most 640 wide and 9/16 of the window high, with a drag
-        // handle; dragged down far enough it is dismissed.
+        // handle; dragged down far enough it is dismissed (see setDraggable).
         bottomSheet,
         // The whole window.
         fullWindow,
@@ -54,6 +54,11 @@ public:
 
     void setPlacement(Placement placement);
     Placement placement() const { return m_placement; }
+
+    // A bottom sheet shows its drag handle and is dismissed by dragging it down; true unless set
+    // otherwise (a sheet whose own content is dragged).
+    void setDraggable(bool draggable);
+    bool isDraggable() const { return m_draggable; }
 
     // Closes the dialog with `answer` (a valid value: true, an id, a result text).
     void done(const QVariant &answer = true);
@@ -77,8 +82,10 @@ protected:
 
 private:
     void finish(const QVariant &answer);
+    bool hasHandle() const;
 
     bool m_dismissible = true;
+    bool m_draggable = true;
     bool m_closed = false;
     Placement m_placement = Placement::centered;
     // Dragging a bottom sheet by its handle: where the press was, and how far down it is now.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ui/color_wheel/color_fixture.h"
 #include "data/catalog/catalog_database.h"
 #include "ui/color_wheel/color_chooser_model.h"
 
@@ -9,34 +10,8 @@ using catalog::CatalogColor;
 
 namespace {
 
-CatalogColor color(int id, const QString &name, const QColor &rgb, bool trans = false)
-{
-    CatalogColor c;
-    c.id = id;
-    c.name = name;
-    c.rgb = rgb.name(QColor::HexRgb).mid(1).toUpper();
-    c.isTrans = trans;
-    return c;
-}
-
-// `count` saturated shades of a hue (reds 0, blues 240, where the hue survives rounding to whole
-// channels), ids from `firstId` on, each a little darker than the one before, so that their hue
-// order is their id order.
-QList<CatalogColor> shades(const QString &name, int hue, int count, int firstId)
-{
-    QList<CatalogColor> colors;
-    for (int i = 0; i < count; ++i)
-        colors.append(color(firstId + i, name + QString::number(i), QColor::fromHsv(hue, 220, 250 - 3 * i)));
-    return colors;
-}
-
-QList<int> idsOf(const QList<CatalogColor> &colors)
-{
-    QList<int> ids;
-    for (const CatalogColor &c : colors)
-        ids.append(c.id);
-    return ids;
-}
+using test::idsOf;
+using test::shades;
 
 QList<int> range(int first, int last)
 {
@@ -49,9 +24,10 @@ QList<int> range(int first, int last)
 // A few named colours for the filter.
 QList<CatalogColor> namedColors()
 {
-    return {color(4, "Red", QColor(0xC91A09)),       color(320, "Dark Red", QColor(0x720E0F)),
-            color(70, "Reddish Brown", QColor(0x582A12)), color(1, "Blue", QColor(0x0055BF)),
-            color(15, "White", QColor(0xFFFFFF)),    color(47, "Trans-Clear", QColor(0xFCFCFC), true)};
+    using test::catalogColor;
+    return {catalogColor(4, "Red", "C91A09"),     catalogColor(320, "Dark Red", "720E0F"),
+            catalogColor(70, "Reddish Brown", "582A12"), catalogColor(1, "Blue", "0055BF"),
+            catalogColor(15, "White", "FFFFFF"),  catalogColor(47, "Trans-Clear", "FCFCFC", true)};
 }
 
 } // namespace

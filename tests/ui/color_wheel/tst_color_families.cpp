@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ui/color_wheel/color_fixture.h"
 #include "data/catalog/catalog_database.h"
 #include "l10n/app_localizations.h"
 #include "ui/color_wheel/color_families.h"
@@ -23,15 +24,7 @@ char *toString(const ColorFamily &family)
 
 namespace {
 
-CatalogColor color(int id, const QString &name, const QString &rgb, bool trans = false)
-{
-    CatalogColor c;
-    c.id = id;
-    c.name = name;
-    c.rgb = rgb;
-    c.isTrans = trans;
-    return c;
-}
+using test::catalogColor;
 
 QStringList namesOf(const QList<CatalogColor> &colors)
 {
@@ -98,7 +91,7 @@ void TestColorFamilies::family()
     QFETCH(QString, rgb);
     QFETCH(bool, trans);
     QFETCH(ColorFamily, expected);
-    QCOMPARE(colorFamilyOf(color(id, name, rgb, trans)), expected);
+    QCOMPARE(colorFamilyOf(catalogColor(id, name, rgb, trans)), expected);
 }
 
 void TestColorFamilies::hueOrder_data()
@@ -108,32 +101,32 @@ void TestColorFamilies::hueOrder_data()
 
     QTest::newRow("nothing") << QList<CatalogColor>() << QStringList();
     QTest::newRow("greys from white to black")
-        << QList<CatalogColor>{color(1, "dark", "6C6E68"), color(2, "black", "000000"), color(3, "white", "FFFFFF"),
-                               color(4, "light", "A0A5A9")}
+        << QList<CatalogColor>{catalogColor(1, "dark", "6C6E68"), catalogColor(2, "black", "000000"), catalogColor(3, "white", "FFFFFF"),
+                               catalogColor(4, "light", "A0A5A9")}
         << QStringList{"white", "light", "dark", "black"};
     QTest::newRow("pinks from 320 lead the reds")
-        << QList<CatalogColor>{color(1, "hue 5", "FF1500"), color(2, "hue 350", "FF002A")}
+        << QList<CatalogColor>{catalogColor(1, "hue 5", "FF1500"), catalogColor(2, "hue 350", "FF002A")}
         << QStringList{"hue 350", "hue 5"};
     QTest::newRow("purples from 300 lead those below")
-        << QList<CatalogColor>{color(1, "hue 270", "8000FF"), color(2, "hue 310", "FF00D4")}
+        << QList<CatalogColor>{catalogColor(1, "hue 270", "8000FF"), catalogColor(2, "hue 310", "FF00D4")}
         << QStringList{"hue 310", "hue 270"};
     QTest::newRow("same hue, lighter first")
-        << QList<CatalogColor>{color(1, "dark blue", "000080"), color(2, "blue", "0000FF")}
+        << QList<CatalogColor>{catalogColor(1, "dark blue", "000080"), catalogColor(2, "blue", "0000FF")}
         << QStringList{"blue", "dark blue"};
     QTest::newRow("families in their order")
-        << QList<CatalogColor>{color(9999, "special", "FF0000"),   color(2, "trans", "00FF00", true),
-                               color(3, "neutral", "808080"),      color(4, "purple", "8000FF"),
-                               color(5, "blue", "0000FF"),         color(6, "green", "00FF00"),
-                               color(7, "yellow", "FFFF00"),       color(8, "orange", "FF8000"),
-                               color(9, "red", "FF0000")}
+        << QList<CatalogColor>{catalogColor(9999, "special", "FF0000"),   catalogColor(2, "trans", "00FF00", true),
+                               catalogColor(3, "neutral", "808080"),      catalogColor(4, "purple", "8000FF"),
+                               catalogColor(5, "blue", "0000FF"),         catalogColor(6, "green", "00FF00"),
+                               catalogColor(7, "yellow", "FFFF00"),       catalogColor(8, "orange", "FF8000"),
+                               catalogColor(9, "red", "FF0000")}
         << QStringList{"red", "orange", "yellow", "green", "blue", "purple", "neutral", "trans", "special"};
     QTest::newRow("transparent and special colours by hue")
-        << QList<CatalogColor>{color(1, "trans blue", "0000FF", true), color(2, "trans red", "FF0000", true),
-                               color(-1, "unknown blue", "0033B2"), color(9999, "any red", "C91A09")}
+        << QList<CatalogColor>{catalogColor(1, "trans blue", "0000FF", true), catalogColor(2, "trans red", "FF0000", true),
+                               catalogColor(-1, "unknown blue", "0033B2"), catalogColor(9999, "any red", "C91A09")}
         << QStringList{"trans red", "trans blue", "any red", "unknown blue"};
     // Equal keys never depend on the input's order.
     QTest::newRow("equal colours by id")
-        << QList<CatalogColor>{color(30, "thirty", "C91A09"), color(4, "four", "C91A09"), color(12, "twelve", "C91A09")}
+        << QList<CatalogColor>{catalogColor(30, "thirty", "C91A09"), catalogColor(4, "four", "C91A09"), catalogColor(12, "twelve", "C91A09")}
         << QStringList{"four", "twelve", "thirty"};
 }
 

@@ -62,12 +62,14 @@ void TestDialGeometry::smallDialsStayPositive_data()
     QTest::addColumn<double>("side");
     QTest::addColumn<int>("colors");
     QTest::addColumn<int>("families");
+    QTest::addColumn<bool>("inner");
 
-    QTest::newRow("140, families") << 140.0 << 40 << 9;
-    QTest::newRow("140, one family") << 140.0 << 40 << 1;
-    QTest::newRow("199, few colours, families") << 199.0 << 2 << 2;
-    QTest::newRow("199, many colours") << 199.0 << 275 << 9;
-    QTest::newRow("140, no colours") << 140.0 << 0 << 0;
+    // Without room the inner ring is left out.
+    QTest::newRow("140, families") << 140.0 << 40 << 9 << false;
+    QTest::newRow("140, one family") << 140.0 << 40 << 1 << false;
+    QTest::newRow("199, few colours, families") << 199.0 << 2 << 2 << true;
+    QTest::newRow("199, many colours") << 199.0 << 275 << 9 << true;
+    QTest::newRow("140, no colours") << 140.0 << 0 << 0 << false;
 }
 
 void TestDialGeometry::smallDialsStayPositive()
@@ -75,7 +77,9 @@ void TestDialGeometry::smallDialsStayPositive()
     QFETCH(double, side);
     QFETCH(int, colors);
     QFETCH(int, families);
+    QFETCH(bool, inner);
     const DialGeometry g = DialGeometry::of(side, colors, families);
+    QCOMPARE(g.hasInner, inner);
     for (double v : {g.outerRadius, g.outerDot, g.innerRadius, g.innerDot, g.centerRadius}) {
         QVERIFY(std::isfinite(v));
         QVERIFY2(v >= 0, qPrintable(QString::number(v)));

@@ -1,21 +1,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "ui/color_wheel/color_fixture.h"
 #include "ui/color_wheel/ring_motion.h"
 
 using namespace kelvara::ui::color_wheel;
 
-namespace {
-
-QList<int> reports(const QSignalSpy &spy)
-{
-    QList<int> indexes;
-    for (const QList<QVariant> &args : spy)
-        indexes.append(args.at(0).toInt());
-    return indexes;
-}
-
-} // namespace
+using kelvara::test::reportedIndexes;
 
 // One ring's rotation: the items it reports while dragged, jumped and animated.
 class TestRingMotion : public QObject
@@ -39,17 +30,17 @@ void TestRingMotion::dragsReportEveryItemPassed()
     ring.dragBy(0.4);
     QVERIFY(spy.isEmpty());
     ring.dragBy(3.0);
-    QCOMPARE(reports(spy), (QList<int>{1, 2, 3}));
+    QCOMPARE(reportedIndexes(spy), (QList<int>{1, 2, 3}));
     spy.clear();
     // Backwards over the top: -1.6 shows item 8.
     ring.dragBy(-5.0);
     QCOMPARE(ring.index(), 8);
-    QCOMPARE(reports(spy), (QList<int>{2, 1, 0, 9, 8}));
+    QCOMPARE(reportedIndexes(spy), (QList<int>{2, 1, 0, 9, 8}));
     spy.clear();
     // More than a whole turn in one step still names every item once, ending on the new one.
     ring.jump(0);
     ring.dragBy(13.0);
-    QCOMPARE(reports(spy), (QList<int>{4, 5, 6, 7, 8, 9, 0, 1, 2, 3}));
+    QCOMPARE(reportedIndexes(spy), (QList<int>{4, 5, 6, 7, 8, 9, 0, 1, 2, 3}));
 }
 
 void TestRingMotion::oneItemNeverReports()
@@ -89,7 +80,7 @@ void TestRingMotion::animationTakesTheShorterWay()
     QCOMPARE(ring.target(), 11.0);
     QTRY_VERIFY(!ring.isAnimating());
     QCOMPARE(ring.position(), 11.0);
-    QCOMPARE(reports(spy), (QList<int>{0, 1}));
+    QCOMPARE(reportedIndexes(spy), (QList<int>{0, 1}));
 }
 
 void TestRingMotion::animationAfterANewIndexReportsFromWhereItStarts()
@@ -103,7 +94,7 @@ void TestRingMotion::animationAfterANewIndexReportsFromWhereItStarts()
     ring.setLastIndex(7);
     ring.animateTo(7);
     QTRY_VERIFY(!ring.isAnimating());
-    QCOMPARE(reports(spy), (QList<int>{3, 4, 5, 6, 7}));
+    QCOMPARE(reportedIndexes(spy), (QList<int>{3, 4, 5, 6, 7}));
 }
 
 void TestRingMotion::settleLandsOnAnItem()
