@@ -15,6 +15,7 @@
 #include "l10n/localizations_delegate.h"
 #include "license_registry.h"
 #include "providers.h"
+#include "recognition/recognition_server.h"
 #include "ui/app_fonts.h"
 #include "ui/kelvara_app.h"
 
@@ -114,6 +115,7 @@ extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
     for (const QString &file : kelvara::ui::loadApplicationFonts())
         qWarning("The font %s could not be loaded", qPrintable(file));
 
+    kelvara::recognition::applyRecognitionUrlOverride();
     std::unique_ptr<kelvara::AppServices> services;
     try {
         services = kelvara::AppServices::initialize();

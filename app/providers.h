@@ -23,8 +23,7 @@
 //
 // Providers start at their first read and are never released; a family keeps every key it
 // has read. Actions write through the repository of archiveRepoProvider(), never here.
-// The sync state and the recognition client join the hub with the subsystems that build
-// them (syncStateProvider, brickognizeProvider).
+// The sync state joins the hub with the subsystem that builds it (syncStateProvider).
 
 #include <memory>
 #include <optional>
@@ -49,6 +48,7 @@
 #include "preferences.h"
 #include "provider.h"
 #include "read_models.h"
+#include "recognition/brickognize_client.h"
 
 namespace kelvara {
 
@@ -83,6 +83,8 @@ public:
     // Replaced when the catalogue is updated.
     ValueProvider<std::shared_ptr<catalog::CatalogRepository>> &catalogRepoProvider() { return *m_catalogRepo; }
     ValueProvider<UndoState> &undoStateProvider() { return *m_undoState; }
+    // A new client of the recognition service, at its address of the moment; watches nothing.
+    recognition::BrickognizeClient brickognizeProvider() const { return recognition::BrickognizeClient(); }
 
     // --- live queries of the archive ---
     StreamProvider<QList<archive::WantedItem>> &wantedProvider() { return *m_wanted; }

@@ -1,0 +1,79 @@
+// The time of recognising one photo through recognizePhoto: a 1280 × 960 JPEG posted to a local
+// fake of the recognition service (8 parts, 4 colours in its answer), the answer read and joined
+// with the real catalogue (one part look-up, the category names). The fake answers at once, so
+// the figure is the program's own share: building the upload, the HTTP round trip on this
+// computer, reading the answer and the catalogue look-up. Median of 20 runs after a warm-up.
+#include <memory>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "app_services.h"
+#include "bench_support.h"
+#include "providers.h"
+#include "recognition/recognition_server.h"
+#include "support/fake_brickognize.h"
+#include "support/test_support.h"
+#include "ui/recognition/recognition_actions.h"
+
+using namespace kelvara;
+
+namespace {
+
+// A photo of a part on a light table, as a camera gives it.
+QByteArray cameraPhoto()
+{
+    QImage image(1280, 960, QImage::Format_RGB32);
+    image.fill(QColor(0xe6, 0xe2, 0xda));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int y = 0; y < 960; y += 4) // sensor noise, so the JPEG is of a real size
+        painter.fillRect(0, y, 1280, 2, QColor(0xe0 + (y * 7) % 16, 0xdc, 0xd4));
+    painter.setBrush(QColor(0xc9, 0x1a, 0x09));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(440, 330, 400, 240), 12, 12);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return jpeg;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString catalogPath = bench::cachedRealCatalog();
+    QTemporaryDir home;
+    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
+        qFatal("cannot link the catalogue");
+    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
+    auto providers = std::make_unique<Providers>(*services);
+
+    test::FakeBrickognize fake;
+    if (!fake.listen())
+        qFatal("cannot listen");
+    fake.setAnswer(fake.sampleAnswer(8, 4));
+    recognition::RecognitionServer server;
+    server.base = fake.base();
+    recognition::setRecognitionServer(server);
+
+    const ui::recognition::RecognitionPhoto photo{cameraPhoto(), QStringLiteral("IMG_0001.jpg")};
+    // The first run opens the catalogue and loads the category names.
+    const auto once = [&] {
+        const ui::recognition::PhotoRecognition result = test::await(ui::recognition::recognizePhoto(*providers, photo));
+        if (result.candidates.size() != 8 || !result.candidates.first().part || !result.color)
+            qFatal("the recognition did not join with the catalogue");
+    };
+    once();
+    bench::report("recognition_request_ms", bench::medianMs(20, once), "ms");
+    bench::report("recognition_photo_kb", photo.bytes.size() / 1024.0, "kB");
+    providers.reset();
+    return 0;
+}
