@@ -10,6 +10,7 @@
 #include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
 #include "ui/placement/placement_page.h"
+#include "ui/recognition/recognition_actions.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
@@ -152,9 +153,9 @@ QWidget *placeMenuHeader(QWidget *, Providers &, const archive::Location &place)
 
 // --- actions ---
 
-QFuture<bool> confirmPhotoUpload(QWidget *context, Providers &)
+QFuture<bool> confirmPhotoUpload(QWidget *context, Providers &providers)
 {
-    return standInDialog(context, QStringLiteral("photo_camera"), &L::photoConsentTitle).then([] { return false; });
+    return recognition::confirmPhotoUpload(context, providers);
 }
 
 QFuture<std::optional<catalog::PartSearchResult>> recognizePart(QWidget *context, Providers &)

@@ -72,7 +72,9 @@ public:
         m_openingTimer.setSingleShot(true);
 
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            m_frame = frame.toImage();
+            // Converted when painted, so frames that are never shown cost nothing.
+            m_frame = frame;
+            m_image = QImage();
             Q_EMIT frameChanged();
         });
         connect(m_camera, &QCamera::activeChanged, this, [this](bool active) {
@@ -124,7 +126,12 @@ public:
     }
 
     bool isInitialized() const override { return m_initialized; }
-    QImage previewFrame() const override { return m_frame; }
+    QImage previewFrame() const override
+    {
+        if (m_image.isNull() && m_frame.isValid())
+            m_image = m_frame.toImage();
+        return m_image;
+    }
 
     QFuture<QString> takePicture() override
     {
@@ -182,7 +189,8 @@ private:
     QCamera *m_camera;
     QImageCapture *m_capture;
     QVideoSink *m_sink;
-    QImage m_frame;
+    QVideoFrame m_frame;
+    mutable QImage m_image;
     bool m_initialized = false;
     std::optional<QPromise<void>> m_opening;
     QTimer m_openingTimer;

@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "ui/recognition/fake_camera.h"
 #include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/qt_camera.h"
 #include "ui/recognition/viewfinder.h"
 #include "ui/shared/message_area.h"
 #include "ui/view_test_support.h"
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void leavingThePageReleasesTheCamera();
     void viewfinderLayout_data();
     void viewfinderLayout();
+    void programCamerasAlwaysEndTheirOpening();
 };
 
 void TestLiveRecognitionCamera::choosesACamera_data()
@@ -417,6 +419,16 @@ void TestLiveRecognitionCamera::viewfinderLayout()
         QCOMPARE(capture->geometry(), QRect(166, 600 - 16 - 68, 68, 68));
     // Drawn on black, whatever the theme.
     QCOMPARE(p.viewfinder->grab().toImage().pixelColor(5, 5), QColor(Qt::black));
+}
+
+void TestLiveRecognitionCamera::programCamerasAlwaysEndTheirOpening()
+{
+    // The program's cameras are Qt Multimedia's. Whatever this computer has, the opening ends:
+    // no camera, a failure shown in the viewfinder, or an open camera, never a wait for ever.
+    QVERIFY(dynamic_cast<QtCameraSystem *>(&cameraSystem()));
+    QWidget page;
+    auto *camera = new LiveRecognitionCamera(&page, [](const RecognitionPhoto &) { return QtFuture::makeReadyFuture(); });
+    QTRY_VERIFY_WITH_TIMEOUT(camera->noCamera() || camera->cameraFailure() || camera->controller(), 30000);
 }
 
 QTEST_MAIN(TestLiveRecognitionCamera)
