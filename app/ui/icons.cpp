@@ -72,6 +72,50 @@ private:
     QColor m_color;
 };
 
+// Another icon's shape (its alpha) in one colour.
+class TintEngine : public QIconEngine
+{
+public:
+    TintEngine(QIcon source, std::function<QColor()> colorOf)
+        : m_source(std::move(source))
+        , m_colorOf(std::move(colorOf))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QImage image = m_source.pixmap(size, scale, QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QColor color = m_colorOf();
+        if (!color.isValid())
+            color = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(color.alphaF() * 0.38f);
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+        painter.end();
+        return QPixmap::fromImage(image);
+    }
+
+    QIconEngine *clone() const override { return new TintEngine(m_source, m_colorOf); }
+    QString key() const override { return QStringLiteral("kelvara-tint"); }
+
+private:
+    QIcon m_source;
+    std::function<QColor()> m_colorOf;
+};
+
 } // namespace
 
 QIcon icon(const QString &name, IconForm form, const QColor &color)
@@ -81,7 +125,9 @@ QIcon icon(const QString &name, IconForm form, const QColor &color)
         return QIcon();
     }
     auto renderer = std::make_shared<QSvgRenderer>(iconPath(name, form));
-    return QIcon(new SymbolEngine(std::move(renderer), color));
+    QIcon symbol(new SymbolEngine(std::move(renderer), color));
+    symbol.setIsMask(!color.isValid());
+    return symbol;
 }
 
 QIcon icon(const QString &name, const QColor &color, IconForm form)
@@ -92,6 +138,13 @@ QIcon icon(const QString &name, const QColor &color, IconForm form)
 bool hasIcon(const QString &name, IconForm form)
 {
     return QFile::exists(iconPath(name, form));
+}
+
+QIcon tintedIcon(const QIcon &icon, std::function<QColor()> colorOf)
+{
+    if (icon.isNull() || !icon.isMask())
+        return icon;
+    return QIcon(new TintEngine(icon, std::move(colorOf)));
 }
 
 } // namespace kelvara::ui

@@ -3,9 +3,12 @@
 // What widget tests of the shared views need: the theme applied to the whole application as the
 // shell applies it, and a shown, active window inside an English localisation scope.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -31,6 +34,36 @@ inline void applyTheme(AppPalette palette = AppPalette::scaffale, ui::Brightness
     QApplication::setPalette(ui::qPaletteFor(theme));
     QApplication::setFont(ui::applicationFontFor(theme));
     qApp->setStyleSheet(ui::styleSheetFor(theme));
+}
+
+// The contrast of two opaque colours by the WCAG formula: 1 (none) to 21 (black on white).
+inline double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Of the pixels of `area` in `image`, the one that stands out most from `background`.
+inline QColor strongestAgainst(const QImage &image, const QRect &area, const QColor &background)
+{
+    QColor strongest = background;
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double ratio = contrastRatio(c, background);
+            if (ratio > best) {
+                best = ratio;
+                strongest = c;
+            }
+        }
+    }
+    return strongest;
 }
 
 // Part pictures come from a local address that answers nothing: never the internet.

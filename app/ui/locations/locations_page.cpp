@@ -62,7 +62,7 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
 
     auto *newPlace = new QPushButton;
     styleButton(newPlace, ButtonKind::filled);
-    onThemeChanged(newPlace, [newPlace](const Theme &theme) { newPlace->setIcon(icon(QStringLiteral("add"), theme.colors.onPrimary())); });
+    newPlace->setIcon(icon(QStringLiteral("add")));
     connect(newPlace, &QPushButton::clicked, this, [this] { editPlace(std::nullopt, std::nullopt); });
     m_emptyArchive = new EmptyState(QStringLiteral("warehouse"), QString(), QString(), newPlace, this);
     m_stack->addWidget(m_emptyArchive);

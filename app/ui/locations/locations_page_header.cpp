@@ -106,7 +106,7 @@ void LocationsPage::buildHeader()
     connect(m_toolbarLabels, &QToolButton::clicked, this, [this] { openLabelsPage(std::nullopt); });
     m_toolbarNew = new QPushButton;
     styleButton(m_toolbarNew, ButtonKind::filled);
-    onThemeChanged(m_toolbarNew, [this](const Theme &theme) { m_toolbarNew->setIcon(icon(QStringLiteral("add"), theme.colors.onPrimary())); });
+    m_toolbarNew->setIcon(icon(QStringLiteral("add")));
     connect(m_toolbarNew, &QPushButton::clicked, this, [this] { editPlace(std::nullopt, std::nullopt); });
     full->addWidget(m_hint, 1);
     full->addWidget(m_toolbarSwitch);

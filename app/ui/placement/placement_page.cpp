@@ -105,9 +105,7 @@ PlacementPage::PlacementPage(Providers &providers, QWidget *parent)
     applyLayout->setContentsMargins(16, 8, 16, 16);
     m_apply = new QPushButton(applyRow);
     styleButton(m_apply, ButtonKind::filled);
-    onThemeChanged(m_apply, [this](const Theme &theme) {
-        m_apply->setIcon(icon(QStringLiteral("move_to_inbox"), theme.colors.onPrimary()));
-    });
+    m_apply->setIcon(icon(QStringLiteral("move_to_inbox")));
     applyLayout->addWidget(m_apply);
     planLayout->addWidget(applyRow);
 

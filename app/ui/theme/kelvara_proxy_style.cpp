@@ -1,11 +1,17 @@
 #include "ui/theme/kelvara_proxy_style.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QToolButton>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "ui/icons.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui {
 
@@ -15,6 +21,9 @@ namespace {
 constexpr int kTextInset = 12;
 constexpr int kArrowWidth = 32;
 constexpr int kFieldHeight = 44;
+// Symbols in push buttons and chips, and in icon buttons.
+constexpr int kButtonIconSize = 18;
+constexpr int kIconButtonIconSize = 24;
 
 // A drop-down inside a field that draws the box and the label itself (InputField); a property the
 // style sheet does not select on, so that the drop-down stays this style's to draw.
@@ -111,6 +120,34 @@ QSize KelvaraProxyStyle::sizeFromContents(ContentsType type, const QStyleOption 
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     // A little more than the insets: the label is drawn in the field's own font, which may be wider.
     return {size.width() + kTextInset + kArrowWidth + 8, qMax(size.height() + 8, kFieldHeight)};
+}
+
+int KelvaraProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    if (metric == PM_ButtonIconSize)
+        return qobject_cast<const QToolButton *>(widget) ? kIconButtonIconSize : kButtonIconSize;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void KelvaraProxyStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QAbstractButton *>(widget))
+        widget->installEventFilter(this);
+}
+
+bool KelvaraProxyStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    // An uncoloured symbol set since the last paint: from now on it asks the button for its
+    // colour whenever it is drawn, so it follows the theme, the kind and the checked state.
+    if (event->type() == QEvent::Paint) {
+        if (auto *button = qobject_cast<QAbstractButton *>(watched); button && button->icon().isMask()) {
+            button->setIcon(tintedIcon(button->icon(), [button = QPointer<QAbstractButton>(button)] {
+                return button ? buttonForeground(button, Theme::current()) : QColor();
+            }));
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 } // namespace kelvara::ui

@@ -4,9 +4,13 @@
 
 namespace kelvara::ui {
 
-// Qt's Fusion style with what the style sheet cannot give in the theme's shapes and colours:
-// drop-down fields (QComboBox) drawn as the theme's input fields with a chevron, read from
-// the current theme when painted (so they follow a transition frame by frame).
+// Qt's Fusion style with what the style sheet cannot give in the theme's shapes and colours,
+// read from the current theme when painted (so they follow a transition frame by frame):
+// - drop-down fields (QComboBox) drawn as the theme's input fields with a chevron;
+// - the symbols inside buttons (uncoloured icons of ui/icons.h) drawn in the button's
+//   foreground for its kind and state (buttonForeground, ui/theme/theme_widgets.h), at 18 in
+//   push buttons and chips and 24 in icon buttons. The style sheet draws buttons whole, so a
+//   button's symbol is given that colour as the button is about to paint.
 class KelvaraProxyStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -19,6 +23,12 @@ public:
                          const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
+    void polish(QWidget *widget) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace kelvara::ui

@@ -106,6 +106,32 @@ ChipStyle Theme::chip() const
     return {borderSide(), 8};
 }
 
+ButtonColors Theme::button(ButtonKind kind) const
+{
+    const QColor none(0, 0, 0, 0);
+    switch (kind) {
+    case ButtonKind::outlined:
+    case ButtonKind::text:
+        return {none, colors.primary()};
+    case ButtonKind::filled:
+        return {colors.primary(), colors.onPrimary()};
+    case ButtonKind::tonal:
+        return {colors.secondaryContainer(), colors.onSecondaryContainer()};
+    case ButtonKind::danger:
+        return {colors.error(), colors.onError()};
+    case ButtonKind::fab:
+        return {style.fab, style.onFab};
+    }
+    return {none, colors.primary()};
+}
+
+ButtonColors Theme::chipColors(bool selected) const
+{
+    if (selected)
+        return {colors.secondaryContainer(), colors.onSecondaryContainer()};
+    return {QColor(0, 0, 0, 0), colors.onSurfaceVariant()};
+}
+
 NavigationStyle Theme::rail() const
 {
     NavigationStyle rail;

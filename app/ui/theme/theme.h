@@ -91,6 +91,30 @@ struct ChipStyle
     double radius = 8;
 };
 
+enum class ButtonKind {
+    // Every QPushButton without a kind: primary text inside a thin outline.
+    outlined,
+    // The confirming action: primary fill.
+    filled,
+    // A secondary action: secondaryContainer fill.
+    tonal,
+    // A quiet action: primary text without fill or outline (cancel).
+    text,
+    // A confirming action that destroys: the error colour.
+    danger,
+    // The floating add button: the palette's fab tones, corners of 16, outlined when the
+    // palette is; 56 high.
+    fab,
+};
+
+// What a button is drawn in while enabled: its fill (fully transparent for none) and its
+// text and symbols.
+struct ButtonColors
+{
+    QColor background;
+    QColor foreground;
+};
+
 // The side rail and the bottom bar.
 struct NavigationStyle
 {
@@ -158,6 +182,10 @@ struct Theme
     MenuStyle menu() const;
     InputStyle input() const;
     ChipStyle chip() const;
+    ButtonColors button(ButtonKind kind) const;
+    ButtonColors chipColors(bool selected) const;
+    // Icon buttons (QToolButton): their symbols.
+    QColor iconButtonForeground() const { return colors.onSurface(); }
     NavigationStyle rail() const;
     NavigationStyle bottomBar() const;
     FabStyle fab() const;

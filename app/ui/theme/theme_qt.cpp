@@ -146,34 +146,34 @@ QString styleSheetFor(const Theme &theme)
                             "font-weight: %2; }\n")
                  .arg(px(label.size))
                  .arg(label.weight);
-    rules << buttonRules(QStringLiteral("QPushButton"), QColor(0, 0, 0, 0), c.primary(),
-                         border({c.outline(), 1}), theme);
-    rules << buttonRules(QStringLiteral("QPushButton[kelvaraButton=\"filled\"]"), c.primary(), c.onPrimary(),
-                         QStringLiteral("none"), theme);
-    rules << buttonRules(QStringLiteral("QPushButton[kelvaraButton=\"tonal\"]"), c.secondaryContainer(),
-                         c.onSecondaryContainer(), QStringLiteral("none"), theme);
-    rules << buttonRules(QStringLiteral("QPushButton[kelvaraButton=\"danger\"]"), c.error(), c.onError(),
-                         QStringLiteral("none"), theme);
-    rules << buttonRules(QStringLiteral("QPushButton[kelvaraButton=\"text\"]"), QColor(0, 0, 0, 0), c.primary(),
-                         QStringLiteral("none"), theme);
+    const auto kindRules = [&](const QString &selector, ButtonKind kind, const QString &borderRule) {
+        const ButtonColors colors = theme.button(kind);
+        return buttonRules(selector, colors.background, colors.foreground, borderRule, theme);
+    };
+    rules << kindRules(QStringLiteral("QPushButton"), ButtonKind::outlined, border({c.outline(), 1}));
+    rules << kindRules(QStringLiteral("QPushButton[kelvaraButton=\"filled\"]"), ButtonKind::filled, QStringLiteral("none"));
+    rules << kindRules(QStringLiteral("QPushButton[kelvaraButton=\"tonal\"]"), ButtonKind::tonal, QStringLiteral("none"));
+    rules << kindRules(QStringLiteral("QPushButton[kelvaraButton=\"danger\"]"), ButtonKind::danger, QStringLiteral("none"));
+    rules << kindRules(QStringLiteral("QPushButton[kelvaraButton=\"text\"]"), ButtonKind::text, QStringLiteral("none"));
     rules << QStringLiteral("QPushButton[kelvaraButton=\"text\"] { padding: 0px 12px; }\n");
     const FabStyle fab = theme.fab();
-    rules << buttonRules(QStringLiteral("QPushButton[kelvaraButton=\"fab\"]"), fab.background, fab.foreground,
-                         border(fab.border), theme);
+    rules << kindRules(QStringLiteral("QPushButton[kelvaraButton=\"fab\"]"), ButtonKind::fab, border(fab.border));
     rules << QStringLiteral("QPushButton[kelvaraButton=\"fab\"] { border-radius: %1; min-height: 56px; padding: 0px 20px 0px 16px; }\n")
                  .arg(px(fab.radius));
 
     // Chips: 32 high, the palette's outline, corners of 8 whatever the palette.
     const ChipStyle chip = theme.chip();
     const TextStyle &chipLabel = theme.text.style(TextRole::labelLarge);
-    rules << buttonRules(QStringLiteral("*[kelvaraChip=\"true\"]"), QColor(0, 0, 0, 0), c.onSurfaceVariant(),
+    const ButtonColors chipColors = theme.chipColors(false);
+    const ButtonColors selectedChip = theme.chipColors(true);
+    rules << buttonRules(QStringLiteral("*[kelvaraChip=\"true\"]"), chipColors.background, chipColors.foreground,
                          border(chip.border), theme);
     rules << QStringLiteral("*[kelvaraChip=\"true\"] { border-radius: %1; min-height: 32px; padding: 0px 12px; font-size: %2; "
                             "font-weight: %3; }\n"
                             "*[kelvaraChip=\"true\"]:checked { background: %4; color: %5; }\n")
                  .arg(px(chip.radius), px(chipLabel.size))
                  .arg(chipLabel.weight)
-                 .arg(css(c.secondaryContainer()), css(c.onSecondaryContainer()));
+                 .arg(css(selectedChip.background), css(selectedChip.foreground));
 
     // Icon buttons: round, with a state layer.
     rules << QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }\n"

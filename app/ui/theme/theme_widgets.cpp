@@ -1,9 +1,12 @@
 #include "ui/theme/theme_widgets.h"
 
+#include <iterator>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 
 namespace kelvara::ui {
@@ -102,10 +105,32 @@ QLabel *createSymbol(const QString &name, ColorRole color, int size, IconForm fo
     return label;
 }
 
+namespace {
+
+constexpr const char *kButtonKindNames[] = {"outlined", "filled", "tonal", "text", "danger", "fab"};
+
+} // namespace
+
 void styleButton(QAbstractButton *button, ButtonKind kind)
 {
-    static const char *const names[] = {"outlined", "filled", "tonal", "text", "danger", "fab"};
-    setDynamicProperty(button, "kelvaraButton", QString::fromLatin1(names[static_cast<int>(kind)]));
+    setDynamicProperty(button, "kelvaraButton", QString::fromLatin1(kButtonKindNames[static_cast<int>(kind)]));
+}
+
+QColor buttonForeground(const QAbstractButton *button, const Theme &theme)
+{
+    if (!button->isEnabled())
+        return theme.colors.onSurface();
+    if (button->property("kelvaraChip").toBool())
+        return theme.chipColors(button->isChecked()).foreground;
+    if (qobject_cast<const QPushButton *>(button)) {
+        const QString kind = button->property("kelvaraButton").toString();
+        for (int i = 0; i < int(std::size(kButtonKindNames)); ++i) {
+            if (kind == QLatin1String(kButtonKindNames[i]))
+                return theme.button(ButtonKind(i)).foreground;
+        }
+        return theme.button(ButtonKind::outlined).foreground;
+    }
+    return theme.iconButtonForeground();
 }
 
 void styleChip(QAbstractButton *chip)

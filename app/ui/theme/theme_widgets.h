@@ -17,13 +17,14 @@ class QMenu;
 //
 //   setTextStyle(label, TextRole::titleMedium, ColorRole::onSurfaceVariant);
 //   styleButton(save, ButtonKind::filled);       // filled, tonal, outlined, text, danger, fab
+//   save->setIcon(icon("check"));                // no colour: drawn in the button's foreground
 //   styleChip(chip);                             // a checkable QPushButton or QToolButton
 //   markInputError(field, true);                 // outline in the error colour
 //   QMenu *menu = createMenu(this);              // then menuItem(...) (ui/shared/menu_item.h)
 //   auto *card = new Card(this);                 // a card of the theme, with a layout inside
 //   auto *name = createLabel(TextRole::titleMedium, ColorRole::onSurface);   // plain text, wrapped
 //   auto *cart = createSymbol("shopping_cart", ColorRole::onSurfaceVariant, 24);
-//   onThemeChanged(this, [this](const Theme &t) { m_icon->setIcon(icon("add", t.colors.primary())); });
+//   onThemeChanged(this, [this](const Theme &t) { m_pin->setPixmap(icon("add", t.colors.primary()).pixmap(18)); });
 //
 // Input fields (QLineEdit, QTextEdit, QPlainTextEdit, QComboBox), icon buttons
 // (QToolButton), menus, tooltips and scroll bars are styled without a helper.
@@ -46,22 +47,12 @@ QLabel *createLabel(TextRole role, ColorRole color, QWidget *parent = nullptr);
 QLabel *createSymbol(const QString &name, ColorRole color, int size, IconForm form = IconForm::outlined,
                      QWidget *parent = nullptr);
 
-enum class ButtonKind {
-    // Every QPushButton without a kind: primary text inside a thin outline.
-    outlined,
-    // The confirming action: primary fill.
-    filled,
-    // A secondary action: secondaryContainer fill.
-    tonal,
-    // A quiet action: primary text without fill or outline (cancel).
-    text,
-    // A confirming action that destroys: the error colour.
-    danger,
-    // The floating add button: the palette's fab tones, corners of 16, outlined when the
-    // palette is; 56 high.
-    fab,
-};
+// The kind of a button (ButtonKind in ui/theme/theme.h): its fill and colours from the style
+// sheet, its symbols in its foreground (see ui/icons.h).
 void styleButton(QAbstractButton *button, ButtonKind kind);
+// The colour of the button's text and symbols now, for its kind, chip or icon-button form, its
+// checked and enabled state (the same colours the style sheet gives).
+QColor buttonForeground(const QAbstractButton *button, const Theme &theme);
 
 // A filter chip: the palette's outline, corners of 8; checked in secondaryContainer.
 void styleChip(QAbstractButton *chip);
