@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDBusConnection>
+#include <QRawFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 
 #include "preferences_store.h"
 #include "support/test_support.h"
+#include "ui/app_fonts.h"
 #include "ui/theme/system_appearance.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/theme/theme_widgets.h"
@@ -65,16 +67,23 @@ class TestThemeController : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void pageFollowsPaletteAndBrightness_data();
     void pageFollowsPaletteAndBrightness();
     void changeAnimatesWithoutRebuildingThePage();
     void unrelatedPreferenceChangesNothing();
+    void fontsFollowEveryPaletteChange();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PreferencesStore> m_store;
 };
+
+void TestThemeController::initTestCase()
+{
+    QVERIFY(loadApplicationFonts().isEmpty());
+}
 
 void TestThemeController::init()
 {
@@ -170,6 +179,43 @@ void TestThemeController::unrelatedPreferenceChangesNothing()
     kelvara::test::settle();
     QCOMPARE(themeChanges.size(), 0);
     QCOMPARE(qApp->styleSheet(), sheet);
+}
+
+void TestThemeController::fontsFollowEveryPaletteChange()
+{
+    SystemAppearance desktop(QDBusConnection(QStringLiteral("no bus")), std::nullopt);
+    ThemeController controller(*m_store, desktop);
+    Page page;
+    auto *section = createLabel(TextRole::titleMedium, ColorRole::onSurface);
+    section->setText(QStringLiteral("Appearance"));
+    auto *headline = createLabel(TextRole::headlineLarge, ColorRole::onSurface);
+    headline->setText(QStringLiteral("18,254"));
+    auto *plain = new QLabel(QStringLiteral("Applies to this device only."));
+    for (QWidget *widget : {static_cast<QWidget *>(section), static_cast<QWidget *>(headline), static_cast<QWidget *>(plain)})
+        page.root.layout()->addWidget(widget);
+    page.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.root));
+
+    // Each palette after another one: nothing keeps the fonts of the palette shown before.
+    for (AppPalette palette : {AppPalette::mattoncino, AppPalette::scaffale, AppPalette::scatola, AppPalette::mattoncino,
+                               AppPalette::scatola, AppPalette::scaffale}) {
+        kelvara::test::await(m_store->update(m_store->value().copyWith({.palette = palette})));
+        controller.finishTransition();
+        const TextTheme &text = Theme::current().text;
+        const QString body = text.style(TextRole::bodyMedium).family;
+        const QString heading = text.style(TextRole::titleMedium).family;
+        // Fredoka ships its bold only; the other heading fonts have their extra bold too.
+        const QString heaviest = heading == QLatin1String("Fredoka") ? QStringLiteral("Bold") : QStringLiteral("ExtraBold");
+        // The face the text is drawn with, as family and style.
+        const auto shown = [](QWidget *widget) {
+            const QRawFont face = QRawFont::fromFont(widget->font());
+            return face.familyName() + QLatin1Char(' ') + face.styleName();
+        };
+        QCOMPARE(shown(section), heading + QStringLiteral(" Bold"));
+        QCOMPARE(shown(headline), heading + QLatin1Char(' ') + heaviest);
+        QCOMPARE(shown(page.button), body + QStringLiteral(" Medium"));
+        QCOMPARE(shown(plain), body + QStringLiteral(" Regular"));
+    }
 }
 
 QTEST_MAIN(TestThemeController)

@@ -64,11 +64,14 @@ void ThemeController::applyFrame(const Theme &theme)
 
 void ThemeController::applyFinal()
 {
-    // The style sheet first: re-polishing puts back the fonts and palettes widgets had when
-    // they were first polished, and the notification below sets the theme's again.
+    // The font before the style sheet: re-polishing resolves the sheet's font sizes and weights
+    // against the font a widget inherits then, and a widget keeps the family it got there (set
+    // the other way round, buttons and plain labels kept the previous palette's font). The
+    // palette after it: re-polishing puts back the palettes widgets had when they were first
+    // polished, and the notification below sets the theme's again.
+    QApplication::setFont(applicationFontFor(m_target));
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         app->setStyleSheet(styleSheetFor(m_target));
-    QApplication::setFont(applicationFontFor(m_target));
     QApplication::setPalette(qPaletteFor(m_target));
     setCurrentTheme(m_target, ThemeNotification::always);
 }
