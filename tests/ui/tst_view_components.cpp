@@ -40,6 +40,8 @@ private Q_SLOTS:
     void initTestCase();
     void steppedQuantities_data();
     void steppedQuantities();
+    void typedQuantities_data();
+    void typedQuantities();
     void quantityFieldTypingAndButtons();
     void filtersToggleBadgeAndColour_data();
     void filtersToggleBadgeAndColour();
@@ -82,6 +84,34 @@ void TestViewComponents::steppedQuantities()
     QFETCH(int, delta);
     QFETCH(int, expected);
     QCOMPARE(steppedQuantity(text, delta), expected);
+}
+
+void TestViewComponents::typedQuantities_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // 0: refused
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("blanks") << "   " << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("digits and letters") << "12a" << 0;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("decimal") << "2.5" << 0;
+    QTest::newRow("blanks round it") << " 7 " << 7;
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("top") << "999999" << 999999;
+    QTest::newRow("past the top") << "1000000" << 0;
+    QTest::newRow("past an int") << "3000000000" << 0;
+    QTest::newRow("20 digits") << "99999999999999999999" << 0;
+}
+
+void TestViewComponents::typedQuantities()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    const std::optional<int> quantity = typedQuantity(text);
+    QCOMPARE(quantity.value_or(0), expected);
 }
 
 void TestViewComponents::quantityFieldTypingAndButtons()

@@ -18,6 +18,15 @@ int steppedQuantity(const QString &text, int delta)
     return int(qBound<qlonglong>(0, stepped, qlonglong(maxQuantity)));
 }
 
+std::optional<int> typedQuantity(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < 1 || value > maxQuantity)
+        return std::nullopt;
+    return int(value);
+}
+
 namespace {
 
 QToolButton *stepButton(const QString &iconName, const QString &tip)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ui/shared/input_field.h"
 
 class QLineEdit;
@@ -12,6 +14,11 @@ inline constexpr int maxQuantity = 999999;
 // The value a step button writes: the text read as a whole number (0 when it is none), plus
 // `delta`, within 0 … 999999.
 int steppedQuantity(const QString &text, int delta);
+
+// The quantity the user typed: the text, blanks round it ignored, read as a whole number from 1
+// to 999999; none for anything else (empty, 0, letters, a sign, more than the top), which the
+// screens refuse alike: their add or save buttons off and the field in error.
+std::optional<int> typedQuantity(const QString &text);
 
 // The quantity field: a one-line field labelled "Quantity", its text centred, digits only, with a
 // minus button before it ("−1") and a plus button after it ("+1"). Typing is not clamped; the
