@@ -22,6 +22,7 @@
 #include "ui/icons.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/routes.h"
+#include "ui/shared/add_button.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/empty_state.h"
@@ -117,9 +118,7 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
     m_body->addWidget(m_view);
     column->addWidget(m_body, 1);
 
-    m_fab = new QPushButton(this);
-    m_fab->setIcon(icon(QStringLiteral("add")));
-    styleButton(m_fab, ButtonKind::fab);
+    m_fab = new AddButton(m_body, this);
     m_fab->hide();
 
     connect(m_modeSwitch, &SegmentedSwitch::chosen, this,
@@ -153,9 +152,8 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
         m_edit->setToolTip(l.editLocation());
         m_labels->setToolTip(l.printLabels());
         m_contents->setToolTip(l.showContents());
-        m_fab->setText(l.quickAddTitle());
+        m_fab->setLabel(l.quickAddTitle());
         m_notFound->setTitle(l.labelLocationNotFound());
-        placeFab();
     });
     m_providers.locationTreeProvider().watch(this, [this] { scheduleRebuild(); });
     m_providers.inventoryRowsProvider().watch(this, [this] { scheduleRebuild(); });
@@ -210,7 +208,6 @@ void GridPage::followWidth()
 {
     if (m_shownNarrow && *m_shownNarrow != isNarrow())
         rebuild();
-    placeFab();
 }
 
 void GridPage::scheduleRebuild()
@@ -286,20 +283,11 @@ void GridPage::showPlace(const LocationTree &tree, const Location &place)
     state.placingId = m_placingId;
     state.highlight = highlightedId(mode, m_placingId, m_highlightId);
     state.narrow = narrow;
+    // The add button floats over the end of the grid in use mode: the grid keeps clear of it.
+    state.bottomRoom = mode == GridMode::use ? m_fab->coveredHeight() - kFabMargin : 0;
     m_view->setState(std::move(state));
     m_body->setCurrentWidget(m_view);
     m_fab->setVisible(mode == GridMode::use);
-    placeFab();
-}
-
-void GridPage::placeFab()
-{
-    if (m_fab->isHidden())
-        return;
-    m_fab->adjustSize();
-    const FabLocation location = phoneFabLocation(this).value_or(FabLocation::endFloat);
-    m_fab->move(fabPosition(location, size(), m_fab->size(), QMargins(), layoutDirection()));
-    m_fab->raise();
 }
 
 QFuture<void> GridPage::createGrid(int rows, int cols, bool fill)

@@ -13,7 +13,6 @@
 #include "ui/grid/grid_decisions.h"
 
 class QProgressBar;
-class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
@@ -22,6 +21,7 @@ class Providers;
 }
 
 namespace kelvara::ui {
+class AddButton;
 class EmptyState;
 class TopBar;
 }
@@ -59,7 +59,7 @@ public:
     QToolButton *editButton() const { return m_edit; }
     QToolButton *labelsButton() const { return m_labels; }
     QToolButton *contentsButton() const { return m_contents; }
-    QPushButton *addButton() const { return m_fab; }
+    AddButton *addButton() const { return m_fab; }
     GridSetup *setup() const { return m_setup; }
     GridView *gridView() const { return m_view; }
     EmptyState *notFound() const { return m_notFound; }
@@ -73,7 +73,6 @@ private:
     void scheduleRebuild();
     void rebuild();
     void showPlace(const archive::LocationTree &tree, const archive::Location &place);
-    void placeFab();
     // Rebuilds when the window crossed the narrow width since the place was last shown.
     void followWidth();
     bool isNarrow() const;
@@ -117,7 +116,7 @@ private:
     EmptyState *m_notFound;
     GridSetup *m_setup = nullptr;
     GridView *m_view;
-    QPushButton *m_fab;
+    AddButton *m_fab;
 };
 
 } // namespace kelvara::ui::grid

@@ -85,6 +85,7 @@ void GridView::setState(State state)
     m_state = std::move(state);
     const bool design = m_state.mode == GridMode::design;
 
+    layout()->setContentsMargins(0, 0, 0, m_state.bottomRoom);
     m_header->setVisible(m_state.narrow);
     m_path->setPath(m_state.path);
     m_modeSwitch->setSelected(design ? 1 : 0);

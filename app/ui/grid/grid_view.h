@@ -42,6 +42,8 @@ public:
         std::optional<QString> placingId;
         std::optional<QString> highlight;
         bool narrow = false;
+        // Room kept free below everything, for a button floating over the end of the view.
+        int bottomRoom = 0;
     };
 
     explicit GridView(QWidget *parent = nullptr);

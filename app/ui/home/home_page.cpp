@@ -1,8 +1,6 @@
 #include "ui/home/home_page.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -10,11 +8,10 @@
 #include "l10n/localization_scope.h"
 #include "ui/home/home_destinations.h"
 #include "ui/home/navigation_bars.h"
-#include "ui/icons.h"
 #include "ui/routes.h"
+#include "ui/shared/add_button.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/message_area.h"
-#include "ui/shared/screen_size.h"
 #include "ui/shared/language.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
@@ -71,11 +68,7 @@ HomePage::HomePage(Providers &providers, QWidget *parent)
     m_bottomBar = new NavigationBottomBar(destinationIcons(), this);
     column->addWidget(m_bottomBar);
 
-    m_add = new QPushButton(this);
-    m_add->setIcon(icon(QStringLiteral("add")));
-    m_add->setIconSize({24, 24});
-    styleButton(m_add, ButtonKind::fab);
-    m_pageHost->installEventFilter(this);
+    m_add = new AddButton(m_pageHost, this);
 
     for (NavigationDestinations *destinations : {static_cast<NavigationDestinations *>(m_rail),
                                                  static_cast<NavigationDestinations *>(m_bottomBar)})
@@ -93,10 +86,8 @@ HomePage::HomePage(Providers &providers, QWidget *parent)
         m_bottomBar->setLabels(labels);
         m_photo->setToolTip(l.photoFindPart());
         m_whereIs->setToolTip(l.whereIs());
-        m_add->setText(l.quickAddTitle());
-        m_add->adjustSize();
+        m_add->setLabel(l.quickAddTitle());
         updateTitle();
-        placeAddButton();
     });
 
     makePage();
@@ -134,7 +125,6 @@ void HomePage::makePage()
     m_bottomBar->setCurrentIndex(indexOf(m_destination));
     m_add->setVisible(hasAddButton(m_destination));
     updateTitle();
-    placeAddButton();
 }
 
 bool HomePage::isWideLayout() const
@@ -159,27 +149,9 @@ void HomePage::updateTitle()
         m_bar->setTitle(homeTitle(scope->localizations(), width(), m_destination));
 }
 
-void HomePage::placeAddButton()
-{
-    if (!m_add->isVisible() && !hasAddButton(m_destination))
-        return;
-    m_add->adjustSize();
-    const FabLocation location = phoneFabLocation(this).value_or(FabLocation::endFloat);
-    const QPoint inHost = fabPosition(location, m_pageHost->size(), m_add->size(), QMargins(), layoutDirection());
-    m_add->move(m_pageHost->mapTo(this, inHost));
-    m_add->raise();
-}
-
 void HomePage::setMessageInset(int inset)
 {
     MessageArea::of(this).setBottomInset(inset);
-}
-
-bool HomePage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_pageHost && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        placeAddButton();
-    return QWidget::eventFilter(watched, event);
 }
 
 void HomePage::resizeEvent(QResizeEvent *event)

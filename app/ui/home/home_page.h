@@ -5,7 +5,6 @@
 
 #include "ui/home/home_layout.h"
 
-class QPushButton;
 class QToolButton;
 
 namespace kelvara {
@@ -14,6 +13,7 @@ class Providers;
 
 namespace kelvara::ui {
 
+class AddButton;
 class NavigationBottomBar;
 class NavigationRail;
 class TopBar;
@@ -47,7 +47,7 @@ public:
     NavigationRail *rail() const { return m_rail; }
     NavigationBottomBar *bottomBar() const { return m_bottomBar; }
     // Hidden on the destinations without it.
-    QPushButton *addButton() const { return m_add; }
+    AddButton *addButton() const { return m_add; }
 
 Q_SIGNALS:
     void destinationChanged(kelvara::ui::HomeDestination destination);
@@ -55,7 +55,6 @@ Q_SIGNALS:
     void pageReady();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -63,7 +62,6 @@ protected:
 private:
     void makePage();
     void applyLayout();
-    void placeAddButton();
     void updateTitle();
     void setMessageInset(int inset);
 
@@ -79,7 +77,7 @@ private:
     QWidget *m_railDivider;
     QWidget *m_pageHost;
     NavigationBottomBar *m_bottomBar;
-    QPushButton *m_add;
+    AddButton *m_add;
 };
 
 } // namespace kelvara::ui

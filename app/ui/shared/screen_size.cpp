@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kCompactWidth = 560;
 constexpr int kCompactHeight = 500;
-constexpr int kFabMargin = 16;
 
 QSize windowSizeOf(const QWidget *context)
 {

@@ -16,6 +16,9 @@ bool isCompactSize(const QSize &windowSize);
 // Of the window `context` is in.
 bool isCompactScreen(const QWidget *context);
 
+// The floating add button's distance from the edges of its area.
+inline constexpr int kFabMargin = 16;
+
 enum class FabLocation {
     // The standard place: floating at the bottom end corner, 16 from the edges, inside the
     // window's safe area.

@@ -9,6 +9,7 @@
 #include "ui/grid/grid_setup.h"
 #include "ui/grid/merge_dialog.h"
 #include "ui/routes.h"
+#include "ui/shared/add_button.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/placeholder_page.h"
 #include "ui/shared/top_bar.h"
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void tapInUseModeOpensThePlace();
     void pushedPageFollowsTheWindowWidth_data();
     void pushedPageFollowsTheWindowWidth();
+    void addButtonCoversNoCell_data();
+    void addButtonCoversNoCell();
 };
 
 void TestGridPage::setUpCreatesTheGrid_data()
@@ -505,4 +508,34 @@ void TestGridPage::pushedPageFollowsTheWindowWidth()
 }
 
 QTEST_MAIN(TestGridPage)
+void TestGridPage::addButtonCoversNoCell_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    // Cells limited by the width, the grid reaching down to the button; by the height.
+    QTest::newRow("narrow, tall grid") << QSize(400, 800) << 9 << 4;
+    QTest::newRow("wide, low window") << QSize(1000, 480) << 8 << 8;
+}
+
+void TestGridPage::addButtonCoversNoCell()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    GridPageFixture f(window);
+    const QString cabinet = f.cabinet(std::pair(rows, cols));
+    await(f.repo().addGridCells(cabinet, GridOccupancy(rows, cols, {}).freeCells(), LocationKind::drawer));
+    f.open(cabinet);
+    QTRY_COMPARE(f.page->gridView()->state().tiles.size(), rows * cols);
+    ui::AddButton *add = f.page->addButton();
+    QVERIFY(add->isVisible());
+    QCOMPARE(add->iconSize(), QSize(24, 24));
+    const QRect button(add->mapTo(f.page, QPoint()), add->size());
+    QVERIFY(f.page->rect().contains(button));
+    const QRect lastCell(f.area()->mapTo(f.page, f.area()->cellCenter(rows - 1, cols - 1)), QSize(1, 1));
+    QVERIFY2(button.top() > lastCell.bottom() + 8,
+             qPrintable(QStringLiteral("button at %1, last cell's middle at %2").arg(button.top()).arg(lastCell.bottom())));
+}
+
 #include "tst_grid_page.moc"

@@ -12,6 +12,7 @@
 #include "ui/home/navigation_bars.h"
 #include "ui/overview/overview_page.h"
 #include "ui/settings/settings_page.h"
+#include "ui/shared/add_button.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/placeholder_page.h"
@@ -145,6 +146,12 @@ void TestHomePage::addButtonPerDestination()
             // Inside the page, above the bottom bar when there is one.
             const QRect button = f.home()->addButton()->geometry();
             QVERIFY(f.home()->rect().contains(button));
+            // 16 from the page's end and bottom.
+            const QWidget *page = f.home()->currentPage();
+            const QRect pageRect(page->mapTo(f.home(), QPoint()), page->size());
+            QCOMPARE(pageRect.right() - button.right(), 16);
+            QCOMPARE(pageRect.bottom() - button.bottom(), 16);
+            QCOMPARE(f.home()->addButton()->iconSize(), QSize(24, 24));
             if (f.home()->bottomBar()->isVisible())
                 QVERIFY(button.bottom() < f.home()->bottomBar()->geometry().top());
         }
