@@ -1,0 +1,95 @@
+#include "ui/shared/file_dialogs.h"
+
+#include <memory>
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QPromise>
+
+namespace kelvara::ui {
+
+namespace {
+
+QFileDialog *makeDialog(QWidget *context, const FileTypes &types, const QString &acceptLabel)
+{
+    auto *dialog = new QFileDialog(context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilter(types.nameFilter());
+    if (!acceptLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, acceptLabel);
+    return dialog;
+}
+
+// Opens `dialog` window-modal; its answer (the one chosen file, none when it is rejected)
+// settles the future, which is cancelled when `context` has gone by then (the dialog closes with
+// it) or the dialog goes without an answer (its window closed).
+QFuture<std::optional<QString>> answerOf(QWidget *context, QFileDialog *dialog)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    const QPointer<QWidget> caller = context;
+    // Set while `context` is being destroyed, when a pointer to it does not read null yet.
+    auto callerGone = std::make_shared<bool>(false);
+    const auto settle = [promise, caller, callerGone](const std::optional<QString> &answer) {
+        if (promise->future().isFinished())
+            return;
+        if (caller && !*callerGone)
+            promise->addResult(answer);
+        else
+            promise->future().cancel();
+        promise->finish();
+    };
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, settle](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            settle(files.constFirst());
+        else
+            settle(std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished())
+            return;
+        promise->future().cancel();
+        promise->finish();
+    });
+    // A screen that goes takes its question with it.
+    QObject::connect(context, &QObject::destroyed, dialog, [dialog, callerGone] {
+        *callerGone = true;
+        dialog->reject();
+    });
+    dialog->open();
+    return promise->future();
+}
+
+} // namespace
+
+QString FileTypes::nameFilter() const
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    return label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QFuture<std::optional<QString>> chooseFileToOpen(QWidget *context, const OpenFileRequest &request)
+{
+    QFileDialog *dialog = makeDialog(context, request.types, request.acceptLabel);
+    dialog->setObjectName(QStringLiteral("kelvaraOpenFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return answerOf(context, dialog);
+}
+
+QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFileRequest &request)
+{
+    QFileDialog *dialog = makeDialog(context, request.types, request.acceptLabel);
+    dialog->setObjectName(QStringLiteral("kelvaraSaveFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(request.defaultSuffix);
+    dialog->selectFile(request.suggestedName);
+    return answerOf(context, dialog);
+}
+
+} // namespace kelvara::ui
