@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "json_file.h"
+#include "files/json_file.h"
 #include "preferences.h"
 
 namespace kelvara {

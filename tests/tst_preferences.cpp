@@ -6,12 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
-#include "json_file.h"
+#include "files/json_file.h"
 #include "preferences_store.h"
 #include "support/test_support.h"
 
@@ -282,31 +277,22 @@ void TestPreferences::failedWriteIsReportedAndKeepsTheValue()
 
 void TestPreferences::failedWriteKeepsTheOldFile()
 {
-#ifdef Q_OS_LINUX
-    // Permissions do not stop root; a file-size limit stops every writer.
     const QByteArray old = R"({"palette":"scatola"})";
     writeFile(path(), old);
     const auto store = PreferencesStore::load(path());
     QSignalSpy failed(store.get(), &PreferencesStore::writeFailed);
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::optional<QString> failure = failureOf(store->update(store->value().copyWith({.themeMode = ThemeMode::dark})));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::optional<QString> failure;
+    if (!kelvara::test::withFileSizeLimit(64, [&] {
+            failure = failureOf(store->update(store->value().copyWith({.themeMode = ThemeMode::dark})));
+        }))
+        QSKIP("needs a file-size limit");
 
     QVERIFY(failure.has_value());
     QCOMPARE(failed.count(), 1);
     QCOMPARE(readFile(path()), old);
     // No temporary file is left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
-#else
-    QSKIP("needs a file-size limit");
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

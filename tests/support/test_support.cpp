@@ -1,5 +1,11 @@
 #include "support/test_support.h"
 
+#include <csignal>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,8 +59,39 @@ QString sourcePath(const QString &relative)
 
 void writeFile(const QString &path, const QByteArray &content)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(content) == content.size(), qPrintable(path));
+}
+
+bool withFileSizeLimit(qint64 bytes, const std::function<void()> &work)
+{
+#ifdef Q_OS_LINUX
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return false;
+    // The write fails with an error instead of the signal ending the process.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(bytes);
+    const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    if (limited) {
+        try {
+            work();
+        } catch (...) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+            throw;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    std::signal(SIGXFSZ, previousHandler);
+    return limited;
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(work);
+    return false;
+#endif
 }
 
 QByteArray readFile(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include <QColor>
@@ -62,8 +63,12 @@ std::optional<QString> missingSharedData(const QStringList &relatives);
 // A file of the source tree.
 QString sourcePath(const QString &relative);
 
-// Writes the file whole; fails the test when it cannot.
+// Writes the file whole, making its folder when missing; fails the test when it cannot.
 void writeFile(const QString &path, const QByteArray &content);
+// Runs `work` while no file may grow past `bytes`: a write beyond fails, whoever writes (root
+// passes permissions, not this). False, without running `work`, where there is no such limit.
+bool withFileSizeLimit(qint64 bytes, const std::function<void()> &work);
+
 // The whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 

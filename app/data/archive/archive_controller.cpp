@@ -1,15 +1,5 @@
 #include "data/archive/archive_controller.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +7,7 @@
 #include <QtConcurrent>
 
 #include "data/archive/archive_database.h"
+#include "files/file_operations.h"
 
 namespace kelvara::archive {
 
@@ -25,45 +16,6 @@ namespace {
 [[noreturn]] void failOnFile(const QString &what, const QString &path, const QString &reason)
 {
     throw db::DatabaseError(QStringLiteral("Cannot %1 %2: %3").arg(what, path, reason));
-}
-
-void removeFile(const QString &path)
-{
-    QFile file(path);
-    if (file.exists() && !file.remove())
-        failOnFile(QStringLiteral("delete"), path, file.errorString());
-}
-
-// The journal and write-ahead files SQLite keeps beside a database. Left behind, they
-// would be played back into whatever file takes that name next.
-void removeSideFiles(const QString &path)
-{
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        removeFile(path + QLatin1String(suffix));
-}
-
-// The file and its side files, as far as they can be deleted.
-void removeQuietly(const QString &path)
-{
-    QFile::remove(path);
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-// Puts the file's content on the disk, so that a crash after the rename cannot leave a
-// partly written file under the final name.
-void flushToDisk(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        failOnFile(QStringLiteral("open"), path, file.errorString());
-#ifdef Q_OS_WIN
-    const int rc = _commit(file.handle());
-#else
-    const int rc = ::fsync(file.handle());
-#endif
-    if (rc != 0)
-        failOnFile(QStringLiteral("flush"), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 const QString partialSuffix = QStringLiteral(".partial");
@@ -76,15 +28,14 @@ void writeThenMove(const QString &target, Write write)
 {
     const QString partial = target + partialSuffix;
     try {
-        removeFile(partial);
+        removeFileIfExists(partial);
         removeSideFiles(partial);
         write(partial);
         flushToDisk(partial);
         removeSideFiles(target);
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-            failOnFile(QStringLiteral("move a file over"), target, QString::fromLocal8Bit(std::strerror(errno)));
+        replaceFile(partial, target);
     } catch (...) {
-        removeQuietly(partial);
+        removeDatabaseQuietly(partial);
         throw;
     }
 }
@@ -102,7 +53,12 @@ ArchiveController::ArchiveController(const QString &path, ArchiveRepository::Cha
                                      QObject *parent)
     : QObject(parent)
     , m_path(path)
-    , m_onChanged(std::move(onChanged))
+    , m_changeCount(std::make_shared<quint64>(0))
+    , m_onChanged([count = m_changeCount, onChanged = std::move(onChanged)] {
+        ++*count;
+        if (onChanged)
+            onChanged();
+    })
 {
     // Nothing of this controller runs yet, so whatever is left is an earlier run's.
     removeLeftoverCopies(QFileInfo(m_path).absolutePath());
@@ -117,7 +73,7 @@ void ArchiveController::removeLeftoverCopies(const QString &folder)
         patterns.append(QLatin1Char('*') + partialSuffix + QLatin1String(suffix));
     // A side file may outlive its copy; each is found through the copy's name.
     for (const QString &name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
-        removeQuietly(dir.filePath(name.left(name.lastIndexOf(partialSuffix) + partialSuffix.size())));
+        removeDatabaseQuietly(dir.filePath(name.left(name.lastIndexOf(partialSuffix) + partialSuffix.size())));
 }
 
 ArchiveController::~ArchiveController() = default;
@@ -145,13 +101,26 @@ QFuture<void> ArchiveController::exportSnapshot(const QString &target)
 
 QFuture<void> ArchiveController::replaceWith(const QString &source)
 {
+    return replaceWith(source, {}).then([](bool) {});
+}
+
+QFuture<bool> ArchiveController::replaceWith(const QString &source, ReplaceGuard guard)
+{
     // Behind every write already queued on the repository; later ones fail on the closed file.
     const std::shared_ptr<ArchiveRepository> old = m_repository;
-    return old->enqueueWrite([this, old, source] {
+    return old->enqueueWrite([this, old, source, guard]() -> QFuture<bool> {
         // Queued behind another replacement: wait for the writes of the repository it installed.
         if (m_repository != old)
-            return replaceWith(source);
-        return installCopy(old, source);
+            return replaceWith(source, guard);
+        QFuture<bool> allowed = guard ? guard() : QtFuture::makeReadyFuture(true);
+        return allowed
+            .then(this,
+                  [this, old, source](bool go) {
+                      if (!go)
+                          return QtFuture::makeReadyFuture(false);
+                      return installCopy(old, source).then([] { return true; });
+                  })
+            .unwrap();
     });
 }
 

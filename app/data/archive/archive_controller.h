@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QFuture>
@@ -26,6 +27,10 @@ public:
 
     QString path() const { return m_path; }
     std::shared_ptr<ArchiveRepository> repository() const { return m_repository; }
+    // How many times the change callback was called since the controller was made: every
+    // recorded change, undo, redo and fill-factor write of any of its repositories. A value
+    // read before some work and compared after it tells whether the archive changed meanwhile.
+    quint64 changeCount() const { return *m_changeCount; }
 
     // Writes a compact copy of the open database holding every committed change to
     // `target`, replacing what is there only once the copy is complete.
@@ -35,6 +40,14 @@ public:
     // was, opened again with a new repository, and the copy's error is the result. Either
     // way the listeners hear archiveReplaced() first.
     QFuture<void> replaceWith(const QString &source);
+    // Decides at the head of the write queue whether a replacement goes ahead: called once
+    // every write queued before it has finished, and no write starts until the replacement
+    // is over. Its future gives true to go on, false to leave the archive untouched; when it
+    // fails, the replacement fails with its error and the archive is untouched too.
+    using ReplaceGuard = std::function<QFuture<bool>()>;
+    // replaceWith() behind a guard; true when the archive was replaced, false when the
+    // guard said no.
+    QFuture<bool> replaceWith(const QString &source, ReplaceGuard guard);
     QFuture<QString> archiveId();
 
     // Deletes what an export or a replacement cut short by the end of the program leaves in
@@ -51,6 +64,8 @@ private:
     void openCurrent();
 
     QString m_path;
+    // Shared with the callback, which the repositories may keep past the controller.
+    std::shared_ptr<quint64> m_changeCount;
     ArchiveRepository::ChangeCallback m_onChanged;
     std::shared_ptr<db::Database> m_database;
     std::shared_ptr<ArchiveRepository> m_repository;

@@ -8,7 +8,7 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "json_file.h"
+#include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/recognition/photo_picker.h"

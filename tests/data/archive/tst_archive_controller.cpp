@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "data/archive/archive_controller.h"
+#include "data/archive/archive_copy.h"
 #include "support/test_support.h"
 
 using namespace kelvara::archive;
@@ -306,6 +308,132 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path() + ".partial"));
         await(current->addStock("3001", 4, 1, "N", std::nullopt));
         QCOMPARE(contentOf(*current->database()).lots[0].quantity, 11);
+    }
+
+    void changeCountFollowsTheCallback()
+    {
+        auto repo = m_controller->repository();
+        QCOMPARE(m_controller->changeCount(), quint64(0));
+        await(repo->addStock("3001", 4, 10, "N", std::nullopt));
+        // A change of nothing is not recorded and not counted.
+        await(repo->deleteLots({"no such lot"}));
+        await(repo->undo());
+        await(repo->redo());
+        await(repo->setFillFactor(0.5));
+        QCOMPARE(m_controller->changeCount(), quint64(4));
+        QCOMPARE(m_calls, 4);
+
+        // A replacement is no change; the new repository counts on.
+        const QString source = m_dir->filePath("download.db");
+        writeArchive(source, "Drawer");
+        await(m_controller->replaceWith(source));
+        QCOMPARE(m_controller->changeCount(), quint64(4));
+        await(m_controller->repository()->addStock("3001", 4, 1, "N", std::nullopt));
+        QCOMPARE(m_controller->changeCount(), quint64(5));
+    }
+
+    void guardDecidesAtTheHeadOfTheWriteQueue_data()
+    {
+        QTest::addColumn<int>("answer"); // 1 go on, 0 refuse, -1 fail
+        QTest::newRow("go on") << 1;
+        QTest::newRow("refused") << 0;
+        QTest::newRow("failed") << -1;
+    }
+
+    void guardDecidesAtTheHeadOfTheWriteQueue()
+    {
+        QFETCH(int, answer);
+        const QString source = m_dir->filePath("download.db");
+        writeArchive(source, "Downloaded drawer");
+        const auto old = m_controller->repository();
+        QSignalSpy replaced(m_controller.get(), &ArchiveController::archiveReplaced);
+
+        auto before = old->addStock("3001", 4, 10, "N", std::nullopt);
+        std::optional<quint64> countedAtGuard;
+        QPromise<bool> decision;
+        decision.start();
+        auto replacing = m_controller->replaceWith(source, [&] {
+            countedAtGuard = m_controller->changeCount();
+            return decision.future();
+        });
+        auto after = old->addStock("3002", 1, 1, "N", std::nullopt);
+        // The write queued before is done, callback and all, when the guard is asked; the one
+        // queued after waits for the answer.
+        QTRY_VERIFY(countedAtGuard.has_value());
+        QCOMPARE(*countedAtGuard, quint64(1));
+        QVERIFY(before.isFinished());
+        settle(50);
+        QVERIFY(!after.isFinished());
+
+        if (answer < 0)
+            decision.setException(std::make_exception_ptr(kelvara::db::DatabaseError("the guard says no")));
+        else
+            decision.addResult(answer == 1);
+        decision.finish();
+        if (answer < 0) {
+            QCOMPARE(failureOf(replacing), std::optional<QString>("the guard says no"));
+        } else {
+            QCOMPARE(await(replacing), answer == 1);
+        }
+        if (answer == 1) {
+            QCOMPARE(replaced.size(), 1);
+            QVERIFY(failureOf(after));
+            QCOMPARE(contentOf(*m_controller->repository()->database()).places.value(0).name,
+                     QStringLiteral("Downloaded drawer"));
+        } else {
+            // Untouched: the same repository and file, and the write behind goes on.
+            QCOMPARE(replaced.size(), 0);
+            QCOMPARE(m_controller->repository(), old);
+            await(after);
+            QCOMPARE(contentOf(*old->database()).lots.size(), 2);
+        }
+    }
+
+    void inspectingACopy_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("userVersion");
+        QTest::addColumn<bool>("intact");
+        QTest::addColumn<bool>("archiveId");
+        QTest::newRow("sound archive") << "" << 4 << true << true;
+        QTest::newRow("newer schema") << "PRAGMA user_version = 5" << 5 << true << true;
+        QTest::newRow("no archive") << "DROP TABLE meta; PRAGMA user_version = 0" << 0 << true << false;
+        QTest::newRow("damaged page") << "page" << 4 << false << true;
+    }
+
+    void inspectingACopy()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, userVersion);
+        QFETCH(bool, intact);
+        QFETCH(bool, archiveId);
+        const QString copy = m_dir->filePath("copy.db");
+        writeArchive(copy, "Drawer");
+        const QString id = contentOfFile(copy).meta.value(0).value;
+        if (damage == "page") {
+            // The type byte of the last page, a b-tree page, made one that no page has.
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 4096));
+            file.write("\x7f");
+        } else if (!damage.isEmpty()) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, qPrintable(damage), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray bytes = readFile(copy);
+
+        const ArchiveCopyInfo info = inspectArchiveCopy(copy);
+        QCOMPARE(info.userVersion, userVersion);
+        QCOMPARE(info.intact, intact);
+        QCOMPARE(info.archiveId, archiveId ? std::optional(id) : std::nullopt);
+        // Read only: not a byte changes, nothing is left beside it.
+        QCOMPARE(readFile(copy), bytes);
+        QCOMPARE(QDir(m_dir->path()).entryList({"copy.db*"}, QDir::Files), QStringList{"copy.db"});
+
+        writeFile(m_dir->filePath("text.db"), "no database at all, but long enough to have a header");
+        QVERIFY_THROWS_EXCEPTION(kelvara::db::DatabaseError, inspectArchiveCopy(m_dir->filePath("text.db")));
     }
 
     // A replacement or an export cut short by the end of the program leaves its copy

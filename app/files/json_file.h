@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 
 #include <QByteArray>
@@ -11,21 +12,27 @@
 
 namespace kelvara {
 
-// A file of the support folder that cannot be read or written.
+// A file that cannot be read or written. Its text is the message, followed by the path in
+// brackets when one is given apart.
 class FileError : public std::runtime_error
 {
 public:
-    explicit FileError(const QString &message);
+    explicit FileError(const QString &message, const QString &path = QString());
     QString message() const { return m_message; }
+    QString path() const { return m_path; }
 
 private:
     QString m_message;
+    QString m_path;
 };
 
 // The JSON text of a value without blanks or line breaks. Maps are written in the
 // order their keys were inserted (QJsonObject would sort them), so a QCborMap serves
 // as an ordered JSON object.
 QByteArray compactJson(const QCborValue &value);
+// The same, with each member and element on a line of its own, indented by two spaces per
+// level, a blank after each colon and no line break at the end.
+QByteArray indentedJson(const QCborValue &value);
 
 // What a JSON file of the support folder holds.
 struct JsonFile
@@ -38,6 +45,9 @@ struct JsonFile
     State state = State::missing;
     QJsonObject object;
 };
+
+// The whole file; none when it does not exist. Throws FileError when it cannot be read.
+std::optional<QByteArray> readFileIfExists(const QString &path);
 
 // Reads the whole file as UTF-8 JSON. Throws FileError when it exists but cannot be read.
 JsonFile readJsonFile(const QString &path);

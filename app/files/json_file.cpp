@@ -1,4 +1,4 @@
-#include "json_file.h"
+#include "files/json_file.h"
 
 #include <memory>
 
@@ -14,39 +14,47 @@
 
 namespace kelvara {
 
-FileError::FileError(const QString &message)
-    : std::runtime_error(message.toStdString())
+FileError::FileError(const QString &message, const QString &path)
+    : std::runtime_error(
+          (path.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, QDir::toNativeSeparators(path))).toStdString())
     , m_message(message)
+    , m_path(path)
 {
 }
 
 namespace {
 
-void appendJson(QByteArray &out, const QCborValue &value)
+// `indent` < 0: compact; else the depth of `value` in an indented text.
+void appendJson(QByteArray &out, const QCborValue &value, int indent)
 {
+    const auto newLine = [&out, indent](int depth) {
+        if (indent >= 0)
+            out += '\n' + QByteArray(2 * depth, ' ');
+    };
+    const auto container = [&](char open, char close, qsizetype count, const auto &appendEntry) {
+        out += open;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                out += ',';
+            newLine(indent + 1);
+            appendEntry(i);
+        }
+        if (count > 0)
+            newLine(indent);
+        out += close;
+    };
+    const int inner = indent < 0 ? indent : indent + 1;
     if (value.isMap()) {
-        out += '{';
         const QCborMap map = value.toMap();
-        bool first = true;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendJson(out, it.key().toString());
-            out += ':';
-            appendJson(out, it.value());
-        }
-        out += '}';
+        const QList<QCborValue> keys = map.keys();
+        container('{', '}', keys.size(), [&](qsizetype i) {
+            appendJson(out, keys[i].toString(), -1);
+            out += indent < 0 ? ":" : ": ";
+            appendJson(out, map.value(keys[i]), inner);
+        });
     } else if (value.isArray()) {
-        out += '[';
-        bool first = true;
-        for (const QCborValue &element : value.toArray()) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendJson(out, element);
-        }
-        out += ']';
+        const QCborArray array = value.toArray();
+        container('[', ']', array.size(), [&](qsizetype i) { appendJson(out, array[i], inner); });
     } else {
         // Qt's own writer escapes strings and formats numbers; it writes only whole
         // documents, so the scalar goes in an array of one and comes out again.
@@ -60,25 +68,40 @@ void appendJson(QByteArray &out, const QCborValue &value)
 QByteArray compactJson(const QCborValue &value)
 {
     QByteArray out;
-    appendJson(out, value);
+    appendJson(out, value, -1);
     return out;
 }
 
-JsonFile readJsonFile(const QString &path)
+QByteArray indentedJson(const QCborValue &value)
+{
+    QByteArray out;
+    appendJson(out, value, 0);
+    return out;
+}
+
+std::optional<QByteArray> readFileIfExists(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        return {};
+        return std::nullopt;
     auto unreadable = [&] {
         return FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     };
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable();
-    const QByteArray text = file.readAll();
+    const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw unreadable();
+    return content;
+}
+
+JsonFile readJsonFile(const QString &path)
+{
+    const std::optional<QByteArray> text = readFileIfExists(path);
+    if (!text)
+        return {};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {JsonFile::State::damaged, {}};
     return {JsonFile::State::object, document.object()};
