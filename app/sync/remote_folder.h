@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+namespace kelvara::sync {
+
+// The permission for a folder picked through the platform is gone: the user must pick it again.
+class FolderAccessLostException : public std::runtime_error
+{
+public:
+    FolderAccessLostException();
+};
+
+// One folder reached by relative paths with "/" between their parts. Every operation runs
+// asynchronously and is called from the UI thread; its future fails with FileError (or
+// FolderAccessLostException) when the file system refuses.
+class RemoteFolder
+{
+public:
+    virtual ~RemoteFolder();
+
+    // The whole file as UTF-8 text; none when it does not exist.
+    virtual QFuture<std::optional<QString>> readText(const QString &path) = 0;
+    // Replaces the file with the text.
+    virtual QFuture<void> writeText(const QString &path, const QString &content) = 0;
+    // Replaces the file with a copy of the local file `source`.
+    virtual QFuture<void> uploadFile(const QString &path, const QString &source) = 0;
+    // Copies the file over the local file `target`.
+    virtual QFuture<void> downloadFile(const QString &path, const QString &target) = 0;
+    // Deletes the file when it exists.
+    virtual QFuture<void> remove(const QString &path) = 0;
+    // The names of the plain files directly in the subfolder; empty when it does not exist.
+    virtual QFuture<QStringList> list(const QString &path) = 0;
+    // Moves a file, replacing the target.
+    virtual QFuture<void> move(const QString &from, const QString &to) = 0;
+    virtual QFuture<bool> exists(const QString &path) = 0;
+    // How the folder is shown in the settings.
+    virtual QString description() const = 0;
+};
+
+// A folder of the local file system. Files are replaced in one step: written or copied
+// beside the target, then renamed over it, so a reader never finds the target missing or
+// half written. The work runs on a background thread.
+class LocalDirectoryRemoteFolder : public RemoteFolder
+{
+public:
+    // `directory` is the folder itself (the chosen folder joined with "Kelvara").
+    explicit LocalDirectoryRemoteFolder(const QString &directory);
+
+    QString directory() const { return m_directory; }
+
+    QFuture<std::optional<QString>> readText(const QString &path) override;
+    QFuture<void> writeText(const QString &path, const QString &content) override;
+    QFuture<void> uploadFile(const QString &path, const QString &source) override;
+    QFuture<void> downloadFile(const QString &path, const QString &target) override;
+    QFuture<void> remove(const QString &path) override;
+    QFuture<QStringList> list(const QString &path) override;
+    QFuture<void> move(const QString &from, const QString &to) override;
+    QFuture<bool> exists(const QString &path) override;
+    // The folder's full path, in the platform's notation.
+    QString description() const override;
+
+private:
+    QString m_directory;
+};
+
+// The subfolder of the chosen folder that holds the copy.
+inline const QString syncSubfolder = QStringLiteral("Kelvara");
+
+} // namespace kelvara::sync

@@ -1,0 +1,192 @@
+#include "sync/sync_state.h"
+
+#include <QCborValue>
+#include <QJsonValue>
+#include <QTimeZone>
+
+namespace kelvara::sync {
+
+namespace {
+
+const QLatin1String folderName("folder");
+const QLatin1String onlineName("online");
+
+// A text field: none for a missing key or null; false when it holds something else.
+bool readText(const QJsonObject &object, QLatin1String key, std::optional<QString> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+QCborValue orNull(const std::optional<QString> &text)
+{
+    return text ? QCborValue(*text) : QCborValue(QCborValue::Null);
+}
+
+} // namespace
+
+QString destinationName(SyncDestination destination)
+{
+    return destination == SyncDestination::folder ? folderName : onlineName;
+}
+
+QString textForm(SyncDestination destination)
+{
+    return QStringLiteral("SyncDestination.") + destinationName(destination);
+}
+
+QString utcTimeText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> parseTimeText(const QString &text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toLocalTime();
+}
+
+std::optional<qint64> jsonInteger(const QJsonValue &value)
+{
+    // Qt reads 3.0 and 3 alike, as an integer; a fraction or a number past 64 bits stays a double.
+    const QCborValue number = QCborValue::fromJsonValue(value);
+    if (!number.isInteger())
+        return std::nullopt;
+    return number.toInteger();
+}
+
+bool SyncState::isConfigured() const
+{
+    if (destination == SyncDestination::online)
+        return onlineDeviceId.has_value();
+    return folderPath.has_value();
+}
+
+SyncState SyncState::forgettingRemote() const
+{
+    SyncState next = *this;
+    next.dirty = dirty || lastRevision.has_value();
+    next.lastRevision.reset();
+    next.lastArchiveId.reset();
+    return next;
+}
+
+SyncState SyncState::withFolder(const QString &path) const
+{
+    SyncState next = forgettingRemote();
+    next.destination = SyncDestination::folder;
+    next.folderPath = path;
+    next.folderToken.reset();
+    return next;
+}
+
+SyncState SyncState::withDestination(SyncDestination to) const
+{
+    if (to == destination)
+        return *this;
+    SyncState next = forgettingRemote();
+    next.destination = to;
+    return next;
+}
+
+SyncState SyncState::withOnline(const QString &accountName, const QString &deviceId, const QString &host) const
+{
+    SyncState next = destination == SyncDestination::online ? forgettingRemote() : *this;
+    next.onlineAccountName = accountName;
+    next.onlineDeviceId = deviceId;
+    next.onlineHost = host;
+    return next;
+}
+
+SyncState SyncState::withoutOnline() const
+{
+    SyncState next = destination == SyncDestination::online ? forgettingRemote() : *this;
+    next.onlineAccountName.reset();
+    next.onlineDeviceId.reset();
+    next.onlineHost.reset();
+    return next;
+}
+
+SyncState SyncState::copyWith(const SyncStateChange &change) const
+{
+    SyncState next = *this;
+    if (change.folderToken)
+        next.folderToken = change.folderToken;
+    if (change.onlineAccountName)
+        next.onlineAccountName = change.onlineAccountName;
+    if (change.lastRevision)
+        next.lastRevision = change.lastRevision;
+    if (change.lastArchiveId)
+        next.lastArchiveId = change.lastArchiveId;
+    if (change.dirty)
+        next.dirty = *change.dirty;
+    if (change.lastSyncAt)
+        next.lastSyncAt = change.lastSyncAt;
+    return next;
+}
+
+QCborMap SyncState::toJson() const
+{
+    QCborMap map;
+    map.insert(QStringLiteral("destination"), destinationName(destination));
+    map.insert(QStringLiteral("folderPath"), orNull(folderPath));
+    map.insert(QStringLiteral("folderToken"), orNull(folderToken));
+    map.insert(QStringLiteral("onlineDeviceId"), orNull(onlineDeviceId));
+    map.insert(QStringLiteral("onlineHost"), orNull(onlineHost));
+    map.insert(QStringLiteral("onlineAccountName"), orNull(onlineAccountName));
+    map.insert(QStringLiteral("lastRevision"), lastRevision ? QCborValue(*lastRevision) : QCborValue(QCborValue::Null));
+    map.insert(QStringLiteral("lastArchiveId"), orNull(lastArchiveId));
+    map.insert(QStringLiteral("dirty"), dirty);
+    map.insert(QStringLiteral("lastSyncAt"),
+               lastSyncAt ? QCborValue(utcTimeText(*lastSyncAt)) : QCborValue(QCborValue::Null));
+    return map;
+}
+
+std::optional<SyncState> SyncState::fromJson(const QJsonObject &object)
+{
+    SyncState state;
+    if (!readText(object, QLatin1String("folderPath"), state.folderPath)
+        || !readText(object, QLatin1String("folderToken"), state.folderToken)
+        || !readText(object, QLatin1String("onlineDeviceId"), state.onlineDeviceId)
+        || !readText(object, QLatin1String("onlineHost"), state.onlineHost)
+        || !readText(object, QLatin1String("onlineAccountName"), state.onlineAccountName)
+        || !readText(object, QLatin1String("lastArchiveId"), state.lastArchiveId))
+        return std::nullopt;
+
+    const QJsonValue destination = object.value(QLatin1String("destination"));
+    if (destination == QJsonValue(folderName))
+        state.destination = SyncDestination::folder;
+    else if (destination == QJsonValue(onlineName))
+        state.destination = SyncDestination::online;
+    else
+        state.destination = state.folderPath ? SyncDestination::folder : SyncDestination::online;
+
+    const QJsonValue revision = object.value(QLatin1String("lastRevision"));
+    if (!revision.isUndefined() && !revision.isNull()) {
+        state.lastRevision = jsonInteger(revision);
+        if (!state.lastRevision)
+            return std::nullopt;
+    }
+
+    const QJsonValue dirty = object.value(QLatin1String("dirty"));
+    if (dirty.isBool())
+        state.dirty = dirty.toBool();
+    else if (!dirty.isUndefined() && !dirty.isNull())
+        return std::nullopt;
+
+    std::optional<QString> syncedAt;
+    if (!readText(object, QLatin1String("lastSyncAt"), syncedAt))
+        return std::nullopt;
+    if (syncedAt)
+        state.lastSyncAt = parseTimeText(*syncedAt);
+    return state;
+}
+
+} // namespace kelvara::sync

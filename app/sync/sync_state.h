@@ -1,0 +1,93 @@
+#pragma once
+
+#include <optional>
+
+#include <QCborMap>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+namespace kelvara::sync {
+
+// Where the archive is synchronised to; stored by member name.
+enum class SyncDestination { folder, online };
+
+// "folder" or "online", as sync_state.json holds it.
+QString destinationName(SyncDestination destination);
+// "SyncDestination.folder", "SyncDestination.online".
+QString textForm(SyncDestination destination);
+
+// The fields SyncState::copyWith replaces; one left empty keeps its value, so a field
+// cannot be cleared this way.
+struct SyncStateChange
+{
+    std::optional<QString> folderToken{};
+    std::optional<QString> onlineAccountName{};
+    std::optional<qint64> lastRevision{};
+    std::optional<QString> lastArchiveId{};
+    std::optional<bool> dirty{};
+    std::optional<QDateTime> lastSyncAt{};
+};
+
+// Where the archive is synchronised to, which folder and device link are set up, and what
+// was last exchanged with the destination. An immutable value: build a new one with the
+// operations below and hand it to SyncStateStore::update.
+struct SyncState
+{
+    SyncDestination destination = SyncDestination::online;
+    // The chosen folder: a path, or the display name of a folder picked through the
+    // platform (then folderToken is its access token).
+    std::optional<QString> folderPath;
+    std::optional<QString> folderToken;
+    // This device's id at the online service; none while no device is linked.
+    std::optional<QString> onlineDeviceId;
+    // The online service's host the device was linked with.
+    std::optional<QString> onlineHost;
+    std::optional<QString> onlineAccountName;
+    // The destination copy the local archive was last equal to.
+    std::optional<qint64> lastRevision;
+    std::optional<QString> lastArchiveId;
+    // The local archive has changes that are not in the destination yet.
+    bool dirty = false;
+    // When the last run with the destination finished, in local time.
+    std::optional<QDateTime> lastSyncAt;
+
+    // The destination is ready for a run: a linked device for the online service, a
+    // chosen folder for the folder destination.
+    bool isConfigured() const;
+
+    // The user chose a folder: the folder destination there, the remote bookkeeping forgotten.
+    SyncState withFolder(const QString &path) const;
+    // The user switched the destination; the same state when it does not change.
+    SyncState withDestination(SyncDestination destination) const;
+    // This device was linked; the bookkeeping is forgotten only while the destination is online.
+    SyncState withOnline(const QString &accountName, const QString &deviceId, const QString &host) const;
+    // This device was unlinked; the bookkeeping is forgotten only while the destination is online.
+    SyncState withoutOnline() const;
+    SyncState copyWith(const SyncStateChange &change) const;
+
+    // The ten keys in the order of the file, absent values as null, lastSyncAt in UTC
+    // with milliseconds.
+    QCborMap toJson() const;
+    // None when a key holds a value of the wrong JSON type (text for dirty, a fraction
+    // for lastRevision, ...). A destination that names no member falls back to the folder
+    // when a folderPath is given, else to the online service; a lastSyncAt that does not
+    // parse is none; unknown keys are ignored.
+    static std::optional<SyncState> fromJson(const QJsonObject &object);
+
+    bool operator==(const SyncState &) const = default;
+
+private:
+    // The new destination's copy is not the one the bookkeeping names: forget it, and
+    // count an archive that was ever synchronised as changed.
+    SyncState forgettingRemote() const;
+};
+
+// Time texts of the sync files: ISO 8601 in UTC with milliseconds ("2024-05-01T10:20:30.000Z").
+QString utcTimeText(const QDateTime &time);
+// The time in local time, or none when the text is no ISO 8601 date and time.
+std::optional<QDateTime> parseTimeText(const QString &text);
+// A JSON number written as a whole number (3, not 3.0 or 3.5) that fits 64 bits.
+std::optional<qint64> jsonInteger(const QJsonValue &value);
+
+} // namespace kelvara::sync

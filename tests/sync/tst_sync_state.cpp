@@ -1,0 +1,318 @@
+#include <optional>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include "files/json_file.h"
+#include "support/test_support.h"
+#include "sync/sync_state.h"
+#include "sync/sync_state_store.h"
+
+using namespace kelvara;
+using namespace kelvara::sync;
+using kelvara::test::readFile;
+using kelvara::test::writeFile;
+
+Q_DECLARE_METATYPE(kelvara::sync::SyncState)
+
+namespace {
+
+const QByteArray defaultText = R"({"destination":"online","folderPath":null,"folderToken":null,)"
+                               R"("onlineDeviceId":null,"onlineHost":null,"onlineAccountName":null,)"
+                               R"("lastRevision":null,"lastArchiveId":null,"dirty":false,"lastSyncAt":null})";
+
+SyncState dirtyDefault()
+{
+    SyncState state;
+    state.dirty = true;
+    return state;
+}
+
+SyncState inFolder(const QString &path)
+{
+    SyncState state;
+    state.destination = SyncDestination::folder;
+    state.folderPath = path;
+    return state;
+}
+
+// Linked to the online service and synchronised there once.
+SyncState synced(SyncDestination destination, bool dirty)
+{
+    SyncState state;
+    state.destination = destination;
+    state.folderPath = QStringLiteral("/sync");
+    state.folderToken = QStringLiteral("grant");
+    state.onlineDeviceId = QStringLiteral("device-1");
+    state.onlineHost = QStringLiteral("kelvara.example");
+    state.onlineAccountName = QStringLiteral("Anna");
+    state.lastRevision = 5;
+    state.lastArchiveId = QStringLiteral("archive-1");
+    state.dirty = dirty;
+    state.lastSyncAt = QDateTime(QDate(2024, 5, 1), QTime(12, 30, 15, 250), QTimeZone::utc()).toLocalTime();
+    return state;
+}
+
+} // namespace
+
+class TestSyncState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void loading_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("file");
+        QTest::addColumn<SyncState>("expected");
+
+        SyncState full = synced(SyncDestination::folder, true);
+        full.lastSyncAt = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30, 123), QTimeZone::utc()).toLocalTime();
+        SyncState onlineWithFolder = inFolder(QStringLiteral("/x"));
+        onlineWithFolder.destination = SyncDestination::online;
+        SyncState badDate = dirtyDefault();
+
+        QTest::newRow("missing file") << std::optional<QByteArray>() << SyncState();
+        QTest::newRow("only a folder path") << std::optional<QByteArray>(R"({"folderPath":"/x"})") << inFolder("/x");
+        QTest::newRow("unknown destination beside a folder")
+            << std::optional<QByteArray>(R"({"destination":"cloud","folderPath":"/x"})") << inFolder("/x");
+        QTest::newRow("unknown destination") << std::optional<QByteArray>(R"({"destination":"cloud"})") << SyncState();
+        QTest::newRow("destination of another type, null folder")
+            << std::optional<QByteArray>(R"({"destination":7,"folderPath":null})") << SyncState();
+        QTest::newRow("online beside a folder")
+            << std::optional<QByteArray>(R"({"destination":"online","folderPath":"/x"})") << onlineWithFolder;
+        QTest::newRow("empty object") << std::optional<QByteArray>("{}") << SyncState();
+        QTest::newRow("unknown keys, null dirty")
+            << std::optional<QByteArray>(R"({"theme":1,"dirty":null})") << SyncState();
+        QTest::newRow("date that does not parse")
+            << std::optional<QByteArray>(R"({"dirty":true,"lastSyncAt":"yesterday"})") << badDate;
+        QTest::newRow("every key")
+            << std::optional<QByteArray>(
+                   R"({"destination":"folder","folderPath":"/sync","folderToken":"grant","onlineDeviceId":"device-1",)"
+                   R"("onlineHost":"kelvara.example","onlineAccountName":"Anna","lastRevision":5,)"
+                   R"("lastArchiveId":"archive-1","dirty":true,"lastSyncAt":"2024-05-01T10:20:30.123Z"})")
+            << full;
+        // Damaged: whatever it held is lost, so the archive counts as changed.
+        QTest::newRow("not json") << std::optional<QByteArray>("not json") << dirtyDefault();
+        QTest::newRow("empty file") << std::optional<QByteArray>("") << dirtyDefault();
+        QTest::newRow("an array") << std::optional<QByteArray>("[]") << dirtyDefault();
+        QTest::newRow("dirty as text") << std::optional<QByteArray>(R"({"dirty":"yes"})") << dirtyDefault();
+        QTest::newRow("revision with a fraction")
+            << std::optional<QByteArray>(R"({"lastRevision":3.5})") << dirtyDefault();
+        QTest::newRow("folder as a number") << std::optional<QByteArray>(R"({"folderPath":5})") << dirtyDefault();
+        QTest::newRow("date as a number") << std::optional<QByteArray>(R"({"lastSyncAt":5})") << dirtyDefault();
+        QTest::newRow("not UTF-8") << std::optional<QByteArray>("{\"folderPath\":\"\xff\"}") << dirtyDefault();
+    }
+
+    void loading()
+    {
+        QFETCH(std::optional<QByteArray>, file);
+        QFETCH(SyncState, expected);
+        if (file)
+            writeFile(path(), *file);
+        const auto store = SyncStateStore::load(path());
+        QCOMPARE(store->value(), expected);
+        QCOMPARE(store->path(), path());
+        // Loading writes nothing, not even over a damaged file.
+        QCOMPARE(QFile::exists(path()), file.has_value());
+        if (file)
+            QCOMPARE(readFile(path()), *file);
+    }
+
+    void unreadableFileStopsTheStart()
+    {
+        QVERIFY(QDir().mkpath(path()));
+        QVERIFY_THROWS_EXCEPTION(FileError, SyncStateStore::load(path()));
+    }
+
+    void fileText()
+    {
+        QCOMPARE(compactJson(SyncState().toJson()), defaultText);
+        QCOMPARE(compactJson(synced(SyncDestination::folder, true).toJson()),
+                 QByteArray(R"({"destination":"folder","folderPath":"/sync","folderToken":"grant",)"
+                            R"("onlineDeviceId":"device-1","onlineHost":"kelvara.example","onlineAccountName":"Anna",)"
+                            R"("lastRevision":5,"lastArchiveId":"archive-1","dirty":true,)"
+                            R"("lastSyncAt":"2024-05-01T12:30:15.250Z"})"));
+    }
+
+    void copies_data()
+    {
+        QTest::addColumn<SyncState>("actual");
+        QTest::addColumn<SyncState>("expected");
+
+        const SyncState onlineSynced = synced(SyncDestination::online, false);
+        const SyncState folderSynced = synced(SyncDestination::folder, false);
+        const auto with = [](SyncState state, auto change) {
+            change(state);
+            return state;
+        };
+        const auto forgotten = [](SyncState &s) {
+            s.lastRevision.reset();
+            s.lastArchiveId.reset();
+            s.dirty = true;
+        };
+
+        QTest::newRow("folder chosen after a sync") << onlineSynced.withFolder("/new")
+                                                    << with(onlineSynced, [&](SyncState &s) {
+                                                           s.destination = SyncDestination::folder;
+                                                           s.folderPath = "/new";
+                                                           s.folderToken.reset();
+                                                           forgotten(s);
+                                                       });
+        QTest::newRow("folder chosen, never synced, clean") << SyncState().withFolder("/new") << inFolder("/new");
+        QTest::newRow("folder chosen, never synced, dirty")
+            << dirtyDefault().withFolder("/new") << with(inFolder("/new"), [](SyncState &s) { s.dirty = true; });
+        QTest::newRow("same destination") << onlineSynced.withDestination(SyncDestination::online) << onlineSynced;
+        QTest::newRow("other destination") << onlineSynced.withDestination(SyncDestination::folder)
+                                           << with(onlineSynced, [&](SyncState &s) {
+                                                  s.destination = SyncDestination::folder;
+                                                  forgotten(s);
+                                              });
+        QTest::newRow("linked while in a folder")
+            << folderSynced.withOnline("Bea", "device-2", "other.example")
+            << with(folderSynced, [](SyncState &s) {
+                   s.onlineAccountName = "Bea";
+                   s.onlineDeviceId = "device-2";
+                   s.onlineHost = "other.example";
+               });
+        QTest::newRow("linked while online") << onlineSynced.withOnline("Bea", "device-2", "other.example")
+                                             << with(onlineSynced, [&](SyncState &s) {
+                                                    s.onlineAccountName = "Bea";
+                                                    s.onlineDeviceId = "device-2";
+                                                    s.onlineHost = "other.example";
+                                                    forgotten(s);
+                                                });
+        const auto unlinked = [](SyncState &s) {
+            s.onlineAccountName.reset();
+            s.onlineDeviceId.reset();
+            s.onlineHost.reset();
+        };
+        QTest::newRow("unlinked while online") << onlineSynced.withoutOnline() << with(onlineSynced, [&](SyncState &s) {
+            unlinked(s);
+            forgotten(s);
+        });
+        QTest::newRow("unlinked while in a folder") << folderSynced.withoutOnline() << with(folderSynced, unlinked);
+        QTest::newRow("copy with nothing") << onlineSynced.copyWith({}) << onlineSynced;
+        const QDateTime later = QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5));
+        QTest::newRow("copy with every field")
+            << onlineSynced.copyWith({.folderToken = "grant-2",
+                                      .onlineAccountName = "Cleo",
+                                      .lastRevision = 6,
+                                      .lastArchiveId = "archive-2",
+                                      .dirty = true,
+                                      .lastSyncAt = later})
+            << with(onlineSynced, [&](SyncState &s) {
+                   s.folderToken = "grant-2";
+                   s.onlineAccountName = "Cleo";
+                   s.lastRevision = 6;
+                   s.lastArchiveId = "archive-2";
+                   s.dirty = true;
+                   s.lastSyncAt = later;
+               });
+    }
+
+    void copies()
+    {
+        QFETCH(SyncState, actual);
+        QFETCH(SyncState, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void configured_data()
+    {
+        QTest::addColumn<SyncState>("state");
+        QTest::addColumn<bool>("configured");
+        SyncState folderWithDevice;
+        folderWithDevice.destination = SyncDestination::folder;
+        folderWithDevice.onlineDeviceId = "device-1";
+        SyncState onlineWithFolder = inFolder("/x");
+        onlineWithFolder.destination = SyncDestination::online;
+        QTest::newRow("default") << SyncState() << false;
+        QTest::newRow("folder with a device, no folder") << folderWithDevice << false;
+        QTest::newRow("folder with a folder") << inFolder("/x") << true;
+        QTest::newRow("online with a folder, no device") << onlineWithFolder << false;
+        QTest::newRow("online with a device") << SyncState().withOnline("Anna", "device-1", "host") << true;
+    }
+
+    void configured()
+    {
+        QFETCH(SyncState, state);
+        QFETCH(bool, configured);
+        QCOMPARE(state.isConfigured(), configured);
+    }
+
+    void updateNotifiesThenWrites()
+    {
+        const auto store = SyncStateStore::load(path());
+        const SyncState next = synced(SyncDestination::folder, false);
+        std::optional<bool> fileExistedWhenNotified;
+        connect(store.get(), &SyncStateStore::changed, this, [&](const SyncState &state) {
+            QCOMPARE(state, next);
+            fileExistedWhenNotified = QFile::exists(path());
+        });
+        store->update(next);
+        QCOMPARE(fileExistedWhenNotified, std::optional<bool>(false));
+        QCOMPARE(store->value(), next);
+        QCOMPARE(readFile(path()), compactJson(next.toJson()));
+        QCOMPARE(SyncStateStore::load(path())->value(), next);
+    }
+
+    void markDirtyOnlyWhenClean()
+    {
+        const auto store = SyncStateStore::load(path());
+        QSignalSpy changed(store.get(), &SyncStateStore::changed);
+        store->markDirty();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(store->value().dirty);
+        QCOMPARE(SyncStateStore::load(path())->value(), dirtyDefault());
+
+        // Already dirty: no notification and no write (the file is gone and stays gone).
+        QVERIFY(QFile::remove(path()));
+        store->markDirty();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        writeFile(path(), defaultText);
+        const auto store = SyncStateStore::load(path());
+        QSignalSpy changed(store.get(), &SyncStateStore::changed);
+        QSignalSpy failed(store.get(), &SyncStateStore::writeFailed);
+
+        std::optional<QString> updateFailure;
+        if (!kelvara::test::withFileSizeLimit(64, [&] {
+                try {
+                    store->update(synced(SyncDestination::folder, false));
+                } catch (const FileError &e) {
+                    updateFailure = e.message();
+                }
+                store->markDirty();
+            }))
+            QSKIP("needs a file-size limit");
+
+        QVERIFY(updateFailure);
+        // markDirty() throws nothing: it reports.
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(store->value().dirty);
+        QCOMPARE(readFile(path()), defaultText);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"sync_state.json"});
+    }
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("sync_state.json")); }
+
+    std::optional<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestSyncState)
+#include "tst_sync_state.moc"
