@@ -7,6 +7,10 @@
 #include "app_version.h"
 #include "data/archive/archive_controller.h"
 #include "data/catalog/catalog_controller.h"
+#include "sync/folder_sync_backend.h"
+#include "sync/platform_remote_folder.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
 
 namespace kelvara {
 
@@ -35,12 +39,15 @@ AppServices::AppServices(const QString &supportFolder)
     : m_supportFolder(supportFolder)
 {
     const QDir folder(supportFolder);
+    m_syncStateStore = sync::SyncStateStore::load(folder.filePath(QStringLiteral("sync_state.json")));
     m_preferencesStore = PreferencesStore::load(folder.filePath(QStringLiteral("preferences.json")));
     m_localChanges = std::make_unique<IntNotifier>(0);
     m_archive = std::make_unique<archive::ArchiveController>(folder.filePath(QStringLiteral("kelvara.db")),
                                                              [this] { onArchiveChanged(); });
     m_catalog = std::make_unique<catalog::CatalogController>(folder.filePath(QStringLiteral("catalog.db")));
     m_deviceName = QSysInfo::machineHostName();
+    m_syncService = std::make_unique<sync::SyncService>(*m_archive, *m_syncStateStore, m_deviceName,
+                                                        folder.filePath(QStringLiteral("sync")));
     m_appVersion = versionText();
 }
 
@@ -48,7 +55,36 @@ AppServices::~AppServices() = default;
 
 void AppServices::onArchiveChanged()
 {
+    m_syncStateStore->markDirty();
     m_localChanges->setValue(m_localChanges->value() + 1);
+}
+
+std::shared_ptr<sync::RemoteFolder> AppServices::remoteFolder() const
+{
+    const sync::SyncState &state = m_syncStateStore->value();
+    if (!state.folderPath)
+        return nullptr;
+    if (!state.folderToken)
+        return std::make_shared<sync::LocalDirectoryRemoteFolder>(QDir(*state.folderPath).filePath(sync::syncSubfolder));
+    return std::make_shared<sync::PlatformRemoteFolder>(m_folderChannel,
+                                                         sync::PickedFolder{*state.folderToken, *state.folderPath});
+}
+
+std::shared_ptr<sync::SyncBackend> AppServices::backend() const
+{
+    const sync::SyncState &state = m_syncStateStore->value();
+    if (!state.isConfigured())
+        return nullptr;
+    switch (state.destination) {
+    case sync::SyncDestination::folder:
+        if (std::shared_ptr<sync::RemoteFolder> folder = remoteFolder())
+            return std::make_shared<sync::FolderSyncBackend>(std::move(folder));
+        return nullptr;
+    case sync::SyncDestination::online:
+        // The online destination is not built yet.
+        return nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace kelvara

@@ -4,6 +4,7 @@
 
 #include "data/archive/archive_controller.h"
 #include "data/catalog/catalog_controller.h"
+#include "sync/sync_state_store.h"
 
 namespace kelvara {
 
@@ -31,6 +32,12 @@ Providers::Providers(AppServices &services, const QString &partSizesPath, QObjec
             return m_services.preferencesStore().value();
         },
         this);
+    m_syncState = new ValueProvider<sync::SyncState>(
+        [this](auto &follow) {
+            follow(&m_services.syncStateStore(), &sync::SyncStateStore::changed);
+            return m_services.syncStateStore().value();
+        },
+        this);
     m_archiveRepo = new ValueProvider<std::shared_ptr<ArchiveRepository>>(
         [this](auto &follow) {
             follow(&m_services.archive(), &archive::ArchiveController::archiveReplaced);
@@ -50,6 +57,7 @@ Providers::Providers(AppServices &services, const QString &partSizesPath, QObjec
     // Named as the views know them, for debugging and for the event logs.
     const std::pair<ProviderBase *, const char *> names[] = {
         {m_preferences, "preferencesProvider"},
+        {m_syncState, "syncStateProvider"},
         {m_archiveRepo, "archiveRepoProvider"},
         {m_catalogRepo, "catalogRepoProvider"},
         {m_undoState, "undoStateProvider"},

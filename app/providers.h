@@ -23,7 +23,6 @@
 //
 // Providers start at their first read and are never released; a family keeps every key it
 // has read. Actions write through the repository of archiveRepoProvider(), never here.
-// The sync state joins the hub with the subsystem that builds it (syncStateProvider).
 
 #include <memory>
 #include <optional>
@@ -49,6 +48,7 @@
 #include "provider.h"
 #include "read_models.h"
 #include "recognition/brickognize_client.h"
+#include "sync/sync_state.h"
 
 namespace kelvara {
 
@@ -78,6 +78,7 @@ public:
 
     // --- followed stores and controllers (always ready) ---
     ValueProvider<Preferences> &preferencesProvider() { return *m_preferences; }
+    ValueProvider<sync::SyncState> &syncStateProvider() { return *m_syncState; }
     // Replaced when the archive file is replaced.
     ValueProvider<std::shared_ptr<archive::ArchiveRepository>> &archiveRepoProvider() { return *m_archiveRepo; }
     // Replaced when the catalogue is updated.
@@ -150,6 +151,7 @@ private:
     CatalogMemo m_wantedAnswers;
 
     ValueProvider<Preferences> *m_preferences = nullptr;
+    ValueProvider<sync::SyncState> *m_syncState = nullptr;
     ValueProvider<std::shared_ptr<archive::ArchiveRepository>> *m_archiveRepo = nullptr;
     ValueProvider<std::shared_ptr<catalog::CatalogRepository>> *m_catalogRepo = nullptr;
     ValueProvider<UndoState> *m_undoState = nullptr;

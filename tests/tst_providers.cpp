@@ -11,6 +11,7 @@
 #include "data/catalog/catalog_controller.h"
 #include "data/catalog/catalog_test_dump.h"
 #include "providers.h"
+#include "sync/sync_state_store.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
 
@@ -125,6 +126,7 @@ class TestProviders : public QObject
 private Q_SLOTS:
     void loadingUntilTheFirstResults();
     void undoStateFollowsTheHistory();
+    void syncStateFollowsTheStore();
     void archiveReplacement();
     void fillFactorRecomputesEstimatesOnly();
     void catalogUpdateReachesRowsAndFamilies();
@@ -179,6 +181,20 @@ void TestProviders::undoStateFollowsTheHistory()
     // Undoing the only change leaves nothing to undo and that change to redo.
     await(hub.repo().undo());
     QCOMPARE(undo.current(), (UndoState{std::nullopt, ArchiveOp::addStock}));
+    QCOMPARE(changes.count(), 2);
+}
+
+void TestProviders::syncStateFollowsTheStore()
+{
+    Hub hub;
+    ValueProvider<sync::SyncState> &state = hub.p().syncStateProvider();
+    QCOMPARE(state.current(), sync::SyncState());
+    QSignalSpy changes(&state, &ProviderBase::changed);
+    // A change of the archive marks the state dirty through the store.
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+    QVERIFY(state.current().dirty);
+    hub.services->syncStateStore().update(state.current().withFolder(QStringLiteral("/sync")));
+    QCOMPARE(state.current().folderPath, std::optional<QString>(QStringLiteral("/sync")));
     QCOMPARE(changes.count(), 2);
 }
 
