@@ -14,6 +14,7 @@
 #include "ui/icons.h"
 #include "ui/locations/location_menu.h"
 #include "ui/locations/tile_parts.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_kinds.h"
@@ -32,6 +33,14 @@ QLabel *lineLabel(TextRole role, ColorRole color, Qt::Alignment alignment, QWidg
     QLabel *label = createLabel(role, color, parent);
     label->setWordWrap(false);
     label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// One line of a row that takes the room it is given and cuts its text with an ellipsis.
+ElidedLabel *elidedLine(TextRole role, ColorRole color)
+{
+    ElidedLabel *label = createElidedLabel(role, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -104,7 +113,7 @@ void PlaceTile::paintEvent(QPaintEvent *event)
 
 PlaceCard::PlaceCard(QWidget *parent)
     : PlaceTile(36, TextRole::bodyLarge, parent)
-    , m_summary(lineLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, Qt::AlignLeft, nullptr))
+    , m_summary(elidedLine(TextRole::bodyMedium, ColorRole::onSurfaceVariant))
 {
     layout()->setContentsMargins(4, 8, 8, 8);
     setTitleWidget(m_title);
@@ -133,7 +142,7 @@ PlaceCard::PlaceCard(QWidget *parent)
 
 void PlaceCard::setForm(const PlaceTileData &data, const l10n::AppLocalizations &l)
 {
-    m_summary->setText(locationKindLabel(l, data.place.kind) + QStringLiteral(" · ") + piecesAndLots(l, data.total));
+    m_summary->setFullText(locationKindLabel(l, data.place.kind) + QStringLiteral(" · ") + piecesAndLots(l, data.total));
     // The fill line's box goes with the line.
     m_fill->parentWidget()->setVisible(data.occupancy.has_value());
 }
@@ -414,7 +423,7 @@ SeriesTile::SeriesTile(QWidget *parent)
     : ListTile(parent)
     , m_badge(new CountBadge)
     , m_titleText(new HighlightedText(TextRole::bodyLarge, ColorRole::onSurface))
-    , m_summary(lineLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, Qt::AlignLeft, nullptr))
+    , m_summary(elidedLine(TextRole::bodyMedium, ColorRole::onSurfaceVariant))
     , m_cells(new SeriesCells)
 {
     setActivatable(true);
@@ -424,7 +433,7 @@ SeriesTile::SeriesTile(QWidget *parent)
     setTitleWidget(m_titleText);
     // The summary explains itself in a tooltip, so it takes the pointer.
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_summary->setFullTextToolTip(false);
 
     auto *subtitle = new QWidget;
     auto *column = new QVBoxLayout(subtitle);
@@ -443,7 +452,7 @@ void SeriesTile::setMembers(const QList<SeriesMember> &members, const l10n::AppL
     m_badge->setCount(members.size());
     m_titleText->setText(members.constFirst().place.name + QStringLiteral(" … ") + members.constLast().place.name);
     const QString summary = seriesSummary(l, members);
-    m_summary->setText(summary);
+    m_summary->setFullText(summary);
     m_summary->setToolTip(plainToolTip(seriesSummaryToolTip(l, l.localeName(), members)));
     m_cells->setMembers(members, l);
 }

@@ -25,6 +25,7 @@ namespace kelvara::l10n {
 class AppLocalizations;
 }
 namespace kelvara::ui {
+class ElidedLabel;
 class LocationKindBadge;
 }
 
@@ -102,13 +103,13 @@ class PlaceCard : public PlaceTile
 public:
     explicit PlaceCard(QWidget *parent = nullptr);
 
-    QLabel *summary() const { return m_summary; }
+    ElidedLabel *summary() const { return m_summary; }
 
 protected:
     void setForm(const PlaceTileData &data, const l10n::AppLocalizations &l) override;
 
 private:
-    QLabel *m_summary;
+    ElidedLabel *m_summary;
 };
 
 // The table row: fixed columns for the badge of 32, the title, the thumbnails, the kind, the
@@ -194,7 +195,7 @@ public:
 
     void setMembers(const QList<SeriesMember> &members, const l10n::AppLocalizations &l);
     HighlightedText *titleText() const { return m_titleText; }
-    QLabel *summary() const { return m_summary; }
+    ElidedLabel *summary() const { return m_summary; }
     SeriesCells *cells() const { return m_cells; }
 
 private:
@@ -202,7 +203,7 @@ private:
 
     CountBadge *m_badge;
     HighlightedText *m_titleText;
-    QLabel *m_summary;
+    ElidedLabel *m_summary;
     SeriesCells *m_cells;
 };
 

@@ -1,6 +1,9 @@
 #include "ui/locations/locations_page.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -180,6 +183,14 @@ void LocationsPage::showEvent(QShowEvent *event)
     relayout();
 }
 
+bool LocationsPage::event(QEvent *event)
+{
+    // Joining the window: the forms follow its width before its layout asks this page for room.
+    if (event->type() == QEvent::ParentChange)
+        relayout();
+    return QWidget::event(event);
+}
+
 QStringList LocationsPage::openEntries() const
 {
     const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
@@ -251,8 +262,12 @@ void LocationsPage::relayout()
 {
     const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
     const bool hasSelection = m_selectedId && tree && (*tree)[*m_selectedId];
-    const QSize window = this->window() ? this->window()->size() : size();
-    const PageLayout layout = decidePageLayout({double(width()), window, s_mapView, hasSelection, m_showFilters});
+    const QSize window = this->window()->size();
+    // A page made before it joins its window has a size of its own that says nothing: until it
+    // is shown it takes itself for no wider than that window, so that its wider forms cannot
+    // widen a narrow window.
+    const int pageWidth = isVisible() ? width() : std::min(width(), window.width());
+    const PageLayout layout = decidePageLayout({double(pageWidth), window, s_mapView, hasSelection, m_showFilters});
     const bool selectionShownChanged = layout.sidePanel != m_layout.sidePanel || layout.panelWidth.has_value() != m_layout.panelWidth.has_value();
     m_layout = layout;
 

@@ -113,6 +113,8 @@ void LocationsPage::buildHeader()
     full->addWidget(m_toolbarLabels);
     full->addWidget(m_toolbarNew);
     m_toolbarFull = box(full);
+    // Shown only where it fits: a page laid out before it knows its width must not widen the window.
+    m_toolbarFull->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *compact = new QHBoxLayout;
     compact->setContentsMargins(0, 0, 0, 0);

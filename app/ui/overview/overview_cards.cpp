@@ -13,6 +13,7 @@
 #include "ui/overview/overview_rules.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/color_dot.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_path.h"
@@ -30,22 +31,14 @@ const l10n::LocalizationScope *scopeOf(const QWidget *widget)
     return l10n::LocalizationScope::find(widget);
 }
 
-// One line of plain text, cut with an ellipsis where it does not fit.
-ElidedLabel *elidedLabel(TextRole role, ColorRole color)
-{
-    auto *label = new ElidedLabel;
-    setTextStyle(label, role, color);
-    return label;
-}
-
 } // namespace
 
 // --- statistics ---
 
 StatTile::StatTile(const QString &icon, QWidget *parent)
     : Card(parent)
-    , m_value(elidedLabel(TextRole::headlineSmall, ColorRole::onSurface))
-    , m_label(elidedLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant))
+    , m_value(createElidedLabel(TextRole::headlineSmall, ColorRole::onSurface))
+    , m_label(createElidedLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
@@ -263,7 +256,7 @@ void TopColorsCard::rebuild()
         std::optional<catalog::CatalogColor> color;
         if (colors && colors->contains(total.colorId))
             color = colors->value(total.colorId);
-        auto *name = elidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
+        auto *name = createElidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
         name->setFullText(colorName(total.colorId, colors));
         name->setFixedWidth(130);
         name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -275,7 +268,7 @@ void TopColorsCard::rebuild()
         middleLayout->setSpacing(0);
         middleLayout->addWidget(name);
         middleLayout->addWidget(bar, 1);
-        auto *count = elidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
+        auto *count = createElidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         count->setFullText(formatNumber(this, total.pieces));
         count->setFixedWidth(64);

@@ -14,58 +14,6 @@
 
 namespace kelvara::ui {
 
-// --- ElidedLabel ---
-
-ElidedLabel::ElidedLabel(QWidget *parent)
-    : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setFullText(const QString &text)
-{
-    m_fullText = text;
-    setToolTip(QString());
-    elide();
-    updateGeometry();
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-QSize ElidedLabel::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(m_fullText) + 1, QLabel::sizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        elide();
-}
-
-void ElidedLabel::elide()
-{
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, qMax(0, contentsRect().width()));
-    if (shown != text())
-        setText(shown);
-    // The whole text stays readable when it is cut.
-    setToolTip(shown == m_fullText ? QString() : plainToolTip(m_fullText));
-}
-
-// --- TopBar ---
-
 TopBar::TopBar(QWidget *parent)
     : QWidget(parent)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QLabel>
 #include <QString>
 #include <QWidget>
+
+#include "ui/shared/elided_label.h"
 
 class QHBoxLayout;
 class QSpacerItem;
@@ -20,30 +21,6 @@ class QToolButton;
 //
 // The back button shows by itself in a page pushed with pushPage (ui/shared/navigator.h).
 namespace kelvara::ui {
-
-// A label of one line that cuts its plain text with an ellipsis at the end when it does not fit.
-class ElidedLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit ElidedLabel(QWidget *parent = nullptr);
-
-    // The whole text; text() is what is shown.
-    void setFullText(const QString &text);
-    QString fullText() const { return m_fullText; }
-
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void elide();
-
-    QString m_fullText;
-};
 
 class TopBar : public QWidget
 {

@@ -3,6 +3,7 @@
 // The program's root view over a real archive in a temporary folder, as its own shown and active
 // window, in English unless a test asks for another language.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,8 +27,12 @@ namespace kelvara::test {
 class AppFixture
 {
 public:
-    explicit AppFixture(QSize size = {1000, 700}, std::optional<QString> language = QStringLiteral("en"))
+    // `prepare`, when given, fills the support folder before the program starts on it.
+    explicit AppFixture(QSize size = {1000, 700}, std::optional<QString> language = QStringLiteral("en"),
+                        const std::function<void(const QString &folder)> &prepare = {})
     {
+        if (prepare)
+            prepare(dir.path());
         applyTheme();
         pointCatalogServerAtNothing();
         services = AppServices::initialize(dir.path());

@@ -35,6 +35,7 @@
 #include "ui/locations/tree_row.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/chip_strip.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/image_loader.h"
