@@ -91,6 +91,7 @@ private Q_SLOTS:
     void cellSizes();
     void contentWidth_data();
     void contentWidth();
+    void plaqueKeepsItsWholeText();
     void placeSizes_data();
     void placeSizes();
     void thingsStandOnTheGroundOfTheirLine();
@@ -159,6 +160,31 @@ void TestSceneLayout::contentWidth()
         if (layout.placeOf(node).kind == LocationKind::warehouse)
             QCOMPARE(node.rect.width(), width);
     }
+}
+
+void TestSceneLayout::plaqueKeepsItsWholeText()
+{
+    Location room = kind(QStringLiteral("R"), LocationKind::warehouse);
+    room.name = QStringLiteral("Storage room in the basement");
+    QList<InventoryRow> lots;
+    for (int k = 0; k < 3; ++k)
+        lots.append(coloredLot(QStringLiteral("R"), 100 + k, 4321));
+    // Narrower than the plaque: the picture gets wider and scrolls, the totals stay whole.
+    const SceneLayout layout = layOut({room}, 200, lots);
+    QVERIFY(layout.contentWidth > 200 - 32);
+    const QRectF roomRect = rectOf(layout, QStringLiteral("R"));
+    bool name = false;
+    bool totals = false;
+    for (const SceneItem &item : layout.items) {
+        if (item.type != SceneItem::Type::text)
+            continue;
+        name = name || item.text == room.name;
+        if (item.text.endsWith(QStringLiteral(" pieces"))) {
+            totals = true;
+            QVERIFY(roomRect.contains(item.rect));
+        }
+    }
+    QVERIFY(name && totals);
 }
 
 void TestSceneLayout::placeSizes_data()

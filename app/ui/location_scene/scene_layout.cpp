@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/location_scene/scene_metrics.h"
 #include "ui/location_scene/scene_plan_data.h"
 
 namespace kelvara::ui::scene {
@@ -177,6 +178,10 @@ ScenePlan::ScenePlan(SceneInputs inputs, const SceneFonts &fonts)
     d->inputs.totalsText = nullptr;
     d->inputs.occupancy = nullptr;
     d->minWidth = minContentWidth(tree);
+    // A room's plaque is as wide as its content: in a narrow window the picture scrolls sideways
+    // rather than cutting a room's totals.
+    for (qsizetype room : std::as_const(d->rooms))
+        d->minWidth = std::max(d->minWidth, 2 * roomBorder + 2 * plaqueMargin + plaqueNatural(*d, room));
     // Every width measured now, so that laying out only reads the plan.
     for (std::size_t i = 0; i < count; ++i) {
         if (d->drawn[i])
