@@ -7,7 +7,9 @@
 #include "ui/app_fonts.h"
 #include "ui/shared/menu_item.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/palette_table.h"
 #include "ui/theme/theme_widgets.h"
+#include "ui/view_test_support.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void rowsShowTheirRoles();
     void chosenEntryGivesItsValue();
     void disabledEntryShowsButCannotBeChosen();
+    void menuIsAsWideAsItsWidestEntry_data();
+    void menuIsAsWideAsItsWidestEntry();
 };
 
 void TestMenuItem::initTestCase()
@@ -146,6 +150,44 @@ void TestMenuItem::disabledEntryShowsButCannotBeChosen()
         for (int x = 0; x < drawn.width(); ++x)
             strongest = qMax(strongest, qAlpha(drawn.pixel(x, y)));
     QVERIFY2(strongest > 0 && strongest <= 0.38 * 255 + 2, qPrintable(QString::number(strongest)));
+}
+
+void TestMenuItem::menuIsAsWideAsItsWidestEntry_data()
+{
+    QTest::addColumn<AppPalette>("palette");
+    for (AppPalette palette : allPalettes())
+        QTest::newRow(qPrintable(paletteName(palette))) << palette;
+}
+
+void TestMenuItem::menuIsAsWideAsItsWidestEntry()
+{
+    QFETCH(AppPalette, palette);
+    test::applyTheme(palette, Brightness::light);
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    QMenu *menu = createMenu(&owner);
+    // Chosen entries are bold and carry a check mark; none of them is cut.
+    const QList<QAction *> entries{
+        menuItem(menu, 0, QStringLiteral("devices"), QStringLiteral("Same as system"), false, true, true),
+        menuItem(menu, 1, QStringLiteral("account_tree"), QStringLiteral("Archive order"), false, true, true),
+        menuItem(menu, 2, QStringLiteral("create_new_folder"), QStringLiteral("Add sub-location")),
+        menuItem(menu, 3, QStringLiteral("delete"), QStringLiteral("Delete"), true),
+    };
+    menu->popup(owner.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    for (QAction *entry : entries) {
+        const MenuRow *row = rowOf(entry);
+        // 12 of padding at either end, the icon of 20 and 14 of gap; the check mark and its gap.
+        const double room = row->width() - 2 * 12 - 20 - 14 - (row->selected() ? 14 + 18 : 0);
+        const double label = QFontMetricsF(row->labelFont()).horizontalAdvance(row->label());
+        QVERIFY2(room >= label, qPrintable(QStringLiteral("%1: %2 of %3").arg(row->label()).arg(room).arg(label)));
+    }
+    // Cut to its rounded shape: no corner is left to show black where nothing composes it.
+    QVERIFY(!menu->mask().contains(QPoint(0, 0)));
+    QVERIFY(!menu->mask().contains(QPoint(menu->width() - 1, menu->height() - 1)));
+    QVERIFY(menu->mask().contains(menu->rect().center()));
+    menu->close();
 }
 
 QTEST_MAIN(TestMenuItem)

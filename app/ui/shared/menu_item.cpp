@@ -1,5 +1,7 @@
 #include "ui/shared/menu_item.h"
 
+#include <cmath>
+
 #include <QMenu>
 #include <QPainter>
 #include <QWidgetAction>
@@ -59,7 +61,9 @@ QFont MenuRow::labelFont() const
 
 QSize MenuRow::sizeHint() const
 {
-    const int text = QFontMetrics(labelFont()).horizontalAdvance(m_label);
+    // Rounded up, with a pixel to spare: the row that asks for this width shows its label whole
+    // at every hinting (QFontMetrics would round a fraction of a pixel down, and the label be cut).
+    const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(m_label))) + 1;
     const int width = kPadding + kIconSize + kGap + text + (m_selected ? kGap + kCheckSize : 0) + kPadding;
     return {qMax(kMinimumWidth, width), kHeight};
 }
@@ -96,7 +100,9 @@ void MenuRow::paintEvent(QPaintEvent *)
     painter.setFont(labelFont());
     painter.setPen(labelColor());
     const QRect textRect = place(x, qMax(0, end - x), height());
-    const QString text = painter.fontMetrics().elidedText(m_label, Qt::ElideRight, textRect.width());
+    const QString text = QFontMetricsF(labelFont()).horizontalAdvance(m_label) <= textRect.width()
+        ? m_label
+        : painter.fontMetrics().elidedText(m_label, Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
 
     if (m_selected)

@@ -3,9 +3,11 @@
 #include <iterator>
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 
@@ -149,12 +151,37 @@ void markBare(QWidget *field)
     setDynamicProperty(field, "kelvaraBare", true);
 }
 
+namespace {
+
+// Cuts a popup to its rounded shape: where the desktop composes no see-through windows, the
+// corners outside it would show black.
+class RoundedShape : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto *popup = static_cast<QWidget *>(watched);
+            const double radius = Theme::current().menu().radius;
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(popup->rect()), radius, radius);
+            popup->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QMenu *createMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     // Rounded corners need a see-through window behind them.
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->installEventFilter(new RoundedShape(menu));
     return menu;
 }
 
