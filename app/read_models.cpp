@@ -88,6 +88,8 @@ void CatalogAnswers::add(const Questions &asked, const QHash<QString, CatalogPar
                          const QHash<PartColorKey, QString> &foundElementIds)
 {
     parts.insert(foundParts);
+    for (auto it = foundParts.cbegin(); it != foundParts.cend(); ++it)
+        categories.insert(it.key(), it->categoryId);
     elementIds.insert(foundElementIds);
     for (const QString &partNum : asked.partNums)
         askedParts.insert(partNum);
@@ -164,20 +166,83 @@ QList<PartColorKey> partColorsOf(const QList<WantedItem> &items)
 QList<InventoryRow> buildInventoryRows(const QList<Lot> &lots, const archive::LocationTree &tree,
                                        const CatalogLookups &catalog)
 {
+    return updateInventoryRows(lots, tree, catalog, {}, {}, false);
+}
+
+QList<qsizetype> matchInventoryRows(const QList<Lot> &lots, const QList<InventoryRow> &previous)
+{
+    QList<qsizetype> matched(lots.size(), -1);
+    // A lot that did not change keeps its time, so the two lists pass it in step; a lot that
+    // changed got a newer time and stands apart. Lots of one and the same time may come in
+    // any order: they are matched by id within their run. Every match is checked whole.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < lots.size() && j < previous.size()) {
+        const Lot &now = lots[i];
+        const Lot &before = previous[j].lot;
+        if (now.id == before.id) {
+            if (now == before)
+                matched[i] = j;
+            ++i;
+            ++j;
+        } else if (now.updatedAt != before.updatedAt) {
+            if (now.updatedAt > before.updatedAt)
+                ++i; // changed or new
+            else
+                ++j; // changed or gone
+        } else {
+            const QDateTime time = now.updatedAt;
+            qsizetype iEnd = i;
+            qsizetype jEnd = j;
+            while (iEnd < lots.size() && lots[iEnd].updatedAt == time)
+                ++iEnd;
+            while (jEnd < previous.size() && previous[jEnd].lot.updatedAt == time)
+                ++jEnd;
+            QHash<QString, qsizetype> byId;
+            byId.reserve(jEnd - j);
+            for (; j < jEnd; ++j)
+                byId.insert(previous[j].lot.id, j);
+            for (; i < iEnd; ++i) {
+                const auto it = byId.constFind(lots[i].id);
+                if (it != byId.cend() && previous[*it].lot == lots[i])
+                    matched[i] = *it;
+            }
+        }
+    }
+    return matched;
+}
+
+QList<InventoryRow> updateInventoryRows(const QList<Lot> &lots, const archive::LocationTree &tree,
+                                        const CatalogLookups &catalog, const QList<InventoryRow> &previous,
+                                        const QList<qsizetype> &matched, bool newPaths)
+{
     QHash<QString, QString> paths; // by place id: thousands of lots share a few places
+    const auto pathOf = [&](const QString &placeId) {
+        auto path = paths.find(placeId);
+        if (path == paths.end())
+            path = paths.insert(placeId, tree.pathOf(placeId));
+        return *path;
+    };
     QList<InventoryRow> rows;
     rows.reserve(lots.size());
-    for (const Lot &lot : lots) {
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const Lot &lot = lots[i];
         InventoryRow row;
-        row.lot = lot;
-        row.part = found(catalog.parts, lot.partNum);
-        row.color = found(catalog.colors, lot.colorId);
-        row.elementId = found(catalog.elementIds, PartColorKey(lot.partNum, lot.colorId));
-        if (lot.locationId) {
-            auto path = paths.find(*lot.locationId);
-            if (path == paths.end())
-                path = paths.insert(*lot.locationId, tree.pathOf(*lot.locationId));
-            row.locationPath = *path;
+        if (const qsizetype kept = i < matched.size() ? matched[i] : -1; kept >= 0) {
+            // Field by field: the search text of a shown row is written on the UI thread.
+            const InventoryRow &old = previous[kept];
+            row.lot = old.lot;
+            row.part = old.part;
+            row.color = old.color;
+            row.elementId = old.elementId;
+            row.locationPath = newPaths && lot.locationId ? std::optional(pathOf(*lot.locationId)) : old.locationPath;
+        } else {
+            row.lot = lot;
+            row.part = found(catalog.parts, lot.partNum);
+            row.color = found(catalog.colors, lot.colorId);
+            row.elementId = found(catalog.elementIds, PartColorKey(lot.partNum, lot.colorId));
+            if (lot.locationId)
+                row.locationPath = pathOf(*lot.locationId);
         }
         rows.append(std::move(row));
     }
@@ -187,10 +252,15 @@ QList<InventoryRow> buildInventoryRows(const QList<Lot> &lots, const archive::Lo
 QList<WantedRow> buildWantedRows(const QList<WantedItem> &items, const QList<Lot> &lots,
                                  const CatalogLookups &catalog)
 {
+    // Only the pairs on the list are counted: far fewer than the lots.
     QHash<PartColorKey, qint64> held;
+    held.reserve(items.size());
+    for (const WantedItem &item : items)
+        held.insert(PartColorKey(item.partNum, item.colorId), 0);
     for (const Lot &lot : lots) {
-        qint64 &pieces = held[PartColorKey(lot.partNum, lot.colorId)];
-        pieces = archive::addQuantities(pieces, lot.quantity);
+        const auto it = held.find(PartColorKey(lot.partNum, lot.colorId));
+        if (it != held.end())
+            *it = archive::addQuantities(*it, lot.quantity);
     }
 
     struct Keyed

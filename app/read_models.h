@@ -43,6 +43,7 @@ struct CatalogAnswers
 
     QHash<QString, catalog::CatalogPart> parts;
     QHash<catalog::PartColorKey, QString> elementIds;
+    QHash<QString, int> categories; // of the parts found: what the placement planner asks
     QSet<QString> askedParts;
     QSet<catalog::PartColorKey> askedPairs;
 
@@ -107,6 +108,20 @@ QList<catalog::PartColorKey> partColorsOf(const QList<archive::WantedItem> &item
 // One row per lot, in the order of the lots.
 QList<InventoryRow> buildInventoryRows(const QList<archive::Lot> &lots, const archive::LocationTree &tree,
                                        const CatalogLookups &catalog);
+
+// For each lot, the position of the row among `previous` that was made from an equal lot, or
+// -1 when a new row is needed. Quickest when both lists run newest change first, as the lists
+// of the archive do; any order is matched correctly, only more rows are made anew.
+QList<qsizetype> matchInventoryRows(const QList<archive::Lot> &lots, const QList<InventoryRow> &previous);
+
+// The rows of `lots` again after a change: a matched row of `previous` is kept as it is (with
+// its place path taken from `tree` anew when `newPaths`), every other row is made as
+// buildInventoryRows() would. `catalog` must answer as the catalogue did for `previous`. Reads
+// only what never changes in a row, so `previous` may be shown meanwhile.
+QList<InventoryRow> updateInventoryRows(const QList<archive::Lot> &lots, const archive::LocationTree &tree,
+                                        const CatalogLookups &catalog, const QList<InventoryRow> &previous,
+                                        const QList<qsizetype> &matched, bool newPaths);
+
 // One row per wanted item, by display name in lower case, then by colour name, each
 // compared by UTF-16 code units; items equal in both keep their order.
 QList<WantedRow> buildWantedRows(const QList<archive::WantedItem> &items, const QList<archive::Lot> &lots,

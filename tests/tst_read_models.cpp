@@ -50,6 +50,30 @@ WantedItem wanted(const QString &id, const QString &partNum, int colorId, const 
     return w;
 }
 
+// A lot last changed at `second`, with `quantity` pieces.
+Lot changedAt(const char *id, qint64 second, qint64 quantity = 1, const std::optional<QString> &at = QStringLiteral("a1"))
+{
+    Lot l = lot(QLatin1String(id), QStringLiteral("3001"), 5, quantity, at);
+    l.createdAt = l.updatedAt = fromStoredTime(1700000000 + second);
+    return l;
+}
+
+// Every field of every row, in order.
+QStringList described(const QList<InventoryRow> &rows)
+{
+    QStringList lines;
+    for (const InventoryRow &r : rows) {
+        lines << QStringLiteral("%1 x%2 @%3 '%4' %5 %6 %7 %8")
+                     .arg(r.lot.id)
+                     .arg(r.lot.quantity)
+                     .arg(r.locationPath.value_or(QStringLiteral("-")), r.lot.notes)
+                     .arg(toStoredTime(r.lot.updatedAt))
+                     .arg(r.part ? r.part->name : QStringLiteral("-"), r.color ? r.color->name : QStringLiteral("-"),
+                          r.elementId.value_or(QStringLiteral("-")));
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestReadModels : public QObject
@@ -60,6 +84,8 @@ private Q_SLOTS:
     void inventoryRow_data();
     void inventoryRow();
     void inventoryRowsKeepLotOrder();
+    void updatedRowsEqualAFullBuild_data();
+    void updatedRowsEqualAFullBuild();
     void wantedHaveSumsEveryLotOfThePair();
     void wantedOrder_data();
     void wantedOrder();
@@ -133,6 +159,71 @@ void TestReadModels::inventoryRowsKeepLotOrder()
     for (const InventoryRow &row : buildInventoryRows(lots, LocationTree(), smallCatalog()))
         ids << row.lot.id;
     QCOMPARE(ids, QStringList({"z", "a", "m"}));
+}
+
+void TestReadModels::updatedRowsEqualAFullBuild_data()
+{
+    QTest::addColumn<QList<Lot>>("before");
+    QTest::addColumn<QList<Lot>>("after");
+    QTest::addColumn<bool>("renamed"); // the drawer A1 is renamed between the two
+    QTest::addColumn<int>("made");     // rows made anew; -1: not checked
+
+    // Newest change first, as the archive lists them.
+    const QList<Lot> three = {changedAt("c", 3), changedAt("b", 2), changedAt("a", 1)};
+    QTest::newRow("nothing changed") << three << three << false << 0;
+    QTest::newRow("a new lot") << three << (QList<Lot>{changedAt("d", 4)} + three) << false << 1;
+    QTest::newRow("pieces added to an old lot")
+        << three << QList<Lot>{changedAt("a", 4, 5), changedAt("c", 3), changedAt("b", 2)} << false << 1;
+    QTest::newRow("a lot deleted") << three << QList<Lot>{changedAt("c", 3), changedAt("a", 1)} << false << 0;
+    QTest::newRow("undo brings an old lot back in the middle")
+        << QList<Lot>{changedAt("c", 3), changedAt("a", 1)} << three << false << 1;
+    QTest::newRow("changed within the same second")
+        << three << QList<Lot>{changedAt("c", 3), changedAt("b", 2, 9), changedAt("a", 1)} << false << 1;
+    Lot moved = changedAt("b", 5);
+    moved.locationId = QStringLiteral("hall");
+    QTest::newRow("moved to another place")
+        << three << QList<Lot>{moved, changedAt("c", 3), changedAt("a", 1)} << false << 1;
+    const QList<Lot> tied = {changedAt("x", 7), changedAt("y", 7), changedAt("z", 7), changedAt("a", 1)};
+    QTest::newRow("lots of one second in another order")
+        << tied << QList<Lot>{changedAt("z", 7), changedAt("x", 7), changedAt("y", 7), changedAt("a", 1)} << false
+        << 0;
+    Lot noted = changedAt("y", 7);
+    noted.notes = QStringLiteral("top");
+    QTest::newRow("one of a second changed")
+        << tied << QList<Lot>{changedAt("z", 7), noted, changedAt("x", 7), changedAt("a", 1)} << false << 1;
+    QTest::newRow("out of order still right")
+        << QList<Lot>{changedAt("a", 1), changedAt("b", 2), changedAt("c", 3)} << three << false << -1;
+    QTest::newRow("another archive") << three << QList<Lot>{changedAt("p", 9), changedAt("q", 1)} << false << 2;
+    QTest::newRow("paths follow a renamed place") << three << three << true << 0;
+    QTest::newRow("all gone") << three << QList<Lot>{} << false << 0;
+}
+
+void TestReadModels::updatedRowsEqualAFullBuild()
+{
+    QFETCH(QList<Lot>, before);
+    QFETCH(QList<Lot>, after);
+    QFETCH(bool, renamed);
+    QFETCH(int, made);
+
+    const LocationTree tree({named(QStringLiteral("hall"), QStringLiteral("Hall")),
+                             named(QStringLiteral("a1"), QStringLiteral("A1"), QStringLiteral("hall"))});
+    const LocationTree next = renamed ? LocationTree({named(QStringLiteral("hall"), QStringLiteral("Hall")),
+                                                      named(QStringLiteral("a1"), QStringLiteral("Top"),
+                                                            QStringLiteral("hall"))})
+                                      : tree;
+    const QList<InventoryRow> previous = buildInventoryRows(before, tree, smallCatalog());
+    // Shown rows have their search text made: the update must not depend on it.
+    for (const InventoryRow &row : previous)
+        row.searchText();
+    const QList<qsizetype> matched = matchInventoryRows(after, previous);
+    const QList<InventoryRow> updated = updateInventoryRows(after, next, smallCatalog(), previous, matched, renamed);
+    QCOMPARE(described(updated), described(buildInventoryRows(after, next, smallCatalog())));
+    if (made >= 0)
+        QCOMPARE(matched.count(-1), qsizetype(made));
+    for (qsizetype i = 0; i < matched.size(); ++i) {
+        if (matched[i] >= 0)
+            QCOMPARE(previous[matched[i]].lot, after[i]);
+    }
 }
 
 void TestReadModels::wantedHaveSumsEveryLotOfThePair()
