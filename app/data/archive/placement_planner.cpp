@@ -260,7 +260,10 @@ PlacementPlanner::LotInfo PlacementPlanner::intern(const Lot &lot, bool newColor
     if (part == m_parts.end()) {
         PartInfo info;
         info.counter = m_counterCount++;
-        info.pieceVolume = m_occupancy.partVolume(lot.partNum).value_or(0.0);
+        // Unplaced lots are interned first, and only their volumes are planned: a part met
+        // first in a stored lot never needs one.
+        if (newColors)
+            info.pieceVolume = m_occupancy.partVolume(lot.partNum).value_or(0.0);
         if (const std::optional<int> category = m_categoryOf ? m_categoryOf(lot.partNum) : std::nullopt) {
             info.categoryCounter = m_categoryCounters.value(*category, -1);
             if (info.categoryCounter < 0) {
