@@ -148,7 +148,7 @@ protected:
     // a planner), is freed off the UI thread too.
     void replaceValue(std::shared_ptr<const T> value)
     {
-        if (m_value)
+        if (m_value && m_value != value)
             QThreadPool::globalInstance()->start([old = std::move(m_value)] {});
         m_value = std::move(value);
         setReady();
@@ -282,8 +282,22 @@ public:
     // Called only when every input is ready; reads their values. Run heavy work on plain
     // values off the UI thread and return its future.
     using Compute = std::function<QFuture<T>()>;
+    // The same, for a computation that may hand back the value it holds (sharedValue()) when
+    // its inputs changed in nothing it reads.
+    using ComputeShared = std::function<QFuture<std::shared_ptr<const T>>()>;
 
     FutureProvider(QList<ProviderBase *> inputs, Compute compute, QObject *parent)
+        : FutureProvider(std::move(inputs), ComputeShared([compute = std::move(compute)] {
+                             // Wrapped where the value was made, so that the UI thread never copies it.
+                             return compute().then(QtFuture::Launch::Sync, [](T value) {
+                                 return std::make_shared<const T>(std::move(value));
+                             });
+                         }),
+                         parent)
+    {
+    }
+
+    FutureProvider(QList<ProviderBase *> inputs, ComputeShared compute, QObject *parent)
         : Provider<T>(parent)
         , m_inputs(std::move(inputs))
         , m_compute(std::move(compute))
@@ -305,7 +319,7 @@ private:
     void inputChanged();
 
     QList<ProviderBase *> m_inputs;
-    Compute m_compute;
+    ComputeShared m_compute;
     bool m_scheduled = false;
 };
 
@@ -388,7 +402,7 @@ void FutureProvider<T>::compute()
             break;
         }
     }
-    QFuture<T> running;
+    QFuture<std::shared_ptr<const T>> running;
     try {
         running = m_compute();
     } catch (...) {
@@ -402,8 +416,6 @@ void FutureProvider<T>::compute()
             this->setFailed(detail::messageOf(error));
     };
     running
-        // Wrapped where the value was made, so that the UI thread never copies it.
-        .then(QtFuture::Launch::Sync, [](T value) { return std::make_shared<const T>(std::move(value)); })
         .then(this,
               [this, generation](std::shared_ptr<const T> value) {
                   if (generation == this->m_generation)

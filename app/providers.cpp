@@ -155,17 +155,72 @@ FutureProvider<std::optional<catalog::SetInfo>> &Providers::setInfoProvider(cons
     return *cell;
 }
 
-template<class Item, class Build>
-auto Providers::joinCatalog(CatalogMemo &memo, const QList<Item> &items, Build build)
-    -> QFuture<std::invoke_result_t<Build, const CatalogLookups &>>
+namespace {
+
+// Whether two handles name the same living value.
+template<class A, class B>
+bool sameOwner(const std::weak_ptr<A> &a, const std::shared_ptr<B> &b)
 {
-    using Rows = std::invoke_result_t<Build, const CatalogLookups &>;
-    struct Asked
-    {
-        CatalogAnswers::Questions questions;
-        QHash<QString, catalog::CatalogPart> parts;
-        QHash<catalog::PartColorKey, QString> elementIds;
+    return b && !a.expired() && !a.owner_before(b) && !b.owner_before(a);
+}
+
+// Whether the fill estimate would count the same: the lots in places, in the same order,
+// with the same parts and quantities (it sums in that order).
+bool samePiecesInPlaces(const QList<Lot> &a, const QList<Lot> &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        while (i < a.size() && !a[i].locationId)
+            ++i;
+        while (j < b.size() && !b[j].locationId)
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i].locationId != b[j].locationId || a[i].partNum != b[j].partNum || a[i].quantity != b[j].quantity)
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+// The planner's look-up of a part's catalogue category.
+archive::PartCategoryLookup categoryLookup(QHash<QString, int> categories)
+{
+    return [categories = std::move(categories)](const QString &partNum) -> std::optional<int> {
+        const auto it = categories.constFind(partNum);
+        return it == categories.cend() ? std::nullopt : std::optional<int>(*it);
     };
+}
+
+// Lets the last reference to a large value go off the UI thread.
+template<class T>
+void releaseOffUiThread(T value)
+{
+    QThreadPool::globalInstance()->start([old = std::move(value)] {});
+}
+
+} // namespace
+
+template<class Collect, class Build>
+auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
+{
+    using Prepared = typename std::invoke_result_t<Collect, const CatalogAnswers &>::first_type;
+    using Rows = std::invoke_result_t<Build, const Prepared &, const CatalogLookups &>;
+    // The first stage off the UI thread builds the rows at once when the catalogue has been
+    // asked everything already, the usual case after a change of a few lots.
+    struct Collected
+    {
+        Prepared prepared;
+        CatalogAnswers::Questions questions;
+        std::optional<Joined<Rows>> joined;
+    };
+    struct Built
+    {
+        std::optional<CatalogAnswers> answers; // grown by the catalogue's replies
+        Joined<Rows> joined;
+    };
+
     const std::shared_ptr<CatalogRepository> &repository = m_catalogRepo->current();
     if (memo.repository != repository)
         memo = CatalogMemo{repository, memo.version + 1, {}};
@@ -176,40 +231,74 @@ auto Providers::joinCatalog(CatalogMemo &memo, const QList<Item> &items, Build b
     const quint64 version = memo.version;
     const QHash<int, CatalogColor> colors = *m_colorsById->value();
 
-    return QtConcurrent::run([known, items] { return known.newQuestions(partNumsOf(items), partColorsOf(items)); })
+    auto promise = std::make_shared<QPromise<Joined<Rows>>>();
+    promise->start();
+    const auto fail = [promise](std::exception_ptr error) {
+        promise->setException(error);
+        promise->finish();
+    };
+    // On the UI thread: keeps the answers and hands the rows over.
+    const auto deliver = [this, &memo, promise, asking, version](Built built) {
+        if (built.answers && memo.repository == asking.lock() && memo.version == version) {
+            releaseOffUiThread(std::exchange(memo.answers, std::move(*built.answers)));
+            ++memo.version;
+        }
+        promise->addResult(std::move(built.joined));
+        promise->finish();
+    };
+
+    QtConcurrent::run([known, colors, collect, build]() mutable {
+        auto [prepared, questions] = collect(known);
+        Collected collected{std::move(prepared), std::move(questions), std::nullopt};
+        if (collected.questions.isEmpty()) {
+            Rows rows = build(collected.prepared, CatalogLookups{colors, known.parts, known.elementIds});
+            collected.joined = Joined<Rows>{std::move(rows), known.categories};
+            collected.prepared = {}; // it may hold the last rows: let them go here
+        }
+        return collected;
+    })
         .then(this,
-              [asking](const CatalogAnswers::Questions &questions) {
-                  const std::shared_ptr<CatalogRepository> repository = asking.lock();
-                  if (questions.isEmpty() || !repository) // gone: this computation is dropped anyway
-                      return QtFuture::makeReadyFuture(Asked{});
-                  // One queue serves both: the elements are ready when the parts arrive.
-                  QFuture<QHash<catalog::PartColorKey, QString>> elements = repository->elementIds(questions.pairs);
-                  return repository->partsByNums(questions.partNums)
-                      .then([questions, elements](const QHash<QString, catalog::CatalogPart> &parts) mutable {
-                          return Asked{questions, parts, elements.result()};
-                      });
-              })
-        .unwrap()
-        .then(QtFuture::Launch::Async,
-              [known, colors, build](const Asked &asked) {
-                  if (asked.questions.isEmpty()) {
-                      return std::make_pair(std::optional<CatalogAnswers>(),
-                                            build(CatalogLookups{colors, known.parts, known.elementIds}));
+              [this, asking, known, colors, build, deliver, fail](Collected collected) mutable {
+                  if (collected.joined) {
+                      deliver(Built{std::nullopt, std::move(*collected.joined)});
+                      return;
                   }
-                  CatalogAnswers answers = known;
-                  answers.add(asked.questions, asked.parts, asked.elementIds);
-                  Rows rows = build(CatalogLookups{colors, answers.parts, answers.elementIds});
-                  return std::make_pair(std::optional<CatalogAnswers>(std::move(answers)), std::move(rows));
+                  const std::shared_ptr<CatalogRepository> repository = asking.lock();
+                  if (!repository) { // replaced meanwhile: this computation is dropped anyway
+                      fail(std::make_exception_ptr(ProviderError(QStringLiteral("The catalogue was replaced."))));
+                      return;
+                  }
+                  // One queue serves both: the elements are ready when the parts arrive.
+                  const CatalogAnswers::Questions questions = collected.questions;
+                  QFuture<QHash<catalog::PartColorKey, QString>> elements = repository->elementIds(questions.pairs);
+                  repository->partsByNums(questions.partNums)
+                      // Moved on, so that nothing large is let go on the UI thread.
+                      .then(QtFuture::Launch::Async,
+                            [known = std::move(known), colors = std::move(colors), build = std::move(build),
+                             questions, elements, prepared = std::move(collected.prepared)](
+                                const QHash<QString, catalog::CatalogPart> &parts) mutable {
+                                CatalogAnswers answers = std::exchange(known, {});
+                                answers.add(questions, parts, elements.result());
+                                Rows rows = build(prepared, CatalogLookups{colors, answers.parts, answers.elementIds});
+                                prepared = {};
+                                QHash<QString, int> categories = answers.categories;
+                                return Built{std::move(answers), Joined<Rows>{std::move(rows), std::move(categories)}};
+                            })
+                      .then(this, deliver)
+                      .onFailed(this, [fail] { fail(std::current_exception()); });
               })
-        .then(this, [this, &memo, asking, version](std::pair<std::optional<CatalogAnswers>, Rows> done) {
-            auto &[answers, rows] = done;
-            if (answers && memo.repository == asking.lock() && memo.version == version) {
-                // The answers it replaces are freed off the UI thread.
-                QThreadPool::globalInstance()->start([old = std::exchange(memo.answers, std::move(*answers))] {});
-                ++memo.version;
-            }
-            return std::move(rows);
-        });
+        .onFailed(this, [fail] { fail(std::current_exception()); });
+    return promise->future();
+}
+
+void Providers::keepRowsBasis(std::shared_ptr<const RowsBasis> basis)
+{
+    // Of two computations that ran at once, the later one's rows are kept.
+    if (m_rowsBasis && m_rowsBasis->sequence > basis->sequence) {
+        releaseOffUiThread(std::move(basis));
+        return;
+    }
+    releaseOffUiThread(std::exchange(m_rowsBasis, std::move(basis)));
 }
 
 void Providers::makeReadModels()
@@ -223,10 +312,48 @@ void Providers::makeReadModels()
         {m_lots, m_locationTree, m_colorsById, m_catalogRepo},
         [this] {
             const QList<Lot> lots = *m_lots->value();
-            return joinCatalog(m_inventoryAnswers, lots,
-                               [lots, tree = *m_locationTree->value()](const CatalogLookups &catalog) {
-                                   return buildInventoryRows(lots, tree, catalog);
-                               });
+            const std::shared_ptr<const LocationTree> tree = m_locationTree->sharedValue();
+            const std::shared_ptr<const QHash<int, CatalogColor>> colors = m_colorsById->sharedValue();
+            const std::shared_ptr<CatalogRepository> repository = m_catalogRepo->current();
+            // Rows made from the same catalogue and colours are kept for the lots that did not
+            // change; the place paths follow a new tree.
+            std::shared_ptr<const RowsBasis> basis = m_rowsBasis;
+            if (basis && (basis->repository.lock() != repository || basis->colors != colors))
+                basis.reset();
+            const quint64 sequence = ++m_rowsSequence;
+            struct Prepared
+            {
+                std::shared_ptr<const RowsBasis> basis;
+                QList<qsizetype> matched;
+            };
+            return joinCatalog(
+                       m_inventoryAnswers,
+                       [lots, basis](const CatalogAnswers &known) {
+                           Prepared prepared{basis, {}};
+                           QList<Lot> fresh = lots;
+                           if (basis) {
+                               prepared.matched = matchInventoryRows(lots, basis->rows);
+                               fresh.clear();
+                               for (qsizetype i = 0; i < lots.size(); ++i) {
+                                   if (prepared.matched[i] < 0)
+                                       fresh.append(lots[i]);
+                               }
+                           }
+                           return std::make_pair(std::move(prepared),
+                                                 known.newQuestions(partNumsOf(fresh), partColorsOf(fresh)));
+                       },
+                       [lots, tree](const Prepared &prepared, const CatalogLookups &catalog) {
+                           if (!prepared.basis)
+                               return buildInventoryRows(lots, *tree, catalog);
+                           return updateInventoryRows(lots, *tree, catalog, prepared.basis->rows, prepared.matched,
+                                                      prepared.basis->tree != tree);
+                       })
+                .then(this, [this, sequence, repository = std::weak_ptr(repository), colors, tree,
+                             lots](Joined<QList<InventoryRow>> joined) {
+                    keepRowsBasis(std::make_shared<const RowsBasis>(
+                        RowsBasis{sequence, repository, colors, tree, lots, joined.rows, std::move(joined.categories)}));
+                    return std::move(joined.rows);
+                });
         },
         this);
 
@@ -234,10 +361,15 @@ void Providers::makeReadModels()
         {m_wanted, m_lots, m_colorsById, m_catalogRepo},
         [this] {
             const QList<WantedItem> items = *m_wanted->value();
-            return joinCatalog(m_wantedAnswers, items,
-                               [items, lots = *m_lots->value()](const CatalogLookups &catalog) {
-                                   return buildWantedRows(items, lots, catalog);
-                               });
+            return joinCatalog(
+                       m_wantedAnswers,
+                       [items](const CatalogAnswers &known) {
+                           return std::make_pair(true, known.newQuestions(partNumsOf(items), partColorsOf(items)));
+                       },
+                       [items, lots = *m_lots->value()](bool, const CatalogLookups &catalog) {
+                           return buildWantedRows(items, lots, catalog);
+                       })
+                .then(QtFuture::Launch::Sync, [](Joined<QList<WantedRow>> joined) { return std::move(joined.rows); });
         },
         this);
 }
@@ -257,33 +389,104 @@ void Providers::makeEstimates()
 
     m_occupancy = new FutureProvider<OccupancyModel>(
         {m_partSizes, m_locationTree, m_lots, m_fillFactor},
-        [this] {
-            return QtConcurrent::run([sizes = *m_partSizes->value(), tree = *m_locationTree->value(),
-                                      lots = *m_lots->value(), fillFactor = *m_fillFactor->value()] {
-                return OccupancyModel(lots, tree, sizes.volumeLookup(), fillFactor);
-            });
-        },
+        FutureProvider<OccupancyModel>::ComputeShared([this] {
+            const std::shared_ptr<const PartSizes> sizes = m_partSizes->sharedValue();
+            const std::shared_ptr<const LocationTree> tree = m_locationTree->sharedValue();
+            const QList<Lot> lots = *m_lots->value();
+            const double fillFactor = *m_fillFactor->value();
+            OccupancyBasis &basis = m_occupancyBasis;
+            if (basis.sizes != sizes)
+                releaseOffUiThread(std::exchange(basis, OccupancyBasis{sizes, {}, {}, {}, {}, 0, {}}));
+            // The model held now serves again when nothing it counts has changed: the same
+            // places, fill factor and pieces in places (a change of unplaced lots, of notes).
+            std::shared_ptr<const OccupancyModel> current = m_occupancy->sharedValue();
+            if (!current || !sameOwner(basis.model, current) || !sameOwner(basis.tree, tree)
+                || basis.fillFactor != fillFactor)
+                current.reset();
+            struct Made
+            {
+                std::optional<OccupancyModel> model; // none: the current one serves
+                std::optional<QHash<QString, std::optional<double>>> volumes; // grown by new parts
+                QDateTime scannedUpTo;
+            };
+            return QtConcurrent::run([known = basis.volumes, scannedUpTo = basis.scannedUpTo, sizes = *sizes,
+                                      tree = *tree, lots, before = current ? basis.lots : QList<Lot>(),
+                                      reusable = bool(current), fillFactor]() mutable {
+                       Made made;
+                       if (reusable && samePiecesInPlaces(before, lots))
+                           return made;
+                       before = {};
+                       // Lots run newest change first: only those changed since the last look
+                       // can hold parts the memo has not met (a part it lacks is still looked
+                       // up, in the table itself).
+                       QHash<QString, std::optional<double>> volumes = std::move(known);
+                       bool grown = false;
+                       for (const Lot &lot : lots) {
+                           if (scannedUpTo.isValid() && lot.updatedAt < scannedUpTo)
+                               break;
+                           if (lot.locationId && !volumes.contains(lot.partNum)) {
+                               volumes.insert(lot.partNum, sizes.volumeOf(lot.partNum));
+                               grown = true;
+                           }
+                       }
+                       made.scannedUpTo = lots.isEmpty() ? scannedUpTo : lots.first().updatedAt;
+                       const archive::PartVolumeLookup volumeOf = [volumes, sizes](const QString &partNum) {
+                           const auto it = volumes.constFind(partNum);
+                           return it != volumes.cend() ? *it : sizes.volumeOf(partNum);
+                       };
+                       made.model.emplace(lots, tree, volumeOf, fillFactor);
+                       if (grown)
+                           made.volumes = std::move(volumes);
+                       return made;
+                   })
+                .then(this, [this, sizes, tree, lots, fillFactor, current](Made made) {
+                    OccupancyBasis &basis = m_occupancyBasis;
+                    if (!made.model)
+                        return current;
+                    if (made.volumes && basis.sizes == sizes && made.volumes->size() > basis.volumes.size()) {
+                        releaseOffUiThread(std::exchange(basis.volumes, std::move(*made.volumes)));
+                        basis.scannedUpTo = made.scannedUpTo;
+                    } else if (made.volumes) {
+                        releaseOffUiThread(std::move(*made.volumes));
+                    } else if (basis.sizes == sizes) {
+                        basis.scannedUpTo = std::max(basis.scannedUpTo, made.scannedUpTo);
+                    }
+                    auto model = std::make_shared<const OccupancyModel>(std::move(*made.model));
+                    basis.model = model;
+                    basis.tree = tree;
+                    basis.fillFactor = fillFactor;
+                    releaseOffUiThread(std::exchange(basis.lots, lots));
+                    return std::shared_ptr<const OccupancyModel>(model);
+                });
+        }),
         this);
 
     m_planner = new FutureProvider<PlacementPlanner>(
         {m_inventoryRows, m_occupancy},
         [this] {
+            const std::shared_ptr<const QList<InventoryRow>> rows = m_inventoryRows->sharedValue();
             // The model is copied here, on the UI thread: its volume cache fills on first use.
-            return QtConcurrent::run([rows = *m_inventoryRows->value(), occupancy = *m_occupancy->value()] {
-                auto categories = std::make_shared<QHash<QString, int>>();
+            OccupancyModel occupancy = *m_occupancy->value();
+            // The lots and the categories that the rows were made from, when they are
+            // still at hand: no pass over the rows is needed then.
+            if (const std::shared_ptr<const RowsBasis> basis = m_rowsBasis;
+                basis && basis->rows.constData() == rows->constData() && basis->rows.size() == rows->size()) {
+                return QtConcurrent::run(
+                    [lots = basis->lots, categories = basis->categories, occupancy = std::move(occupancy)] {
+                        return PlacementPlanner(categoryLookup(categories), lots, occupancy);
+                    });
+            }
+            return QtConcurrent::run([rows = rows, occupancy = std::move(occupancy)]() mutable {
+                QHash<QString, int> categories;
                 QList<Lot> lots;
-                lots.reserve(rows.size());
-                for (const InventoryRow &row : rows) {
+                lots.reserve(rows->size());
+                for (const InventoryRow &row : *rows) {
                     if (row.part)
-                        categories->insert(row.lot.partNum, row.part->categoryId);
+                        categories.insert(row.lot.partNum, row.part->categoryId);
                     lots.append(row.lot);
                 }
-                const archive::PartCategoryLookup categoryOf =
-                    [categories](const QString &partNum) -> std::optional<int> {
-                    const auto it = categories->constFind(partNum);
-                    return it == categories->cend() ? std::nullopt : std::optional<int>(*it);
-                };
-                return PlacementPlanner(categoryOf, lots, occupancy);
+                rows.reset(); // here, not on the UI thread, when it is the last reference
+                return PlacementPlanner(categoryLookup(std::move(categories)), lots, occupancy);
             });
         },
         this);

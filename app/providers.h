@@ -138,17 +138,55 @@ private:
         quint64 version = 0;
         CatalogAnswers answers;
     };
-    // Joins the items with the catalogue and builds their rows off the UI thread: asks the
-    // catalogue only about the part numbers and pairs new to `memo`, with at most one
-    // partsByNums and one elementIds call, each batched, however many items.
-    template<class Item, class Build>
-    auto joinCatalog(CatalogMemo &memo, const QList<Item> &items, Build build)
-        -> QFuture<std::invoke_result_t<Build, const CatalogLookups &>>;
+    // Rows made off the UI thread, with the catalogue categories of their parts.
+    template<class Rows>
+    struct Joined
+    {
+        Rows rows;
+        QHash<QString, int> categories;
+    };
+    // Joins items with the catalogue and builds their rows off the UI thread, handing the
+    // finished rows to the UI thread once. `collect(known)` gives what `build` needs and the
+    // part numbers and pairs to look up; the catalogue is asked only about those new to `memo`,
+    // with at most one partsByNums and one elementIds call, each batched, however many items.
+    template<class Collect, class Build>
+    auto joinCatalog(CatalogMemo &memo, Collect collect, Build build);
+
+    // What the last inventory rows were made from, so that the next computation keeps the
+    // rows of the lots that did not change.
+    struct RowsBasis
+    {
+        quint64 sequence = 0; // of the computation that made them
+        std::weak_ptr<catalog::CatalogRepository> repository;
+        std::shared_ptr<const QHash<int, catalog::CatalogColor>> colors;
+        std::shared_ptr<const archive::LocationTree> tree;
+        QList<archive::Lot> lots; // in row order
+        QList<InventoryRow> rows;
+        QHash<QString, int> categories; // of their parts, where the catalogue knows them
+    };
+    void keepRowsBasis(std::shared_ptr<const RowsBasis> basis);
+
+    // The volume of every part met so far, from the current part-size table (its own look-up
+    // of a part is slow next to a hash), and what the fill estimate held now was made from.
+    struct OccupancyBasis
+    {
+        std::shared_ptr<const catalog::PartSizes> sizes;
+        QHash<QString, std::optional<double>> volumes;
+        QDateTime scannedUpTo; // lots changed later may hold parts not met yet
+
+        std::weak_ptr<const archive::OccupancyModel> model;
+        std::weak_ptr<const archive::LocationTree> tree;
+        double fillFactor = 0;
+        QList<archive::Lot> lots;
+    };
 
     AppServices &m_services;
     catalog::PartSizesLoader m_partSizesLoader;
     CatalogMemo m_inventoryAnswers;
     CatalogMemo m_wantedAnswers;
+    std::shared_ptr<const RowsBasis> m_rowsBasis;
+    quint64 m_rowsSequence = 0;
+    OccupancyBasis m_occupancyBasis;
 
     ValueProvider<Preferences> *m_preferences = nullptr;
     ValueProvider<sync::SyncState> *m_syncState = nullptr;

@@ -118,6 +118,66 @@ void writeOtherArchive(const QString &path)
     await(database->close());
 }
 
+// Everything the views see of the rows, the wanted rows, the fill estimate of every place and
+// the planned placements, one line each; empty while any of them is not ready.
+QStringList seen(Providers &p)
+{
+    for (ProviderBase *cell : std::initializer_list<ProviderBase *>{
+             &p.inventoryRowsProvider(), &p.wantedRowsProvider(), &p.occupancyProvider(), &p.placementPlannerProvider()}) {
+        if (!cell->isReady())
+            return {};
+    }
+    QStringList lines;
+    for (const InventoryRow &r : *p.inventoryRowsProvider().value()) {
+        lines << QStringLiteral("row %1 %2/%3 %4 x%5 @%6 '%7' %8 | %9 | %10 | %11")
+                     .arg(r.lot.id, r.lot.partNum)
+                     .arg(r.lot.colorId)
+                     .arg(r.lot.condition)
+                     .arg(r.lot.quantity)
+                     .arg(r.locationPath.value_or(QStringLiteral("-")), r.lot.notes)
+                     .arg(toStoredTime(r.lot.updatedAt))
+                     .arg(r.displayName(), r.colorName(), r.elementId.value_or(QStringLiteral("-")));
+    }
+    for (const WantedRow &r : *p.wantedRowsProvider().value())
+        lines << QStringLiteral("wanted %1 x%2 have %3 %4 | %5").arg(r.item.id).arg(r.item.quantity).arg(r.have).arg(r.displayName(), r.colorName());
+    const OccupancyModel &occupancy = *p.occupancyProvider().value();
+    for (const Location &place : occupancy.tree().places()) {
+        const std::optional<Occupancy> o = occupancy.of(place.id);
+        lines << (o ? QStringLiteral("fill %1 %2 pieces %3 unmeasured %4 used %5 factor %6")
+                          .arg(place.id, place.name)
+                          .arg(o->pieces)
+                          .arg(o->unmeasured)
+                          .arg(o->used, 0, 'g', 17)
+                          .arg(o->fillFactor)
+                    : QStringLiteral("fill %1 unknown").arg(place.id));
+    }
+    for (const Placement &placement : p.placementPlannerProvider().value()->plan()) {
+        QStringList options;
+        for (const PlacementOption &option : placement.options)
+            options << QStringLiteral("%1:%2:%3")
+                           .arg(option.locationId)
+                           .arg(int(option.reason))
+                           .arg(option.after ? option.after->used : -1, 0, 'g', 17);
+        lines << QStringLiteral("plan %1 %2").arg(placement.lot.id, options.join(QLatin1Char(' ')));
+    }
+    return lines;
+}
+
+// What a hub made afresh over the same services sees: every value computed whole.
+QStringList seenAfresh(AppServices &services)
+{
+    Providers fresh(services);
+    QObject context;
+    for (ProviderBase *cell : std::initializer_list<ProviderBase *>{
+             &fresh.inventoryRowsProvider(), &fresh.wantedRowsProvider(), &fresh.occupancyProvider(),
+             &fresh.placementPlannerProvider()})
+        cell->watch(&context, [] {});
+    QStringList lines;
+    if (!QTest::qWaitFor([&] { return !(lines = seen(fresh)).isEmpty(); }, 20000))
+        qFatal("a fresh hub did not get ready");
+    return lines;
+}
+
 } // namespace
 
 class TestProviders : public QObject
@@ -136,6 +196,8 @@ private Q_SLOTS:
     void failedQueryFailsDependants();
     void awaitValue();
     void staleResultsAreNeverDelivered();
+    void changesFollowedAsAFreshHubSeesThem();
+    void fillEstimateKeptForUnplacedChanges();
     void unwatchedProviderComputesAtItsNextRead();
 };
 
@@ -445,6 +507,109 @@ void TestProviders::unwatchedProviderComputesAtItsNextRead()
     // never sees the old list as ready.
     QVERIFY(wanted.isLoading() || wanted.value()->size() == 1);
     QCOMPARE(hub.valueOf(wanted).first().colorName(), QStringLiteral("Trans-Red"));
+}
+
+// A hub that follows a run of changes keeps rows, estimates and plans from one change to the
+// next; after every change they must equal what a hub made afresh computes whole.
+void TestProviders::changesFollowedAsAFreshHubSeesThem()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    ArchiveRepository &repo = hub.repo();
+    const auto place = [&](const QString &name, const std::optional<QString> &parent) {
+        LocationInput input;
+        input.name = name;
+        input.kind = parent ? LocationKind::drawer : LocationKind::cabinet;
+        input.parentId = parent;
+        input.innerSize = InnerSize{60, 60, parent ? 30.0 : 300.0};
+        return await(repo.addLocation(input));
+    };
+    const QString hall = place(QStringLiteral("Hall"), std::nullopt);
+    const QString a1 = place(QStringLiteral("A1"), hall);
+    const QString a2 = place(QStringLiteral("A2"), hall);
+    await(repo.importLots({{part3001, transRed, newCondition, a1, QString(), 6},
+                           {part3001, 0, newCondition, a2, QStringLiteral("box"), 3},
+                           {QStringLiteral("3003"), 0, newCondition, a1, QString(), 2},
+                           {QStringLiteral("9999"), 1050, QStringLiteral("U"), std::nullopt, QString(), 5},
+                           {part3001, 4, newCondition, std::nullopt, QString(), 1}}));
+    await(repo.addWanted({{part3001, transRed, QStringLiteral("X"), QString(), 2}}));
+    for (ProviderBase *view : std::initializer_list<ProviderBase *>{
+             &p.inventoryRowsProvider(), &p.wantedRowsProvider(), &p.occupancyProvider(), &p.placementPlannerProvider()})
+        view->watch(hub.context.get(), [] {});
+    QTRY_COMPARE(seen(p), seenAfresh(*hub.services));
+
+    const auto idOf = [&](const QString &partNum, int colorId, const std::optional<QString> &at) {
+        for (const Lot &lot : *p.lotsProvider().value()) {
+            if (lot.partNum == partNum && lot.colorId == colorId && lot.locationId == at)
+                return lot.id;
+        }
+        qFatal("no such lot");
+        return QString();
+    };
+    LocationEdit renamed;
+    renamed.name = QStringLiteral("Hall B");
+    renamed.kind = LocationKind::cabinet;
+    renamed.innerSize = InnerSize{60, 60, 300};
+    const std::pair<const char *, std::function<QFuture<void>()>> steps[] = {
+        {"pieces without a place", [&] { return repo.addStock(part3001, 4, 2, newCondition, std::nullopt).then([](Lot) {}); }},
+        {"pieces in a place", [&] { return repo.addStock(part3001, transRed, 3, newCondition, a1).then([](Lot) {}); }},
+        {"a new lot in a place", [&] { return repo.addStock(QStringLiteral("3003"), transRed, 1, newCondition, a2).then([](Lot) {}); }},
+        {"lots merged by a move", [&] { return repo.moveLots({idOf(part3001, 0, a2)}, a1); }},
+        {"notes of a placed lot", [&] { return repo.updateLot(idOf(QStringLiteral("3003"), 0, a1), 2, newCondition, a1, QStringLiteral("top")); }},
+        {"a placed lot deleted", [&] { return repo.deleteLots({idOf(QStringLiteral("3003"), transRed, a2)}); }},
+        {"undo", [&] { return repo.undo().then([](std::optional<ArchiveOp>) {}); }},
+        {"undo again", [&] { return repo.undo().then([](std::optional<ArchiveOp>) {}); }},
+        {"redo", [&] { return repo.redo().then([](std::optional<ArchiveOp>) {}); }},
+        {"a place renamed", [&] { return repo.updateLocation(hall, renamed); }},
+        {"unplaced lots placed", [&] { return repo.placeLots({{idOf(QStringLiteral("9999"), 1050, std::nullopt), a2}}); }},
+        {"wanted pieces received", [&] {
+             return repo.receiveWanted({{hub.valueOf(p.wantedProvider()).first().id, {newCondition, 2}}}, a2);
+         }},
+        {"the fill factor", [&] { return repo.setFillFactor(0.5); }},
+        {"a place deleted", [&] { return repo.deleteLocation(a1); }},
+        {"the archive replaced", [&] {
+             const QString other = hub.dir.filePath(QStringLiteral("download.db"));
+             writeOtherArchive(other);
+             return hub.services->archive().replaceWith(other);
+         }},
+    };
+    for (const auto &[name, step] : steps) {
+        await(step());
+        QTRY_VERIFY_WITH_TIMEOUT(!seen(p).isEmpty(), 20000);
+        const QString afresh = (QStringList{QLatin1String(name)} + seenAfresh(*hub.services)).join(QLatin1Char('\n'));
+        // The followed hub may still be on its way to the last change: it must arrive there.
+        QTRY_COMPARE_WITH_TIMEOUT((QStringList{QLatin1String(name)} + seen(p)).join(QLatin1Char('\n')), afresh, 20000);
+    }
+}
+
+// Lots without a place count in no fill estimate: a change of only those keeps the estimate
+// (the very same value), while the rows and the plan follow it.
+void TestProviders::fillEstimateKeptForUnplacedChanges()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+    for (ProviderBase *view : std::initializer_list<ProviderBase *>{&p.inventoryRowsProvider(), &p.occupancyProvider(),
+                                                                     &p.placementPlannerProvider()})
+        view->watch(hub.context.get(), [] {});
+    QTRY_VERIFY(p.placementPlannerProvider().isReady() && !p.placementPlannerProvider().value()->unplaced().isEmpty());
+    const std::shared_ptr<const OccupancyModel> before = p.occupancyProvider().sharedValue();
+
+    await(hub.repo().addStock(part3001, transRed, 3, newCondition, std::nullopt));
+    QTRY_VERIFY(p.placementPlannerProvider().isReady()
+                && p.placementPlannerProvider().value()->unplaced().first().quantity == 7);
+    QTRY_VERIFY(p.occupancyProvider().isReady());
+    QCOMPARE(p.occupancyProvider().sharedValue(), before);
+    QCOMPARE(p.inventoryRowsProvider().value()->first().lot.quantity, 7);
+
+    LocationInput input;
+    input.name = QStringLiteral("Box");
+    input.innerSize = InnerSize{50, 50, 50};
+    const QString box = await(hub.repo().addLocation(input));
+    await(hub.repo().addStock(part3001, transRed, 1, newCondition, box));
+    QTRY_VERIFY(p.occupancyProvider().isReady() && p.occupancyProvider().value()->of(box).has_value()
+                && p.occupancyProvider().value()->of(box)->pieces == 1);
+    QVERIFY(p.occupancyProvider().sharedValue() != before);
 }
 
 QTEST_GUILESS_MAIN(TestProviders)
