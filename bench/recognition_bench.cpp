@@ -73,6 +73,9 @@ int main(int argc, char **argv)
     };
     once();
     bench::report("recognition_request_ms", bench::medianMs(20, once), "ms");
+    // The service client alone: upload and answer, without the catalogue.
+    const recognition::BrickognizeClient client;
+    bench::report("recognition_client_ms", bench::medianMs(20, [&] { test::await(client.recognize(photo.bytes, photo.name)); }), "ms");
     bench::report("recognition_photo_kb", photo.bytes.size() / 1024.0, "kB");
     providers.reset();
     return 0;

@@ -179,7 +179,7 @@ QByteArray FakeBrickognize::sampleAnswer(int parts, int colors) const
                                                                 .arg(QLatin1String(part.id))}}}},
             {QStringLiteral("category"), QString::fromLatin1(part.category)},
             {QStringLiteral("type"), QStringLiteral("part")},
-            {QStringLiteral("score"), 0.93 - 0.1 * i},
+            {QStringLiteral("score"), (93 - 10 * i) / 100.0},
         });
     }
     items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("6020-1")},
@@ -191,7 +191,7 @@ QByteArray FakeBrickognize::sampleAnswer(int parts, int colors) const
     for (int i = 0; i < colorCount; ++i)
         colorList.append(QJsonObject{{QStringLiteral("id"), QString::number(commonColors[i].first)},
                                      {QStringLiteral("name"), QString::fromLatin1(commonColors[i].second)},
-                                     {QStringLiteral("score"), 0.8 - 0.2 * i}});
+                                     {QStringLiteral("score"), (8 - 2 * i) / 10.0}});
     const QJsonObject answer{
         {QStringLiteral("listing_id"), QStringLiteral("fake-0001")},
         {QStringLiteral("bounding_box"),

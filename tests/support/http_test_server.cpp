@@ -7,6 +7,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace kelvara::test {
 
 namespace {
@@ -255,6 +261,9 @@ void HttpTestServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        // Head and body go out in separate writes: without this, Nagle's algorithm holds the
+        // body back for the client's delayed acknowledgement (40 ms on Linux).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
@@ -268,6 +277,13 @@ void HttpTestServer::onReadable(QTcpSocket *socket)
 {
     QByteArray &data = m_pending[socket];
     data.append(socket->readAll());
+#if defined(Q_OS_LINUX)
+    // Acknowledge what came at once, as a busy server does: Qt's client leaves Nagle's algorithm
+    // on, and the kernel's delayed acknowledgement would hold the tail of every upload for 40 ms.
+    // (The kernel drops this flag again by itself, so it is set after every read.)
+    const int quick = 1;
+    setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+#endif
     RecordedRequest request;
     const Parse parse = parseRequest(data, request);
     if (parse == Parse::incomplete) {

@@ -1,5 +1,6 @@
 #include "ui/recognition/live_recognition_camera.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QCoreApplication>

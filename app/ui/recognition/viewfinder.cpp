@@ -145,7 +145,13 @@ void Viewfinder::place()
     m_message->setGeometry(rect().adjusted(32, 32, -32, -32));
     m_progress->move((width() - m_progress->width()) / 2, (height() - m_progress->sizeHint().height()) / 2);
     const int hintWidth = qMax(0, width() - 2 * hintEdge);
-    const int hintHeight = m_hint->heightForWidth(hintWidth);
+    // The wrapped text and the box's padding around it.
+    const QMargins padding = m_hint->contentsMargins();
+    const int textWidth = qMax(1, hintWidth - padding.left() - padding.right());
+    const int hintHeight = m_hint->fontMetrics()
+                               .boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, m_hint->text())
+                               .height()
+                         + padding.top() + padding.bottom();
     if (m_capture) {
         m_hint->setGeometry(hintEdge, hintTop, hintWidth, hintHeight);
         m_capture->move((width() - buttonSize) / 2, height() - buttonBottom - buttonSize);
