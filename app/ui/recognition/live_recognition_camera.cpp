@@ -39,6 +39,21 @@ CameraException asCameraException(const std::exception &failure)
     return CameraException(QString(), QString::fromUtf8(failure.what()));
 }
 
+// The failure a finished future holds, none after a success. (Failures are read here rather than
+// with onFailed, which crashes in Qt 6.4 when the future it follows was cancelled.)
+template<class T>
+std::optional<CameraException> failureOf(QFuture<T> done)
+{
+    try {
+        done.waitForFinished();
+    } catch (const CameraException &failure) {
+        return failure;
+    } catch (const std::exception &failure) {
+        return asCameraException(failure);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 LiveRecognitionCamera::LiveRecognitionCamera(QWidget *page, OnPhoto onPhoto, CameraSystem &cameras)
@@ -83,17 +98,18 @@ void LiveRecognitionCamera::startOpening()
     m_opening = true;
     QPointer<LiveRecognitionCamera> self(this);
     m_cameras.availableCameras()
-        .then(qApp, [self](const QList<CameraDescription> &cameras) {
+        .then(qApp,
+              [self](const QFuture<QList<CameraDescription>> &listed) {
+                  if (!self)
+                      return;
+                  if (const std::optional<CameraException> failure = failureOf(listed))
+                      self->onOpeningFailed(*failure);
+                  else
+                      self->onCamerasListed(listed.result());
+              })
+        .onCanceled(qApp, [self] {
             if (self)
-                self->onCamerasListed(cameras);
-        })
-        .onFailed(qApp, [self](const CameraException &failure) {
-            if (self)
-                self->onOpeningFailed(failure);
-        })
-        .onFailed(qApp, [self](const std::exception &failure) {
-            if (self)
-                self->onOpeningFailed(asCameraException(failure));
+                self->m_opening = false;
         });
 }
 
@@ -113,31 +129,22 @@ void LiveRecognitionCamera::onCamerasListed(const QList<CameraDescription> &came
     // released.
     controller->initialize()
         .then(qApp,
-              [self, controller] {
-                  if (!controller)
-                      return;
-                  if (!self || self->m_closed) {
-                      controller->release();
-                      if (self)
+              [self, controller](const QFuture<void> &initialized) {
+                  const std::optional<CameraException> failure = failureOf(initialized);
+                  if (failure || !self || self->m_closed) {
+                      if (controller)
+                          controller->release();
+                      if (self && failure)
+                          self->onOpeningFailed(*failure);
+                      else if (self)
                           self->m_opening = false;
                       return;
                   }
-                  self->onOpened(controller);
+                  if (controller)
+                      self->onOpened(controller);
+                  else
+                      self->m_opening = false;
               })
-        .onFailed(qApp,
-                  [self, controller](const CameraException &failure) {
-                      if (controller)
-                          controller->release();
-                      if (self)
-                          self->onOpeningFailed(failure);
-                  })
-        .onFailed(qApp,
-                  [self, controller](const std::exception &failure) {
-                      if (controller)
-                          controller->release();
-                      if (self)
-                          self->onOpeningFailed(asCameraException(failure));
-                  })
         .onCanceled(qApp, [self] {
             if (self)
                 self->m_opening = false;
@@ -166,29 +173,27 @@ void LiveRecognitionCamera::captureNow()
     setBusy(true);
     QPointer<LiveRecognitionCamera> self(this);
     m_controller->takePicture()
-        .then(qApp, [](const QString &path) { return takeOutPicture(path); })
         .then(qApp,
-              [self](const RecognitionPhoto &photo) {
+              [self](const QFuture<QString> &taken) {
+                  // The file is read and deleted also when the page has gone.
+                  std::optional<RecognitionPhoto> photo;
+                  std::optional<CameraException> failure = failureOf(taken);
+                  if (!failure) {
+                      try {
+                          photo = takeOutPicture(taken.result());
+                      } catch (const std::exception &error) {
+                          // A picture that cannot be read is said too, rather than lost in silence.
+                          failure = asCameraException(error);
+                      }
+                  }
                   if (!self)
                       return;
                   self->setBusy(false);
-                  self->processPhoto(photo);
+                  if (photo)
+                      self->processPhoto(*photo);
+                  else
+                      self->showCameraFailed(failure->text());
               })
-        .onFailed(qApp,
-                  [self](const CameraException &failure) {
-                      if (!self)
-                          return;
-                      self->setBusy(false);
-                      self->showCameraFailed(failure.text());
-                  })
-        .onFailed(qApp,
-                  [self](const std::exception &failure) {
-                      // A picture that cannot be read is said too, rather than lost in silence.
-                      if (!self)
-                          return;
-                      self->setBusy(false);
-                      self->showCameraFailed(QString::fromUtf8(failure.what()));
-                  })
         .onCanceled(qApp, [self] {
             if (self)
                 self->setBusy(false);

@@ -1,11 +1,5 @@
 #include "ui/recognition/photo_picker.h"
 
-#include <memory>
-
-#include <QFileDialog>
-#include <QPromise>
-#include <QStandardPaths>
-
 namespace kelvara::ui::recognition {
 
 PickerException::PickerException(const QString &code, const QString &message)
@@ -15,42 +9,27 @@ PickerException::PickerException(const QString &code, const QString &message)
 {
 }
 
-QString imageFileFilter()
+FileTypes imageFileTypes()
 {
-    return QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)");
+    return {QStringLiteral("Images"),
+            {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"),
+             QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"),
+             QStringLiteral("apng")}};
 }
 
 namespace {
 
-// Qt's open-file dialog, window-modal and without a nested event loop: the answer comes with
-// the dialog's signals.
 class DialogPicker : public PhotoFilePicker
 {
 public:
     QFuture<QStringList> pickImages(QWidget *context, bool several) override
     {
-        auto promise = std::make_shared<QPromise<QStringList>>();
-        promise->start();
-        auto *dialog = new QFileDialog(context ? context->window() : nullptr);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        dialog->setNameFilter(imageFileFilter());
-        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-        dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [promise](const QStringList &files) {
-            promise->addResult(files);
-            promise->finish();
+        const OpenFileRequest request{.types = imageFileTypes()};
+        if (several)
+            return chooseFilesToOpen(context, request);
+        return chooseFileToOpen(context, request).then([](const std::optional<QString> &path) {
+            return path ? QStringList{*path} : QStringList();
         });
-        // Closed without a choice; after filesSelected this finds the promise finished.
-        QObject::connect(dialog, &QDialog::finished, dialog, [promise] {
-            if (!promise->future().isFinished()) {
-                promise->addResult(QStringList());
-                promise->finish();
-            }
-        });
-        dialog->open();
-        return promise->future();
     }
 };
 

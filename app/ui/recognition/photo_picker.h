@@ -6,10 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/shared/file_dialogs.h"
+
 class QWidget;
 
-// The platform's picker of image files, behind an interface so that tests choose files without
-// a dialog. The program's picker is Qt's open-file dialog with one filter, "Images".
+// The picker of image files, behind an interface so that tests may choose files without a
+// dialog. The program's picker is the shared open-file dialog (ui/shared/file_dialogs.h) with
+// one group of types, "Images".
 namespace kelvara::ui::recognition {
 
 // A failure the platform reported while picking, with its code and message.
@@ -38,8 +41,9 @@ public:
     virtual QFuture<QStringList> pickImages(QWidget *context, bool several) = 0;
 };
 
-// The picker's one filter: "Images" with jpg, jpeg, png, bmp, webp, gif, tif, tiff and apng.
-QString imageFileFilter();
+// The picker's one group of types: "Images", with jpg, jpeg, png, bmp, webp, gif, tif, tiff and
+// apng.
+FileTypes imageFileTypes();
 
 // The program's picker: the one set with setPhotoFilePicker, else the open-file dialog.
 PhotoFilePicker &photoFilePicker();

@@ -7,6 +7,7 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QDir>
+#include <QFile>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -96,6 +97,7 @@ public:
                 promise->second.addResult(fileName);
                 promise->second.finish();
                 m_pictures.erase(promise);
+                m_picturePaths.erase(id);
             }
         });
         connect(m_capture, &QImageCapture::errorOccurred, this, [this](int id, QImageCapture::Error, const QString &message) {
@@ -103,8 +105,16 @@ public:
                 promise->second.setException(std::make_exception_ptr(cameraFailure(message)));
                 promise->second.finish();
                 m_pictures.erase(promise);
+                m_picturePaths.erase(id);
             }
         });
+    }
+
+    ~QtCameraController() override
+    {
+        // Pictures still being taken when the camera went have nobody to read them.
+        for (const auto &[id, path] : m_picturePaths)
+            QFile::remove(path);
     }
 
     CameraDescription description() const override { return m_description; }
@@ -142,6 +152,7 @@ public:
                                  .filePath(QStringLiteral("kelvara-capture-%1.jpg")
                                                .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
         const int id = m_capture->captureToFile(path);
+        m_picturePaths[id] = path;
         QPromise<QString> &promise = m_pictures[id];
         promise.start();
         return promise.future();
@@ -195,6 +206,7 @@ private:
     std::optional<QPromise<void>> m_opening;
     QTimer m_openingTimer;
     std::map<int, QPromise<QString>> m_pictures;
+    std::map<int, QString> m_picturePaths;
 };
 
 } // namespace

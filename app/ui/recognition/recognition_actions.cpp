@@ -48,7 +48,16 @@ QFuture<QList<RecognitionPhoto>> pickAndRead(QWidget *context, bool several)
     }
     return picked
         .then(qApp,
-              [](const QStringList &paths) {
+              [screen](const QFuture<QStringList> &done) {
+                  QStringList paths;
+                  // Read here rather than with onFailed, which crashes in Qt 6.4 after a
+                  // cancellation (the screen gone while its dialog was open).
+                  try {
+                      paths = done.result();
+                  } catch (const PickerException &failure) {
+                      if (screen)
+                          showMessage(screen, l10n::AppLocalizations::of(screen).photoCameraFailed(failure.text()));
+                  }
                   if (paths.isEmpty())
                       return QtFuture::makeReadyFuture(QList<RecognitionPhoto>());
                   // Through a promise, so that a FileError arrives as itself.
@@ -60,12 +69,7 @@ QFuture<QList<RecognitionPhoto>> pickAndRead(QWidget *context, bool several)
                       }
                   });
               })
-        .unwrap()
-        .onFailed(qApp, [screen](const PickerException &failure) {
-            if (screen)
-                showMessage(screen, l10n::AppLocalizations::of(screen).photoCameraFailed(failure.text()));
-            return QList<RecognitionPhoto>();
-        });
+        .unwrap();
 }
 
 } // namespace

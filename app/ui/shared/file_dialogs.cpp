@@ -21,17 +21,17 @@ QFileDialog *makeDialog(QWidget *context, const FileTypes &types, const QString 
     return dialog;
 }
 
-// Opens `dialog` window-modal; its answer (the one chosen file, none when it is rejected)
-// settles the future, which is cancelled when `context` has gone by then (the dialog closes with
-// it) or the dialog goes without an answer (its window closed).
-QFuture<std::optional<QString>> answerOf(QWidget *context, QFileDialog *dialog)
+// Opens `dialog` window-modal; its answer (the chosen files, none when it is rejected) settles
+// the future, which is cancelled when `context` has gone by then (the dialog closes with it) or
+// the dialog goes without an answer (its window closed).
+QFuture<QStringList> answerOf(QWidget *context, QFileDialog *dialog)
 {
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    auto promise = std::make_shared<QPromise<QStringList>>();
     promise->start();
     const QPointer<QWidget> caller = context;
     // Set while `context` is being destroyed, when a pointer to it does not read null yet.
     auto callerGone = std::make_shared<bool>(false);
-    const auto settle = [promise, caller, callerGone](const std::optional<QString> &answer) {
+    const auto settle = [promise, caller, callerGone](const QStringList &answer) {
         if (promise->future().isFinished())
             return;
         if (caller && !*callerGone)
@@ -41,11 +41,7 @@ QFuture<std::optional<QString>> answerOf(QWidget *context, QFileDialog *dialog)
         promise->finish();
     };
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, settle](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
-            settle(files.constFirst());
-        else
-            settle(std::nullopt);
+        settle(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
     QObject::connect(dialog, &QObject::destroyed, [promise] {
         if (promise->future().isFinished())
@@ -60,6 +56,14 @@ QFuture<std::optional<QString>> answerOf(QWidget *context, QFileDialog *dialog)
     });
     dialog->open();
     return promise->future();
+}
+
+// The one file of an answer.
+QFuture<std::optional<QString>> oneFileOf(QFuture<QStringList> answer)
+{
+    return answer.then([](const QStringList &files) {
+        return files.isEmpty() ? std::nullopt : std::optional<QString>(files.constFirst());
+    });
 }
 
 } // namespace
@@ -78,6 +82,15 @@ QFuture<std::optional<QString>> chooseFileToOpen(QWidget *context, const OpenFil
     dialog->setObjectName(QStringLiteral("kelvaraOpenFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    return oneFileOf(answerOf(context, dialog));
+}
+
+QFuture<QStringList> chooseFilesToOpen(QWidget *context, const OpenFileRequest &request)
+{
+    QFileDialog *dialog = makeDialog(context, request.types, request.acceptLabel);
+    dialog->setObjectName(QStringLiteral("kelvaraOpenFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
     return answerOf(context, dialog);
 }
 
@@ -89,7 +102,7 @@ QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFil
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(request.defaultSuffix);
     dialog->selectFile(request.suggestedName);
-    return answerOf(context, dialog);
+    return oneFileOf(answerOf(context, dialog));
 }
 
 } // namespace kelvara::ui

@@ -54,6 +54,9 @@ struct SaveFileRequest
 
 // One existing file. The dialog's object name is "kelvaraOpenFileDialog".
 QFuture<std::optional<QString>> chooseFileToOpen(QWidget *context, const OpenFileRequest &request);
+// Several existing files, in the order the dialog gives them; empty when the user cancelled. The
+// dialog's object name is "kelvaraOpenFileDialog" too.
+QFuture<QStringList> chooseFilesToOpen(QWidget *context, const OpenFileRequest &request);
 // A path to write. When the chosen file exists the dialog asks whether to replace it, and answers
 // only on yes. The dialog's object name is "kelvaraSaveFileDialog".
 QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFileRequest &request);

@@ -385,6 +385,20 @@ void TestLiveRecognitionCamera::leavingThePageReleasesTheCamera()
         p.finishHeld();
         test::settle();
     }
+    {
+        // While a picture is being taken: its file is deleted all the same, and nothing else
+        // happens.
+        Page p({back});
+        QVERIFY(p.open());
+        QTRY_VERIFY(p.camera->controller());
+        p.camera->captureNow();
+        delete p.page;
+        QTRY_COMPARE(p.cameras.releases, 1);
+        test::settle();
+        QCOMPARE(p.cameras.picturesTaken, 1);
+        QVERIFY(!QFile::exists(p.cameras.pictureFiles.first()));
+        QVERIFY(p.photos.isEmpty());
+    }
 }
 
 void TestLiveRecognitionCamera::viewfinderLayout_data()

@@ -16,6 +16,7 @@
 #include "recognition/recognition_server.h"
 #include "support/fake_brickognize.h"
 #include "support/test_support.h"
+#include "ui/file_dialog_driver.h"
 #include "ui/recognition/photo_picker.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/shared/alert_dialog.h"
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void consentGivenBeforeAsksNothing();
     void pickOne();
     void pickSeveralKeepsThePickersOrder();
+    void pickThroughTheDialog();
     void pickerFailures_data();
     void pickerFailures();
     void unreadableFileFails();
@@ -287,6 +289,52 @@ void TestRecognitionActions::pickSeveralKeepsThePickersOrder()
 
     f.picker.files.clear();
     QVERIFY(await(pickRecognitionPhotos(f.screen())).isEmpty());
+}
+
+void TestRecognitionActions::pickThroughTheDialog()
+{
+    Fixture f;
+    setPhotoFilePicker(nullptr);
+    for (const char *name : {"c.jpg", "a.png", "b.gif"})
+        test::writeFile(f.dir.filePath(QLatin1String(name)), QByteArray("bytes of ") + name);
+
+    // Several, in the order the user gave them.
+    QFuture<QList<RecognitionPhoto>> several = pickRecognitionPhotos(f.screen());
+    QTRY_VERIFY(test::openFileDialog());
+    QFileDialog *dialog = test::openFileDialog();
+    QCOMPARE(dialog->nameFilters(), QStringList{"Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"});
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->setDirectory(f.dir.path());
+    QLineEdit *field = test::fileNameField(dialog);
+    // Several names go into the field quoted, as the dialog lists a selection of several (its
+    // field drops a typed leading quote, so the text is set whole).
+    field->setFocus();
+    field->setText(QStringLiteral("\"b.gif\" \"c.jpg\""));
+    QTest::mouseClick(test::acceptButton(dialog), Qt::LeftButton);
+    const QList<RecognitionPhoto> photos = await(several);
+    QCOMPARE(photos.size(), 2);
+    QCOMPARE(photos[0].name, QStringLiteral("b.gif"));
+    QCOMPARE(photos[1], (RecognitionPhoto{"bytes of c.jpg", QStringLiteral("c.jpg")}));
+
+    // One, and a cancelled choice.
+    QFuture<std::optional<RecognitionPhoto>> one = pickRecognitionPhoto(f.screen());
+    QTRY_VERIFY(test::openFileDialog());
+    QCOMPARE(test::openFileDialog()->fileMode(), QFileDialog::ExistingFile);
+    test::typeAndAccept(test::openFileDialog(), f.dir.filePath(QStringLiteral("a.png")));
+    QCOMPARE(await(one), std::optional<RecognitionPhoto>(RecognitionPhoto{"bytes of a.png", QStringLiteral("a.png")}));
+    QFuture<std::optional<RecognitionPhoto>> none = pickRecognitionPhoto(f.screen());
+    QTRY_VERIFY(test::openFileDialog());
+    test::cancelFileDialog(test::openFileDialog());
+    QCOMPARE(await(none), std::nullopt);
+
+    // A screen that goes while its dialog is open takes the dialog with it; nothing arrives.
+    auto *screen = new QWidget(f.screen());
+    QFuture<QList<RecognitionPhoto>> gone = pickRecognitionPhotos(screen);
+    QTRY_VERIFY(test::openFileDialog());
+    delete screen;
+    QTRY_VERIFY(gone.isFinished());
+    QVERIFY(gone.isCanceled());
+    QTRY_VERIFY(!test::openFileDialog());
 }
 
 void TestRecognitionActions::pickerFailures_data()
