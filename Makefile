@@ -4,7 +4,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build run test bench screens part-sizes assets theme-colors logo clean
+.PHONY: all deps configure build build-time run test bench screens part-sizes assets theme-colors logo clean
 
 all: build
 
@@ -16,6 +16,10 @@ configure:
 
 build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# Times a first build from a copy of the checkout with the compiler cache disabled (tools/build-time).
+build-time: deps
+	@tools/build-time $(JOBS)
 
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
