@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include "app_services.h"
+#include "data/catalog/catalog_settings.h"
 #include "l10n/localizations_delegate.h"
 #include "license_registry.h"
 #include "providers.h"
@@ -115,6 +116,7 @@ extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
     for (const QString &file : kelvara::ui::loadApplicationFonts())
         qWarning("The font %s could not be loaded", qPrintable(file));
 
+    kelvara::catalog::applyCatalogUrlOverride();
     kelvara::recognition::applyRecognitionUrlOverride();
     std::unique_ptr<kelvara::AppServices> services;
     try {

@@ -10,6 +10,9 @@
 // address is a setting; an environment variable KELVARA_<SERVICE>_URL replaces it at start.
 namespace kelvara::net {
 
+// The port a scheme uses when an address names none: 443 for https, 80 for http, else -1.
+int schemePort(const QString &scheme);
+
 // "localhost" and the loopback addresses (127.0.0.0/8, ::1).
 bool isLoopbackHost(const QString &host);
 

@@ -6,12 +6,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QSslError>
 #include <QTimer>
+
+#include "net/network_failure.h"
 
 namespace kelvara::catalog {
 
 DownloadError::DownloadError(const QString &message, const QUrl &url)
-    : std::runtime_error((message + QStringLiteral(": ") + url.toString()).toStdString())
+    : std::runtime_error((net::hostText(url) + QStringLiteral(": ") + message).toStdString())
     , m_message(message)
     , m_url(url)
 {
@@ -31,8 +34,12 @@ public:
         m_promise.start();
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            fail(m_headSeen ? QStringLiteral("The download stalled for more than %1 s").arg(m_server.chunkTimeoutMs / 1000.0)
-                            : QStringLiteral("The server did not answer within %1 s").arg(m_server.headTimeoutMs / 1000.0));
+            if (m_headSeen)
+                fail(QStringLiteral("the download stalled for more than %1 s").arg(m_server.chunkTimeoutMs / 1000.0));
+            else if (m_requestSent)
+                fail(QStringLiteral("the server did not answer within %1 s").arg(m_server.headTimeoutMs / 1000.0));
+            else
+                fail(QStringLiteral("connection timed out"));
         });
     }
 
@@ -43,6 +50,8 @@ public:
         // Our own timers watch the head and every chunk.
         request.setTransferTimeout(0);
         m_reply = m_manager->get(request);
+        connect(m_reply, &QNetworkReply::requestSent, this, [this] { m_requestSent = true; });
+        connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
         connect(m_reply, &QNetworkReply::metaDataChanged, this, &Download::onHead);
         connect(m_reply, &QNetworkReply::readyRead, this, &Download::onChunk);
         connect(m_reply, &QNetworkReply::finished, this, &Download::onFinished);
@@ -58,7 +67,7 @@ private:
             return true; // no head yet; a transport error reports itself
         if (status.toInt() == 200)
             return true;
-        fail(QStringLiteral("HTTP %1").arg(status.toInt()));
+        fail(QStringLiteral("HTTP %1 for %2").arg(status.toInt()).arg(m_url.fileName()));
         return false;
     }
 
@@ -79,7 +88,7 @@ private:
         m_headSeen = true;
         const qint64 available = m_reply->bytesAvailable();
         if (m_body.size() + available > m_server.maxBytes) {
-            fail(QStringLiteral("The file is larger than %1 bytes").arg(m_server.maxBytes));
+            fail(QStringLiteral("%1 is larger than %2 bytes").arg(m_url.fileName()).arg(m_server.maxBytes));
             return;
         }
         m_body.append(m_reply->readAll());
@@ -93,7 +102,7 @@ private:
         if (!statusIsOk())
             return;
         if (m_reply->error() != QNetworkReply::NoError) {
-            fail(m_reply->errorString());
+            fail(net::networkFailureText(m_reply->error(), m_sslErrors, m_reply->errorString()));
             return;
         }
         onChunk();
@@ -137,6 +146,8 @@ private:
     QTimer m_timer;
     QPromise<QByteArray> m_promise;
     QByteArray m_body;
+    QList<QSslError> m_sslErrors;
+    bool m_requestSent = false;
     bool m_headSeen = false;
     bool m_done = false;
 };

@@ -11,8 +11,9 @@
 
 namespace kelvara::catalog {
 
-// A failed download of a catalogue file: a status other than 200 ("HTTP 404"), a
-// time-out, a transport error or an oversized file. what() adds the address.
+// A failed download of a catalogue file: a status other than 200 ("HTTP 404 for parts.csv.gz"),
+// a time-out, a transport error ("connection refused") or an oversized file. what() is one short
+// line for the user, the server's host before the message ("cdn.rebrickable.com: host not found").
 class DownloadError : public std::runtime_error
 {
 public:

@@ -76,11 +76,12 @@ inline QString dumpPath(const QString &file)
     return QStringLiteral("/media/downloads/") + file;
 }
 
-// Serves each file of `dump` gzip-compressed where the catalogue looks for it.
-inline void serveDump(HttpTestServer &server, const QHash<QString, QByteArray> &dump)
+// Serves each file of `dump` gzip-compressed where the catalogue looks for it, below the folder
+// `base` of a mirror ("/mirror") when one is given.
+inline void serveDump(HttpTestServer &server, const QHash<QString, QByteArray> &dump, const QString &base = {})
 {
     for (auto it = dump.cbegin(); it != dump.cend(); ++it)
-        server.serveBytes(dumpPath(it.key()), gzip(it.value()));
+        server.serveBytes(base + dumpPath(it.key()), gzip(it.value()));
 }
 
 // Points the catalogue downloads at `server`, with short time-outs.

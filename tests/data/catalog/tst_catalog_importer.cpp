@@ -328,7 +328,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("error");
-        QTest::newRow("404") << 0 << "HTTP 404: http://127.0.0.1:%1/media/downloads/parts.csv.gz";
+        QTest::newRow("404") << 0 << "127.0.0.1:%1: HTTP 404 for parts.csv.gz";
         QTest::newRow("no head") << 1 << "did not answer within 0.5 s";
         QTest::newRow("stalls between chunks") << 2 << "stalled for more than 0.5 s";
     }
@@ -366,8 +366,9 @@ private Q_SLOTS:
             await(CatalogImporter::download(QStringLiteral("colors.csv.gz")));
             QFAIL("no error");
         } catch (const DownloadError &e) {
-            QCOMPARE(e.message(), QStringLiteral("HTTP 404"));
+            QCOMPARE(e.message(), QStringLiteral("HTTP 404 for colors.csv.gz"));
             QCOMPARE(e.url(), server.url(QStringLiteral("/media/downloads/colors.csv.gz")));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("127.0.0.1:%1: HTTP 404 for colors.csv.gz").arg(server.port()));
         }
     }
 

@@ -129,15 +129,32 @@ private Q_SLOTS:
 
         test::await(updateCatalog(&f.window.window, *f.providers));
         QVERIFY(!DialogHost::of(&f.window.window).top());
-        const QString message = MessageArea::of(&f.window.window).text();
-        QVERIFY2(message.startsWith(QStringLiteral("Catalog update failed: ")), qPrintable(message));
-        QVERIFY2(message.contains(QString::number(status)), qPrintable(message));
+        // One line: the server's host and what went wrong, not the whole address.
+        QCOMPARE(MessageArea::of(&f.window.window).text(),
+                 QStringLiteral("Catalog update failed: 127.0.0.1:%1: HTTP %2 for %3").arg(f.server.port()).arg(status).arg(failing));
         // The same catalogue is open and answers, through the providers and directly.
         QCOMPARE(f.services->catalog().repository(), repositoryBefore);
         QCOMPARE(f.status().colors, 1);
         QCOMPARE(test::await(repositoryBefore->colors()).size(), 1);
         QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("catalog.db*")}, QDir::Files),
                  QStringList{QStringLiteral("catalog.db")});
+    }
+
+    // A mirror named at start by KELVARA_CATALOG_URL serves the update from a folder of its own.
+    void updatesFromTheServerNamedAtStart()
+    {
+        Fixture f;
+        test::serveDump(f.server, test::smallDump(), QStringLiteral("/mirror"));
+        catalog::setCatalogServer(catalog::CatalogServer()); // the public server, as at start
+        qputenv("KELVARA_CATALOG_URL", f.server.url(QStringLiteral("/mirror")).toEncoded());
+        catalog::applyCatalogUrlOverride();
+        qunsetenv("KELVARA_CATALOG_URL");
+        QVERIFY(f.window.show());
+
+        test::await(updateCatalog(&f.window.window, *f.providers));
+        QCOMPARE(MessageArea::of(&f.window.window).text(), QStringLiteral("Catalog updated."));
+        QCOMPARE(f.status().colors, 3);
+        QCOMPARE(f.server.requestCount(QStringLiteral("/mirror") + test::dumpPath(QStringLiteral("colors.csv.gz"))), 1);
     }
 
     // The user cannot close the dialog while the update runs: the answer comes from the update.
