@@ -10,6 +10,7 @@
 #include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
 #include "ui/placement/placement_page.h"
+#include "ui/quick_add/quick_add_panel.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/message_area.h"
@@ -113,14 +114,14 @@ void openPhotoFinder(QWidget *context, Providers &providers)
 
 void openPhotoBatch(QWidget *context, Providers &, const std::optional<QString> &, bool)
 {
-    standInPage(context, QStringLiteral("photo_camera"), &L::photoBatchTitle);
+    standInPage(context, QStringLiteral("burst_mode"), &L::photoBatchOpen);
 }
 
 // --- panels and dialogs ---
 
-QFuture<void> openQuickAdd(QWidget *context, Providers &, const QuickAddOptions &)
+QFuture<void> openQuickAdd(QWidget *context, Providers &providers, const QuickAddOptions &options)
 {
-    return standInDialog(context, QStringLiteral("add"), &L::quickAddTitle);
+    return quick_add::showQuickAdd(context, providers, {options.placeId, options.wanted});
 }
 
 void openPlaceEditor(QWidget *context, Providers &providers, const std::optional<archive::Location> &parent,

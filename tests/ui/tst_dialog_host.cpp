@@ -79,6 +79,7 @@ private Q_SLOTS:
     void answerIsDroppedWhenTheCallerHasGone();
     void windowClosingCancelsTheAnswer();
     void focusStaysInsideAndComesBack();
+    void aDialogSetAsideLetsThePageHaveTheFocus();
     void dialogsStack();
     void sheetMenuAnswersWithTheChosenEntry();
     void sheetDraggedDownByItsHandle_data();
@@ -257,6 +258,36 @@ void TestDialogHost::focusStaysInsideAndComesBack()
         form->dismiss();
     }
     QTRY_VERIFY(screen.search->hasFocus());
+}
+
+void TestDialogHost::aDialogSetAsideLetsThePageHaveTheFocus()
+{
+    Screen screen;
+    QVERIFY(screen.showFocused());
+    auto *form = new Form;
+    form->second->setFocus();
+    QFuture<QVariant> answer = showDialog(screen.search, form);
+    DialogHost &host = DialogHost::of(&screen.window);
+    QTRY_VERIFY(form->second->hasFocus());
+
+    // Aside: hidden with its barrier, and the page below keeps the focus it takes.
+    host.setAside(form, true);
+    QVERIFY(host.isAside(form));
+    QVERIFY(!form->isVisible());
+    screen.below->setFocus();
+    QVERIFY(screen.below->hasFocus());
+    QSignalSpy pressed(screen.below, &QPushButton::clicked);
+    QTest::mouseClick(screen.below, Qt::LeftButton);
+    QCOMPARE(pressed.count(), 1);
+
+    // Back: shown, open as before, the focus where it was inside it.
+    host.setAside(form, false);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->second->hasFocus());
+    QVERIFY(!answer.isFinished());
+    QCOMPARE(host.top(), form);
+    QTest::mouseClick(form->ok, Qt::LeftButton);
+    QCOMPARE(test::await(answer).toString(), QStringLiteral("ok"));
 }
 
 void TestDialogHost::dialogsStack()

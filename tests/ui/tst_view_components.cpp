@@ -321,6 +321,14 @@ void TestViewComponents::inputFieldLabelFloatsWithFocusOrContent()
     field->setError(true);
     const QImage image = field->grab().toImage();
     QCOMPARE(image.pixelColor(field->width() / 2, 8 + InputField::boxHeight - 1), Theme::current().colors.error());
+
+    // A row of two buttons after the text gets its whole width, and the text stops before it.
+    auto *buttons = new QWidget;
+    buttons->setFixedSize(88, 40);
+    field->setTrailing(buttons);
+    QTRY_COMPARE(buttons->width(), 88);
+    QVERIFY(field->editorRect().right() < buttons->geometry().left());
+    QVERIFY(buttons->geometry().right() < field->width());
 }
 
 void TestViewComponents::textsFollowTheLanguage()

@@ -117,6 +117,34 @@ public:
         target->setFocus(Qt::OtherFocusReason);
     }
 
+    bool isAside() const { return m_aside; }
+
+    void setAside(bool aside)
+    {
+        if (aside == m_aside)
+            return;
+        m_aside = aside;
+        if (aside) {
+            QWidget *focus = QApplication::focusWidget();
+            m_asideFocus = focus && m_dialog->isAncestorOf(focus) ? focus : m_dialog->focusWidget();
+            hide();
+            return;
+        }
+        show();
+    }
+
+    // Back from aside: the focus where it was inside the dialog, else its first control.
+    void restoreFocus()
+    {
+        QWidget *target = m_asideFocus;
+        m_asideFocus = nullptr;
+        if (target && (target == m_dialog || m_dialog->isAncestorOf(target)) && target->isVisible()
+            && target->isEnabled())
+            target->setFocus(Qt::OtherFocusReason);
+        else
+            focusInside();
+    }
+
     void placeDialog()
     {
         QRect target = m_dialog->geometryIn(rect());
@@ -206,6 +234,8 @@ private:
     bool m_hadCaller;
     QPointer<QWidget> m_previousFocus;
     QPointer<QWidget> m_initialFocus;
+    QPointer<QWidget> m_asideFocus;
+    bool m_aside = false;
     QPromise<QVariant> m_promise;
     QVariantAnimation m_appear;
     double m_shown = 0;
@@ -397,8 +427,7 @@ void DialogHost::closeLayer(DialogLayer *layer)
     const QPointer<QWidget> previous = layer->previousFocus();
     layer->hide();
     layer->deleteLater();
-    if (!m_layers.isEmpty()) {
-        DialogLayer *below = m_layers.last();
+    if (DialogLayer *below = frontLayer()) {
         if (previous && below->dialog()->isAncestorOf(previous) && previous->isVisible())
             previous->setFocus(Qt::OtherFocusReason);
         else
@@ -406,6 +435,38 @@ void DialogHost::closeLayer(DialogLayer *layer)
     } else if (previous && previous->isVisible() && previous->isEnabled()) {
         previous->setFocus(Qt::OtherFocusReason);
     }
+}
+
+DialogLayer *DialogHost::layerOf(const Dialog *dialog) const
+{
+    for (DialogLayer *layer : m_layers)
+        if (layer->dialog() == dialog)
+            return layer;
+    return nullptr;
+}
+
+DialogLayer *DialogHost::frontLayer() const
+{
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
+        if (!(*it)->isAside())
+            return *it;
+    return nullptr;
+}
+
+void DialogHost::setAside(Dialog *dialog, bool aside)
+{
+    DialogLayer *layer = layerOf(dialog);
+    if (!layer || layer->isAside() == aside)
+        return;
+    layer->setAside(aside);
+    if (!aside && frontLayer() == layer)
+        layer->restoreFocus();
+}
+
+bool DialogHost::isAside(const Dialog *dialog) const
+{
+    const DialogLayer *layer = layerOf(dialog);
+    return layer && layer->isAside();
 }
 
 QList<Dialog *> DialogHost::dialogs() const
@@ -431,9 +492,9 @@ bool DialogHost::eventFilter(QObject *watched, QEvent *event)
 
 void DialogHost::onFocusChanged(QWidget *, QWidget *now)
 {
-    if (m_layers.isEmpty() || !now || now->window() != m_window)
+    DialogLayer *top = frontLayer();
+    if (!top || !now || now->window() != m_window)
         return;
-    DialogLayer *top = m_layers.last();
     if (top->isAncestorOf(now))
         return;
     // Something below the open dialog took the focus (a page that rebuilt itself): back inside.

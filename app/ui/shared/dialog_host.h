@@ -111,6 +111,12 @@ public:
     QList<Dialog *> dialogs() const;
     Dialog *top() const;
 
+    // Hides the open `dialog` with its barrier while a page opened from it is in front (it stays
+    // open, its answer still to come), or shows it again. Meanwhile it does not hold the focus;
+    // shown again, it gives the focus back to where it was inside it, else to its first control.
+    void setAside(Dialog *dialog, bool aside);
+    bool isAside(const Dialog *dialog) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -119,6 +125,9 @@ private:
 
     void onFocusChanged(QWidget *old, QWidget *now);
     void closeLayer(DialogLayer *layer);
+    DialogLayer *layerOf(const Dialog *dialog) const;
+    // The newest dialog that is not set aside; null when none.
+    DialogLayer *frontLayer() const;
 
     QWidget *m_window;
     QList<DialogLayer *> m_layers;

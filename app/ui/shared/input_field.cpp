@@ -25,6 +25,17 @@ constexpr int kAffixBox = 48;
 constexpr int kHelperGap = 4;
 constexpr int kHelperIndent = 16;
 
+QSize affixSize(const QWidget *affix)
+{
+    return affix->sizeHint().expandedTo(affix->minimumSize());
+}
+
+// The room of a control before or after the text: a 48 square, wider for a row of buttons.
+int affixWidth(const QWidget *affix)
+{
+    return affix ? qMax(kAffixBox, affixSize(affix).width()) : kPadding;
+}
+
 bool isMultiLine(const QWidget *editor)
 {
     return qobject_cast<const QPlainTextEdit *>(editor) || qobject_cast<const QTextEdit *>(editor);
@@ -159,8 +170,8 @@ QRect InputField::boxRect() const
 QRect InputField::editorRect() const
 {
     const QRect box = boxRect();
-    const int left = m_leading ? kAffixBox : kPadding;
-    const int right = box.right() + 1 - (m_trailing ? kAffixBox : kPadding);
+    const int left = affixWidth(m_leading);
+    const int right = box.right() + 1 - affixWidth(m_trailing);
     if (qobject_cast<const QComboBox *>(m_editor)) {
         // The whole height, so that a click anywhere opens the list; its chevron at the end.
         return {left, box.top() + 2, box.right() - 4 - left, box.height() - 4};
@@ -176,13 +187,15 @@ void InputField::arrange()
     m_editor->setGeometry(editorRect());
     const QRect box = boxRect();
     if (m_leading) {
-        const QSize s = m_leading->sizeHint().boundedTo(QSize(kAffixBox, kAffixBox));
-        m_leading->setGeometry(QRect(QPoint(box.left() + (kAffixBox - s.width()) / 2,
+        const int room = affixWidth(m_leading);
+        const QSize s = affixSize(m_leading).boundedTo(QSize(room, kAffixBox));
+        m_leading->setGeometry(QRect(QPoint(box.left() + (room - s.width()) / 2,
                                             box.top() + (box.height() - s.height()) / 2), s));
     }
     if (m_trailing) {
-        const QSize s = m_trailing->sizeHint().boundedTo(QSize(kAffixBox, kAffixBox));
-        m_trailing->setGeometry(QRect(QPoint(box.right() + 1 - kAffixBox + (kAffixBox - s.width()) / 2,
+        const int room = affixWidth(m_trailing);
+        const QSize s = affixSize(m_trailing).boundedTo(QSize(room, kAffixBox));
+        m_trailing->setGeometry(QRect(QPoint(box.right() + 1 - room + (room - s.width()) / 2,
                                              box.top() + (box.height() - s.height()) / 2), s));
     }
     update();
@@ -199,7 +212,7 @@ void InputField::refresh()
 QSize InputField::sizeHint() const
 {
     const QSize editor = m_editor->sizeHint();
-    const int width = editor.width() + (m_leading ? kAffixBox : kPadding) + (m_trailing ? kAffixBox : kPadding);
+    const int width = editor.width() + affixWidth(m_leading) + affixWidth(m_trailing);
     int height = kLabelRoom + boxRect().height();
     if (!m_helper.isEmpty())
         height += kHelperGap + QFontMetrics(Theme::current().text.font(TextRole::bodySmall)).height();
@@ -208,7 +221,7 @@ QSize InputField::sizeHint() const
 
 QSize InputField::minimumSizeHint() const
 {
-    return {(m_leading ? kAffixBox : kPadding) + (m_trailing ? kAffixBox : kPadding) + 40, sizeHint().height()};
+    return {affixWidth(m_leading) + affixWidth(m_trailing) + 40, sizeHint().height()};
 }
 
 bool InputField::eventFilter(QObject *watched, QEvent *event)

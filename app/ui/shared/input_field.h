@@ -31,8 +31,8 @@ public:
     // Shown in an empty line edit while its label floats.
     void setHint(const QString &hint);
 
-    // A symbol or a small button before or after the text, in a 48 × 48 square; the field takes
-    // it over.
+    // A symbol or a small button before or after the text, in a 48 × 48 square (wider for a row of
+    // buttons); the field takes it over.
     void setLeading(QWidget *leading);
     void setTrailing(QWidget *trailing);
     QWidget *leading() const { return m_leading; }

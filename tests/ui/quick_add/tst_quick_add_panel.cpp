@@ -1,0 +1,862 @@
+#include <memory>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_fixture.h"
+#include "ui/color_wheel/color_wheel_sheet.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/home/app_fixture.h"
+#include "ui/quick_add/quick_add_panel.h"
+#include "ui/routes.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/chip_strip.h"
+#include "ui/shared/clamped_label.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/empty_state.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/location_dropdown.h"
+#include "ui/shared/navigator.h"
+#include "ui/shared/placeholder_page.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/shared/top_bar.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::quick_add;
+using catalog::PartSearchResult;
+using test::CatalogFixture;
+
+namespace {
+
+constexpr int blue = 1;
+constexpr int green = 2;
+constexpr int red = 4;
+
+// A small catalogue: bricks (two categories) and plates. 3001 comes in blue, green and red (red
+// also as the element 300121), 3003 only in red, 3020 in blue and red; the slope's colours are
+// unknown.
+void writeCatalog(const QString &folder, bool withParts = true)
+{
+    auto database = catalog::openCatalogDatabase(folder + QStringLiteral("/catalog.db"));
+    test::await(database->write([withParts](db::Connection &c) {
+        for (const auto &[id, name, rgb] : {std::tuple{blue, "Blue", "0055BF"}, std::tuple{green, "Green", "237841"},
+                                            std::tuple{red, "Red", "C91A09"}})
+            c.execute(QStringLiteral("INSERT INTO colors (id, name, rgb, is_trans) VALUES (?1, ?2, ?3, 0)"), id,
+                      QString::fromLatin1(name), QString::fromLatin1(rgb));
+        if (!withParts)
+            return;
+        CatalogFixture::addCategory(c, 11, QStringLiteral("Bricks"));
+        CatalogFixture::addCategory(c, 3, QStringLiteral("Bricks Sloped"));
+        CatalogFixture::addCategory(c, 14, QStringLiteral("Plates"));
+        CatalogFixture::addPart(c, QStringLiteral("3001"), QStringLiteral("Brick 2 x 4"), 11);
+        CatalogFixture::addPart(c, QStringLiteral("3003"), QStringLiteral("Brick 2 x 2"), 11);
+        CatalogFixture::addPart(c, QStringLiteral("3039"), QStringLiteral("Slope 45 2 x 2"), 3);
+        CatalogFixture::addPart(c, QStringLiteral("3020"), QStringLiteral("Plate 2 x 4"), 14);
+        CatalogFixture::addElement(c, QStringLiteral("300121"), QStringLiteral("3001"), red);
+        for (const auto &[part, color] : {std::pair{"3001", blue}, std::pair{"3001", green}, std::pair{"3003", red},
+                                          std::pair{"3020", blue}, std::pair{"3020", red}})
+            c.execute(QStringLiteral("INSERT INTO part_colors (part_num, color_id) VALUES (?1, ?2)"),
+                      QString::fromLatin1(part), color);
+    }));
+    test::await(database->close());
+}
+
+PartSearchResult hit(const QString &partNum, const QString &name, std::optional<int> colorId = std::nullopt,
+                     std::optional<QString> category = QStringLiteral("Bricks"))
+{
+    PartSearchResult result;
+    result.part.partNum = partNum;
+    result.part.name = name;
+    result.categoryName = std::move(category);
+    result.colorId = colorId;
+    return result;
+}
+
+const PartSearchResult brick2x4 = hit(QStringLiteral("3001"), QStringLiteral("Brick 2 x 4"));
+const PartSearchResult brick2x4Red = hit(QStringLiteral("3001"), QStringLiteral("Brick 2 x 4"), red);
+const PartSearchResult brick2x2 = hit(QStringLiteral("3003"), QStringLiteral("Brick 2 x 2"));
+const PartSearchResult plate2x4 = hit(QStringLiteral("3020"), QStringLiteral("Plate 2 x 4"), std::nullopt,
+                                      QStringLiteral("Plates"));
+
+// A search that answers only when the test says so; it remembers every question.
+struct HeldSearch
+{
+    struct Call
+    {
+        QString text;
+        QList<int> categories;
+        std::shared_ptr<QPromise<QList<PartSearchResult>>> answer;
+    };
+    QList<Call> calls;
+
+    PartSearch function()
+    {
+        return [this](const QString &text, const QList<int> &categories) {
+            auto promise = std::make_shared<QPromise<QList<PartSearchResult>>>();
+            promise->start();
+            calls.append({text, categories, promise});
+            return promise->future();
+        };
+    }
+
+    void answer(qsizetype call, const QList<PartSearchResult> &results)
+    {
+        calls[call].answer->addResult(results);
+        calls[call].answer->finish();
+    }
+};
+
+QStringList partNums(const QList<PartSearchResult> &results)
+{
+    QStringList nums;
+    for (const PartSearchResult &result : results)
+        nums << result.part.partNum;
+    return nums;
+}
+
+QPushButton *chip(ChipStrip *strip, const QString &text)
+{
+    if (strip)
+        for (QWidget *widget : strip->chips())
+            if (auto *button = qobject_cast<QPushButton *>(widget); button && button->text() == text)
+                return button;
+    return nullptr;
+}
+
+// The program's window over a real archive and the small catalogue, and the panel opened on it.
+struct QuickAdd : test::AppFixture
+{
+    QuickAddPanel *panel = nullptr;
+    QFuture<void> closed;
+    // The places added so far.
+    int places = 0;
+
+    explicit QuickAdd(QSize size = {1000, 760}, bool withParts = true)
+        : AppFixture(size, QStringLiteral("en"), [withParts](const QString &folder) { writeCatalog(folder, withParts); })
+    {
+        lastAdd() = {};
+    }
+
+    QString addPlace(const QString &name, const std::optional<QString> &parent = std::nullopt,
+                     std::optional<archive::InnerSize> innerSize = std::nullopt)
+    {
+        ++places;
+        return test::await(repo().addLocation({.kind = archive::LocationKind::box,
+                                               .name = name,
+                                               .parentId = parent,
+                                               .innerSize = innerSize}));
+    }
+
+    // Shows the window with the catalogue's status, families and colours and the place tree loaded.
+    bool ready()
+    {
+        return show() && QTest::qWaitFor([this] {
+                   return providers->catalogStatusProvider().isReady() && providers->partFamiliesProvider().isReady()
+                       && providers->colorsByIdProvider().isReady() && providers->catalogColorsProvider().isReady()
+                       && providers->locationTreeProvider().isReady()
+                       && providers->locationTreeProvider().value()->places().size() == places;
+               }, 20000);
+    }
+
+    QuickAddPanel *open(const std::optional<QString> &placeId = std::nullopt, bool wanted = false)
+    {
+        closed = routes::openQuickAdd(home(), *providers, {placeId, wanted});
+        panel = qobject_cast<QuickAddPanel *>(DialogHost::of(app.get()).top());
+        return panel;
+    }
+
+    QLineEdit *search() const { return panel->finder()->searchEdit(); }
+    Dialog *topDialog() const { return DialogHost::of(app.get()).top(); }
+    // The title of the page on top, "-" when none is pushed.
+    QString topPage() const
+    {
+        const QList<QWidget *> pages = Navigator::of(home()).pushedPages();
+        if (pages.isEmpty())
+            return QStringLiteral("-");
+        auto *standIn = qobject_cast<PlaceholderPage *>(pages.constLast());
+        return standIn ? standIn->topBar()->title() : QStringLiteral("?");
+    }
+
+    // Chooses the part and waits until it is the chosen one.
+    bool select(const PartSearchResult &result, bool fromPhoto = false)
+    {
+        panel->selectPart(result, fromPhoto);
+        return QTest::qWaitFor([&] { return panel->part() == result; });
+    }
+
+    // Chooses the colour named `name` in the colour chooser, which must be open.
+    bool chooseInChooser(const QString &name)
+    {
+        if (!QTest::qWaitFor([this] { return qobject_cast<color_wheel::ColorWheelSheet *>(topDialog()); }))
+            return false;
+        auto *sheet = qobject_cast<color_wheel::ColorWheelSheet *>(topDialog());
+        QTest::keyClicks(sheet->filterEdit(), name);
+        QTest::keyClick(sheet->filterEdit(), Qt::Key_Return);
+        return QTest::qWaitFor([this] { return topDialog() == panel; });
+    }
+
+    // Chooses the place with the keyboard in the place chooser.
+    void choosePlace(const std::optional<QString> &id)
+    {
+        QComboBox *combo = panel->locationDropdown()->comboBox();
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        const int index = id ? combo->findData(*id) : 0;
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+    }
+
+    void typeQuantity(const QString &text)
+    {
+        QLineEdit *line = panel->quantityField()->lineEdit();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+    }
+
+    QList<archive::Lot> lots() const { return providers->lotsProvider().valueOr({}); }
+};
+
+} // namespace
+
+// The quick-add panel over a real archive and a small catalogue, driven with input events:
+// opening, the search and its chips, the colour rule, the place suggestion, adding, and the
+// photo entries with the recognition's stand-ins.
+class TestQuickAddPanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { test::applyTheme(); }
+
+    void openingByModeAndWidth_data();
+    void openingByModeAndWidth();
+    void withoutCatalogueParts();
+
+    void typingSearchesOncePerPause_data();
+    void typingSearchesOncePerPause();
+    void aSlowOlderAnswerIsDropped();
+    void enterTakesTheFirstHitOfTheTextTyped();
+    void chipsSearchAtOnce();
+    void changeGoesBackToTheSearch();
+    void failedSearchIsShown();
+
+    void colourRule_data();
+    void colourRule();
+    void placeSuggestions();
+    void aFixedPlaceIsNeverSuggested();
+
+    void addAndContinue();
+    void lastPlaceAndConditionCarryOver();
+    void refusedCapacityWritesNothing();
+    void doubleClickAddsOnce();
+    void failedAddKeepsThePanel();
+
+    void refusedConsentLeavesThePanel();
+    void burstOpensTheBatchAndCloses();
+    void cameraStepsAsideForTheRecognition();
+    void photoLoop();
+};
+
+void TestQuickAddPanel::openingByModeAndWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wanted");
+    QTest::addColumn<bool>("fillsWindow");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("stock, wide") << 1000 << false << false << "Add pieces" << "N";
+    QTest::newRow("wanted, wide") << 1000 << true << false << "Add to wanted list" << "X";
+    QTest::newRow("stock, narrow") << 650 << false << true << "Add pieces" << "N";
+}
+
+void TestQuickAddPanel::openingByModeAndWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wanted);
+    QFETCH(bool, fillsWindow);
+    QFETCH(QString, title);
+    QFETCH(QString, condition);
+    QuickAdd f({width, 760});
+    QVERIFY(f.ready());
+    QVERIFY(f.open(std::nullopt, wanted));
+    QCOMPARE(f.panel->titleLabel()->text(), title);
+    QCOMPARE(f.panel->closeButton()->toolTip(), QStringLiteral("Close"));
+    QTRY_COMPARE(f.panel->geometry(), panelGeometry(f.app->rect()));
+    QCOMPARE(f.panel->placement(), fillsWindow ? Dialog::Placement::fullWindow : Dialog::Placement::centered);
+    QCOMPARE(f.panel->condition(), condition);
+    QCOMPARE(f.panel->conditionSwitch()->selected(), wanted ? 2 : 0);
+    // Stock mode chooses a place once the tree is there; wanted mode has none.
+    QTRY_COMPARE(f.panel->locationDropdown() != nullptr, !wanted);
+    QVERIFY(f.panel->finder()->browseHint()->isVisible());
+    QVERIFY(f.panel->pickPartFirst()->isVisible());
+    QVERIFY(f.search()->hasFocus());
+    QVERIFY(!f.panel->addButton()->isEnabled());
+    QVERIFY(!f.panel->addAndContinueButton()->isEnabled());
+
+    // Closing ends the future; the next panel starts afresh.
+    QTest::keyClicks(f.search(), QStringLiteral("brick"));
+    QTest::mouseClick(f.panel->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.closed.isFinished());
+    QTRY_VERIFY(!f.topDialog());
+    QVERIFY(f.open(std::nullopt, wanted));
+    QCOMPARE(f.search()->text(), QString());
+}
+
+void TestQuickAddPanel::withoutCatalogueParts()
+{
+    QuickAdd f({1000, 760}, false);
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QTRY_VERIFY(f.panel->catalogMissing()->isVisible());
+    QCOMPARE(f.panel->catalogMissing()->titleLabel()->text(), QStringLiteral("Catalog not downloaded yet"));
+    auto *download = qobject_cast<QPushButton *>(f.panel->catalogMissing()->action());
+    QVERIFY(download);
+    QCOMPARE(download->text(), QStringLiteral("Download"));
+    // Header, the empty state and the footer; no search.
+    QVERIFY(!f.panel->finder()->isVisible());
+    QVERIFY(f.panel->titleLabel()->isVisible());
+    QVERIFY(f.panel->addButton()->isVisible());
+}
+
+void TestQuickAddPanel::typingSearchesOncePerPause_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("queries");
+    QTest::newRow("one character") << "3" << QStringList{"3"};
+    QTest::newRow("three keys at once: one query") << "bri" << QStringList{"bri"};
+    QTest::newRow("blanks only: no query") << "   " << QStringList{};
+}
+
+void TestQuickAddPanel::typingSearchesOncePerPause()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, queries);
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    HeldSearch held;
+    f.panel->setPartSearch(held.function());
+    QTest::keyClicks(f.search(), typed);
+    QVERIFY(held.calls.isEmpty());
+    QVERIFY(f.panel->finder()->isSearchPending());
+    QTRY_VERIFY(!f.panel->finder()->isSearchPending());
+    test::settle(200);
+    QStringList asked;
+    for (const HeldSearch::Call &call : held.calls)
+        asked << call.text;
+    QCOMPARE(asked, queries);
+    QCOMPARE(f.panel->finder()->browseHint()->isVisible(), queries.isEmpty());
+}
+
+void TestQuickAddPanel::aSlowOlderAnswerIsDropped()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    HeldSearch held;
+    f.panel->setPartSearch(held.function());
+    QTest::keyClicks(f.search(), QStringLiteral("br"));
+    QTRY_COMPARE(held.calls.size(), 1);
+    QTest::keyClicks(f.search(), QStringLiteral("ick"));
+    QTRY_COMPARE(held.calls.size(), 2);
+    QCOMPARE(held.calls[1].text, QStringLiteral("brick"));
+
+    held.answer(1, {brick2x4, brick2x2});
+    QTRY_COMPARE(partNums(f.panel->finder()->results()), (QStringList{"3001", "3003"}));
+    // The answer for "br" comes last and is not shown.
+    held.answer(0, {plate2x4});
+    test::settle();
+    QCOMPARE(partNums(f.panel->finder()->results()), (QStringList{"3001", "3003"}));
+    ResultList *list = f.panel->finder()->resultList();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    ListTile *row = list->rowAt(1);
+    QVERIFY(row);
+    QCOMPARE(qobject_cast<ElidedLabel *>(row->findChildren<ElidedLabel *>().value(1))->fullText(),
+             QStringLiteral("3003 · Bricks"));
+
+    // A tap on a row chooses its part.
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTRY_COMPARE(f.panel->part(), std::optional(brick2x2));
+}
+
+void TestQuickAddPanel::enterTakesTheFirstHitOfTheTextTyped()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    HeldSearch held;
+    f.panel->setPartSearch(held.function());
+
+    // Nothing to take yet: Enter does nothing.
+    QTest::keyClick(f.search(), Qt::Key_Return);
+    QTest::keyClicks(f.search(), QStringLiteral("30"));
+    QTRY_COMPARE(held.calls.size(), 1);
+    held.answer(0, {plate2x4, brick2x4});
+    QTRY_COMPARE(f.panel->finder()->results().size(), 2);
+
+    // Enter right after "01": the search of "3001" runs at once, and its first hit is taken.
+    QTest::keyClicks(f.search(), QStringLiteral("01"));
+    QTest::keyClick(f.search(), Qt::Key_Return);
+    QCOMPARE(held.calls.size(), 2);
+    QCOMPARE(held.calls[1].text, QStringLiteral("3001"));
+    test::settle();
+    QVERIFY(!f.panel->part());
+    held.answer(1, {brick2x4, brick2x2});
+    QTRY_COMPARE(f.panel->part(), std::optional(brick2x4));
+    QVERIFY(f.panel->finder()->chosenCard()->isVisible());
+    test::settle(200);
+    QCOMPARE(held.calls.size(), 2);
+}
+
+void TestQuickAddPanel::chipsSearchAtOnce()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    PartFinder *finder = f.panel->finder();
+    QTRY_VERIFY(chip(finder->familyStrip(), QStringLiteral("Bricks")));
+
+    // A family lists the parts of all its categories, without waiting.
+    QTest::mouseClick(chip(finder->familyStrip(), QStringLiteral("Bricks")), Qt::LeftButton);
+    QVERIFY(!finder->isSearchPending());
+    QTRY_COMPARE(partNums(finder->results()).size(), 3);
+    QVERIFY(!partNums(finder->results()).contains(QStringLiteral("3020")));
+    QVERIFY(finder->categoryStrip() && finder->categoryStrip()->isVisible());
+    QVERIFY(chip(finder->familyStrip(), QStringLiteral("Bricks"))->isChecked());
+
+    QTest::mouseClick(chip(finder->categoryStrip(), QStringLiteral("Bricks Sloped")), Qt::LeftButton);
+    QTRY_COMPARE(partNums(finder->results()), QStringList{"3039"});
+    QCOMPARE(finder->categoryStrip()->selectedIndex(), 2);
+
+    // Another family: its only category needs no chips of its own.
+    QTest::mouseClick(chip(finder->familyStrip(), QStringLiteral("Plates")), Qt::LeftButton);
+    QTRY_COMPARE(partNums(finder->results()), QStringList{"3020"});
+    QCOMPARE(finder->filter().categoryId, std::nullopt);
+    QVERIFY(!finder->categoryStrip() || !finder->categoryStrip()->isVisible());
+
+    // The chosen family again: back to "All" and the hint.
+    QTest::mouseClick(chip(finder->familyStrip(), QStringLiteral("Plates")), Qt::LeftButton);
+    QTRY_VERIFY(finder->browseHint()->isVisible());
+    QVERIFY(chip(finder->familyStrip(), QStringLiteral("All"))->isChecked());
+    QVERIFY(!finder->resultList()->isVisible());
+}
+
+void TestQuickAddPanel::changeGoesBackToTheSearch()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    PartFinder *finder = f.panel->finder();
+
+    // With no filter: the hint and an empty field with the focus.
+    QTest::keyClicks(f.search(), QStringLiteral("3003"));
+    QTRY_COMPARE(partNums(finder->results()).value(0), QStringLiteral("3003"));
+    QTest::keyClick(f.search(), Qt::Key_Return);
+    QTRY_VERIFY(finder->chosenCard()->isVisible());
+    QTest::mouseClick(finder->changeButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.search()->isVisible());
+    QCOMPARE(f.search()->text(), QString());
+    QVERIFY(f.search()->hasFocus());
+    QVERIFY(finder->browseHint()->isVisible());
+    QVERIFY(!f.panel->part());
+    QVERIFY(!f.panel->colorId());
+
+    // With a category: its parts again at once.
+    QTRY_VERIFY(chip(finder->familyStrip(), QStringLiteral("Bricks")));
+    QTest::mouseClick(chip(finder->familyStrip(), QStringLiteral("Bricks")), Qt::LeftButton);
+    QTRY_VERIFY(chip(finder->categoryStrip(), QStringLiteral("Bricks Sloped")));
+    QTest::mouseClick(chip(finder->categoryStrip(), QStringLiteral("Bricks Sloped")), Qt::LeftButton);
+    QTRY_COMPARE(partNums(finder->results()), QStringList{"3039"});
+    QTest::mouseClick(finder->resultList()->rowAt(0), Qt::LeftButton);
+    // The slope's colours are unknown: the chooser opens; cancelled, no colour.
+    QTRY_VERIFY(qobject_cast<color_wheel::ColorWheelSheet *>(f.topDialog()));
+    QTest::mouseClick(qobject_cast<color_wheel::ColorWheelSheet *>(f.topDialog())->cancelButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.topDialog(), f.panel);
+    QVERIFY(!f.panel->colorId());
+    QCOMPARE(f.panel->colorRow()->titleLabel()->text(), QStringLiteral("No color chosen"));
+    QVERIFY(!f.panel->addButton()->isEnabled());
+    QTest::mouseClick(finder->changeButton(), Qt::LeftButton);
+    QTRY_COMPARE(partNums(finder->results()), QStringList{"3039"});
+    QVERIFY(finder->resultList()->isVisible());
+}
+
+void TestQuickAddPanel::failedSearchIsShown()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    HeldSearch held;
+    f.panel->setPartSearch(held.function());
+    QTest::keyClicks(f.search(), QStringLiteral("bri"));
+    QTRY_COMPARE(held.calls.size(), 1);
+    held.answer(0, {brick2x4});
+    QTRY_VERIFY(f.panel->finder()->resultList()->isVisible());
+
+    QTest::keyClicks(f.search(), QStringLiteral("ck"));
+    QTRY_COMPARE(held.calls.size(), 2);
+    held.calls[1].answer->setException(std::make_exception_ptr(std::runtime_error("catalogue unreadable")));
+    held.calls[1].answer->finish();
+    QTRY_COMPARE(f.message(), QStringLiteral("catalogue unreadable"));
+    // The panel stays; the old text's results are not shown under the new one.
+    QCOMPARE(f.topDialog(), f.panel);
+    QVERIFY(!f.panel->finder()->resultList()->isVisible());
+    QVERIFY(!f.panel->finder()->noResultsLabel()->isVisible());
+}
+
+void TestQuickAddPanel::colourRule_data()
+{
+    QTest::addColumn<QString>("partNum");
+    QTest::addColumn<int>("resultColor"); // -1: none
+    QTest::addColumn<bool>("fromPhoto");
+    QTest::addColumn<int>("color");       // -1: none, the chooser opens
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("only colour") << "3003" << -1 << false << red << "1 color this part exists in";
+    QTest::newRow("element colour among three") << "3001" << red << false << red << "3 colors this part exists in";
+    QTest::newRow("several colours: the chooser") << "3001" << -1 << false << -1 << "3 colors this part exists in";
+    QTest::newRow("photo colour outside the part's") << "3020" << green << true << -1 << "2 colors this part exists in";
+    QTest::newRow("photo colour, colours unknown") << "3039" << green << true << green
+                                                   << "This part's colors aren't in the catalog: showing all.";
+}
+
+void TestQuickAddPanel::colourRule()
+{
+    QFETCH(QString, partNum);
+    QFETCH(int, resultColor);
+    QFETCH(bool, fromPhoto);
+    QFETCH(int, color);
+    QFETCH(QString, subtitle);
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QVERIFY(f.select(hit(partNum, QStringLiteral("Part"), resultColor < 0 ? std::nullopt : std::optional(resultColor)),
+                     fromPhoto));
+    QCOMPARE(f.panel->colorId().value_or(-1), color);
+    QCOMPARE(f.panel->colorRow()->subtitleLabel()->text(), subtitle);
+    QVERIFY(f.panel->colorRow()->isVisible());
+    QVERIFY(!f.panel->pickPartFirst()->isVisible());
+    if (color < 0) {
+        QTRY_VERIFY(qobject_cast<color_wheel::ColorWheelSheet *>(f.topDialog()));
+        QVERIFY(f.chooseInChooser(QStringLiteral("Blue")));
+        QCOMPARE(f.panel->colorId(), std::optional(blue));
+    } else {
+        test::settle();
+        QCOMPARE(f.topDialog(), f.panel);
+        QTRY_VERIFY(f.panel->quantityField()->lineEdit()->hasFocus());
+    }
+    // A part and a colour: adding works, and the row offers a change.
+    QVERIFY(f.panel->addButton()->isEnabled());
+    QCOMPARE(f.panel->colorButton()->text(), QStringLiteral("Change"));
+}
+
+void TestQuickAddPanel::placeSuggestions()
+{
+    QuickAdd f;
+    const QString a = f.addPlace(QStringLiteral("A"));
+    const QString b = f.addPlace(QStringLiteral("B"));
+    const QString c = f.addPlace(QStringLiteral("C"));
+    test::await(f.repo().addStock(QStringLiteral("3001"), red, 10, QStringLiteral("N"), a));
+    test::await(f.repo().addStock(QStringLiteral("3001"), green, 50, QStringLiteral("N"), b));
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QTRY_VERIFY(f.panel->locationDropdown());
+
+    // The colour's place first; another colour, its place.
+    QVERIFY(f.select(brick2x4Red));
+    QTRY_COMPARE(f.panel->locationId(), std::optional(a));
+    QVERIFY(f.panel->suggestionNote()->isVisible());
+    QCOMPARE(f.panel->locationDropdown()->value(), std::optional(a));
+    QTest::mouseClick(f.panel->colorButton(), Qt::LeftButton);
+    QVERIFY(f.chooseInChooser(QStringLiteral("Green")));
+    QTRY_COMPARE(f.panel->locationId(), std::optional(b));
+
+    // The user's pick holds through a change of colour.
+    f.choosePlace(c);
+    QTRY_COMPARE(f.panel->locationId(), std::optional(c));
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+    QTest::mouseClick(f.panel->colorButton(), Qt::LeftButton);
+    QVERIFY(f.chooseInChooser(QStringLiteral("Red")));
+    test::settle(100);
+    QCOMPARE(f.panel->locationId(), std::optional(c));
+
+    // After "Change" the next part is suggested again: stored nowhere, back to the start place.
+    QTest::mouseClick(f.panel->finder()->changeButton(), Qt::LeftButton);
+    QVERIFY(f.select(hit(QStringLiteral("3003"), QStringLiteral("Brick 2 x 2"))));
+    QTRY_COMPARE(f.panel->locationId(), std::nullopt);
+    QVERIFY(!f.panel->isLocationSuggested());
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+}
+
+void TestQuickAddPanel::aFixedPlaceIsNeverSuggested()
+{
+    QuickAdd f;
+    const QString a = f.addPlace(QStringLiteral("A"));
+    const QString box = f.addPlace(QStringLiteral("Box"));
+    test::await(f.repo().addStock(QStringLiteral("3001"), red, 10, QStringLiteral("N"), a));
+    QVERIFY(f.ready());
+    QVERIFY(f.open(box));
+    QVERIFY(f.select(brick2x4Red));
+    test::settle(100);
+    QCOMPARE(f.panel->locationId(), std::optional(box));
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+}
+
+void TestQuickAddPanel::addAndContinue()
+{
+    QuickAdd f;
+    const QString shelf = f.addPlace(QStringLiteral("Shelf"));
+    const QString box = f.addPlace(QStringLiteral("Box 1"), shelf);
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QVERIFY(f.select(brick2x4Red));
+    QTRY_VERIFY(f.panel->locationDropdown());
+    f.choosePlace(box);
+    // Past the top is refused like zero: buttons off, the field in error.
+    for (const QString &refused : {QStringLiteral("1000000"), QStringLiteral("0")}) {
+        f.typeQuantity(refused);
+        QVERIFY(!f.panel->addAndContinueButton()->isEnabled());
+        QVERIFY(!f.panel->addButton()->isEnabled());
+        QVERIFY(f.panel->quantityField()->hasError());
+    }
+    f.typeQuantity(QStringLiteral("3"));
+    QVERIFY(!f.panel->quantityField()->hasError());
+    QVERIFY(f.panel->addAndContinueButton()->isEnabled());
+    // Enter in the quantity adds and continues.
+    QTest::keyClick(f.panel->quantityField()->lineEdit(), Qt::Key_Return);
+
+    QTRY_COMPARE(f.panel->doneMessage().value_or(QString()), QStringLiteral("Added 3 × Brick 2 x 4 (Red) → Shelf › Box 1"));
+    QVERIFY(f.panel->doneLabel()->isVisible());
+    QCOMPARE(f.panel->doneLabel()->text(), *f.panel->doneMessage());
+    QCOMPARE(f.panel->quantityField()->lineEdit()->text(), QStringLiteral("1"));
+    QVERIFY(!f.panel->part());
+    QVERIFY(!f.panel->colorId());
+    QCOMPARE(f.panel->recentColorIds().value(0), red);
+    QCOMPARE(f.panel->locationId(), std::optional(box));
+    QCOMPARE(f.panel->condition(), QStringLiteral("N"));
+    QVERIFY(f.search()->hasFocus());
+    QCOMPARE(f.topDialog(), f.panel);
+
+    // One lot, one change to undo.
+    QTRY_COMPARE(f.lots().size(), 1);
+    const archive::Lot lot = f.lots().constFirst();
+    QCOMPARE(lot.partNum, QStringLiteral("3001"));
+    QCOMPARE(lot.colorId, red);
+    QCOMPARE(lot.quantity, 3);
+    QCOMPARE(lot.locationId, std::optional(box));
+    QCOMPARE(test::await(f.repo().undo()), std::optional(archive::ArchiveOp::addStock));
+    QTRY_VERIFY(f.lots().isEmpty());
+}
+
+void TestQuickAddPanel::lastPlaceAndConditionCarryOver()
+{
+    QuickAdd f;
+    const QString shelf = f.addPlace(QStringLiteral("Shelf"));
+    const QString bag = f.addPlace(QStringLiteral("Bag"));
+    QVERIFY(f.ready());
+    const auto addBrick = [&](bool keepOpen) {
+        if (!f.select(brick2x2))
+            return false;
+        QTest::mouseClick(keepOpen ? f.panel->addAndContinueButton() : f.panel->addButton(), Qt::LeftButton);
+        return true;
+    };
+
+    // A stock add in Shelf, used: "Add" closes the panel.
+    QVERIFY(f.open());
+    QTRY_VERIFY(f.panel->locationDropdown());
+    f.choosePlace(shelf);
+    grid::SegmentedSwitch *conditions = f.panel->conditionSwitch();
+    QTest::mouseClick(conditions, Qt::LeftButton, {}, conditions->segmentCenter(1));
+    QCOMPARE(f.panel->condition(), QStringLiteral("U"));
+    QVERIFY(addBrick(false));
+    QTRY_VERIFY(!f.topDialog());
+    QVERIFY(f.closed.isFinished());
+
+    QVERIFY(f.open());
+    QCOMPARE(f.panel->locationId(), std::optional(shelf));
+    QCOMPARE(f.panel->condition(), QStringLiteral("U"));
+    QTest::mouseClick(f.panel->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.topDialog());
+
+    // A wanted add changes neither.
+    QVERIFY(f.open(std::nullopt, true));
+    QCOMPARE(f.panel->condition(), QStringLiteral("X"));
+    QVERIFY(addBrick(true));
+    QTRY_VERIFY(f.panel->doneMessage());
+    QCOMPARE(*f.panel->doneMessage(), QStringLiteral("1 × Brick 2 x 2 Red in the wanted list"));
+    QTRY_COMPARE(f.providers->wantedProvider().valueOr({}).size(), 1);
+    QCOMPARE(f.providers->wantedProvider().value()->constFirst().condition, QStringLiteral("X"));
+    QTest::mouseClick(f.panel->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.topDialog());
+    QVERIFY(f.open());
+    QCOMPARE(f.panel->locationId(), std::optional(shelf));
+    QCOMPARE(f.panel->condition(), QStringLiteral("U"));
+    QTest::mouseClick(f.panel->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.topDialog());
+
+    // A remembered place that has gone since is dropped at the opening.
+    lastAdd().locationId = bag;
+    test::await(f.repo().deleteLocation(bag));
+    QTRY_VERIFY(!(*f.providers->locationTreeProvider().value())[bag]);
+    QVERIFY(f.open());
+    QCOMPARE(f.panel->locationId(), std::nullopt);
+}
+
+void TestQuickAddPanel::refusedCapacityWritesNothing()
+{
+    QuickAdd f;
+    // 1 cm³ inside: three bricks of 2 x 4 do not fit.
+    const QString tiny = f.addPlace(QStringLiteral("Tiny box"), std::nullopt, archive::InnerSize{10, 10, 10});
+    QVERIFY(f.ready());
+    // The estimate reads the whole part-size table first.
+    QVERIFY(QTest::qWaitFor([&] { return f.providers->occupancyProvider().isReady(); }, 30000));
+    QVERIFY(f.open(tiny));
+    QVERIFY(f.select(brick2x4Red));
+    f.typeQuantity(QStringLiteral("3"));
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+    QVERIFY(f.panel->isBusy());
+    QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()) && f.topDialog() != f.panel);
+    auto *question = qobject_cast<AlertDialog *>(f.topDialog());
+    QTest::mouseClick(question->buttons().constFirst(), Qt::LeftButton);
+    QTRY_COMPARE(f.topDialog(), f.panel);
+
+    QTRY_VERIFY(!f.panel->isBusy());
+    QCOMPARE(f.panel->part(), std::optional(brick2x4Red));
+    QCOMPARE(f.panel->colorId(), std::optional(red));
+    QCOMPARE(f.panel->quantityField()->lineEdit()->text(), QStringLiteral("3"));
+    QVERIFY(!f.panel->doneMessage());
+    QVERIFY(f.panel->addAndContinueButton()->isEnabled());
+    test::settle(100);
+    QVERIFY(f.lots().isEmpty());
+}
+
+void TestQuickAddPanel::doubleClickAddsOnce()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QVERIFY(f.select(brick2x4Red));
+    f.typeQuantity(QStringLiteral("3"));
+    QPushButton *add = f.panel->addAndContinueButton();
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_VERIFY(f.panel->doneMessage());
+    QTRY_COMPARE(f.lots().size(), 1);
+    test::settle(200);
+    QCOMPARE(f.lots().size(), 1);
+    QCOMPARE(f.lots().constFirst().quantity, 3);
+}
+
+void TestQuickAddPanel::failedAddKeepsThePanel()
+{
+    QuickAdd f;
+    // Adding to this lot goes past the largest quantity the archive holds: the write fails.
+    test::await(f.repo().addStock(QStringLiteral("3003"), red, std::numeric_limits<qint64>::max() - 1,
+                                  QStringLiteral("N"), std::nullopt));
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QVERIFY(f.select(brick2x2));
+    f.typeQuantity(QStringLiteral("3"));
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.message().isEmpty());
+    QTRY_VERIFY(!f.panel->isBusy());
+    QCOMPARE(f.topDialog(), f.panel);
+    QCOMPARE(f.panel->part(), std::optional(brick2x2));
+    QCOMPARE(f.panel->quantityField()->lineEdit()->text(), QStringLiteral("3"));
+    QVERIFY(!f.panel->doneMessage());
+    QVERIFY(f.panel->addButton()->isEnabled());
+    QCOMPARE(lastAdd().condition, QStringLiteral("N"));
+}
+
+void TestQuickAddPanel::refusedConsentLeavesThePanel()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QTest::keyClicks(f.search(), QStringLiteral("brick"));
+    QTest::mouseClick(f.panel->finder()->burstButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.topDialog() != f.panel);
+    auto *consent = qobject_cast<AlertDialog *>(f.topDialog());
+    QVERIFY(consent);
+    QTest::mouseClick(consent->buttons().constFirst(), Qt::LeftButton);
+    QTRY_COMPARE(f.topDialog(), f.panel);
+    test::settle();
+    QCOMPARE(f.topPage(), QStringLiteral("-"));
+    QCOMPARE(f.search()->text(), QStringLiteral("brick"));
+    QVERIFY(!f.closed.isFinished());
+}
+
+void TestQuickAddPanel::burstOpensTheBatchAndCloses()
+{
+    QuickAdd f;
+    const QString box = f.addPlace(QStringLiteral("Box"));
+    f.setPreferences({.photoRecognitionAccepted = true});
+    QVERIFY(f.ready());
+    QVERIFY(f.open(box, true));
+    QCOMPARE(f.panel->finder()->burstButton()->toolTip(), QStringLiteral("Continuous entry from photos"));
+    QTest::mouseClick(f.panel->finder()->burstButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.closed.isFinished());
+    QTRY_VERIFY(!f.topDialog());
+    QCOMPARE(f.topPage(), QStringLiteral("Continuous entry from photos"));
+}
+
+void TestQuickAddPanel::cameraStepsAsideForTheRecognition()
+{
+    QuickAdd f;
+    f.setPreferences({.photoRecognitionAccepted = true});
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QVERIFY(f.select(brick2x4Red));
+    QTest::mouseClick(f.panel->finder()->changeButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.search()->hasFocus());
+    QCOMPARE(f.panel->finder()->cameraButton()->toolTip(), QStringLiteral("Recognize from photo"));
+    QTest::mouseClick(f.panel->finder()->cameraButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.topPage(), QStringLiteral("Recognize from photo"));
+    QVERIFY(DialogHost::of(f.app.get()).isAside(f.panel));
+    QVERIFY(!f.panel->isVisible());
+
+    // Left without a part: the panel is back as it was.
+    Navigator::of(f.home()).pop();
+    QTRY_VERIFY(f.panel->isVisible());
+    QCOMPARE(f.topPage(), QStringLiteral("-"));
+    QVERIFY(!f.panel->part());
+    QVERIFY(f.search()->hasFocus());
+    QVERIFY(!f.closed.isFinished());
+}
+
+void TestQuickAddPanel::photoLoop()
+{
+    QuickAdd f;
+    f.setPreferences({.photoRecognitionAccepted = true});
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    // A part from a photo, with its colour.
+    QVERIFY(f.select(brick2x4Red, true));
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+
+    // The next photo is asked for at once; the search field does not take the focus.
+    QTRY_COMPARE(f.topPage(), QStringLiteral("Recognize from photo"));
+    QVERIFY(f.panel->doneMessage());
+    QVERIFY(!f.search()->hasFocus());
+    Navigator::of(f.home()).pop();
+    QTRY_VERIFY(f.panel->isVisible());
+    QVERIFY(f.search()->isVisible());
+    QVERIFY(!f.search()->hasFocus());
+    QCOMPARE(f.topPage(), QStringLiteral("-"));
+
+    // Later visits of the search keep it so; a typed part ends the loop.
+    QVERIFY(f.select(brick2x2));
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.panel->doneMessage().value_or(QString()), QStringLiteral("Added 1 × Brick 2 x 2 (Red) → No location"));
+    test::settle();
+    QCOMPARE(f.topPage(), QStringLiteral("-"));
+    QVERIFY(!f.search()->hasFocus());
+}
+
+QTEST_MAIN(TestQuickAddPanel)
+#include "tst_quick_add_panel.moc"
