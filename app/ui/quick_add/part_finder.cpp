@@ -14,12 +14,12 @@
 #include "providers.h"
 #include "ui/icons.h"
 #include "ui/shared/chip_strip.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/part_image.h"
-#include "ui/shared/top_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -91,8 +91,7 @@ QToolButton *fieldButton(const QString &iconName, QWidget *parent)
 
 ElidedLabel *rowText(TextRole role, ColorRole color, const QString &text, std::optional<int> pixelSize = {})
 {
-    auto *label = new ElidedLabel;
-    setTextStyle(label, role, color);
+    ElidedLabel *label = createElidedLabel(role, color);
     if (pixelSize) {
         QFont font = label->font();
         font.setPixelSize(*pixelSize);
@@ -196,7 +195,7 @@ QWidget *PartFinder::buildSearch()
     connect(m_edit, &QLineEdit::textEdited, this, [this] {
         m_debounce.start();
         // The hint goes as soon as there is something to search; the results wait for the answer.
-        refreshResults();
+        refreshVisibility();
     });
     connect(m_edit, &QLineEdit::returnPressed, this, &PartFinder::onSubmitted);
     connect(m_camera, &QToolButton::clicked, this, &PartFinder::recognizeRequested);
@@ -343,8 +342,13 @@ void PartFinder::setFilter(const TypeFilter &filter)
 
 void PartFinder::refreshResults()
 {
+    m_list->setResults(m_results);
+    refreshVisibility();
+}
+
+void PartFinder::refreshVisibility()
+{
     const bool query = hasQuery();
-    m_list->setResults(query ? m_results : QList<catalog::PartSearchResult>());
     m_list->setVisible(query && !m_results.isEmpty());
     m_noResults->setVisible(query && m_results.isEmpty() && m_resultsAnswerQuery && !m_failed);
     m_browseHint->setVisible(!query);
@@ -401,6 +405,41 @@ void PartFinder::refreshTypeFilter()
 
 // --- ResultList ---
 
+namespace {
+
+// One row of the results: the part's picture, its name and its number with the category. Kept
+// while the results change and filled anew, which costs far less than a new row.
+class ResultRow : public ListTile
+{
+public:
+    explicit ResultRow(QWidget *parent)
+        : ListTile(parent)
+        , m_image(new PartImage(QString(), resultImageSize))
+        , m_name(rowText(TextRole::bodyLarge, ColorRole::onSurface, QString(), denseTitlePixels))
+        , m_number(rowText(TextRole::bodyMedium, ColorRole::onSurfaceVariant, QString()))
+    {
+        setDense(true);
+        setActivatable(true);
+        setLeading(m_image);
+        setTitleWidget(m_name);
+        setSubtitleWidget(m_number);
+    }
+
+    void fill(const catalog::PartSearchResult &result)
+    {
+        m_image->setUrl(result.imageUrl());
+        m_name->setFullText(result.part.name);
+        m_number->setFullText(partSubtitle(result.part.partNum, result.categoryName));
+    }
+
+private:
+    PartImage *m_image;
+    ElidedLabel *m_name;
+    ElidedLabel *m_number;
+};
+
+} // namespace
+
 ResultList::ResultList(QWidget *parent)
     : QWidget(parent)
 {
@@ -420,30 +459,23 @@ ResultList::ResultList(QWidget *parent)
 int ResultList::rowHeight() const
 {
     // Every row has a picture and two lines, so all are as high as a sample.
-    static const int height = [] {
-        ListTile sample;
-        sample.setDense(true);
-        sample.setLeading(new PartImage(QString(), resultImageSize));
-        sample.setSubtitle(QStringLiteral("3001"));
-        return sample.sizeHint().height();
-    }();
+    static const int height = ResultRow(nullptr).sizeHint().height();
     return height;
 }
 
 void ResultList::setResults(const QList<catalog::PartSearchResult> &results)
 {
-    qDeleteAll(m_rows);
-    m_rows = QList<ListTile *>(results.size(), nullptr);
     m_results = results;
+    while (m_rows.size() > results.size())
+        delete m_rows.takeLast();
+    m_rows.resize(results.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i])
+            static_cast<ResultRow *>(m_rows[i])->fill(results[i]);
     m_content->setMinimumHeight(int(results.size()) * rowHeight());
     m_scroll->verticalScrollBar()->setValue(0);
     updateGeometry();
     makeVisibleRows();
-}
-
-QList<ListTile *> ResultList::madeRows() const
-{
-    return m_rows;
 }
 
 ListTile *ResultList::rowAt(int index)
@@ -495,18 +527,16 @@ void ResultList::makeVisibleRows()
 
 ListTile *ResultList::makeRow(int index)
 {
-    const catalog::PartSearchResult &result = m_results[index];
-    auto *row = new ListTile(m_content);
-    row->setDense(true);
-    row->setActivatable(true);
-    row->setLeading(new PartImage(result.imageUrl(), resultImageSize));
-    row->setTitleWidget(rowText(TextRole::bodyLarge, ColorRole::onSurface, result.part.name, denseTitlePixels));
-    row->setSubtitleWidget(
-        rowText(TextRole::bodyMedium, ColorRole::onSurfaceVariant, partSubtitle(result.part.partNum, result.categoryName)));
+    auto *row = new ResultRow(m_content);
+    row->fill(m_results[index]);
     const int height = rowHeight();
     row->setGeometry(0, index * height, m_content->width(), height);
     row->show();
-    connect(row, &ListTile::activated, this, [this, result] { Q_EMIT chosen(result); });
+    // The row of a position chooses what stands there at the time of the tap.
+    connect(row, &ListTile::activated, this, [this, index] {
+        if (index < m_results.size())
+            Q_EMIT chosen(m_results[index]);
+    });
     m_rows[index] = row;
     return row;
 }

@@ -105,6 +105,8 @@ private:
     void applyAnswer(int generation, const QList<catalog::PartSearchResult> &results, bool ofQuery);
     void failSearch(int generation, const QString &message);
     void refreshResults();
+    // Which of the list, "No results" and the hint shows, for the text as it is now.
+    void refreshVisibility();
     void refreshTypeFilter();
     QWidget *buildSearch();
     QWidget *buildCard();
@@ -148,7 +150,8 @@ private:
 };
 
 // The results of a search, in their order (repeats included), inside at most 320 of height,
-// scrolling; a row is made only when it comes into view. A tap on a row chooses its result.
+// scrolling; a row is made only when it comes into view, and kept for the next results. A tap
+// on a row chooses its result.
 class ResultList : public QWidget
 {
     Q_OBJECT
@@ -157,8 +160,6 @@ public:
 
     void setResults(const QList<catalog::PartSearchResult> &results);
     int count() const { return int(m_results.size()); }
-    // The rows made so far, by position (null where none is made yet).
-    QList<ListTile *> madeRows() const;
     // The row of `index`, made and scrolled into view.
     ListTile *rowAt(int index);
 

@@ -21,6 +21,7 @@
 #include "ui/routes.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/color_dot.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/language.h"
@@ -143,8 +144,7 @@ QWidget *QuickAddPanel::buildHeader()
     m_headerIcon = createSymbol(m_options.wanted ? QStringLiteral("playlist_add") : QStringLiteral("add_box"),
                                 ColorRole::primary, 24, IconForm::outlined, header);
     row->addWidget(m_headerIcon);
-    m_title = createLabel(TextRole::titleLarge, ColorRole::onSurface, header);
-    m_title->setWordWrap(false);
+    m_title = createElidedLabel(TextRole::titleLarge, ColorRole::onSurface, header);
     row->addWidget(m_title, 1);
     m_close = new QToolButton(header);
     m_close->setIcon(icon(QStringLiteral("close")));
@@ -280,7 +280,7 @@ QWidget *QuickAddPanel::buildFooter()
 void QuickAddPanel::retranslate(const l10n::AppLocalizations &l)
 {
     m_texts = &l;
-    m_title->setText(m_options.wanted ? l.wantedAdd() : l.quickAddTitle());
+    m_title->setFullText(m_options.wanted ? l.wantedAdd() : l.quickAddTitle());
     m_close->setToolTip(l.closeAction());
     m_sectionTitles[0]->setText(l.quickAddPart());
     m_sectionTitles[1]->setText(l.sortColor());

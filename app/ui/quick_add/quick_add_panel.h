@@ -29,6 +29,7 @@ class AppLocalizations;
 namespace kelvara::ui {
 class ClampedLabel;
 class ColorDot;
+class ElidedLabel;
 class EmptyState;
 class ListTile;
 class LocationDropdown;
@@ -88,7 +89,7 @@ public:
     bool canAdd() const;
 
     // The controls, for tests and screens.
-    QLabel *titleLabel() const { return m_title; }
+    ElidedLabel *titleLabel() const { return m_title; }
     QToolButton *closeButton() const { return m_close; }
     EmptyState *catalogMissing() const { return m_catalogMissing; }
     PartFinder *finder() const { return m_finder; }
@@ -160,7 +161,7 @@ private:
     QWidget *m_header;
     QWidget *m_footer;
     QLabel *m_headerIcon;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QToolButton *m_close;
     QStackedWidget *m_body;
     QScrollArea *m_scroll;

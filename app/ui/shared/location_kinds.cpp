@@ -1,5 +1,8 @@
 #include "ui/shared/location_kinds.h"
 
+#include <utility>
+
+#include <QHash>
 #include <QPainter>
 
 #include "l10n/app_localizations.h"
@@ -37,8 +40,15 @@ KindSymbol locationKindSymbol(LocationKind kind)
 
 QIcon locationKindIcon(LocationKind kind, const QColor &color)
 {
-    const KindSymbol symbol = locationKindSymbol(kind);
-    return icon(symbol.name, symbol.form, color);
+    // A place list holds thousands of entries of eight kinds: each symbol is read once.
+    thread_local QHash<std::pair<int, QRgb>, QIcon> made;
+    const std::pair<int, QRgb> key(int(kind), color.isValid() ? color.rgba() : 0);
+    auto it = made.constFind(key);
+    if (it == made.cend()) {
+        const KindSymbol symbol = locationKindSymbol(kind);
+        it = made.insert(key, icon(symbol.name, symbol.form, color));
+    }
+    return *it;
 }
 
 QColor locationKindColor(LocationKind kind)

@@ -18,6 +18,7 @@
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_dropdown.h"
@@ -118,6 +119,13 @@ QStringList partNums(const QList<PartSearchResult> &results)
     for (const PartSearchResult &result : results)
         nums << result.part.partNum;
     return nums;
+}
+
+// The second line of a result row.
+QString subtitleOf(const ListTile *row)
+{
+    const QList<ElidedLabel *> texts = row ? row->findChildren<ElidedLabel *>() : QList<ElidedLabel *>();
+    return texts.size() == 2 ? texts[1]->fullText() : QString();
 }
 
 QPushButton *chip(ChipStrip *strip, const QString &text)
@@ -285,7 +293,7 @@ void TestQuickAddPanel::openingByModeAndWidth()
     QuickAdd f({width, 760});
     QVERIFY(f.ready());
     QVERIFY(f.open(std::nullopt, wanted));
-    QCOMPARE(f.panel->titleLabel()->text(), title);
+    QCOMPARE(f.panel->titleLabel()->fullText(), title);
     QCOMPARE(f.panel->closeButton()->toolTip(), QStringLiteral("Close"));
     QTRY_COMPARE(f.panel->geometry(), panelGeometry(f.app->rect()));
     QCOMPARE(f.panel->placement(), fillsWindow ? Dialog::Placement::fullWindow : Dialog::Placement::centered);
@@ -376,14 +384,17 @@ void TestQuickAddPanel::aSlowOlderAnswerIsDropped()
     ResultList *list = f.panel->finder()->resultList();
     QVERIFY(list->isVisible());
     QCOMPARE(list->count(), 2);
-    ListTile *row = list->rowAt(1);
-    QVERIFY(row);
-    QCOMPARE(qobject_cast<ElidedLabel *>(row->findChildren<ElidedLabel *>().value(1))->fullText(),
-             QStringLiteral("3003 · Bricks"));
+    QCOMPARE(subtitleOf(list->rowAt(1)), QStringLiteral("3003 · Bricks"));
 
-    // A tap on a row chooses its part.
-    QTest::mouseClick(row, Qt::LeftButton);
-    QTRY_COMPARE(f.panel->part(), std::optional(brick2x2));
+    // The next answer fills the rows anew; a tap on a row chooses what it shows now.
+    QTest::keyClicks(f.search(), QStringLiteral(" p"));
+    QTRY_COMPARE(held.calls.size(), 3);
+    held.answer(2, {plate2x4});
+    QTRY_COMPARE(list->count(), 1);
+    QCOMPARE(subtitleOf(list->rowAt(0)), QStringLiteral("3020 · Plates"));
+    QVERIFY(!list->rowAt(1));
+    QTest::mouseClick(list->rowAt(0), Qt::LeftButton);
+    QTRY_COMPARE(f.panel->part(), std::optional(plate2x4));
 }
 
 void TestQuickAddPanel::enterTakesTheFirstHitOfTheTextTyped()

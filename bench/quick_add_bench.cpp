@@ -1,0 +1,206 @@
+// The quick-add panel over the real catalogue and an archive of 20,000 lots in 2,000 places, in a
+// 1280 x 800 window, with the providers already computed as a running program has them:
+// - quick_add_open_ms: from the call that opens the panel to its first painted frame (median
+//   of 9 openings);
+// - quick_add_search_ms, quick_add_search_worst_ms: from the debounce firing (the catalogue
+//   asked) to the results painted, median and worst of 50 typed queries;
+// - quick_add_add_ms: from "Add and continue" (capacity check, write) to the done line painted,
+//   median of 20 adds into a box, each after the estimate has settled from the one before.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app_services.h"
+#include "bench_support.h"
+#include "data/catalog/catalog_repository.h"
+#include "data/catalog/catalog_settings.h"
+#include "l10n/localization_scope.h"
+#include "providers.h"
+#include "support/test_support.h"
+#include "ui/app_fonts.h"
+#include "ui/quick_add/quick_add_panel.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/image_loader.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/theme/kelvara_proxy_style.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_qt.h"
+
+using namespace kelvara;
+using ui::quick_add::QuickAddPanel;
+
+namespace {
+
+constexpr int lotCount = 20000;
+
+// What users type: numbers, element ids, names with sizes, single words and letters.
+const QStringList queries{
+    "3001",       "3003",          "brick 2x4",   "brick 2 x 2", "plate 1x2",    "plate 2 x 4",  "300121",
+    "302101",     "tile",          "tile 1 x 1",  "slope",       "slope 45",     "technic",      "technic beam",
+    "axle",       "pin",           "minifig",     "torso",       "head",         "wheel",        "tyre",
+    "window",     "door",          "hinge",       "bracket",     "round",        "cone",         "arch",
+    "wedge",      "panel",         "3",           "b",           "t",            "30",           "32",
+    "brick",      "plate",         "modified",    "clip",        "bar",          "antenna",      "gear",
+    "connector",  "bush",          "dish",        "flag",        "fence",        "ladder",       "technic pin",
+    "3069b",
+};
+
+void applyTheme()
+{
+    ui::loadApplicationFonts();
+    QApplication::setStyle(new ui::KelvaraProxyStyle);
+    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
+    ui::setCurrentTheme(theme);
+    QApplication::setPalette(ui::qPaletteFor(theme));
+    QApplication::setFont(ui::applicationFontFor(theme));
+    qApp->setStyleSheet(ui::styleSheetFor(theme));
+}
+
+void waitUntil(const std::function<bool()> &done, const char *what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 120000)
+            qFatal("timed out waiting for %s", what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
+        qFatal("%s", qPrintable(*missing));
+    applyTheme();
+    // Part pictures are asked of a server that answers at once that it is not there.
+    catalog::CatalogServer server;
+    server.scheme = QStringLiteral("http");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = 9;
+    catalog::setCatalogServer(server);
+    ui::ImageLoader images({});
+    ui::ImageLoader::setShared(&images);
+
+    const QString catalogPath = bench::cachedRealCatalog();
+    QTemporaryDir home;
+    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
+        qFatal("cannot link the catalogue");
+    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
+    bench::seedArchive(*services, lotCount);
+    Providers providers(*services);
+    const auto settled = [&providers] {
+        return providers.catalogStatusProvider().isReady() && providers.partFamiliesProvider().isReady()
+            && providers.catalogColorsProvider().isReady() && providers.colorsByIdProvider().isReady()
+            && providers.locationTreeProvider().isReady() && providers.occupancyProvider().isReady();
+    };
+    waitUntil(settled, "the providers");
+
+    l10n::LocalizationScope scope;
+    scope.setSystemLanguages({QStringLiteral("en-US")});
+    scope.setPreferredLanguage(QStringLiteral("en"));
+    QWidget window;
+    scope.attach(&window);
+    window.resize(1280, 800);
+    window.show();
+    QCoreApplication::processEvents();
+
+    // A box on a shelf, roomy enough for every add.
+    const QString box = QStringLiteral("shelf0-b0");
+    const auto open = [&] {
+        ui::quick_add::showQuickAdd(&window, providers, {box, false});
+        auto *panel = qobject_cast<QuickAddPanel *>(ui::DialogHost::of(&window).top());
+        if (!panel)
+            qFatal("the panel did not open");
+        return panel;
+    };
+    const auto close = [&](QuickAddPanel *panel) {
+        panel->dismiss();
+        waitUntil([&] { return !ui::DialogHost::of(&window).top(); }, "the panel to close");
+        QCoreApplication::processEvents();
+    };
+
+    // Opening: the call, the panel laid out, one frame painted.
+    std::vector<double> openTimes;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        QuickAddPanel *panel = open();
+        QCoreApplication::processEvents();
+        window.repaint();
+        openTimes.push_back(msSince(timer));
+        close(panel);
+    }
+
+    // Searching: timed from the catalogue's question to the answer painted.
+    QuickAddPanel *panel = open();
+    QElapsedTimer searchTimer;
+    panel->setPartSearch([&providers, &searchTimer](const QString &text, const QList<int> &categoryIds) {
+        searchTimer.start();
+        return providers.catalogRepoProvider().current()->search(text, categoryIds);
+    });
+    std::vector<double> searchTimes;
+    bool answered = false;
+    QObject::connect(panel->finder(), &ui::quick_add::PartFinder::resultsChanged, panel, [&] {
+        window.repaint();
+        searchTimes.push_back(msSince(searchTimer));
+        answered = true;
+    });
+    QLineEdit *field = panel->finder()->searchEdit();
+    for (const QString &query : queries) {
+        answered = false;
+        field->clear();
+        QTest::keyClicks(field, query);
+        waitUntil([&] { return answered; }, "an answer");
+        if (panel->finder()->results().isEmpty())
+            qFatal("no results for %s", qPrintable(query));
+    }
+
+    // Adding: 3001 in Red by its element, one piece into a drawer, again and again.
+    const catalog::PartSearchResult part =
+        test::await(providers.catalogRepoProvider().current()->search(QStringLiteral("300121"))).constFirst();
+    std::vector<double> addTimes;
+    for (int run = 0; run < 20; ++run) {
+        panel->selectPart(part);
+        waitUntil([&] { return panel->canAdd(); }, "the part");
+        waitUntil(settled, "the estimate");
+        // One piece, then two: each add's line differs from the one before.
+        panel->quantityField()->lineEdit()->setText(QString::number(1 + run % 2));
+        const QString before = panel->doneMessage().value_or(QString());
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(panel->addAndContinueButton(), Qt::LeftButton);
+        waitUntil(
+            [&] {
+                if (ui::DialogHost::of(&window).top() != panel)
+                    qFatal("the capacity check asked a question");
+                return !panel->part() && panel->doneMessage().value_or(QString()) != before;
+            },
+            "the done line");
+        window.repaint();
+        addTimes.push_back(msSince(timer));
+    }
+    close(panel);
+
+    bench::report("quick_add_open_ms", bench::median(openTimes), "ms");
+    bench::report("quick_add_search_ms", bench::median(searchTimes), "ms");
+    bench::report("quick_add_search_worst_ms", *std::max_element(searchTimes.begin(), searchTimes.end()), "ms");
+    bench::report("quick_add_add_ms", bench::median(addTimes), "ms");
+    return 0;
+}
