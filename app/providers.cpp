@@ -184,15 +184,6 @@ bool samePiecesInPlaces(const QList<Lot> &a, const QList<Lot> &b)
     }
 }
 
-// The planner's look-up of a part's catalogue category.
-archive::PartCategoryLookup categoryLookup(QHash<QString, int> categories)
-{
-    return [categories = std::move(categories)](const QString &partNum) -> std::optional<int> {
-        const auto it = categories.constFind(partNum);
-        return it == categories.cend() ? std::nullopt : std::optional<int>(*it);
-    };
-}
-
 // Lets the last reference to a large value go off the UI thread.
 template<class T>
 void releaseOffUiThread(T value)
@@ -213,12 +204,12 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
     {
         Prepared prepared;
         CatalogAnswers::Questions questions;
-        std::optional<Joined<Rows>> joined;
+        std::optional<Rows> rows;
     };
     struct Built
     {
         std::optional<CatalogAnswers> answers; // grown by the catalogue's replies
-        Joined<Rows> joined;
+        Rows rows;
     };
 
     const std::shared_ptr<CatalogRepository> &repository = m_catalogRepo->current();
@@ -231,7 +222,7 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
     const quint64 version = memo.version;
     const QHash<int, CatalogColor> colors = *m_colorsById->value();
 
-    auto promise = std::make_shared<QPromise<Joined<Rows>>>();
+    auto promise = std::make_shared<QPromise<Rows>>();
     promise->start();
     const auto fail = [promise](std::exception_ptr error) {
         promise->setException(error);
@@ -243,7 +234,7 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
             releaseOffUiThread(std::exchange(memo.answers, std::move(*built.answers)));
             ++memo.version;
         }
-        promise->addResult(std::move(built.joined));
+        promise->addResult(std::move(built.rows));
         promise->finish();
     };
 
@@ -251,16 +242,15 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
         auto [prepared, questions] = collect(known);
         Collected collected{std::move(prepared), std::move(questions), std::nullopt};
         if (collected.questions.isEmpty()) {
-            Rows rows = build(collected.prepared, CatalogLookups{colors, known.parts, known.elementIds});
-            collected.joined = Joined<Rows>{std::move(rows), known.categories};
+            collected.rows = build(collected.prepared, CatalogLookups{colors, known.parts, known.elementIds});
             collected.prepared = {}; // it may hold the last rows: let them go here
         }
         return collected;
     })
         .then(this,
               [this, asking, known, colors, build, deliver, fail](Collected collected) mutable {
-                  if (collected.joined) {
-                      deliver(Built{std::nullopt, std::move(*collected.joined)});
+                  if (collected.rows) {
+                      deliver(Built{std::nullopt, std::move(*collected.rows)});
                       return;
                   }
                   const std::shared_ptr<CatalogRepository> repository = asking.lock();
@@ -281,8 +271,7 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
                                 answers.add(questions, parts, elements.result());
                                 Rows rows = build(prepared, CatalogLookups{colors, answers.parts, answers.elementIds});
                                 prepared = {};
-                                QHash<QString, int> categories = answers.categories;
-                                return Built{std::move(answers), Joined<Rows>{std::move(rows), std::move(categories)}};
+                                return Built{std::move(answers), std::move(rows)};
                             })
                       .then(this, deliver)
                       .onFailed(this, [fail] { fail(std::current_exception()); });
@@ -349,10 +338,10 @@ void Providers::makeReadModels()
                                                       prepared.basis->tree != tree);
                        })
                 .then(this, [this, sequence, repository = std::weak_ptr(repository), colors, tree,
-                             lots](Joined<QList<InventoryRow>> joined) {
-                    keepRowsBasis(std::make_shared<const RowsBasis>(
-                        RowsBasis{sequence, repository, colors, tree, lots, joined.rows, std::move(joined.categories)}));
-                    return std::move(joined.rows);
+                             lots](QList<InventoryRow> rows) {
+                    keepRowsBasis(
+                        std::make_shared<const RowsBasis>(RowsBasis{sequence, repository, colors, tree, lots, rows}));
+                    return rows;
                 });
         },
         this);
@@ -362,14 +351,13 @@ void Providers::makeReadModels()
         [this] {
             const QList<WantedItem> items = *m_wanted->value();
             return joinCatalog(
-                       m_wantedAnswers,
-                       [items](const CatalogAnswers &known) {
-                           return std::make_pair(true, known.newQuestions(partNumsOf(items), partColorsOf(items)));
-                       },
-                       [items, lots = *m_lots->value()](bool, const CatalogLookups &catalog) {
-                           return buildWantedRows(items, lots, catalog);
-                       })
-                .then(QtFuture::Launch::Sync, [](Joined<QList<WantedRow>> joined) { return std::move(joined.rows); });
+                m_wantedAnswers,
+                [items](const CatalogAnswers &known) {
+                    return std::make_pair(true, known.newQuestions(partNumsOf(items), partColorsOf(items)));
+                },
+                [items, lots = *m_lots->value()](bool, const CatalogLookups &catalog) {
+                    return buildWantedRows(items, lots, catalog);
+                });
         },
         this);
 }
@@ -467,26 +455,25 @@ void Providers::makeEstimates()
             const std::shared_ptr<const QList<InventoryRow>> rows = m_inventoryRows->sharedValue();
             // The model is copied here, on the UI thread: its volume cache fills on first use.
             OccupancyModel occupancy = *m_occupancy->value();
-            // The lots and the categories that the rows were made from, when they are
-            // still at hand: no pass over the rows is needed then.
+            // The lots the rows were made from, when they are still at hand.
+            std::optional<QList<Lot>> lots;
             if (const std::shared_ptr<const RowsBasis> basis = m_rowsBasis;
-                basis && basis->rows.constData() == rows->constData() && basis->rows.size() == rows->size()) {
-                return QtConcurrent::run(
-                    [lots = basis->lots, categories = basis->categories, occupancy = std::move(occupancy)] {
-                        return PlacementPlanner(categoryLookup(categories), lots, occupancy);
-                    });
-            }
-            return QtConcurrent::run([rows = rows, occupancy = std::move(occupancy)]() mutable {
-                QHash<QString, int> categories;
-                QList<Lot> lots;
-                lots.reserve(rows->size());
+                basis && basis->rows.constData() == rows->constData() && basis->rows.size() == rows->size())
+                lots = basis->lots;
+            return QtConcurrent::run([rows = rows, lots = std::move(lots), occupancy = std::move(occupancy)]() mutable {
+                // Each row knows its part's category: nothing to look up per lot.
+                QList<std::optional<int>> categories;
+                categories.reserve(rows->size());
+                const bool copyLots = !lots;
+                if (copyLots)
+                    lots.emplace().reserve(rows->size());
                 for (const InventoryRow &row : *rows) {
-                    if (row.part)
-                        categories.insert(row.lot.partNum, row.part->categoryId);
-                    lots.append(row.lot);
+                    categories.append(row.part ? std::optional(row.part->categoryId) : std::nullopt);
+                    if (copyLots)
+                        lots->append(row.lot);
                 }
                 rows.reset(); // here, not on the UI thread, when it is the last reference
-                return PlacementPlanner(categoryLookup(std::move(categories)), lots, occupancy);
+                return PlacementPlanner(categories, *lots, occupancy);
             });
         },
         this);

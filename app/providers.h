@@ -138,13 +138,6 @@ private:
         quint64 version = 0;
         CatalogAnswers answers;
     };
-    // Rows made off the UI thread, with the catalogue categories of their parts.
-    template<class Rows>
-    struct Joined
-    {
-        Rows rows;
-        QHash<QString, int> categories;
-    };
     // Joins items with the catalogue and builds their rows off the UI thread, handing the
     // finished rows to the UI thread once. `collect(known)` gives what `build` needs and the
     // part numbers and pairs to look up; the catalogue is asked only about those new to `memo`,
@@ -162,7 +155,6 @@ private:
         std::shared_ptr<const archive::LocationTree> tree;
         QList<archive::Lot> lots; // in row order
         QList<InventoryRow> rows;
-        QHash<QString, int> categories; // of their parts, where the catalogue knows them
     };
     void keepRowsBasis(std::shared_ptr<const RowsBasis> basis);
 

@@ -88,8 +88,6 @@ void CatalogAnswers::add(const Questions &asked, const QHash<QString, CatalogPar
                          const QHash<PartColorKey, QString> &foundElementIds)
 {
     parts.insert(foundParts);
-    for (auto it = foundParts.cbegin(); it != foundParts.cend(); ++it)
-        categories.insert(it.key(), it->categoryId);
     elementIds.insert(foundElementIds);
     for (const QString &partNum : asked.partNums)
         askedParts.insert(partNum);

@@ -43,7 +43,6 @@ struct CatalogAnswers
 
     QHash<QString, catalog::CatalogPart> parts;
     QHash<catalog::PartColorKey, QString> elementIds;
-    QHash<QString, int> categories; // of the parts found: what the placement planner asks
     QSet<QString> askedParts;
     QSet<catalog::PartColorKey> askedPairs;
 

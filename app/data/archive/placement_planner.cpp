@@ -21,6 +21,21 @@ quint64 pairKey(int high, int low)
     return (quint64(quint32(high)) << 32) | quint32(low);
 }
 
+// The category of every lot's part, each part looked up once.
+QList<std::optional<int>> categoriesOf(const PartCategoryLookup &categoryOf, const QList<Lot> &lots)
+{
+    QList<std::optional<int>> categories;
+    categories.reserve(lots.size());
+    std::unordered_map<QString, std::optional<int>, TextHash> known;
+    for (const Lot &lot : lots) {
+        auto it = known.find(lot.partNum);
+        if (it == known.end())
+            it = known.emplace(lot.partNum, categoryOf ? categoryOf(lot.partNum) : std::nullopt).first;
+        categories.append(it->second);
+    }
+    return categories;
+}
+
 } // namespace
 
 std::optional<PlacementOption> Placement::best() const
@@ -203,9 +218,15 @@ private:
 };
 
 PlacementPlanner::PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lot> &lots, OccupancyModel occupancy)
-    : m_categoryOf(std::move(categoryOf))
-    , m_occupancy(std::move(occupancy))
+    : PlacementPlanner(categoriesOf(categoryOf, lots), lots, std::move(occupancy))
 {
+}
+
+PlacementPlanner::PlacementPlanner(const QList<std::optional<int>> &categories, const QList<Lot> &lots,
+                                   OccupancyModel occupancy)
+    : m_occupancy(std::move(occupancy))
+{
+    Q_ASSERT(categories.size() == lots.size());
     const LocationTree &tree = m_occupancy.tree();
     const QList<Location> &places = tree.places();
     m_places.resize(std::size_t(places.size()));
@@ -231,21 +252,23 @@ PlacementPlanner::PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lo
 
     // The unplaced lots first: only their part, colour and category counters are ever read, so
     // the stored lots count only into those (counters below m_readCounters).
-    for (const Lot &lot : lots) {
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const Lot &lot = lots[i];
         if (lot.locationId)
             continue;
         m_unplaced.append(lot);
-        m_unplacedInfo.push_back(intern(lot, true));
+        m_unplacedInfo.push_back(intern(lot, categories.value(i)));
     }
     m_readCounters = m_counterCount;
     m_stored.holders.resize(m_readCounters);
     m_stored.inUse.assign(m_places.size(), false);
-    for (const Lot &lot : lots) {
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const Lot &lot = lots[i];
         if (!lot.locationId)
             continue;
         // Counters of places outside the tree could never be read: no candidate or sibling is there.
         if (const qsizetype place = tree.indexOf(*lot.locationId); place >= 0)
-            remember(m_stored, intern(lot, false), int(place));
+            remember(m_stored, storedInfo(lot, categories.value(i)), int(place));
     }
 }
 
@@ -254,17 +277,14 @@ QString PlacementPlanner::placeId(int place) const
     return m_occupancy.tree().places()[place].id;
 }
 
-PlacementPlanner::LotInfo PlacementPlanner::intern(const Lot &lot, bool newColors)
+PlacementPlanner::LotInfo PlacementPlanner::intern(const Lot &lot, std::optional<int> category)
 {
     auto part = m_parts.find(lot.partNum);
     if (part == m_parts.end()) {
         PartInfo info;
         info.counter = m_counterCount++;
-        // Unplaced lots are interned first, and only their volumes are planned: a part met
-        // first in a stored lot never needs one.
-        if (newColors)
-            info.pieceVolume = m_occupancy.partVolume(lot.partNum).value_or(0.0);
-        if (const std::optional<int> category = m_categoryOf ? m_categoryOf(lot.partNum) : std::nullopt) {
+        info.pieceVolume = m_occupancy.partVolume(lot.partNum).value_or(0.0);
+        if (category) {
             info.categoryCounter = m_categoryCounters.value(*category, -1);
             if (info.categoryCounter < 0) {
                 info.categoryCounter = m_counterCount++;
@@ -276,11 +296,27 @@ PlacementPlanner::LotInfo PlacementPlanner::intern(const Lot &lot, bool newColor
     const PartInfo &known = part->second;
     const quint64 colorKey = pairKey(known.counter, lot.colorId);
     int colorCounter = m_colorCounters.value(colorKey, -1);
-    if (colorCounter < 0 && newColors) {
+    if (colorCounter < 0) {
         colorCounter = m_counterCount++;
         m_colorCounters.insert(colorKey, colorCounter);
     }
     return {known.counter, colorCounter, known.categoryCounter, lot.quantity, known.pieceVolume * lot.quantity};
+}
+
+PlacementPlanner::LotInfo PlacementPlanner::storedInfo(const Lot &lot, std::optional<int> category) const
+{
+    // Thousands of stored lots, most of other parts: those count only into a category of an
+    // unplaced lot, and nothing is numbered or looked up for them beyond that.
+    LotInfo info;
+    info.quantity = lot.quantity;
+    if (const auto part = m_parts.find(lot.partNum); part != m_parts.end()) {
+        info.partCounter = part->second.counter;
+        info.colorCounter = m_colorCounters.value(pairKey(part->second.counter, lot.colorId), -1);
+        info.categoryCounter = part->second.categoryCounter;
+    } else if (category) {
+        info.categoryCounter = m_categoryCounters.value(*category, -1);
+    }
+    return info;
 }
 
 void PlacementPlanner::remember(Counters &counters, const LotInfo &lot, int place) const

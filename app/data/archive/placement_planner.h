@@ -55,6 +55,9 @@ class PlacementPlanner
 {
 public:
     PlacementPlanner(PartCategoryLookup categoryOf, const QList<Lot> &lots, OccupancyModel occupancy);
+    // The same with the category of every lot's part beside it (`categories[i]` for `lots[i]`),
+    // as the inventory rows hold them: nothing is looked up per lot.
+    PlacementPlanner(const QList<std::optional<int>> &categories, const QList<Lot> &lots, OccupancyModel occupancy);
 
     QList<Lot> unplaced() const { return m_unplaced; }
     // False when no place that could take lots has a known inside volume.
@@ -101,12 +104,14 @@ private:
 
     class Run;
 
-    // Numbers the lot's counters; a colour not yet numbered gets a counter only with `newColors`.
-    LotInfo intern(const Lot &lot, bool newColors);
+    // Numbers the counters of an unplaced lot's part, colour and category.
+    LotInfo intern(const Lot &lot, std::optional<int> category);
+    // The counters a stored lot adds to: those of the unplaced lots' parts, colours and
+    // categories it shares, -1 for the others.
+    LotInfo storedInfo(const Lot &lot, std::optional<int> category) const;
     QString placeId(int place) const;
     void remember(Counters &counters, const LotInfo &lot, int place) const;
 
-    PartCategoryLookup m_categoryOf;
     OccupancyModel m_occupancy;
     QList<Lot> m_unplaced;
     std::vector<LotInfo> m_unplacedInfo;
