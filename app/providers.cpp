@@ -1,5 +1,7 @@
 #include "providers.h"
 
+#include <variant>
+
 #include <QtConcurrent>
 
 #include "data/archive/archive_controller.h"
@@ -353,9 +355,9 @@ void Providers::makeReadModels()
             return joinCatalog(
                 m_wantedAnswers,
                 [items](const CatalogAnswers &known) {
-                    return std::make_pair(true, known.newQuestions(partNumsOf(items), partColorsOf(items)));
+                    return std::make_pair(std::monostate(), known.newQuestions(partNumsOf(items), partColorsOf(items)));
                 },
-                [items, lots = *m_lots->value()](bool, const CatalogLookups &catalog) {
+                [items, lots = *m_lots->value()](std::monostate, const CatalogLookups &catalog) {
                     return buildWantedRows(items, lots, catalog);
                 });
         },
