@@ -241,11 +241,6 @@ void PartFinder::showChosen(const catalog::PartSearchResult &part, std::optional
     m_card->show();
 }
 
-bool PartFinder::isShowingChosen() const
-{
-    return !m_card->isHidden();
-}
-
 void PartFinder::clearChosen(bool focusSearch)
 {
     m_debounce.stop();

@@ -60,7 +60,6 @@ public:
     // Back to the search: no results, an empty field, the focus in it when `focusSearch`; with a
     // family or category chosen, its parts are listed again at once.
     void clearChosen(bool focusSearch);
-    bool isShowingChosen() const;
 
     // Searches now with the field's text and the chosen type, dropping a pending debounce.
     void runSearch();
@@ -71,8 +70,6 @@ public:
     // The answer of the last search that completed.
     const QList<catalog::PartSearchResult> &results() const { return m_results; }
     bool hasQuery() const;
-    // Searches started so far.
-    int searchGeneration() const { return m_generation; }
     bool isSearchPending() const { return m_debounce.isActive(); }
 
     // The controls, for tests, screens and the panel.

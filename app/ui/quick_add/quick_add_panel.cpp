@@ -39,6 +39,8 @@ namespace {
 
 constexpr int quantityWidth = 200;
 constexpr int sectionGap = 24;
+// From this panel width on the done line fits beside the buttons.
+constexpr int footerInOneRowFrom = 560;
 
 // The condition codes of the switch's segments, in order.
 QStringList conditionCodes(bool wanted)
@@ -257,21 +259,28 @@ QWidget *QuickAddPanel::buildFooter()
 {
     auto *footer = new QWidget(this);
     m_footer = footer;
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(24, 12, 24, 12);
-    row->setSpacing(8);
+    // The done line beside the buttons; above them where the panel is narrow.
+    m_footerLayout = new QBoxLayout(QBoxLayout::LeftToRight, footer);
+    m_footerLayout->setContentsMargins(24, 12, 24, 12);
+    m_footerLayout->setSpacing(8);
+    auto *done = new QHBoxLayout;
+    done->setSpacing(8);
     m_doneIcon = createSymbol(QStringLiteral("check_circle"), ColorRole::primary, 20, IconForm::outlined, footer);
-    row->addWidget(m_doneIcon, 0, Qt::AlignVCenter);
+    done->addWidget(m_doneIcon, 0, Qt::AlignVCenter);
     m_doneLabel = new ClampedLabel(2, footer);
     setTextStyle(m_doneLabel, TextRole::bodySmall, ColorRole::onSurface);
-    row->addWidget(m_doneLabel, 1, Qt::AlignVCenter);
-    row->addStretch(0);
+    done->addWidget(m_doneLabel, 1, Qt::AlignVCenter);
+    m_footerLayout->addLayout(done, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
     m_addAndContinue = new QPushButton(footer);
     styleButton(m_addAndContinue, ButtonKind::outlined);
-    row->addWidget(m_addAndContinue);
+    buttons->addWidget(m_addAndContinue);
     m_add = new QPushButton(footer);
     styleButton(m_add, ButtonKind::filled);
-    row->addWidget(m_add);
+    buttons->addWidget(m_add);
+    m_footerLayout->addLayout(buttons);
     connect(m_addAndContinue, &QPushButton::clicked, this, [this] { add(true); });
     connect(m_add, &QPushButton::clicked, this, [this] { add(false); });
     return footer;
@@ -316,6 +325,7 @@ void QuickAddPanel::resizeEvent(QResizeEvent *event)
     const Placement placement = panelFillsWindow(windowWidth) ? Placement::fullWindow : Placement::centered;
     if (placement != this->placement())
         setPlacement(placement);
+    m_footerLayout->setDirection(width() < footerInOneRowFrom ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     // Header, form and footer keep the same sides.
     const int side = sideMargin(windowWidth);
     for (QWidget *part : {m_header, m_scroll->widget(), m_footer}) {
@@ -618,7 +628,6 @@ void QuickAddPanel::refresh()
     const bool addable = canAdd();
     m_addAndContinue->setEnabled(addable);
     m_add->setEnabled(addable);
-    Q_EMIT changed();
 }
 
 QFuture<void> showQuickAdd(QWidget *context, Providers &providers, const QuickAddOptions &options)

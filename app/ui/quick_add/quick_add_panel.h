@@ -12,6 +12,7 @@
 #include "ui/quick_add/part_finder.h"
 #include "ui/shared/dialog_host.h"
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -79,7 +80,6 @@ public:
     const QuickAddOptions &options() const { return m_options; }
     const std::optional<catalog::PartSearchResult> &part() const { return m_part; }
     std::optional<int> colorId() const { return m_colorId; }
-    const QSet<int> &partColorIds() const { return m_partColorIds; }
     const QList<int> &recentColorIds() const { return m_recentColorIds; }
     const std::optional<QString> &locationId() const { return m_locationId; }
     bool isLocationSuggested() const { return m_locationSuggested; }
@@ -109,10 +109,6 @@ public:
     void selectPart(const catalog::PartSearchResult &result, bool fromPhoto = false);
     void pickColor();
     void add(bool keepOpen);
-
-Q_SIGNALS:
-    // The panel's state changed (for views that follow it).
-    void changed();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -160,6 +156,7 @@ private:
 
     QWidget *m_header;
     QWidget *m_footer;
+    QBoxLayout *m_footerLayout;
     QLabel *m_headerIcon;
     ElidedLabel *m_title;
     QToolButton *m_close;
