@@ -1,4 +1,5 @@
 #include "preferences_store.h"
+#include "future_failure.h"
 
 namespace kelvara {
 
@@ -24,7 +25,7 @@ QFuture<void> PreferencesStore::update(const Preferences &preferences)
     Q_EMIT changed(m_value);
     // A future takes one continuation, so the caller gets this one's: it passes the
     // failure on after reporting it.
-    return m_writer.write(compactJson(m_value.toJson())).onFailed(this, [this](const std::exception &e) {
+    return onFailure(m_writer.write(compactJson(m_value.toJson())), this, [this](const std::exception &e) {
         Q_EMIT writeFailed(QString::fromUtf8(e.what()));
         throw;
     });

@@ -21,6 +21,7 @@
 #include <QThreadPool>
 
 #include "data/archive/archive_repository.h"
+#include "future_failure.h"
 
 namespace kelvara {
 
@@ -415,13 +416,12 @@ void FutureProvider<T>::compute()
         if (generation == this->m_generation)
             this->setFailed(detail::messageOf(error));
     };
-    running
-        .then(this,
-              [this, generation](std::shared_ptr<const T> value) {
-                  if (generation == this->m_generation)
-                      this->replaceValue(std::move(value));
-              })
-        .onFailed(this, [fail] { fail(std::current_exception()); })
+    onFailure(running.then(this,
+                           [this, generation](std::shared_ptr<const T> value) {
+                               if (generation == this->m_generation)
+                                   this->replaceValue(std::move(value));
+                           }),
+              this, [fail] { fail(std::current_exception()); })
         .onCanceled(this, [fail] {
             fail(std::make_exception_ptr(ProviderError(QStringLiteral("The computation was cancelled."))));
         });

@@ -6,6 +6,7 @@
 
 #include "data/archive/archive_controller.h"
 #include "data/catalog/catalog_controller.h"
+#include "future_failure.h"
 #include "sync/sync_state_store.h"
 
 namespace kelvara {
@@ -240,7 +241,7 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
         promise->finish();
     };
 
-    QtConcurrent::run([known, colors, collect, build]() mutable {
+    QFuture<Collected> collecting = QtConcurrent::run([known, colors, collect, build]() mutable {
         auto [prepared, questions] = collect(known);
         Collected collected{std::move(prepared), std::move(questions), std::nullopt};
         if (collected.questions.isEmpty()) {
@@ -248,8 +249,9 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
             collected.prepared = {}; // it may hold the last rows: let them go here
         }
         return collected;
-    })
-        .then(this,
+    });
+    onFailure(
+        collecting.then(this,
               [this, asking, known, colors, build, deliver, fail](Collected collected) mutable {
                   if (collected.rows) {
                       deliver(Built{std::nullopt, std::move(*collected.rows)});
@@ -263,8 +265,8 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
                   // One queue serves both: the elements are ready when the parts arrive.
                   const CatalogAnswers::Questions questions = collected.questions;
                   QFuture<QHash<catalog::PartColorKey, QString>> elements = repository->elementIds(questions.pairs);
-                  repository->partsByNums(questions.partNums)
-                      // Moved on, so that nothing large is let go on the UI thread.
+                  // Moved on, so that nothing large is let go on the UI thread.
+                  onFailure(repository->partsByNums(questions.partNums)
                       .then(QtFuture::Launch::Async,
                             [known = std::move(known), colors = std::move(colors), build = std::move(build),
                              questions, elements, prepared = std::move(collected.prepared)](
@@ -275,10 +277,10 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
                                 prepared = {};
                                 return Built{std::move(answers), std::move(rows)};
                             })
-                      .then(this, deliver)
-                      .onFailed(this, [fail] { fail(std::current_exception()); });
-              })
-        .onFailed(this, [fail] { fail(std::current_exception()); });
+                      .then(this, deliver),
+                      this, [fail] { fail(std::current_exception()); });
+              }),
+        this, [fail] { fail(std::current_exception()); });
     return promise->future();
 }
 

@@ -17,9 +17,12 @@
 // that needs a value waits for it (the value now, or the next one, or the failure as a
 // ProviderError), and stops quietly when its screen has gone:
 //
-//     providers.occupancyProvider().awaitValue(this)
-//         .then(this, [](const OccupancyModel &model) { ... })
-//         .onFailed(this, [](const ProviderError &error) { ... });
+//     onFailure(providers.occupancyProvider().awaitValue(this)
+//                   .then(this, [](const OccupancyModel &model) { ... }),
+//               this, [](const ProviderError &error) { ... });
+//
+// (onFailure of future_failure.h, never QFuture::onFailed, which crashes in Qt 6.4 once the
+// future it follows was cancelled, as awaitValue's is when its screen goes.)
 //
 // Providers start at their first read and are never released; a family keeps every key it
 // has read. Actions write through the repository of archiveRepoProvider(), never here.

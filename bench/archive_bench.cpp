@@ -17,6 +17,7 @@
 
 #include "bench_support.h"
 #include "data/archive/archive_repository.h"
+#include "future_failure.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
@@ -126,9 +127,8 @@ int main(int argc, char **argv)
     auto database = ArchiveDatabase::make(path);
     QEventLoop loop(&app);
     bool ok = true;
-    database->write([options](db::Connection &c) { fill(c, options); })
-        .then(&app, [&] { loop.quit(); })
-        .onFailed(&app, [&](const db::DatabaseError &e) {
+    onFailure(database->write([options](db::Connection &c) { fill(c, options); }).then(&app, [&] { loop.quit(); }),
+              &app, [&](const db::DatabaseError &e) {
             std::fprintf(stderr, "building the archive failed: %s\n", e.what());
             ok = false;
             loop.quit();

@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "data/archive/archive_repository.h"
+#include "future_failure.h"
 #include "support/test_support.h"
 
 using namespace kelvara;
@@ -82,13 +83,13 @@ int main(int argc, char **argv)
         deliveredAt.reset();
         awaited = lots + run + 1;
         const QString place = QStringLiteral("place-%1").arg(run * 37 % places, 5, 10, QLatin1Char('0'));
-        repo.addStock(QStringLiteral("bench-%1").arg(run), 4, 1, condition::newPart, place)
-            .then(&app,
-                  [&](const Lot &) {
-                      committedAt = clock.nsecsElapsed();
-                      quitWhenBoth();
-                  })
-            .onFailed(&app, [&](const std::exception &e) {
+        onFailure(repo.addStock(QStringLiteral("bench-%1").arg(run), 4, 1, condition::newPart, place)
+                      .then(&app,
+                            [&](const Lot &) {
+                                committedAt = clock.nsecsElapsed();
+                                quitWhenBoth();
+                            }),
+                  &app, [&](const std::exception &e) {
                 std::fprintf(stderr, "archive_requery_bench: %s\n", e.what());
                 loop.exit(1);
             });

@@ -18,6 +18,7 @@
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/catalog_dump_reader.h"
 #include "data/catalog/catalog_settings.h"
+#include "future_failure.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
 
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
         // An event loop that sleeps while the workers run, so the main thread competes for no core.
         QEventLoop loop;
         QFuture<void> update = controller.update([](CatalogImportStep, const QString &) {});
-        update.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop](const std::exception &e) {
+        onFailure(update.then(&loop, [&loop] { loop.quit(); }), &loop, [&loop](const std::exception &e) {
             qCritical("update failed: %s", e.what());
             loop.exit(1);
         });

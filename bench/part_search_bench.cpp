@@ -23,6 +23,7 @@
 #include "data/catalog/catalog_repository.h"
 #include "data/catalog/catalog_test_dump.h"
 #include "data/catalog/part_search.h"
+#include "future_failure.h"
 #include "support/test_support.h"
 
 using namespace kelvara;
@@ -154,12 +155,12 @@ double timed(QCoreApplication &app, QEventLoop &loop, Send &&send)
     QElapsedTimer timer;
     timer.start();
     double elapsed = -1;
-    send()
-        .then(&app, [&](const Result &) {
-            elapsed = double(timer.nsecsElapsed()) / 1e6;
-            loop.quit();
-        })
-        .onFailed(&app, [](const std::exception &e) { qFatal("search failed: %s", e.what()); });
+    kelvara::onFailure(send().then(&app,
+                                   [&](const Result &) {
+                                       elapsed = double(timer.nsecsElapsed()) / 1e6;
+                                       loop.quit();
+                                   }),
+                       &app, [](const std::exception &e) { qFatal("search failed: %s", e.what()); });
     // A result that was ready at once has already been taken.
     if (elapsed < 0)
         loop.exec();

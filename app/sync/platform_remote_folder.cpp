@@ -7,6 +7,7 @@
 
 #include "files/file_operations.h"
 #include "files/json_file.h"
+#include "future_failure.h"
 
 namespace kelvara::sync {
 
@@ -51,7 +52,7 @@ QFuture<QCborValue> PlatformRemoteFolder::call(const QString &method, const QCbo
     } catch (...) {
         answer = QtFuture::makeExceptionalFuture<QCborValue>(std::current_exception());
     }
-    return answer.onFailed([path](const PlatformError &error) -> QCborValue {
+    return onFailure(answer, [path](const PlatformError &error) -> QCborValue {
         if (error.code() == QLatin1String("accessLost"))
             throw FolderAccessLostException();
         throw FileError(error.message().isEmpty() ? error.code() : error.message(), path);

@@ -1,5 +1,6 @@
 #include "ui/routes.h"
 
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/color_wheel/color_wheel.h"
@@ -97,7 +98,7 @@ void openLocationView(QWidget *context, Providers &providers, const QString &pla
         open(*trees.value());
         return;
     }
-    trees.awaitValue(context).then(context, open).onFailed(context, [context](const ProviderError &error) {
+    onFailure(trees.awaitValue(context).then(context, open), context, [context](const ProviderError &error) {
         MessageArea::of(context).showFailure(error);
     });
 }

@@ -8,6 +8,7 @@
 
 #include "data/archive/archive_database.h"
 #include "files/file_operations.h"
+#include "future_failure.h"
 
 namespace kelvara::archive {
 
@@ -142,11 +143,11 @@ QFuture<void> ArchiveController::installCopy(const std::shared_ptr<ArchiveReposi
         // The old repository finishes its write queue after this; it may go only then.
         QMetaObject::invokeMethod(this, [old] {}, Qt::QueuedConnection);
     };
-    old->detach()
-        .then(this,
-              [this, source, reopen, fail] {
-                  m_database->close()
-                      .then(this,
+    onFailure(
+        old->detach().then(
+            this,
+            [this, source, reopen, fail] {
+                onFailure(m_database->close().then(this,
                             [this, source, reopen] {
                                 // Off the UI thread; the error comes back as a value, as
                                 // QtConcurrent would hide its message.
@@ -160,10 +161,10 @@ QFuture<void> ArchiveController::installCopy(const std::shared_ptr<ArchiveReposi
                                     }
                                     return nullptr;
                                 }).then(this, reopen);
-                            })
-                      .onFailed(this, fail);
-              })
-        .onFailed(this, fail);
+                            }),
+                          this, fail);
+            }),
+        this, fail);
     return result;
 }
 

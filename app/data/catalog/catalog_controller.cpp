@@ -9,6 +9,7 @@
 
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/catalog_repository.h"
+#include "future_failure.h"
 
 namespace kelvara::catalog {
 
@@ -78,10 +79,9 @@ QFuture<void> CatalogController::update(CatalogProgress progress)
     promise->start();
     QFuture<void> future = promise->future();
     auto built = openCatalogDatabase(newPath());
-    CatalogImporter()
-        .buildInto(built, std::move(progress))
-        .then(this, [this, built, promise] { swapIn(built, promise); })
-        .onFailed(this, [this, built, promise] {
+    onFailure(
+        CatalogImporter().buildInto(built, std::move(progress)).then(this, [this, built, promise] { swapIn(built, promise); }),
+        this, [this, built, promise] {
             const std::exception_ptr error = std::current_exception();
             built->close().then(this, [this, built, promise, error] {
                 try {

@@ -13,6 +13,7 @@
 #include "data/catalog/catalog_dump_reader.h"
 #include "data/catalog/catalog_settings.h"
 #include "data/catalog/catalog_writer.h"
+#include "future_failure.h"
 
 namespace kelvara::catalog {
 
@@ -66,12 +67,14 @@ private:
             return;
         }
         using Result = std::invoke_result_t<Read, const QByteArray &>;
-        bytes.then(m_context, [self, read, done](QByteArray compressed) {
-                 QtConcurrent::run([read, compressed = std::move(compressed)]() -> Result { return read(compressed); })
-                     .then(self->m_context, [self, done](Result result) { done(std::move(result)); })
-                     .onFailed(self->m_context, [self] { self->fail(std::current_exception()); });
-             })
-            .onFailed(m_context, [self] { self->fail(std::current_exception()); });
+        onFailure(bytes.then(m_context,
+                             [self, read, done](QByteArray compressed) {
+                                 onFailure(QtConcurrent::run([read, compressed = std::move(compressed)]() -> Result {
+                                               return read(compressed);
+                                           }).then(self->m_context, [self, done](Result result) { done(std::move(result)); }),
+                                           self->m_context, [self] { self->fail(std::current_exception()); });
+                             }),
+                  m_context, [self] { self->fail(std::current_exception()); });
     }
 
     void readNext()
@@ -125,8 +128,7 @@ private:
         QPointer<QObject> context = m_context;
         CatalogProgress progress = m_progress;
         auto self = shared_from_this();
-        m_database
-            ->run([tables, context, progress](db::Connection &connection) {
+        QFuture<void> saved = m_database->run([tables, context, progress](db::Connection &connection) {
                 connection.transaction([&] {
                     writeTables(connection, *tables);
                     // Reported from the worker, so it reaches the UI thread before the result.
@@ -136,12 +138,13 @@ private:
                     writeSearchIndex(connection, *tables);
                     writeImportTime(connection, QDateTime::currentDateTimeUtc());
                 });
-            })
-            .then(m_context, [self] {
-                self->m_finished = true;
-                self->m_promise.finish();
-            })
-            .onFailed(m_context, [self] { self->fail(std::current_exception()); });
+            });
+        onFailure(saved.then(m_context,
+                             [self] {
+                                 self->m_finished = true;
+                                 self->m_promise.finish();
+                             }),
+                  m_context, [self] { self->fail(std::current_exception()); });
     }
 
     void report(CatalogImportStep step, const QString &file)

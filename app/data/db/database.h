@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "data/db/connection.h"
+#include "future_failure.h"
 
 namespace kelvara::db {
 
@@ -97,12 +98,12 @@ public:
         // Results always arrive through the event loop, never inside watch() itself, so
         // the caller has its id before the first delivery.
         auto start = [this, read, onResult, onError](LiveQueryId id) {
-            run(read).then(this, [this, id, onResult](const T &value) {
+            onFailure(run(read).then(this, [this, id, onResult](const T &value) {
                 QMetaObject::invokeMethod(this, [this, id, onResult, value] {
                     if (readFinished(id))
                         onResult(value);
                 }, Qt::QueuedConnection);
-            }).onFailed(this, [this, id, onError](const std::exception &e) {
+            }), this, [this, id, onError](const std::exception &e) {
                 const QString message = QString::fromUtf8(e.what());
                 QMetaObject::invokeMethod(this, [this, id, onError, message] {
                     if (readFinished(id) && onError)

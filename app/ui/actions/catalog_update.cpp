@@ -8,6 +8,7 @@
 
 #include "app_services.h"
 #include "data/catalog/catalog_controller.h"
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/shared/language.h"
@@ -92,11 +93,10 @@ void CatalogUpdateDialog::run()
         return;
     }
     // The dialog may have gone with its window; the update runs to its end regardless.
-    running
-        .then(this, [this] { done(QVariant::fromValue(CatalogUpdateOutcome{})); })
-        .onFailed(this, [this](const std::exception &error) {
-            done(QVariant::fromValue(CatalogUpdateOutcome{QString::fromUtf8(error.what())}));
-        });
+    onFailure(running.then(this, [this] { done(QVariant::fromValue(CatalogUpdateOutcome{})); }), this,
+              [this](const std::exception &error) {
+                  done(QVariant::fromValue(CatalogUpdateOutcome{QString::fromUtf8(error.what())}));
+              });
 }
 
 QFuture<void> updateCatalog(QWidget *context, Providers &providers)

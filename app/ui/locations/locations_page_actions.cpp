@@ -7,6 +7,7 @@
 
 #include "data/archive/archive_repository.h"
 #include "data/db/connection.h"
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/locations/delete_plan.h"
@@ -201,7 +202,8 @@ QFuture<void> confirmDeleteLocation(QWidget *context, Providers &providers, cons
     const auto repository = providers.archiveRepoProvider().current();
     QPointer<MessageArea> messages = &MessageArea::of(context);
 
-    readOwnTotals(context, repository)
+    onFailure(
+        readOwnTotals(context, repository)
         .then(context,
               [context, repository, place, tree, promise](const LocationTotals &own) {
                   const l10n::AppLocalizations &l = l10n::AppLocalizations::of(context);
@@ -219,12 +221,12 @@ QFuture<void> confirmDeleteLocation(QWidget *context, Providers &providers, cons
                               promise->finish();
                               return;
                           }
-                          reportFailure(context, repository->deleteLocation(place.id))
-                              .then(context, [promise] { promise->finish(); })
-                              .onFailed([promise](const std::exception &) { promise->finish(); });
+                          onFailure(reportFailure(context, repository->deleteLocation(place.id))
+                                        .then(context, [promise] { promise->finish(); }),
+                                    [promise](const std::exception &) { promise->finish(); });
                       });
-              })
-        .onFailed(context, [messages, promise](const std::exception &error) {
+              }),
+        context, [messages, promise](const std::exception &error) {
             if (messages)
                 messages->showFailure(error);
             promise->finish();

@@ -13,6 +13,7 @@
 
 #include "data/archive/archive_repository.h"
 #include "data/archive/fill_factor.h"
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
@@ -402,15 +403,11 @@ void FillFactorControl::write(std::optional<double> value)
     refresh();
     // The stored value comes back through the fill-factor provider; the dragged one goes
     // either way, so that a failed write does not leave a value that was never stored.
-    reportFailure(this, repository->setFillFactor(value))
-        .then(this, [this] {
-            m_dragged.reset();
-            refresh();
-        })
-        .onFailed(this, [this] {
-            m_dragged.reset();
-            refresh();
-        });
+    const auto settle = [this] {
+        m_dragged.reset();
+        refresh();
+    };
+    onFailure(reportFailure(this, repository->setFillFactor(value)).then(this, settle), this, settle);
 }
 
 } // namespace kelvara::ui::settings

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
@@ -253,14 +254,16 @@ QFuture<void> findPartFromPhoto(QWidget *context, Providers &providers)
 {
     auto left = std::make_shared<QPromise<void>>();
     left->start();
-    routes::recognizePart(context, providers)
-        .then(context,
-              [context, &providers, left](const std::optional<catalog::PartSearchResult> &part) {
-                  if (!part)
-                      return left->finish();
-                  pushPage(context, new WhereIsPage(providers, part->part.partNum)).then([left] { left->finish(); });
-              })
-        .onFailed([left] { left->finish(); })
+    onFailure(routes::recognizePart(context, providers)
+                  .then(context,
+                        [context, &providers, left](const std::optional<catalog::PartSearchResult> &part) {
+                            if (!part)
+                                return left->finish();
+                            pushPage(context, new WhereIsPage(providers, part->part.partNum)).then([left] {
+                                left->finish();
+                            });
+                        }),
+              [left] { left->finish(); })
         .onCanceled([left] { left->finish(); });
     return left->future();
 }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "data/db/database.h"
+#include "future_failure.h"
 #include "support/test_support.h"
 
 using namespace kelvara::db;
@@ -175,15 +176,14 @@ private Q_SLOTS:
         QThread *seenOn = nullptr;
         QString message;
         bool valueSeen = false;
-        auto future = db.run([](Connection &c) {
-                            c.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
-                            return 1;
-                        })
-                          .then(this, [&](int) { valueSeen = true; })
-                          .onFailed(this, [&](const DatabaseError &e) {
-                              seenOn = QThread::currentThread();
-                              message = e.message();
-                          });
+        auto future = kelvara::onFailure(db.run([](Connection &c) {
+                                             c.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+                                             return 1;
+                                         }).then(this, [&](int) { valueSeen = true; }),
+                                         this, [&](const DatabaseError &e) {
+                                             seenOn = QThread::currentThread();
+                                             message = e.message();
+                                         });
         QVERIFY(kelvara::test::waitFor(future));
         QVERIFY(!valueSeen);
         QCOMPARE(seenOn, uiThread);
