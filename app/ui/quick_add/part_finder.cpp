@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/icons.h"
@@ -268,12 +269,12 @@ void PartFinder::runSearch()
         applyAnswer(generation, {}, false);
         return;
     }
-    m_search(m_edit->text(), categoryFilter(m_filter))
-        .then(this,
-              [this, generation](const QList<catalog::PartSearchResult> &results) {
-                  applyAnswer(generation, results, true);
-              })
-        .onFailed(this, [this, generation](const std::exception &error) {
+    onFailure(m_search(m_edit->text(), categoryFilter(m_filter))
+                  .then(this,
+                        [this, generation](const QList<catalog::PartSearchResult> &results) {
+                            applyAnswer(generation, results, true);
+                        }),
+              this, [this, generation](const std::exception &error) {
             failSearch(generation, QString::fromUtf8(error.what()));
         });
 }

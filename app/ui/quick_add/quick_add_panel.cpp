@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "data/archive/archive_repository.h"
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/actions/catalog_update.h"
@@ -346,7 +347,7 @@ bool QuickAddPanel::canAdd() const
 void QuickAddPanel::selectPart(const catalog::PartSearchResult &result, bool fromPhoto)
 {
     const int generation = ++m_selectGeneration;
-    m_providers.catalogRepoProvider()
+    onFailure(m_providers.catalogRepoProvider()
         .current()
         ->colorIdsForPart(result.part.partNum)
         .then(this,
@@ -364,8 +365,8 @@ void QuickAddPanel::selectPart(const catalog::PartSearchResult &result, bool fro
                       m_quantity->lineEdit()->setFocus(Qt::OtherFocusReason);
                   else
                       pickColor();
-              })
-        .onFailed(this, [this](const std::exception &error) { MessageArea::of(this).showFailure(error); });
+              }),
+        this, [this](const std::exception &error) { MessageArea::of(this).showFailure(error); });
 }
 
 void QuickAddPanel::pickColor()
@@ -390,7 +391,7 @@ void QuickAddPanel::suggestLocation()
     if (m_options.wanted || m_options.locationId || m_locationPicked || !m_part)
         return;
     const int generation = ++m_suggestGeneration;
-    m_providers.archiveRepoProvider()
+    onFailure(m_providers.archiveRepoProvider()
         .current()
         ->existingLocationFor(m_part->part.partNum, m_colorId)
         .then(this,
@@ -401,8 +402,8 @@ void QuickAddPanel::suggestLocation()
                   m_locationId = found ? found : m_defaultLocationId;
                   m_locationSuggested = found.has_value();
                   refresh();
-              })
-        .onFailed(this, [this](const std::exception &error) { MessageArea::of(this).showFailure(error); });
+              }),
+        this, [this](const std::exception &error) { MessageArea::of(this).showFailure(error); });
 }
 
 void QuickAddPanel::clearPart(bool focusSearch)
@@ -508,16 +509,16 @@ void QuickAddPanel::finishAdd(bool keepOpen, int quantity, const catalog::PartSe
             recognizeFromPhoto();
     };
     // The names of the moment: the colours and the places as the providers have them.
-    m_providers.colorsByIdProvider()
+    onFailure(m_providers.colorsByIdProvider()
         .awaitValue(this)
         .then(this,
               [this, confirmAdd](const QHash<int, catalog::CatalogColor> &colors) {
-                  m_providers.locationTreeProvider()
+                  onFailure(m_providers.locationTreeProvider()
                       .awaitValue(this)
-                      .then(this, [confirmAdd, colors](const archive::LocationTree &tree) { confirmAdd(colors, &tree); })
-                      .onFailed(this, [confirmAdd, colors](const ProviderError &) { confirmAdd(colors, nullptr); });
-              })
-        .onFailed(this, [this, confirmAdd](const ProviderError &) {
+                      .then(this, [confirmAdd, colors](const archive::LocationTree &tree) { confirmAdd(colors, &tree); }),
+                      this, [confirmAdd, colors](const ProviderError &) { confirmAdd(colors, nullptr); });
+              }),
+        this, [this, confirmAdd](const ProviderError &) {
             confirmAdd({}, m_providers.locationTreeProvider().value());
         });
 }
