@@ -199,6 +199,7 @@ private Q_SLOTS:
     void changesFollowedAsAFreshHubSeesThem();
     void fillEstimateKeptForUnplacedChanges();
     void unwatchedProviderComputesAtItsNextRead();
+    void oneWriteReachesEveryViewOnce();
 };
 
 void TestProviders::loadingUntilTheFirstResults()
@@ -610,6 +611,67 @@ void TestProviders::fillEstimateKeptForUnplacedChanges()
     QTRY_VERIFY(p.occupancyProvider().isReady() && p.occupancyProvider().value()->of(box).has_value()
                 && p.occupancyProvider().value()->of(box)->pieces == 1);
     QVERIFY(p.occupancyProvider().sharedValue() != before);
+}
+
+// What a page sees of one write: each watched value goes loading once and then arrives whole,
+// once, already holding the write; no page redraws from a half-made or an older value.
+void TestProviders::oneWriteReachesEveryViewOnce()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    LocationInput input;
+    input.name = QStringLiteral("Box");
+    input.innerSize = InnerSize{50, 50, 50};
+    const QString box = await(hub.repo().addLocation(input));
+    await(hub.repo().importLots({{part3001, transRed, newCondition, box, QString(), 2},
+                                 {QStringLiteral("3003"), 0, newCondition, std::nullopt, QString(), 5}}));
+    await(hub.repo().addWanted({{part3001, transRed, QStringLiteral("X"), QString(), 9}}));
+
+    struct Seen
+    {
+        int loading = 0;
+        QStringList ready; // what each ready value showed
+    };
+    QHash<QString, Seen> seenBy;
+    const auto follow = [&](ProviderBase &cell, std::function<QString()> show) {
+        cell.watch(hub.context.get(), [&cell, show, &seenBy] {
+            Seen &s = seenBy[cell.objectName()];
+            if (cell.isLoading())
+                ++s.loading;
+            else
+                s.ready << (cell.isReady() ? show() : QStringLiteral("failed ") + cell.error());
+        });
+    };
+    follow(p.inventoryRowsProvider(), [&] { return QString::number(piecesOf(*p.inventoryRowsProvider().value())); });
+    follow(p.wantedRowsProvider(), [&] { return QString::number(p.wantedRowsProvider().value()->first().have); });
+    follow(p.occupancyProvider(),
+           [&] { return QString::number(p.occupancyProvider().value()->of(box).value_or(Occupancy{}).pieces); });
+    follow(p.placementPlannerProvider(), [&] {
+        QStringList unplaced;
+        for (const Lot &lot : p.placementPlannerProvider().value()->unplaced())
+            unplaced << QStringLiteral("%1x%2").arg(lot.partNum).arg(lot.quantity);
+        return unplaced.join(QLatin1Char(','));
+    });
+    QTRY_VERIFY(!seen(p).isEmpty());
+    settle();
+    seenBy.clear();
+
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, box));
+    QTRY_VERIFY(seenBy.size() == 4 && std::all_of(seenBy.cbegin(), seenBy.cend(), [](const Seen &s) {
+                    return !s.ready.isEmpty();
+                }));
+    settle(200);
+    const QHash<QString, QStringList> expected = {
+        {QStringLiteral("inventoryRowsProvider"), {QStringLiteral("11")}},
+        {QStringLiteral("wantedRowsProvider"), {QStringLiteral("6")}},
+        {QStringLiteral("occupancyProvider"), {QStringLiteral("6")}},
+        {QStringLiteral("placementPlannerProvider"), {QStringLiteral("3003x5")}},
+    };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const Seen s = seenBy.value(it.key());
+        QCOMPARE((std::pair{it.key(), s.ready}), (std::pair{it.key(), it.value()}));
+        QCOMPARE((std::pair{it.key(), s.loading}), (std::pair{it.key(), 1}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProviders)
