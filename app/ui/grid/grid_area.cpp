@@ -209,6 +209,12 @@ QHash<QString, QRectF> GridArea::pictureRects() const
     return rects;
 }
 
+QStringList GridArea::countLines(const QString &id) const
+{
+    const auto index = m_tileIndex.constFind(id);
+    return index == m_tileIndex.cend() ? QStringList() : m_frames.value(*index).countLines;
+}
+
 void GridArea::resizeEvent(QResizeEvent *)
 {
     m_overlay->setGeometry(rect());
@@ -286,14 +292,17 @@ GridArea::TileFrame GridArea::frameOf(const GridTile &tile) const
         frame.handle = QRectF(content.center().x() - plan.handleWidth / 2, top + 3, plan.handleWidth, 4);
         top += 10;
     }
-    // What does not fit between the label and the bar gives way: the count to one line, then
-    // the colour dots, then the count itself.
+    // What does not fit between the label and the bar gives way: the colour dots, then the
+    // count itself. The count keeps to one line, so that the dots of a row of tiles stand in
+    // line: the pieces and the fill when both fit, else the pieces alone (the bar shows the fill).
     if (plan.pieceCount) {
         const QFont countFont = boldFont(TextRole::labelSmall);
-        const QString text = countText(this, tile);
-        frame.countLines = fitTextLines(text, countFont, content.width(), 2);
-        if (linesHeight(frame.countLines, countFont) > bottom - top)
-            frame.countLines = fitTextLines(text, countFont, content.width(), 1);
+        const QFontMetricsF countMetrics(countFont);
+        QString text = countText(this, tile);
+        if (countMetrics.horizontalAdvance(text) > content.width())
+            text = formatNumber(this, tile.pieces);
+        if (countMetrics.horizontalAdvance(text) <= content.width())
+            frame.countLines = QStringList{text};
         const double height = linesHeight(frame.countLines, countFont);
         if (height <= bottom - top) {
             frame.count = QRectF(content.left(), bottom - height, content.width(), height);

@@ -74,6 +74,8 @@ public:
     QRectF tileRect(const QString &id) const;
     // The tiles that show their biggest lot's picture, with the picture's rectangle.
     QHash<QString, QRectF> pictureRects() const;
+    // The lines of a tile's count as drawn (none when it shows no count).
+    QStringList countLines(const QString &id) const;
 
 Q_SIGNALS:
     void tileTapped(const QString &id);

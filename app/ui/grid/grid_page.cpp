@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
@@ -27,6 +28,7 @@
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/language.h"
+#include "ui/shared/menu_item.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/screen_size.h"
@@ -101,6 +103,9 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
     m_edit = m_bar->addIconAction(QStringLiteral("edit"), QString());
     m_labels = m_bar->addIconAction(QStringLiteral("qr_code"), QString());
     m_contents = m_bar->addIconAction(QStringLiteral("inventory_2"), QString());
+    // On a narrow window the place's actions wait in a menu: the title keeps the room for the name.
+    m_more = m_bar->addIconAction(QStringLiteral("more_vert"), QString());
+    m_more->hide();
     column->addWidget(m_bar);
 
     m_body = new QStackedWidget(this);
@@ -144,6 +149,7 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
         if (const std::optional<Location> place = currentPlace())
             routes::openInventory(this, m_providers, place->id);
     });
+    connect(m_more, &QToolButton::clicked, this, &GridPage::showMoreMenu);
     connect(m_fab, &QPushButton::clicked, this,
             [this] { routes::openQuickAdd(this, m_providers, {.placeId = m_locationId}); });
 
@@ -152,6 +158,7 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
         m_edit->setToolTip(l.editLocation());
         m_labels->setToolTip(l.printLabels());
         m_contents->setToolTip(l.showContents());
+        m_more->setToolTip(l.moreActions());
         m_fab->setLabel(l.quickAddTitle());
         m_notFound->setTitle(l.labelLocationNotFound());
     });
@@ -229,7 +236,7 @@ void GridPage::rebuild()
         m_bar->setTitle(QString());
         for (QWidget *action : {static_cast<QWidget *>(m_modeSwitch), static_cast<QWidget *>(m_edit),
                                 static_cast<QWidget *>(m_labels), static_cast<QWidget *>(m_contents),
-                                static_cast<QWidget *>(m_fab)})
+                                static_cast<QWidget *>(m_more), static_cast<QWidget *>(m_fab)})
             action->hide();
         return;
     }
@@ -242,9 +249,10 @@ void GridPage::showPlace(const LocationTree &tree, const Location &place)
     m_shownNarrow = narrow;
     const bool grid = hasGrid(place);
     m_bar->setTitle(pageTitle(narrow, place, tree));
-    m_edit->show();
-    m_labels->show();
-    m_contents->show();
+    m_edit->setVisible(!narrow);
+    m_labels->setVisible(!narrow);
+    m_contents->setVisible(!narrow);
+    m_more->setVisible(narrow);
     m_modeSwitch->setVisible(grid && !narrow);
 
     if (!grid) {
@@ -288,6 +296,20 @@ void GridPage::showPlace(const LocationTree &tree, const Location &place)
     m_view->setState(std::move(state));
     m_body->setCurrentWidget(m_view);
     m_fab->setVisible(mode == GridMode::use);
+}
+
+void GridPage::showMoreMenu()
+{
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    QMenu *menu = createMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The same actions as the buttons a wider window shows.
+    const QList<QToolButton *> buttons{m_edit, m_labels, m_contents};
+    menuItem(menu, 0, QStringLiteral("edit"), l.editLocation());
+    menuItem(menu, 1, QStringLiteral("qr_code"), l.printLabels());
+    menuItem(menu, 2, QStringLiteral("inventory_2"), l.showContents());
+    connect(menu, &QMenu::triggered, this, [buttons](QAction *entry) { buttons.value(entry->data().toInt())->click(); });
+    menu->popup(m_more->mapToGlobal(QPoint(m_more->width() - menu->sizeHint().width(), m_more->height())));
 }
 
 QFuture<void> GridPage::createGrid(int rows, int cols, bool fill)

@@ -56,6 +56,8 @@ public:
     std::optional<QString> placingId() const { return m_placingId; }
     TopBar *topBar() const { return m_bar; }
     SegmentedSwitch *modeSwitch() const { return m_modeSwitch; }
+    // The menu of the place's actions that stands for their buttons on a narrow window.
+    QToolButton *moreButton() const { return m_more; }
     QToolButton *editButton() const { return m_edit; }
     QToolButton *labelsButton() const { return m_labels; }
     QToolButton *contentsButton() const { return m_contents; }
@@ -75,6 +77,7 @@ private:
     void showPlace(const archive::LocationTree &tree, const archive::Location &place);
     // Rebuilds when the window crossed the narrow width since the place was last shown.
     void followWidth();
+    void showMoreMenu();
     bool isNarrow() const;
 
     // Set-up and toolbar.
@@ -111,6 +114,7 @@ private:
     QToolButton *m_edit;
     QToolButton *m_labels;
     QToolButton *m_contents;
+    QToolButton *m_more;
     QStackedWidget *m_body;
     QProgressBar *m_loading;
     EmptyState *m_notFound;

@@ -57,9 +57,13 @@ GridView::GridView(QWidget *parent)
     connect(m_fill, &QPushButton::clicked, this, &GridView::fillRequested);
     connect(m_remove, &QPushButton::clicked, this, &GridView::removeRequested);
 
-    m_hint = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, this);
-    m_hint->setContentsMargins(16, 8, 16, 0);
-    column->addWidget(m_hint);
+    // In a box of its own: the style sheet takes a label's own margins away.
+    auto *hintBox = new QWidget(this);
+    auto *hintLayout = new QVBoxLayout(hintBox);
+    hintLayout->setContentsMargins(16, 8, 16, 0);
+    m_hint = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, hintBox);
+    hintLayout->addWidget(m_hint);
+    column->addWidget(hintBox);
 
     m_area = new GridArea(this);
     m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

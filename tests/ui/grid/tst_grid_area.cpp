@@ -61,6 +61,8 @@ private Q_SLOTS:
     void boxShowsWhatCommittingDoes();
     void useModeTapsAndLongPresses();
     void tilesAndHighlight();
+    void countKeepsToOneLine_data();
+    void countKeepsToOneLine();
 
 private:
     l10n::LocalizationScope m_scope;
@@ -242,6 +244,38 @@ void TestGridArea::tilesAndHighlight()
     m_area->setHighlight(QStringLiteral("tall"));
     QCOMPARE(fillOf("tall"), colors.primaryContainer());
     QCOMPARE(m_area->tileRect("tall"), QRectF(16 + 2, 16 + 50 + 2, 46, 96));
+}
+
+void TestGridArea::countKeepsToOneLine_data()
+{
+    QTest::addColumn<int>("cellSize");
+    QTest::addColumn<QStringList>("lines");
+    // 145 pieces filling 132 %: both where they fit on one line, the pieces alone where not.
+    QTest::newRow("wide tile") << 120 << QStringList{QStringLiteral("145 \u00B7 132%")};
+    QTest::newRow("narrow tile") << 60 << QStringList{QStringLiteral("145")};
+}
+
+void TestGridArea::countKeepsToOneLine()
+{
+    QFETCH(int, cellSize);
+    QFETCH(QStringList, lines);
+    const QList<Location> places{inCell(place("d", "cab"), 0, 0)};
+    const GridOccupancy grid(1, 1, places);
+    GridTile tile;
+    tile.place = places.constFirst();
+    tile.cell = *grid.cellOf(QStringLiteral("d"));
+    tile.pieces = 145;
+    tile.lots = 3;
+    archive::Occupancy occupancy;
+    occupancy.volume = 100;
+    occupancy.fillFactor = 1;
+    occupancy.used = 132;
+    occupancy.pieces = 145;
+    tile.occupancy = occupancy;
+    m_area->resize(cellSize + 32, cellSize + 32);
+    m_area->setContent(grid, {tile});
+    m_area->setMode(GridMode::use);
+    QCOMPARE(m_area->countLines(QStringLiteral("d")), lines);
 }
 
 QTEST_MAIN(TestGridArea)

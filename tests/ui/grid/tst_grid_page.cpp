@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -466,9 +467,9 @@ void TestGridPage::pushedPageFollowsTheWindowWidth_data()
     QTest::addColumn<bool>("grid");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("narrow grid") << 400 << true << "Cabinet";
-    QTest::newRow("narrow set-up") << 400 << false << "Cabinet";
-    QTest::newRow("wide grid") << 1000 << true << QStringLiteral("Room \u203A Cabinet");
+    QTest::newRow("narrow grid") << 400 << true << "Parts cabinet";
+    QTest::newRow("narrow set-up") << 400 << false << "Parts cabinet";
+    QTest::newRow("wide grid") << 1000 << true << QStringLiteral("Room \u203A Parts cabinet");
 }
 
 void TestGridPage::pushedPageFollowsTheWindowWidth()
@@ -488,7 +489,7 @@ void TestGridPage::pushedPageFollowsTheWindowWidth()
     room.name = QStringLiteral("Room");
     room.kind = LocationKind::warehouse;
     LocationInput cabinet;
-    cabinet.name = QStringLiteral("Cabinet");
+    cabinet.name = QStringLiteral("Parts cabinet");
     cabinet.kind = LocationKind::cabinet;
     cabinet.parentId = await(f.repo().addLocation(room));
     const QString id = await(f.repo().addLocation(cabinet));
@@ -505,6 +506,20 @@ void TestGridPage::pushedPageFollowsTheWindowWidth()
     QCOMPARE(page->topBar()->title(), title);
     QCOMPARE(page->modeSwitch()->isVisible(), grid && width >= GridPage::narrowBelow);
     QCOMPARE(page->gridView()->modeSwitch()->isVisible(), grid && width < GridPage::narrowBelow);
+    // The name stays whole on a narrow window: the place's actions wait in a menu there.
+    const bool narrow = width < GridPage::narrowBelow;
+    if (narrow)
+        QCOMPARE(page->topBar()->titleLabel()->text(), title);
+    QCOMPARE(page->moreButton()->isVisible(), narrow);
+    if (!narrow)
+        return;
+    QTest::mouseClick(page->moreButton(), Qt::LeftButton);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QCOMPARE(menu->actions().size(), 3);
+    // "Show contents" opens the place's inventory on top, as the button of a wider window does.
+    menu->actions().at(2)->trigger();
+    QTRY_COMPARE(stack->pushedPages().size(), 2);
 }
 
 QTEST_MAIN(TestGridPage)
