@@ -82,11 +82,12 @@ public:
                                          .cell = GridCell{0, col, 1, 1}}));
     }
 
-    // A lot without a place. The page lists the most recently changed first: one lot a
-    // millisecond, so that the order is certain.
+    // A lot without a place. The page lists the most recently changed first and the archive
+    // keeps times to the second: one lot a second, so that the order is certain.
     void unplaced(int color, qint64 quantity)
     {
-        QTest::qSleep(3);
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > second, 2000);
         await(repo().addStock(QStringLiteral("3001"), color, quantity, QStringLiteral("N"), std::nullopt));
     }
 
@@ -195,8 +196,8 @@ private Q_SLOTS:
 void TestPlacementPage::applySuggestionsThenUndo()
 {
     PageFixture f;
-    f.unplaced(4, 3);
     f.unplaced(1, 2);
+    f.unplaced(4, 3);
     f.open();
     QCOMPARE(f.page->summaryLabel()->text(),
              QStringLiteral("2 lots without a location: 2 with a suggestion. Tap a lot to pick another place."));
@@ -234,8 +235,8 @@ void TestPlacementPage::nothingToPlaceShowsOnlyTheEmptyState()
 void TestPlacementPage::leavingALotOutAndBack()
 {
     PageFixture f;
-    f.unplaced(4, 3);
     f.unplaced(1, 2);
+    f.unplaced(4, 3);
     f.open();
 
     // Unchecked: stays without a place, and the other lot is planned without it.
