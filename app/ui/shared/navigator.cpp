@@ -1,5 +1,7 @@
 #include "ui/shared/navigator.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPromise>
@@ -115,17 +117,24 @@ void Navigator::popPage(QWidget *page)
     if (index < 0)
         return;
     const QPointer<QWidget> focusBack = m_entries[index]->previousFocus;
-    while (m_entries.size() > index) {
-        Entry *entry = m_entries.last();
-        QWidget *gone = entry->page;
-        removeEntry(int(m_entries.size()) - 1);
+    // The entries that go, newest first, taken by identity: whoever waits for one of them may
+    // push a page at once (a page opened with what the left one gave), and that one stays.
+    QList<QWidget *> leaving;
+    for (int i = int(m_entries.size()) - 1; i >= index; --i)
+        leaving.append(m_entries[i]->page);
+    for (QWidget *gone : leaving) {
+        const auto entry = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                        [gone](const Entry *e) { return e->page == gone; });
+        if (entry == m_entries.cend())
+            continue;
+        removeEntry(int(entry - m_entries.cbegin()));
         if (gone) {
             gone->hide();
             // Later: the page may be inside the handler of its own back button.
             gone->deleteLater();
         }
     }
-    if (focusBack && focusBack->isVisible() && focusBack->isEnabled())
+    if (m_entries.size() == index && focusBack && focusBack->isVisible() && focusBack->isEnabled())
         focusBack->setFocus(Qt::OtherFocusReason);
 }
 

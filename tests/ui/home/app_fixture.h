@@ -19,6 +19,7 @@
 #include "support/test_support.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
+#include "ui/recognition/fake_camera.h"
 #include "ui/shared/message_area.h"
 #include "ui/view_test_support.h"
 
@@ -35,6 +36,7 @@ public:
             prepare(dir.path());
         applyTheme();
         pointCatalogServerAtNothing();
+        ui::recognition::setCameraSystem(&cameras);
         services = AppServices::initialize(dir.path());
         if (language)
             setPreferences({.languageCode = LanguageChoice{language}});
@@ -49,6 +51,7 @@ public:
         app.reset();
         providers.reset();
         services.reset();
+        ui::recognition::setCameraSystem(nullptr);
     }
 
     // Shows the window and waits until it is active.
@@ -80,6 +83,8 @@ public:
     }
 
     QTemporaryDir dir;
+    // No test reaches the computer's cameras: these list none unless a test adds one.
+    ui::recognition::FakeCameraSystem cameras;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<Providers> providers;
     std::unique_ptr<ui::KelvaraApp> app;

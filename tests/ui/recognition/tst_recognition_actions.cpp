@@ -17,6 +17,7 @@
 #include "support/fake_brickognize.h"
 #include "support/test_support.h"
 #include "ui/file_dialog_driver.h"
+#include "ui/recognition/recognition_fixture.h"
 #include "ui/recognition/photo_picker.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/shared/alert_dialog.h"
@@ -43,22 +44,7 @@ QHash<QString, QByteArray> recognitionDump()
     return dump;
 }
 
-// A picker that gives what the test says, and counts its uses.
-class ScriptedPicker : public PhotoFilePicker
-{
-public:
-    QStringList files;
-    std::optional<PickerException> failure;
-    QList<bool> asked; // several?
-
-    QFuture<QStringList> pickImages(QWidget *, bool several) override
-    {
-        asked.append(several);
-        if (failure)
-            return QtFuture::makeExceptionalFuture<QStringList>(std::make_exception_ptr(*failure));
-        return QtFuture::makeReadyFuture(files);
-    }
-};
+using test::ScriptedPicker;
 
 // The service graph in a temporary folder with the small catalogue installed through a real
 // update, the hub over it, the fake recognition service, and a shown English window.

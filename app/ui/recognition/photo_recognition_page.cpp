@@ -1,0 +1,452 @@
+#include "ui/recognition/photo_recognition_page.h"
+
+#include <memory>
+
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QGraphicsOpacityEffect>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/icons.h"
+#include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/photo_page_rules.h"
+#include "ui/recognition/recognition_actions.h"
+#include "ui/recognition/viewfinder.h"
+#include "ui/shared/color_dot.h"
+#include "ui/shared/language.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/navigator.h"
+#include "ui/shared/part_image.h"
+#include "ui/shared/top_bar.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui::recognition {
+
+using kelvara::recognition::PhotoRecognition;
+using kelvara::recognition::RecognitionPhoto;
+using kelvara::recognition::recognitionPercent;
+
+namespace {
+
+constexpr int thumbnailSize = 64;
+constexpr int candidateImageSize = 48;
+
+// The panel's ground: the surface colour.
+class Surface : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Theme::current().colors.surface());
+    }
+};
+
+// The failure's own text, as the service client or the catalogue gave it.
+QString failureText(QFuture<PhotoRecognition> done)
+{
+    try {
+        done.waitForFinished();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QString();
+}
+
+} // namespace
+
+// --- PhotoThumbnail ---
+
+PhotoThumbnail::PhotoThumbnail(int size, QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
+{
+    setFixedSize(size, size);
+}
+
+void PhotoThumbnail::setPhoto(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    // Decoded no larger than the square needs on a screen of twice the density: a camera's
+    // picture decodes in a fraction of the time.
+    const QSize full = reader.size();
+    const int side = m_size * 2;
+    if (full.isValid() && full.width() > side && full.height() > side)
+        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    m_image = reader.read();
+    update();
+}
+
+void PhotoThumbnail::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.setClipPath(clip);
+    painter.fillRect(rect(), Theme::current().colors.surfaceContainerHighest());
+    if (m_image.isNull())
+        return;
+    // Cropped to fill the square, from the middle.
+    const QSizeF shown = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
+    painter.drawImage(target, m_image);
+}
+
+// --- RecognitionView ---
+
+RecognitionView::RecognitionView(Providers &providers, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages);
+
+    // Running: the progress indicator, 12 above its text, 24 of room above and below.
+    auto *running = new QWidget;
+    auto *runningLayout = new QVBoxLayout(running);
+    runningLayout->setContentsMargins(0, 24, 0, 24);
+    runningLayout->setSpacing(12);
+    auto *progress = new QProgressBar(running);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(160);
+    runningLayout->addWidget(progress, 0, Qt::AlignHCenter);
+    m_running = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, running);
+    m_running->setAlignment(Qt::AlignHCenter);
+    runningLayout->addWidget(m_running);
+    runningLayout->addStretch(1);
+    m_pages->addWidget(running);
+
+    // Failed: the failure's text, 8 above Retry.
+    auto *failed = new QWidget;
+    auto *failedLayout = new QVBoxLayout(failed);
+    failedLayout->setContentsMargins(0, 0, 0, 0);
+    failedLayout->setSpacing(8);
+    m_failure = createLabel(TextRole::bodyMedium, ColorRole::error, failed);
+    failedLayout->addWidget(m_failure);
+    m_retry = new QPushButton(failed);
+    m_retry->setIcon(icon(QStringLiteral("refresh")));
+    styleButton(m_retry, ButtonKind::text);
+    failedLayout->addWidget(m_retry, 0, Qt::AlignLeft);
+    failedLayout->addStretch(1);
+    m_pages->addWidget(failed);
+
+    // Done: the likely colour, then the candidates (or no match).
+    auto *done = new QWidget;
+    auto *doneLayout = new QVBoxLayout(done);
+    doneLayout->setContentsMargins(0, 0, 0, 0);
+    doneLayout->setSpacing(0);
+    m_colorLine = new QWidget(done);
+    auto *colorRow = new QHBoxLayout(m_colorLine);
+    colorRow->setContentsMargins(0, 0, 0, 8);
+    colorRow->setSpacing(8);
+    m_colorDot = new ColorDot(std::nullopt, 18, m_colorLine);
+    colorRow->addWidget(m_colorDot, 0, Qt::AlignVCenter);
+    m_colorText = createLabel(TextRole::bodyMedium, ColorRole::onSurface, m_colorLine);
+    colorRow->addWidget(m_colorText, 1);
+    doneLayout->addWidget(m_colorLine);
+
+    m_rowBox = new QWidget;
+    m_rowLayout = new QVBoxLayout(m_rowBox);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    m_pickHint = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, m_rowBox);
+    m_rowLayout->addWidget(m_pickHint);
+    m_rowLayout->addSpacing(4);
+    m_rowLayout->addStretch(1);
+    m_list = new QScrollArea(done);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWidgetResizable(true);
+    m_list->setWidget(m_rowBox);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_rowBox->setAutoFillBackground(false);
+    doneLayout->addWidget(m_list, 1);
+    m_noMatch = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, done);
+    m_noMatch->setContentsMargins(0, 16, 0, 16);
+    doneLayout->addWidget(m_noMatch);
+    doneLayout->addStretch(0);
+    m_pages->addWidget(done);
+
+    connect(m_retry, &QPushButton::clicked, this, &RecognitionView::retryRequested);
+    m_providers.colorsByIdProvider().watch(this, [this] { showColor(); });
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &) { retranslate(); });
+}
+
+void RecognitionView::showRunning()
+{
+    m_state = State::running;
+    m_recognition.reset();
+    m_pages->setCurrentIndex(0);
+}
+
+void RecognitionView::showFailure(const QString &error)
+{
+    m_state = State::failed;
+    m_error = error;
+    m_recognition.reset();
+    retranslate();
+    m_pages->setCurrentIndex(1);
+}
+
+void RecognitionView::showResults(const PhotoRecognition &recognition)
+{
+    m_state = State::done;
+    m_recognition = recognition;
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (qsizetype i = 0; i < recognition.candidates.size(); ++i) {
+        const kelvara::recognition::RecognitionCandidate &candidate = recognition.candidates[i];
+        auto *row = new ListTile(m_rowBox);
+        row->setLeading(new PartImage(candidate.recognized.loadableImgUrl(), candidateImageSize));
+        row->setHorizontalTitleGap(12);
+        row->setTitle(candidateTitle(candidate));
+        row->titleLabel()->setWordWrap(false);
+        QLabel *percent = createLabel(TextRole::labelLarge, ColorRole::onSurfaceVariant);
+        percent->setWordWrap(false);
+        percent->setText(recognitionPercent(candidate.recognized.score));
+        row->setTrailing(percent);
+        if (const std::optional<catalog::PartSearchResult> part = pickedPart(recognition, i)) {
+            row->setActivatable(true);
+            connect(row, &ListTile::activated, this, [this, part = *part] { Q_EMIT partPicked(part); });
+        } else {
+            // Greyed, and deaf to taps: there is no catalogue part to give.
+            row->setEnabled(false);
+            auto *grey = new QGraphicsOpacityEffect(row);
+            grey->setOpacity(0.38);
+            row->setGraphicsEffect(grey);
+        }
+        // Before the stretch at the end.
+        m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
+        m_rows.append(row);
+    }
+    const bool any = !recognition.candidates.isEmpty();
+    m_list->setVisible(any);
+    m_noMatch->setVisible(!any);
+    retranslate();
+    showColor();
+    m_pages->setCurrentIndex(2);
+}
+
+void RecognitionView::showColor()
+{
+    const std::optional<catalog::CatalogColor> color =
+        m_recognition ? likelyColor(*m_recognition, m_providers.colorsByIdProvider().value()) : std::nullopt;
+    m_colorLine->setVisible(color.has_value());
+    if (!color)
+        return;
+    m_colorDot->setColor(color);
+    m_colorText->setText(l10n::AppLocalizations::of(this).photoLikelyColor(
+        color->name, recognitionPercent(m_recognition->color->score)));
+}
+
+void RecognitionView::retranslate()
+{
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    m_running->setText(l.photoRecognizing());
+    m_failure->setText(l.photoFailed(m_error));
+    m_retry->setText(l.photoRetry());
+    m_pickHint->setText(l.photoPickHint());
+    m_noMatch->setText(l.photoNoMatch());
+    if (m_recognition)
+        for (qsizetype i = 0; i < m_rows.size() && i < m_recognition->candidates.size(); ++i)
+            m_rows[i]->setSubtitle(candidateSubtitle(l, m_recognition->candidates[i]));
+    showColor();
+}
+
+// --- PhotoRecognitionPage ---
+
+PhotoRecognitionPage::PhotoRecognitionPage(Providers &providers, CameraSystem &cameras, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    m_camera = new LiveRecognitionCamera(this, [this](const RecognitionPhoto &photo) { return recognize(photo); }, cameras);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new TopBar(this);
+    column->addWidget(m_topBar);
+    auto *body = new QWidget(this);
+    m_split = new QBoxLayout(QBoxLayout::LeftToRight, body);
+    m_split->setContentsMargins(0, 0, 0, 0);
+    m_split->setSpacing(0);
+    m_viewfinder = m_camera->buildViewfinder(false, body);
+    m_viewfinder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_split->addWidget(m_viewfinder);
+    m_split->addWidget(buildPanel());
+    column->addWidget(body, 1);
+
+    connect(m_camera, &LiveRecognitionCamera::changed, this, &PhotoRecognitionPage::refresh);
+    connect(m_capture, &QPushButton::clicked, m_camera, &LiveRecognitionCamera::captureNow);
+    connect(m_file, &QPushButton::clicked, this, &PhotoRecognitionPage::pickFile);
+    connect(m_recognition, &RecognitionView::retryRequested, this, &PhotoRecognitionPage::retry);
+    connect(m_recognition, &RecognitionView::partPicked, this, [this](const catalog::PartSearchResult &part) {
+        Q_EMIT partPicked(part);
+        leavePage(this);
+    });
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_topBar->setTitle(l.photoRecognize());
+        m_capture->setText(l.photoCaptureNow());
+        m_file->setToolTip(l.photoChooseFile());
+        m_hint->setText(l.photoLiveHintManual());
+        m_poweredBy->setText(l.photoPoweredBy());
+    });
+    arrange();
+    refresh();
+}
+
+QWidget *PhotoRecognitionPage::buildPanel()
+{
+    m_panel = new Surface;
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(12);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_capture = new QPushButton(m_panel);
+    m_capture->setIcon(icon(QStringLiteral("photo_camera")));
+    styleButton(m_capture, ButtonKind::filled);
+    buttons->addWidget(m_capture, 1);
+    m_file = new QPushButton(m_panel);
+    m_file->setIcon(icon(QStringLiteral("photo_library")));
+    styleButton(m_file, ButtonKind::outlined);
+    buttons->addWidget(m_file);
+    column->addLayout(buttons);
+
+    m_state = new QStackedWidget(m_panel);
+    m_hint = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_state->addWidget(m_hint);
+    auto *photoRow = new QWidget;
+    auto *row = new QHBoxLayout(photoRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_thumbnail = new PhotoThumbnail(thumbnailSize, photoRow);
+    row->addWidget(m_thumbnail, 0, Qt::AlignTop);
+    m_recognition = new RecognitionView(m_providers, photoRow);
+    row->addWidget(m_recognition, 1);
+    m_state->addWidget(photoRow);
+    column->addWidget(m_state, 1);
+
+    m_poweredBy = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, m_panel);
+    m_poweredBy->setAlignment(Qt::AlignRight);
+    column->addWidget(m_poweredBy);
+    return m_panel;
+}
+
+void PhotoRecognitionPage::pickFile()
+{
+    if (m_camera->isBusy())
+        return;
+    pickRecognitionPhoto(this).then(this, [this](const std::optional<RecognitionPhoto> &photo) {
+        if (photo)
+            m_camera->processPhoto(*photo);
+    });
+}
+
+void PhotoRecognitionPage::retry()
+{
+    if (m_lastPhoto)
+        m_camera->processPhoto(*m_lastPhoto);
+}
+
+QFuture<void> PhotoRecognitionPage::recognize(const RecognitionPhoto &photo)
+{
+    const int number = ++m_photoNumber;
+    QFuture<PhotoRecognition> recognition = recognizePhoto(m_providers, photo);
+    m_lastPhoto = photo;
+    m_thumbnail->setPhoto(photo.bytes);
+    m_recognition->showRunning();
+    m_state->setCurrentIndex(1);
+    // Ends, failed or not, once the answer is shown: the camera takes the next photo then. A
+    // failure is shown here rather than passed on.
+    return recognition.then(this, [this, number](const QFuture<PhotoRecognition> &done) {
+        if (number != m_photoNumber)
+            return;
+        const QString failure = failureText(done);
+        if (done.resultCount() > 0)
+            m_recognition->showResults(done.result());
+        else
+            m_recognition->showFailure(failure);
+    });
+}
+
+void PhotoRecognitionPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void PhotoRecognitionPage::arrange()
+{
+    const bool sideBySide = photoPageSideBySide(width());
+    if (m_arranged && sideBySide == m_sideBySide)
+        return;
+    m_arranged = true;
+    m_sideBySide = sideBySide;
+    if (sideBySide) {
+        m_split->setDirection(QBoxLayout::LeftToRight);
+        m_panel->setFixedWidth(photoPanelWidth);
+        m_panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        m_split->setStretch(0, 1);
+        m_split->setStretch(1, 0);
+    } else {
+        m_split->setDirection(QBoxLayout::TopToBottom);
+        m_panel->setMinimumWidth(0);
+        m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        m_split->setStretch(0, 3);
+        m_split->setStretch(1, 2);
+    }
+}
+
+void PhotoRecognitionPage::refresh()
+{
+    m_capture->setEnabled(m_camera->controller() != nullptr);
+}
+
+// --- recognizePartFromPhoto ---
+
+QFuture<std::optional<catalog::PartSearchResult>> recognizePartFromPhoto(QWidget *context, Providers &providers)
+{
+    QPointer<QWidget> caller(context);
+    return confirmPhotoUpload(context, providers)
+        .then(qApp,
+              [caller, &providers](bool accepted) {
+                  if (!accepted || !caller)
+                      return QtFuture::makeReadyFuture(std::optional<catalog::PartSearchResult>());
+                  auto *page = new PhotoRecognitionPage(providers);
+                  auto picked = std::make_shared<std::optional<catalog::PartSearchResult>>();
+                  QObject::connect(page, &PhotoRecognitionPage::partPicked, page,
+                                   [picked](const catalog::PartSearchResult &part) { *picked = part; });
+                  return pushPage(caller, page).then([picked] { return *picked; });
+              })
+        .unwrap();
+}
+
+} // namespace kelvara::ui::recognition
