@@ -12,6 +12,7 @@
 #include "ui/locations/locations_page.h"
 #include "ui/placement/placement_page.h"
 #include "ui/quick_add/quick_add_panel.h"
+#include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/message_area.h"
@@ -160,11 +161,9 @@ QFuture<bool> confirmPhotoUpload(QWidget *context, Providers &providers)
     return recognition::confirmPhotoUpload(context, providers);
 }
 
-QFuture<std::optional<catalog::PartSearchResult>> recognizePart(QWidget *context, Providers &)
+QFuture<std::optional<catalog::PartSearchResult>> recognizePart(QWidget *context, Providers &providers)
 {
-    return standInPage(context, QStringLiteral("photo_camera"), &L::photoRecognize).then([] {
-        return std::optional<catalog::PartSearchResult>();
-    });
+    return recognition::recognizePartFromPhoto(context, providers);
 }
 
 QFuture<void> importFile(QWidget *context, Providers &, const ImportOptions &)

@@ -223,9 +223,10 @@ void TestHomePage::topBarOpensPagesOnTop()
     QVERIFY(f.home()->isVisible());
     QCOMPARE(f.home()->destination(), HomeDestination::overview);
 
-    // Escape leaves a page too.
+    // Escape leaves a page too (the photo finder's, once photos may be sent).
+    f.setPreferences({.photoRecognitionAccepted = true});
     QTest::mouseClick(f.home()->photoButton(), Qt::LeftButton);
-    QVERIFY(navigator.canPop());
+    QTRY_VERIFY(navigator.canPop());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : navigator.top(), Qt::Key_Escape);
     QVERIFY(!navigator.canPop());
 }

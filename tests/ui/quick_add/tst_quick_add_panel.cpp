@@ -187,8 +187,8 @@ struct QuickAdd : test::AppFixture
         const QList<QWidget *> pages = Navigator::of(home()).pushedPages();
         if (pages.isEmpty())
             return QStringLiteral("-");
-        auto *standIn = qobject_cast<PlaceholderPage *>(pages.constLast());
-        return standIn ? standIn->topBar()->title() : QStringLiteral("?");
+        auto *bar = pages.constLast()->findChild<TopBar *>();
+        return bar ? bar->title() : QStringLiteral("?");
     }
 
     // Chooses the part and waits until it is the chosen one.
