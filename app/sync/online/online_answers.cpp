@@ -1,0 +1,282 @@
+#include "sync/online/online_answers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <QRegularExpression>
+#include <QVariant>
+#include <QTimeZone>
+
+namespace kelvara::sync {
+
+namespace {
+
+constexpr std::array<std::pair<OnlineError, const char *>, 15> kinds{{
+    {OnlineError::invalidRequest, "richiesta-non-valida"},
+    {OnlineError::invalidArchive, "archivio-non-valido"},
+    {OnlineError::invalidToken, "token-non-valido"},
+    {OnlineError::invalidCode, "codice-non-valido"},
+    {OnlineError::notFound, "non-trovato"},
+    {OnlineError::codeUsed, "codice-usato"},
+    {OnlineError::deviceLimit, "limite-dispositivi"},
+    {OnlineError::codeExpired, "codice-scaduto"},
+    {OnlineError::tooLarge, "troppo-grande"},
+    {OnlineError::quotaExceeded, "quota-superata"},
+    {OnlineError::tooManyRequests, "troppe-richieste"},
+    {OnlineError::uploadLimit, "limite-upload"},
+    {OnlineError::server, "errore-server"},
+    {OnlineError::unreachable, ""},
+    {OnlineError::unexpected, ""},
+}};
+
+constexpr std::array<const char *, 15> memberNames{
+    "invalidRequest", "invalidArchive", "invalidToken", "invalidCode",     "notFound",
+    "codeUsed",       "deviceLimit",    "codeExpired",  "tooLarge",        "quotaExceeded",
+    "tooManyRequests", "uploadLimit",   "server",       "unreachable",     "unexpected",
+};
+
+QString exceptionText(OnlineError error, const std::optional<int> &status, const std::optional<QString> &message)
+{
+    QString text = QStringLiteral("OnlineException(") + memberName(error);
+    if (status)
+        text += QStringLiteral(", ") + QString::number(*status);
+    if (message)
+        text += QStringLiteral(": ") + *message;
+    return text + QLatin1Char(')');
+}
+
+[[noreturn]] void wrongType(const char *key, const char *expected)
+{
+    throw OnlineAnswerError(QStringLiteral("Risposta non valida: «%1» non è %2").arg(QLatin1String(key), QLatin1String(expected)));
+}
+
+[[noreturn]] void missing(const char *key)
+{
+    throw OnlineAnswerError(QStringLiteral("Risposta non valida: manca «%1»").arg(QLatin1String(key)));
+}
+
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+std::optional<QString> optionalText(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isString())
+        wrongType(key, "un testo");
+    return value.toString();
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return optionalText(object, key).value_or(QString());
+}
+
+QString requiredText(const QJsonObject &object, const char *key)
+{
+    if (const std::optional<QString> value = optionalText(object, key))
+        return *value;
+    missing(key);
+}
+
+// A number with its fraction cut off; `fallback` when missing.
+qint64 number(const QJsonObject &object, const char *key, qint64 fallback = 0)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (absent(value))
+        return fallback;
+    if (!value.isDouble())
+        wrongType(key, "un numero");
+    // Qt keeps whole numbers that fit 64 bits exact; anything else arrives as a double.
+    const QVariant exact = value.toVariant();
+    if (exact.typeId() == QMetaType::LongLong)
+        return exact.toLongLong();
+    const double real = std::trunc(value.toDouble());
+    if (!std::isfinite(real) || std::abs(real) >= 9.2e18)
+        wrongType(key, "un numero intero");
+    return qint64(real);
+}
+
+QJsonObject requiredObject(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (absent(value))
+        missing(key);
+    if (!value.isObject())
+        wrongType(key, "un oggetto");
+    return value.toObject();
+}
+
+} // namespace
+
+QString errorCode(OnlineError error)
+{
+    return QString::fromLatin1(kinds[std::size_t(error)].second);
+}
+
+QString memberName(OnlineError error)
+{
+    return QString::fromLatin1(memberNames[std::size_t(error)]);
+}
+
+QString textForm(OnlineError error)
+{
+    return QStringLiteral("OnlineError.") + memberName(error);
+}
+
+OnlineError onlineErrorFromCode(const std::optional<QString> &code, int status)
+{
+    if (code && !code->isEmpty()) {
+        for (const auto &[kind, name] : kinds) {
+            if (*code == QLatin1String(name))
+                return kind;
+        }
+    }
+    return status < 500 ? OnlineError::unexpected : OnlineError::server;
+}
+
+OnlineException::OnlineException(OnlineError error, std::optional<int> status, std::optional<std::chrono::seconds> retryAfter,
+                                 std::optional<QString> message)
+    : std::runtime_error(exceptionText(error, status, message).toStdString())
+    , m_error(error)
+    , m_status(status)
+    , m_retryAfter(retryAfter)
+    , m_message(std::move(message))
+{
+}
+
+OnlineAnswerError::OnlineAnswerError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+OnlineAccount OnlineAccount::fromJson(const QJsonObject &o)
+{
+    OnlineAccount account;
+    account.name = text(o, "nome");
+    account.quotaBytes = number(o, "quota_byte");
+    account.usedBytes = number(o, "usati_byte");
+    account.deviceCount = number(o, "dispositivi");
+    account.maxDevices = number(o, "dispositivi_max");
+    account.uploadsToday = number(o, "upload_oggi");
+    account.maxUploadsPerDay = number(o, "upload_max_giorno");
+    return account;
+}
+
+OnlineDevice OnlineDevice::fromJson(const QJsonObject &o)
+{
+    OnlineDevice device;
+    device.deviceId = requiredText(o, "device_id");
+    device.name = text(o, "nome");
+    device.platform = text(o, "piattaforma");
+    device.appVersion = optionalText(o, "versione_app");
+    device.lastSeen = onlineDateFromJson(o.value(QLatin1String("ultimo_accesso")));
+    device.isThisDevice = o.value(QLatin1String("questo")) == QJsonValue(true);
+    return device;
+}
+
+PairingCode PairingCode::fromJson(const QJsonObject &o)
+{
+    PairingCode pairing;
+    pairing.code = requiredText(o, "codice");
+    const std::optional<QDateTime> expiresAt = onlineDateFromJson(o.value(QLatin1String("scade_alle")));
+    if (!expiresAt)
+        missing("scade_alle");
+    pairing.expiresAt = *expiresAt;
+    return pairing;
+}
+
+ClaimResult ClaimResult::fromJson(const QJsonObject &o)
+{
+    ClaimResult claim;
+    claim.deviceId = requiredText(o, "device_id");
+    claim.token = requiredText(o, "token");
+    // The token goes into a header: nothing that could end it or start another.
+    if (claim.token.isEmpty()
+        || std::any_of(claim.token.cbegin(), claim.token.cend(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() >= 0x7f; }))
+        wrongType("token", "un token valido");
+    claim.account = OnlineAccount::fromJson(requiredObject(o, "account"));
+    return claim;
+}
+
+std::optional<RemoteArchiveInfo> archiveDescriptorFromJson(const QJsonObject &o)
+{
+    const qint64 revision = number(o, "revisione");
+    const std::optional<QString> archiveId = optionalText(o, "archive_id");
+    if (revision == 0 || !archiveId)
+        return std::nullopt;
+    RemoteArchiveInfo info;
+    info.archiveId = *archiveId;
+    info.revision = revision;
+    info.schemaVersion = int(qBound(qint64(std::numeric_limits<int>::min()), number(o, "schema"), qint64(std::numeric_limits<int>::max())));
+    info.updatedAt = onlineDateFromJson(o.value(QLatin1String("aggiornato_alle"))).value_or(QDateTime::fromMSecsSinceEpoch(0));
+    info.device = text(o, "dispositivo");
+    return info;
+}
+
+std::optional<QDateTime> onlineDateFromJson(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)"
+                       R"(([Zz]|[+-]\d{2}(?::?\d{2})?)?)?$)"));
+    const QRegularExpressionMatch match = pattern.match(value.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    if (!match.hasCaptured(4))
+        return QDateTime(date, QTime(0, 0));
+    const int milliseconds = match.hasCaptured(7) ? match.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
+                     match.hasCaptured(6) ? match.captured(6).toInt() : 0, milliseconds);
+    if (!time.isValid())
+        return std::nullopt;
+    const QString zone = match.captured(8);
+    if (zone.isEmpty())
+        return QDateTime(date, time);
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+        return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
+    QString digits = zone.mid(1);
+    digits.remove(QLatin1Char(':'));
+    const int hours = digits.left(2).toInt();
+    const int minutes = digits.size() > 2 ? digits.mid(2).toInt() : 0;
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    const int offset = (zone.startsWith(QLatin1Char('-')) ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+}
+
+std::optional<std::chrono::seconds> retryAfterFromHeader(const QByteArray &value)
+{
+    constexpr qint64 longest = 24 * 3600;
+    static const QRegularExpression wholeNumber(QStringLiteral(R"(^([+-]?)(\d+)$)"));
+    const QRegularExpressionMatch match = wholeNumber.match(QString::fromLatin1(value.trimmed()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (match.captured(1) == QLatin1String("-"))
+        return std::chrono::seconds(0);
+    const QString digits = match.captured(2);
+    // More digits than a day has seconds overflow nothing this way.
+    const qint64 seconds = digits.size() > 9 ? longest : qMin(digits.toLongLong(), longest);
+    return std::chrono::seconds(seconds);
+}
+
+bool isUsableDeviceId(const QString &deviceId)
+{
+    if (deviceId.isEmpty() || deviceId == QLatin1String(".") || deviceId == QLatin1String(".."))
+        return false;
+    return std::none_of(deviceId.cbegin(), deviceId.cend(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+    });
+}
+
+} // namespace kelvara::sync

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include "sync/online/online_client.h"
+#include "sync/sync_backend.h"
+
+namespace kelvara::sync {
+
+// The online archive service as a sync destination. The archive travels gzip-compressed both
+// ways with the SHA-256 of the database beside it; compressing, hashing and checking run on a
+// background worker, on copies. Keeps no state of its own; make one per run.
+class OnlineSyncBackend : public SyncBackend
+{
+public:
+    explicit OnlineSyncBackend(std::shared_ptr<OnlineClient> client);
+
+    // The client's archiveInfo, with its ETag cache.
+    QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
+    // Packs the snapshot and uploads it over `base`'s revision (0 without one). The service
+    // learns the device from its token: `deviceName` is not sent.
+    QFuture<RemoteArchiveInfo> upload(const QString &snapshotPath, const QString &archiveId, const QString &deviceName,
+                                      const std::optional<RemoteArchiveInfo> &base) override;
+    // Downloads, unpacks and checks the archive and writes the database into the target.
+    QFuture<void> download(const QString &targetPath) override;
+
+    // The file gzip-compressed (level 6) and its SHA-256 in lower-case hexadecimal; fails
+    // with FileError when it cannot be read.
+    static QFuture<PackedArchive> pack(const QString &path);
+    // The database in a downloaded body: fails with OnlineException invalidArchive when the
+    // body is no gzip ("gzip non valido"), inflates past `maxBytes` ("archivio troppo grande"),
+    // differs from a digest given in any letter case ("impronta diversa") or holds no SQLite
+    // database ("non è un database SQLite").
+    static QFuture<QByteArray> unpack(const QByteArray &body, const std::optional<QString> &expectedSha256, qint64 maxBytes);
+
+private:
+    std::shared_ptr<OnlineClient> m_client;
+};
+
+} // namespace kelvara::sync

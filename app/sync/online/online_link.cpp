@@ -1,0 +1,127 @@
+#include "sync/online/online_link.h"
+
+#include <QCoreApplication>
+
+#include "sync/online/token_store.h"
+#include "sync/sync_state_store.h"
+
+namespace kelvara::sync {
+
+namespace {
+
+QObject *uiContext()
+{
+    return QCoreApplication::instance();
+}
+
+// The key of the device the state names: with the host it was linked with, or the client's
+// when the state does not say.
+std::optional<QString> keyOf(const SyncState &state, const QString &clientHost)
+{
+    if (!state.onlineDeviceId)
+        return std::nullopt;
+    return OnlineLink::tokenKey(state.onlineHost.value_or(clientHost), *state.onlineDeviceId);
+}
+
+} // namespace
+
+OnlineLink::OnlineLink(OnlineClient &client, SecureTokenStore &tokenStore, SyncStateStore &store)
+    : m_client(client)
+    , m_tokenStore(tokenStore)
+    , m_store(store)
+{
+}
+
+std::optional<QString> OnlineLink::tokenKey(const QString &host, const QString &deviceId)
+{
+    if (!isUsableDeviceId(deviceId))
+        return std::nullopt;
+    return QStringLiteral("kelvara-online/%1/%2").arg(host, deviceId);
+}
+
+QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &deviceName)
+{
+    OnlineClient *client = &m_client;
+    SecureTokenStore *tokens = &m_tokenStore;
+    SyncStateStore *store = &m_store;
+    return client->claim(code, deviceName)
+        .then(uiContext(),
+              [client, tokens, store](const ClaimResult &claim) {
+                  const std::optional<QString> key = tokenKey(client->host(), claim.deviceId);
+                  QFuture<void> written = key ? tokens->write(*key, claim.token)
+                                              : QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(OnlineAnswerError(
+                                                    QStringLiteral("Risposta non valida: id dispositivo inutilizzabile"))));
+                  return written
+                      .then(uiContext(),
+                            [client, tokens, store, claim, key](QFuture<void> done) -> QFuture<ClaimResult> {
+                                try {
+                                    done.waitForFinished();
+                                } catch (...) {
+                                    // The account would count a device whose token is lost.
+                                    const std::exception_ptr failure = std::current_exception();
+                                    return client->unlinkThisDevice(claim.token)
+                                        .then(uiContext(), [failure](QFuture<void> revoked) -> ClaimResult {
+                                            try {
+                                                revoked.waitForFinished();
+                                            } catch (const std::exception &e) {
+                                                qWarning("Dispositivo appena collegato non revocato: %s", e.what());
+                                            }
+                                            std::rethrow_exception(failure);
+                                        });
+                                }
+                                const std::optional<QString> previous = keyOf(store->value(), client->host());
+                                // Relinking the same device must keep the token just written.
+                                QFuture<void> forgotten =
+                                    previous && previous != key ? tokens->remove(*previous) : QtFuture::makeReadyFuture();
+                                return forgotten.then(uiContext(), [client, store, claim] {
+                                    client->forgetCache();
+                                    store->update(store->value().withOnline(claim.account.name, claim.deviceId, client->host()));
+                                    return claim;
+                                });
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+QFuture<void> OnlineLink::unlink(bool notifyService)
+{
+    if (!m_store.value().onlineDeviceId)
+        return QtFuture::makeReadyFuture();
+    OnlineClient *client = &m_client;
+    SecureTokenStore *tokens = &m_tokenStore;
+    SyncStateStore *store = &m_store;
+    QFuture<void> told = QtFuture::makeReadyFuture();
+    if (notifyService) {
+        told = client->unlinkThisDevice().then(uiContext(), [](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (const OnlineException &e) {
+                // The service has forgotten this device already.
+                if (e.error() != OnlineError::invalidToken)
+                    throw;
+            }
+        });
+    }
+    return told
+        .then(uiContext(),
+              [client, tokens, store] {
+                  const std::optional<QString> key = keyOf(store->value(), client->host());
+                  QFuture<void> removed = key ? tokens->remove(*key) : QtFuture::makeReadyFuture();
+                  return removed.then(uiContext(), [client, store] {
+                      client->forgetCache();
+                      store->update(store->value().withoutOnline());
+                  });
+              })
+        .unwrap();
+}
+
+QFuture<std::optional<QString>> OnlineLink::token()
+{
+    const std::optional<QString> key = keyOf(m_store.value(), m_client.host());
+    if (!key)
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    return m_tokenStore.read(*key);
+}
+
+} // namespace kelvara::sync
