@@ -8,6 +8,10 @@
 #include "data/archive/archive_controller.h"
 #include "data/catalog/catalog_controller.h"
 #include "sync/folder_sync_backend.h"
+#include "sync/online/online_backend.h"
+#include "sync/online/online_client.h"
+#include "sync/online/online_link.h"
+#include "sync/online/token_store.h"
 #include "sync/platform_remote_folder.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
@@ -28,14 +32,17 @@ std::unique_ptr<AppServices> AppServices::initialize()
     return initialize(supportFolderPath());
 }
 
-std::unique_ptr<AppServices> AppServices::initialize(const QString &supportFolder)
+std::unique_ptr<AppServices> AppServices::initialize(const QString &supportFolder,
+                                                     std::shared_ptr<sync::SecureStorage> secureStorage)
 {
     if (!QDir().mkpath(supportFolder))
         throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(supportFolder)));
-    return std::unique_ptr<AppServices>(new AppServices(supportFolder));
+    if (!secureStorage)
+        secureStorage = std::make_shared<sync::KeychainSecureStorage>();
+    return std::unique_ptr<AppServices>(new AppServices(supportFolder, std::move(secureStorage)));
 }
 
-AppServices::AppServices(const QString &supportFolder)
+AppServices::AppServices(const QString &supportFolder, std::shared_ptr<sync::SecureStorage> secureStorage)
     : m_supportFolder(supportFolder)
 {
     const QDir folder(supportFolder);
@@ -49,9 +56,31 @@ AppServices::AppServices(const QString &supportFolder)
     m_syncService = std::make_unique<sync::SyncService>(*m_archive, *m_syncStateStore, m_deviceName,
                                                         folder.filePath(QStringLiteral("sync")));
     m_appVersion = versionText();
+    m_tokenStore = std::make_unique<sync::SecureTokenStore>(std::move(secureStorage));
+    sync::OnlineServer server;
+    server.address = sync::onlineServiceAddress(m_preferencesStore->value().onlineServiceUrl);
+    m_onlineClient = std::make_shared<sync::OnlineClient>(server, userAgent(m_appVersion), platformName(),
+                                                          [this] { return onlineLink().token(); });
 }
 
 AppServices::~AppServices() = default;
+
+sync::OnlineLink &AppServices::onlineLink()
+{
+    if (!m_onlineLink)
+        m_onlineLink = std::make_unique<sync::OnlineLink>(*m_onlineClient, *m_tokenStore, *m_syncStateStore);
+    return *m_onlineLink;
+}
+
+QFuture<sync::ClaimResult> AppServices::linkOnline(const QString &code, const QString &deviceName)
+{
+    return onlineLink().link(code, deviceName);
+}
+
+QFuture<void> AppServices::unlinkOnline(bool notifyServer)
+{
+    return onlineLink().unlink(notifyServer);
+}
 
 void AppServices::onArchiveChanged()
 {
@@ -81,8 +110,9 @@ std::shared_ptr<sync::SyncBackend> AppServices::backend() const
             return std::make_shared<sync::FolderSyncBackend>(std::move(folder));
         return nullptr;
     case sync::SyncDestination::online:
-        // The online destination is not built yet.
-        return nullptr;
+        if (!m_onlineClient->isConfigured())
+            return nullptr;
+        return std::make_shared<sync::OnlineSyncBackend>(m_onlineClient);
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QFuture>
 #include <QString>
 
 #include "int_notifier.h"
@@ -16,8 +17,13 @@ namespace catalog {
 class CatalogController;
 }
 namespace sync {
+struct ClaimResult;
+class OnlineClient;
+class OnlineLink;
 class PlatformChannel;
 class RemoteFolder;
+class SecureStorage;
+class SecureTokenStore;
 class SyncBackend;
 class SyncService;
 class SyncStateStore;
@@ -36,9 +42,11 @@ public:
     // Builds the graph over supportFolderPath().
     static std::unique_ptr<AppServices> initialize();
     // Builds the graph over `supportFolder`, creating the folder when it is missing and
-    // writing nothing in it: each database is opened by its first query. Throws
-    // FileError (a std::exception) when the start cannot go on.
-    static std::unique_ptr<AppServices> initialize(const QString &supportFolder);
+    // writing nothing in it: each database is opened by its first query. The device tokens
+    // go to `secureStorage`, the platform's keychain when none is given. Throws FileError
+    // (a std::exception) when the start cannot go on.
+    static std::unique_ptr<AppServices> initialize(const QString &supportFolder,
+                                                   std::shared_ptr<sync::SecureStorage> secureStorage = {});
     ~AppServices();
 
     AppServices(const AppServices &) = delete;
@@ -59,7 +67,20 @@ public:
     QString appVersion() const { return m_appVersion; }
     QString supportFolder() const { return m_supportFolder; }
 
-    // The destination of the current sync state for one run; none while it is not set up.
+    // The online device tokens.
+    sync::SecureTokenStore &tokenStore() const { return *m_tokenStore; }
+    // The one client of the online service. Its address is KELVARA_ONLINE_URL at start, else
+    // "onlineServiceUrl" of preferences.json; without either there is no service
+    // (OnlineClient::isConfigured() is false) and every request fails unsent.
+    sync::OnlineClient &onlineClient() const { return *m_onlineClient; }
+    // Links this computer with a one-time code (OnlineLink::link).
+    QFuture<sync::ClaimResult> linkOnline(const QString &code, const QString &deviceName);
+    // Unlinks this computer, telling the service unless `notifyServer` is false
+    // (OnlineLink::unlink).
+    QFuture<void> unlinkOnline(bool notifyServer = true);
+
+    // The destination of the current sync state for one run; none while it is not set up
+    // (no folder chosen, no device linked, or no online service configured).
     std::shared_ptr<sync::SyncBackend> backend() const;
     // The folder of the folder destination: "Kelvara" in the chosen folder, reached through
     // the platform's channel when the state holds a folder token; none without a folder.
@@ -69,7 +90,9 @@ public:
     void setFolderChannel(std::shared_ptr<sync::PlatformChannel> channel) { m_folderChannel = std::move(channel); }
 
 private:
-    explicit AppServices(const QString &supportFolder);
+    AppServices(const QString &supportFolder, std::shared_ptr<sync::SecureStorage> secureStorage);
+    // Made at first use, over the client, the token store and the sync state.
+    sync::OnlineLink &onlineLink();
     // Called by the archive after every recorded change, undo, redo and fill-factor write.
     void onArchiveChanged();
 
@@ -84,6 +107,9 @@ private:
     QString m_deviceName;
     std::unique_ptr<sync::SyncService> m_syncService;
     QString m_appVersion;
+    std::unique_ptr<sync::SecureTokenStore> m_tokenStore;
+    std::shared_ptr<sync::OnlineClient> m_onlineClient;
+    std::unique_ptr<sync::OnlineLink> m_onlineLink;
     std::shared_ptr<sync::PlatformChannel> m_folderChannel;
 };
 

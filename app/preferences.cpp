@@ -79,6 +79,9 @@ Preferences Preferences::fromJson(const QJsonObject &o)
         ids.removeDuplicates();
         p.expandedLocations = ids;
     }
+    const QJsonValue onlineService = o.value(QLatin1String("onlineServiceUrl"));
+    if (onlineService.isString())
+        p.onlineServiceUrl = onlineService.toString();
     return p;
 }
 
@@ -94,6 +97,8 @@ QCborMap Preferences::toJson() const
         o.insert(QStringLiteral("languageCode"), *languageCode);
     if (expandedLocations)
         o.insert(QStringLiteral("expandedLocations"), QCborArray::fromStringList(*expandedLocations));
+    if (onlineServiceUrl)
+        o.insert(QStringLiteral("onlineServiceUrl"), *onlineServiceUrl);
     return o;
 }
 

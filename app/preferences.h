@@ -57,12 +57,15 @@ struct Preferences
     // The places shown open in the location list, each once, in the order they were
     // opened; none until the list first saves them.
     std::optional<QStringList> expandedLocations;
+    // The address of the online archive service, set by hand in the file: the program has no
+    // built-in one. Read from the file unchecked.
+    std::optional<QString> onlineServiceUrl;
 
     // Never fails: a key that is missing or holds a value of the wrong type takes its
     // default, and keys it does not know are dropped.
     static Preferences fromJson(const QJsonObject &object);
     // Keys in writing order: palette, themeMode, labels, photoRecognitionAccepted,
-    // photoBatchReviewLater, then languageCode and expandedLocations when set.
+    // photoBatchReviewLater, then languageCode, expandedLocations and onlineServiceUrl when set.
     QCborMap toJson() const;
 
     Preferences copyWith(const PreferencesChange &change) const;

@@ -175,6 +175,9 @@ void TestPreferences::writesCompactJsonInKeyOrder_data()
                                     << defaultFile("scaffale", R"(,"expandedLocations":[])");
     QTest::newRow("unknown keys dropped") << QByteArray(R"({"zoom":2,"palette":"mattoncino"})")
                                           << PreferencesChange{} << defaultFile("mattoncino");
+    QTest::newRow("the service address set by hand is kept")
+        << QByteArray(R"({"onlineServiceUrl":"https://kelvara.example","palette":"mattoncino"})") << PreferencesChange{}
+        << defaultFile("mattoncino", R"(,"onlineServiceUrl":"https://kelvara.example")");
     QTest::newRow("text escaped") << QByteArray()
                                   << PreferencesChange{.languageCode = LanguageChoice{QStringLiteral("a\"b\\c\nü")}}
                                   << defaultFile("scaffale", R"(,"languageCode":"a\"b\\c\nü")");

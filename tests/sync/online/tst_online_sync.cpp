@@ -1,0 +1,202 @@
+#include <memory>
+#include <optional>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app_services.h"
+#include "app_version.h"
+#include "data/archive/archive_controller.h"
+#include "support/fake_online_service.h"
+#include "support/memory_secure_storage.h"
+#include "support/test_support.h"
+#include "sync/online/online_backend.h"
+#include "sync/online/online_client.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
+
+using namespace kelvara;
+using namespace kelvara::sync;
+using kelvara::test::await;
+using kelvara::test::FakeOnlineService;
+using kelvara::test::MemorySecureStorage;
+
+namespace kelvara::sync {
+// For QCOMPARE's messages.
+char *toString(const SyncOutcome &outcome)
+{
+    return qstrdup(qPrintable(textForm(outcome)));
+}
+} // namespace kelvara::sync
+
+namespace {
+
+qint64 lotCount(archive::ArchiveController &archive)
+{
+    return await(archive.repository()->database()->run(
+        [](db::Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM lots")); }));
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QString &value)
+        : m_name(name)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnvironment() { qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+};
+
+} // namespace
+
+// The service graph of two computers synchronising through the fake service.
+class TestOnlineSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void serviceAddress_data();
+    void serviceAddress();
+    void twoComputersThroughTheService();
+
+private:
+    // A computer whose settings file names `serviceUrl` (none: no key).
+    std::unique_ptr<AppServices> computer(const QString &name, const std::optional<QString> &serviceUrl);
+    SyncResult sync(AppServices &services, std::optional<ConflictResolution> resolution = std::nullopt)
+    {
+        return await(services.syncService().sync(services.backend(), resolution));
+    }
+
+    std::optional<QTemporaryDir> m_dir;
+    std::optional<FakeOnlineService> m_fake;
+    QHash<QString, std::shared_ptr<MemorySecureStorage>> m_storages;
+};
+
+void TestOnlineSync::init()
+{
+    m_dir.emplace();
+    m_fake.emplace();
+    QVERIFY(m_fake->listen());
+}
+
+void TestOnlineSync::cleanup()
+{
+    m_storages.clear();
+    m_fake.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<AppServices> TestOnlineSync::computer(const QString &name, const std::optional<QString> &serviceUrl)
+{
+    const QString home = m_dir->filePath(name);
+    if (serviceUrl)
+        test::writeFile(QDir(home).filePath(QStringLiteral("preferences.json")),
+                        QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(*serviceUrl).toUtf8());
+    auto storage = std::make_shared<MemorySecureStorage>();
+    m_storages.insert(name, storage);
+    return AppServices::initialize(home, storage);
+}
+
+void TestOnlineSync::serviceAddress_data()
+{
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("settings"); // "-": no key
+    QTest::addColumn<QString>("baseUrl");  // empty: no service
+
+    QTest::newRow("neither: no service") << "" << "-" << "";
+    QTest::newRow("the settings file") << "" << "https://kelvara.example/" << "https://kelvara.example/kelvara/api/v1";
+    QTest::newRow("below a path") << "" << "https://example.org/services" << "https://example.org/services/kelvara/api/v1";
+    QTest::newRow("this computer over http") << "" << "http://127.0.0.1:8766" << "http://127.0.0.1:8766/kelvara/api/v1";
+    QTest::newRow("the environment first") << "https://a.example" << "https://b.example" << "https://a.example/kelvara/api/v1";
+    QTest::newRow("a refused environment") << "http://a.example" << "https://b.example" << "https://b.example/kelvara/api/v1";
+    QTest::newRow("http to another computer") << "" << "http://kelvara.example" << "";
+    QTest::newRow("not an address") << "" << "kelvara.example" << "";
+}
+
+void TestOnlineSync::serviceAddress()
+{
+    QFETCH(QString, environment);
+    QFETCH(QString, settings);
+    QFETCH(QString, baseUrl);
+
+    const ScopedEnvironment variable("KELVARA_ONLINE_URL", environment);
+    const auto services = computer(QStringLiteral("pc"), settings == QLatin1String("-") ? std::nullopt : std::optional(settings));
+    const OnlineClient &client = services->onlineClient();
+    QCOMPARE(client.isConfigured(), !baseUrl.isEmpty());
+    QCOMPARE(client.baseUrl().toString(), baseUrl);
+    QCOMPARE(client.userAgent(), QStringLiteral("Kelvara/%1 (%2)").arg(services->appVersion(), platformName()));
+
+    // A linked device has an online destination only where there is a service.
+    services->syncStateStore().update(SyncState().withOnline(QStringLiteral("Anna"), QStringLiteral("d1"), client.host()));
+    const std::shared_ptr<SyncBackend> backend = services->backend();
+    QCOMPARE(bool(std::dynamic_pointer_cast<OnlineSyncBackend>(backend)), !baseUrl.isEmpty());
+    QCOMPARE(bool(backend), !baseUrl.isEmpty());
+}
+
+void TestOnlineSync::twoComputersThroughTheService()
+{
+    const QString service = m_fake->address().toString();
+    const auto laptop = computer(QStringLiteral("laptop"), service);
+    const auto desktop = computer(QStringLiteral("desktop"), service);
+    await(laptop->archive().repository()->addStock("3001", 4, 10, "N", std::nullopt));
+    QCOMPARE(laptop->backend(), nullptr);
+
+    const ClaimResult laptopLink = await(laptop->linkOnline(m_fake->addCode(), QStringLiteral("Laptop")));
+    QCOMPARE(m_storages[QStringLiteral("laptop")]->secrets.keys(),
+             QStringList{QStringLiteral("kelvara-online/127.0.0.1/") + laptopLink.deviceId});
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+    QCOMPARE(m_fake->archive.revision, 1);
+    QCOMPARE(m_fake->archive.device, QStringLiteral("Laptop"));
+
+    await(desktop->linkOnline(m_fake->addCode(), QStringLiteral("Desktop")));
+    QCOMPARE(sync(*desktop).outcome, SyncOutcome::downloaded);
+    QCOMPARE(await(desktop->archive().archiveId()), await(laptop->archive().archiveId()));
+    QCOMPARE(lotCount(desktop->archive()), 1);
+    QCOMPARE(sync(*desktop).outcome, SyncOutcome::upToDate);
+
+    // Both change. The laptop's upload lands while the desktop's is on its way.
+    await(laptop->archive().repository()->addStock("3003", 2, 5, "N", std::nullopt));
+    await(desktop->archive().repository()->addStock("3004", 2, 5, "N", std::nullopt));
+    const FakeOnlineService::Archive first = m_fake->archive;
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+    const FakeOnlineService::Archive second = std::exchange(m_fake->archive, first);
+    const auto landing = connect(&m_fake->server, &test::HttpTestServer::requestReceived, this,
+                                 [this, second](const test::RecordedRequest &request) {
+                                     if (request.method == "PUT")
+                                         m_fake->archive = second;
+                                 });
+    const SyncResult refused = sync(*desktop);
+    disconnect(landing);
+    QCOMPARE(refused.outcome, SyncOutcome::conflict);
+    QCOMPARE(refused.remote->revision, 2);
+    QCOMPARE(refused.remote->device, QStringLiteral("Laptop"));
+    QCOMPARE(desktop->syncStateStore().value().lastRevision, std::optional<qint64>(1));
+    QVERIFY(desktop->syncStateStore().value().dirty);
+
+    // The desktop keeps its own; the laptop then takes it.
+    QCOMPARE(sync(*desktop, ConflictResolution::keepLocal).remote->revision, 3);
+    QCOMPARE(m_fake->server.requests().last().target, QByteArray("/kelvara/api/v1/archive/db?base=2"));
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::downloaded);
+    QCOMPARE(lotCount(laptop->archive()), 2);
+
+    // Unlinked, the laptop has no destination and the service no longer knows it.
+    await(laptop->unlinkOnline());
+    QCOMPARE(laptop->backend(), nullptr);
+    QVERIFY(!m_fake->deviceWithToken(laptopLink.token));
+    QVERIFY(m_storages[QStringLiteral("laptop")]->secrets.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestOnlineSync)
+#include "tst_online_sync.moc"
