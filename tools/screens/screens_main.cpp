@@ -4,7 +4,8 @@
 //   screens_tool <demo support folder> <output folder>
 //
 // The demo folder comes from demo_archive_tool; it is copied first, so the run changes nothing
-// in it. The program speaks English here.
+// in it. The program speaks English here. The run fails when a picture does not have the size
+// asked for (a page widened the window).
 #include <functional>
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +20,7 @@
 #include "app_services.h"
 #include "preferences_store.h"
 #include "providers.h"
+#include "screen_grab.h"
 #include "screen_pages.h"
 #include "ui/app_fonts.h"
 #include "ui/home/home_page.h"
@@ -100,7 +102,10 @@ public:
                                  .arg(page, paletteName(m_look.palette), modeName(m_look.mode))
                                  .arg(m_size.width())
                                  .arg(m_size.height());
-        if (!m_app.grab().save(QDir(m_out).filePath(file)))
+        const tools::ScreenGrab grab = tools::grabAtSize(m_app, m_size);
+        if (!grab.fault.isEmpty())
+            m_faults.append(QStringLiteral("%1: %2").arg(file, grab.fault));
+        if (!grab.picture.save(QDir(m_out).filePath(file)))
             qFatal("cannot write %s", qPrintable(file));
         ++m_count;
     }
@@ -115,13 +120,18 @@ public:
     {
         ui::HomePage *home = m_app.homePage();
         home->setDestination(ui::HomeDestination::overview);
+        // What a page keeps (the open places, a view chosen) stays with that page's picture.
+        const Preferences before = m_preferences.value();
         tools::ScreenContext context{m_app, m_app.providers()};
         page.open(context);
         shoot(page.name);
         leaveAll();
+        test::await(m_preferences.update(before));
+        settle();
     }
 
     int count() const { return m_count; }
+    const QStringList &faults() const { return m_faults; }
 
 private:
     void leaveAll()
@@ -138,6 +148,7 @@ private:
     Look m_look{};
     QSize m_size;
     int m_count = 0;
+    QStringList m_faults;
 };
 
 const QList<std::pair<ui::HomeDestination, QString>> kDestinations{
@@ -210,5 +221,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%d pictures in %s\n", renderer.count(), qPrintable(QDir(out).absolutePath()));
-    return 0;
+    for (const QString &fault : renderer.faults())
+        std::fprintf(stderr, "wrong size: %s\n", qPrintable(fault));
+    return renderer.faults().isEmpty() ? 0 : 1;
 }
