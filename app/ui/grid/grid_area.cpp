@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolTip>
 
 #include "l10n/app_localizations.h"
@@ -123,8 +124,20 @@ private:
 
 GridArea::GridArea(QWidget *parent)
     : QWidget(parent)
-    , m_overlay(new PaintedOverlay([this](QPainter &painter) { paintSelection(painter); }, this))
+    , m_overlay(new PaintedOverlay(
+          [this](QPainter &painter) {
+              paintPulse(painter);
+              paintSelection(painter);
+          },
+          this))
 {
+    m_pulse.setStartValue(0.0);
+    m_pulse.setEndValue(1.0);
+    m_pulse.setDuration(700);
+    m_pulse.setLoopCount(2);
+    m_pulse.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_pulse, &QVariantAnimation::valueChanged, m_overlay, qOverload<>(&QWidget::update));
+    connect(&m_pulse, &QVariantAnimation::finished, m_overlay, qOverload<>(&QWidget::update));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
     m_longPress.setSingleShot(true);
@@ -145,6 +158,7 @@ void GridArea::setContent(const archive::GridOccupancy &grid, const QList<GridTi
         m_tileIndex.insert(m_tiles[i].place.id, i);
     relayout();
     update();
+    startPulse();
 }
 
 void GridArea::setMode(GridMode mode)
@@ -154,6 +168,7 @@ void GridArea::setMode(GridMode mode)
     m_mode = mode;
     resetPointer();
     invalidateLayer();
+    startPulse();
 }
 
 void GridArea::setHighlight(const std::optional<QString> &id)
@@ -161,7 +176,19 @@ void GridArea::setHighlight(const std::optional<QString> &id)
     if (m_highlight == id)
         return;
     m_highlight = id;
+    m_pulse.stop();
+    m_pulsePending = id.has_value();
     invalidateLayer();
+    startPulse();
+}
+
+void GridArea::startPulse()
+{
+    if (!m_pulsePending || m_mode != GridMode::use || !isVisible() || !m_highlight ||
+        !m_tileIndex.contains(*m_highlight))
+        return;
+    m_pulsePending = false;
+    m_pulse.start();
 }
 
 void GridArea::setPlacingId(const std::optional<QString> &id)
@@ -438,6 +465,22 @@ void GridArea::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, m_layer);
 }
 
+void GridArea::paintPulse(QPainter &painter) const
+{
+    if (!isPulsing() || !m_highlight)
+        return;
+    const QRectF tile = tileRect(*m_highlight);
+    if (tile.isEmpty())
+        return;
+    // A ring in the primary colour that leaves the tile and fades.
+    const double progress = m_pulse.currentValue().toDouble();
+    const double grow = 1 + 8 * progress;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withOpacity(Theme::current().colors.primary(), 1 - progress), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
+}
+
 void GridArea::paintSelection(QPainter &painter) const
 {
     const std::optional<GridSelectionKind> kind = selectionKind();
@@ -450,6 +493,17 @@ void GridArea::paintSelection(QPainter &painter) const
     painter.setPen(QPen(color, 2));
     painter.setBrush(withOpacity(color, 0.2));
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
+    if (*kind != GridSelectionKind::invalid)
+        return;
+    // A refused box is hatched too: in some palettes the error and tertiary colours are alike.
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    painter.setClipPath(shape);
+    painter.setPen(QPen(withOpacity(color, 0.6), 1.5));
+    constexpr double spacing = 8;
+    for (double x = box.left() - box.height(); x < box.right(); x += spacing)
+        painter.drawLine(QPointF(x, box.bottom()), QPointF(x + box.height(), box.top()));
+    painter.setClipping(false);
 }
 
 std::optional<qsizetype> GridArea::tileAt(const QPointF &position) const
@@ -570,6 +624,11 @@ void GridArea::onLongPress()
         return;
     m_press->consumed = true;
     Q_EMIT tileLongPressed(*m_press->tileId);
+}
+
+void GridArea::showEvent(QShowEvent *)
+{
+    startPulse();
 }
 
 void GridArea::hideEvent(QHideEvent *)

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "data/archive/archive_records.h"
@@ -57,6 +58,8 @@ public:
     // order: a later tile lies over an earlier one.
     void setContent(const archive::GridOccupancy &grid, const QList<GridTile> &tiles);
     void setMode(GridMode mode);
+    // In use mode the highlighted tile pulses twice when it first shows, so that it stands out
+    // from its neighbours in any palette.
     void setHighlight(const std::optional<QString> &id);
     // While a place is being placed, the selection box shows where it fits.
     void setPlacingId(const std::optional<QString> &id);
@@ -68,6 +71,7 @@ public:
     std::optional<archive::GridCell> selection() const { return selectionBetween(m_start, m_end); }
     // The kind of the selection box, none when no box is shown.
     std::optional<archive::GridSelectionKind> selectionKind() const;
+    bool isPulsing() const { return m_pulse.state() == QAbstractAnimation::Running; }
 
     // In widget coordinates: the middle of a cell, a tile's rectangle (empty for none).
     QPoint cellCenter(int row, int col) const;
@@ -90,6 +94,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -130,6 +135,8 @@ private:
     // One picture widget per tile with room for its biggest lot's picture.
     void syncPictures();
     void paintSelection(QPainter &painter) const;
+    void paintPulse(QPainter &painter) const;
+    void startPulse();
 
     archive::GridOccupancy m_grid{0, 0, {}};
     QList<GridTile> m_tiles;
@@ -138,6 +145,8 @@ private:
     GridCanvas m_canvas;
     GridMode m_mode = GridMode::use;
     std::optional<QString> m_highlight;
+    bool m_pulsePending = false;
+    QVariantAnimation m_pulse;
     std::optional<QString> m_placingId;
 
     std::optional<archive::GridPosition> m_anchor;
@@ -150,7 +159,7 @@ private:
     QPixmap m_layer;
     bool m_layerValid = false;
     QHash<QString, PartImage *> m_pictures;
-    // Above the pictures: the selection box.
+    // Above the pictures: the highlight's pulse and the selection box.
     QWidget *m_overlay;
 };
 

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void boxShowsWhatCommittingDoes();
     void useModeTapsAndLongPresses();
     void tilesAndHighlight();
+    void highlightPulsesWhenShownInUseMode();
     void countKeepsToOneLine_data();
     void countKeepsToOneLine();
 
@@ -165,15 +166,18 @@ void TestGridArea::boxShowsWhatCommittingDoes_data()
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("hatched");
 
     // Every drag starts at D4.
-    QTest::newRow("free cells") << "" << QPoint(3, 1) << int(GridSelectionKind::create) << "primary";
-    QTest::newRow("over a whole drawer") << "" << QPoint(0, 0) << int(GridSelectionKind::merge) << "tertiary";
-    QTest::newRow("cutting the tall drawer") << "" << QPoint(2, 0) << int(GridSelectionKind::invalid) << "error";
+    QTest::newRow("free cells") << "" << QPoint(3, 1) << int(GridSelectionKind::create) << "primary" << false;
+    QTest::newRow("over a whole drawer") << "" << QPoint(0, 0) << int(GridSelectionKind::merge) << "tertiary"
+                                         << false;
+    QTest::newRow("cutting the tall drawer") << "" << QPoint(2, 0) << int(GridSelectionKind::invalid) << "error"
+                                             << true;
     QTest::newRow("placing over its own cells") << "tall" << QPoint(1, 0) << int(GridSelectionKind::create)
-                                                << "primary";
+                                                << "primary" << false;
     QTest::newRow("placing over another drawer") << "tall" << QPoint(0, 0) << int(GridSelectionKind::invalid)
-                                                 << "error";
+                                                 << "error" << true;
 }
 
 void TestGridArea::boxShowsWhatCommittingDoes()
@@ -182,6 +186,7 @@ void TestGridArea::boxShowsWhatCommittingDoes()
     QFETCH(QPoint, to);
     QFETCH(int, kind);
     QFETCH(QString, role);
+    QFETCH(bool, hatched);
 
     if (!placing.isEmpty())
         m_area->setPlacingId(placing);
@@ -200,6 +205,12 @@ void TestGridArea::boxShowsWhatCommittingDoes()
     const QRectF cell = m_area->canvas().rectOf({3, 3, 1, 1}).translated(16, 16);
     const QImage image = m_area->grab().toImage();
     QCOMPARE(image.pixelColor(int(cell.right()) - 2, int(cell.center().y())), expected);
+    // A refused box differs from the others by more than its colour, which some palettes give the
+    // merge box too: it is hatched. Read across the free corner cell, above its plus sign.
+    QSet<QRgb> seen;
+    for (int x = int(cell.left()) + 8; x < int(cell.right()) - 8; ++x)
+        seen.insert(image.pixel(x, int(cell.top()) + 8));
+    QCOMPARE(seen.size() > 1, hatched);
     QTest::mouseRelease(m_area, Qt::LeftButton, {}, end);
 }
 
@@ -244,6 +255,33 @@ void TestGridArea::tilesAndHighlight()
     m_area->setHighlight(QStringLiteral("tall"));
     QCOMPARE(fillOf("tall"), colors.primaryContainer());
     QCOMPARE(m_area->tileRect("tall"), QRectF(16 + 2, 16 + 50 + 2, 46, 96));
+}
+
+void TestGridArea::highlightPulsesWhenShownInUseMode()
+{
+    // Set while the page is not shown yet, as a page opened on a place is: it pulses once shown.
+    m_window->hide();
+    m_area->setMode(GridMode::use);
+    m_area->setHighlight(QStringLiteral("tall"));
+    QVERIFY(!m_area->isPulsing());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_area->isPulsing());
+    // Briefly: then the highlight stays as it is drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_area->isPulsing(), 5000);
+    m_window->hide();
+    m_window->show();
+    QVERIFY(!m_area->isPulsing());
+
+    // Neither a place being placed in design mode nor a place without a cell pulses.
+    m_area->setHighlight(std::nullopt);
+    m_area->setMode(GridMode::design);
+    m_area->setHighlight(QStringLiteral("tall"));
+    QVERIFY(!m_area->isPulsing());
+    m_area->setHighlight(std::nullopt);
+    m_area->setMode(GridMode::use);
+    m_area->setHighlight(QStringLiteral("nowhere"));
+    QVERIFY(!m_area->isPulsing());
 }
 
 void TestGridArea::countKeepsToOneLine_data()
