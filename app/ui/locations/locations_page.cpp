@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
@@ -108,10 +107,8 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
     m_main->addWidget(m_noMatch);
     columnLayout->addWidget(m_main, 1);
 
-    // The header's columns stay over the rows' while the list shows its scroll bar.
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        m_tableHeader->setEndInset(maximum > 0 ? m_list->verticalScrollBar()->sizeHint().width() : 0);
-    });
+    m_list->viewport()->installEventFilter(this);
+    m_tableHeader->installEventFilter(this);
     connect(m_tableHeader, &TableHeader::sortRequested, this, [this](SortKey key) { setSortKey(key); });
     connect(m_list, &LocationList::toggleRequested, this, &LocationsPage::toggleOpen);
     connect(m_list, &LocationList::actionRequested, this, &LocationsPage::runAction);
@@ -189,6 +186,21 @@ bool LocationsPage::event(QEvent *event)
     if (event->type() == QEvent::ParentChange)
         relayout();
     return QWidget::event(event);
+}
+
+bool LocationsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_list->viewport() || watched == m_tableHeader))
+        alignTableHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LocationsPage::alignTableHeader()
+{
+    const QWidget *rows = m_list->viewport();
+    const int headerEnd = m_tableHeader->mapTo(this, QPoint(m_tableHeader->width(), 0)).x();
+    const int rowsEnd = rows->mapTo(this, QPoint(rows->width(), 0)).x();
+    m_tableHeader->setEndInset(std::max(0, headerEnd - rowsEnd));
 }
 
 QStringList LocationsPage::openEntries() const

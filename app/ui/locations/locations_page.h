@@ -134,8 +134,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Keeps the header's columns over the rows': the rows are as wide as the list's viewport,
+    // which gives up a lane on the right while the scroll bar shows.
+    void alignTableHeader();
     void buildHeader();
     QWidget *makeCompactActions(QList<QToolButton *> &buttons);
     grid::SegmentedSwitch *makeViewSwitch();

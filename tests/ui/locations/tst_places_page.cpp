@@ -201,6 +201,7 @@ private Q_SLOTS:
     void lowWindowFoldsTheToolbarIntoTheSearchLine();
     void searchAndChipsNarrowTheList();
     void sortingFromTheMenuAndTheHeader();
+    void headerLinesUpWithTheColumns();
     void mapViewKeepsSearchAndChips();
     void howItWorksStaysSixSeconds();
     void failedWriteShowsItsError();
@@ -635,6 +636,45 @@ void TestPlacesPage::sortingFromTheMenuAndTheHeader()
     // The order lasts beyond the page, for the run.
     PageWindow again(*m_archive->providers, {1280, 800});
     QCOMPARE(again.page->sortOrder(), (SortOrder{SortKey::pieces, false}));
+}
+
+// Where the header's pieces and lots cells end and where the Room row's columns end, in the
+// page; "" when they line up.
+QString headerMisalignment(const PageWindow &w)
+{
+    TableHeader *header = w.page->tableHeader();
+    auto *row = qobject_cast<PlaceTableRow *>(w.tile(QStringLiteral("Room")));
+    if (!row || !header->isVisible())
+        return QStringLiteral("no table");
+    QStringList off;
+    for (const auto &[key, column] : {std::pair(SortKey::pieces, row->pieces()), std::pair(SortKey::lots, row->lots())}) {
+        const int headerEnd = header->mapTo(w.page, header->cellRect(key).topRight()).x();
+        const int rowEnd = column->mapTo(w.page, column->rect().topRight()).x();
+        if (headerEnd != rowEnd)
+            off << QStringLiteral("header %1, row %2").arg(headerEnd).arg(rowEnd);
+    }
+    return off.join(QStringLiteral("; "));
+}
+
+void TestPlacesPage::headerLinesUpWithTheColumns()
+{
+    PageWindow w(*m_archive->providers, {1280, 800});
+    QVERIFY(w.window.show());
+    QTRY_VERIFY(w.indexOf("Attic") >= 0);
+    QTRY_COMPARE(headerMisalignment(w), QString());
+    QVERIFY(!w.page->list()->verticalScrollBar()->isVisible());
+
+    // With the list's scroll bar showing, which takes its lane from the rows only.
+    w.window.window.resize(1280, 360);
+    QTRY_VERIFY(w.page->list()->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(headerMisalignment(w), QString());
+
+    // Also in a page that filled its list before it was shown, as the home page makes it.
+    PageWindow early(*m_archive->providers, {1280, 360});
+    QTRY_VERIFY(early.indexOf("Attic") >= 0);
+    QVERIFY(early.window.show());
+    QTRY_VERIFY(early.page->list()->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(headerMisalignment(early), QString());
 }
 
 void TestPlacesPage::mapViewKeepsSearchAndChips()
