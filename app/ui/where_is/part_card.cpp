@@ -28,9 +28,12 @@ QWidget *lotEnd(const QString &quantity, bool openable)
     number->setWordWrap(false);
     number->setText(quantity);
     layout->addWidget(number);
+    // Without a chevron its room stays, so that every quantity of the card ends in one column.
     if (openable)
         layout->addWidget(createSymbol(QStringLiteral("chevron_right"), ColorRole::outline, chevronSize,
                                        IconForm::outlined, end));
+    else
+        layout->addSpacing(layout->spacing() + chevronSize);
     return end;
 }
 

@@ -168,6 +168,13 @@ void TestWhereIsPage::cardsAndOpeningPlaces()
                                               "No location | #4"}));
 
     const QList<ListTile *> rows = cards[0]->rows();
+    // The quantities end in one column, also in the row without a place and its chevron.
+    QSet<int> quantityEnds;
+    for (ListTile *row : rows) {
+        const QLabel *quantity = row->trailing()->findChild<QLabel *>();
+        quantityEnds.insert(quantity->mapTo(cards[0], quantity->rect().topRight()).x());
+    }
+    QCOMPARE(quantityEnds.size(), 1);
     const auto tap = [](ListTile *row) {
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
     };
