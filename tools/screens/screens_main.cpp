@@ -10,6 +10,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,9 @@ int main(int argc, char **argv)
     test::await(preferences.update(preferences.value().copyWith({.languageCode = LanguageChoice{QStringLiteral("en")}})));
     Providers providers(*services);
 
+    // The offscreen pointer rests at 10, 10, over the back button of every page pushed: away
+    // with it, so that no picture shows a hovered control.
+    QCursor::setPos(-1000, -1000);
     ui::KelvaraApp app(providers);
     app.resize(kSizes.first());
     app.show();
