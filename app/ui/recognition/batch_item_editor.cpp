@@ -47,37 +47,6 @@ QStringList conditionCodes(bool wanted)
     return codes;
 }
 
-// A row of the candidate sheet: the service's picture, the catalogue name, the id and category,
-// the score, and a check on the chosen one.
-ListTile *candidateRow(const RecognitionCandidate &candidate, bool chosen)
-{
-    auto *row = new ListTile;
-    row->setActivatable(true);
-    row->setHorizontalTitleGap(12);
-    row->setLeading(new PartImage(candidate.recognized.loadableImgUrl(), 48));
-    row->setTitle(candidateTitle(candidate));
-    row->setSubtitle(batchCandidateSubtitle(candidate));
-    auto *end = new QWidget;
-    auto *endRow = new QHBoxLayout(end);
-    endRow->setContentsMargins(0, 0, 0, 0);
-    endRow->setSpacing(8);
-    QLabel *percent = createLabel(TextRole::labelLarge, ColorRole::onSurfaceVariant, end);
-    percent->setWordWrap(false);
-    percent->setText(recognitionPercent(candidate.recognized.score));
-    endRow->addWidget(percent);
-    QLabel *check = createSymbol(QStringLiteral("check"), ColorRole::primary, 20, IconForm::outlined, end);
-    // Keeps its room on every row, so the percentages stand in one column.
-    QSizePolicy keep = check->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    check->setSizePolicy(keep);
-    check->setVisible(chosen);
-    endRow->addWidget(check);
-    row->setTrailing(end);
-    if (chosen)
-        setTextColor(row->titleLabel(), ColorRole::primary);
-    return row;
-}
-
 } // namespace
 
 BatchItemEditor::BatchItemEditor(Providers &providers, PhotoBatchItemPtr item, BatchItemEditorOptions options,
@@ -346,7 +315,9 @@ void BatchItemEditor::pickCandidate()
         return;
     auto *sheet = new BottomSheet;
     for (qsizetype i = 0; i < m_item->candidates.size(); ++i) {
-        ListTile *row = candidateRow(m_item->candidates[i], i == m_item->candidateIndex);
+        ListTile *row = candidateTile(m_item->candidates[i], batchCandidateSubtitle(m_item->candidates[i]),
+                                      i == m_item->candidateIndex);
+        row->setActivatable(true);
         connect(row, &ListTile::activated, sheet, [sheet, i] { sheet->done(int(i)); });
         sheet->addWidget(row);
     }

@@ -23,6 +23,7 @@
 #include "ui/recognition/recognition_actions.h"
 #include "ui/recognition/viewfinder.h"
 #include "ui/shared/color_dot.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/navigator.h"
@@ -68,6 +69,31 @@ QString failureText(QFuture<PhotoRecognition> done)
 }
 
 } // namespace
+
+ListTile *candidateTile(const kelvara::recognition::RecognitionCandidate &candidate, const QString &subtitle,
+                        bool chosen)
+{
+    auto *row = new ListTile;
+    row->setHorizontalTitleGap(12);
+    row->setLeading(new PartImage(candidate.recognized.loadableImgUrl(), candidateImageSize));
+    ElidedLabel *title = createElidedLabel(TextRole::bodyLarge, chosen ? ColorRole::primary : ColorRole::onSurface);
+    title->setFullText(candidateTitle(candidate));
+    row->setTitleWidget(title);
+    row->setSubtitle(subtitle);
+    auto *end = new QWidget;
+    auto *endRow = new QHBoxLayout(end);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(8);
+    QLabel *percent = createLabel(TextRole::labelLarge, ColorRole::onSurfaceVariant, end);
+    percent->setObjectName(QStringLiteral("percent"));
+    percent->setWordWrap(false);
+    percent->setText(recognitionPercent(candidate.recognized.score));
+    endRow->addWidget(percent);
+    if (chosen)
+        endRow->addWidget(createSymbol(QStringLiteral("check"), ColorRole::primary, 20, IconForm::outlined, end));
+    row->setTrailing(end);
+    return row;
+}
 
 // --- PhotoThumbnail ---
 
@@ -219,15 +245,7 @@ void RecognitionView::showResults(const PhotoRecognition &recognition)
     m_rows.clear();
     for (qsizetype i = 0; i < recognition.candidates.size(); ++i) {
         const kelvara::recognition::RecognitionCandidate &candidate = recognition.candidates[i];
-        auto *row = new ListTile(m_rowBox);
-        row->setLeading(new PartImage(candidate.recognized.loadableImgUrl(), candidateImageSize));
-        row->setHorizontalTitleGap(12);
-        row->setTitle(candidateTitle(candidate));
-        row->titleLabel()->setWordWrap(false);
-        QLabel *percent = createLabel(TextRole::labelLarge, ColorRole::onSurfaceVariant);
-        percent->setWordWrap(false);
-        percent->setText(recognitionPercent(candidate.recognized.score));
-        row->setTrailing(percent);
+        ListTile *row = candidateTile(candidate, candidateSubtitle(l10n::AppLocalizations::of(this), candidate));
         if (const std::optional<catalog::PartSearchResult> part = pickedPart(recognition, i)) {
             row->setActivatable(true);
             connect(row, &ListTile::activated, this, [this, part = *part] { Q_EMIT partPicked(part); });
@@ -335,6 +353,8 @@ QWidget *PhotoRecognitionPage::buildPanel()
     m_file = new QPushButton(m_panel);
     m_file->setIcon(icon(QStringLiteral("photo_library")));
     styleButton(m_file, ButtonKind::outlined);
+    // An icon button: as wide as it is high, give or take the outline.
+    m_file->setFixedWidth(m_file->sizeHint().height() + 8);
     buttons->addWidget(m_file);
     column->addLayout(buttons);
 

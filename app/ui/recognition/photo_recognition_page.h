@@ -33,6 +33,13 @@ namespace kelvara::ui::recognition {
 class LiveRecognitionCamera;
 class Viewfinder;
 
+// A row of a recognised part, as the page's results and the batch editor's candidate sheet show
+// it: the service's picture at 48, the name on one line cut with an ellipsis, `subtitle` below,
+// and the score as a percentage at the end (its label is named "percent"), followed by a check
+// mark on the `chosen` row.
+ListTile *candidateTile(const kelvara::recognition::RecognitionCandidate &candidate, const QString &subtitle,
+                        bool chosen = false);
+
 // A photo as a small square with rounded corners (radius 8), cropped to fill it.
 class PhotoThumbnail : public QWidget
 {

@@ -14,6 +14,7 @@
 #include "ui/routes.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/elided_label.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/top_bar.h"
@@ -67,8 +68,8 @@ QStringList describe(const QList<ListTile *> &rows)
     QStringList lines;
     for (ListTile *row : rows)
         lines << QStringLiteral("%1 | %2 | %3%4")
-                     .arg(row->titleLabel()->text(), row->subtitleLabel()->text(),
-                          qobject_cast<QLabel *>(row->trailing())->text(),
+                     .arg(row->findChild<ElidedLabel *>()->fullText(), row->subtitleLabel()->text(),
+                          row->trailing()->findChild<QLabel *>(QStringLiteral("percent"))->text(),
                           row->isEnabled() && row->isActivatable() ? QString() : QStringLiteral(" (off)"));
     return lines;
 }
