@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <random>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,6 +25,10 @@
 #include "data/catalog/catalog_importer.h"
 #include "support/fixed_random.h"
 #include "support/test_support.h"
+#include "ui/app_fonts.h"
+#include "ui/theme/kelvara_proxy_style.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_qt.h"
 
 namespace kelvara::bench {
 
@@ -214,6 +220,28 @@ QString cachedRealCatalog()
         !QFile::rename(path + QStringLiteral(".partial"), path))
         qFatal("cannot store %s", qPrintable(path));
     return path;
+}
+
+void applyTheme()
+{
+    ui::loadApplicationFonts();
+    QApplication::setStyle(new ui::KelvaraProxyStyle);
+    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
+    ui::setCurrentTheme(theme);
+    QApplication::setPalette(ui::qPaletteFor(theme));
+    QApplication::setFont(ui::applicationFontFor(theme));
+    qApp->setStyleSheet(ui::styleSheetFor(theme));
+}
+
+void waitUntil(const std::function<bool()> &done, const char *what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 120000)
+            qFatal("timed out waiting for %s", what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 } // namespace kelvara::bench

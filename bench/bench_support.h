@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -18,6 +19,14 @@ double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
 // Prints one figure as "name: value unit".
 void report(const char *name, double value, const char *unit);
+
+// The program's light theme of its first palette on every widget, with its fonts, as the shell
+// applies it: for benchmarks that draw pages.
+void applyTheme();
+
+// Spins the event loop until `done` holds; gives up the whole run after two minutes, naming
+// `what` it waited for.
+void waitUntil(const std::function<bool()> &done, const char *what);
 
 // The median time of `runs` runs of the work, in milliseconds.
 template<class Work>

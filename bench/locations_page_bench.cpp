@@ -21,14 +21,10 @@
 #include "providers.h"
 #include "support/fixed_random.h"
 #include "support/test_support.h"
-#include "ui/app_fonts.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/locations_page.h"
 #include "ui/locations/open_locations.h"
 #include "ui/shared/image_loader.h"
-#include "ui/theme/kelvara_proxy_style.h"
-#include "ui/theme/theme.h"
-#include "ui/theme/theme_qt.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;
@@ -96,13 +92,7 @@ QStringList everythingOpen(const LocationTree &tree)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    ui::loadApplicationFonts();
-    QApplication::setStyle(new ui::KelvaraProxyStyle);
-    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
-    ui::setCurrentTheme(theme);
-    QApplication::setPalette(ui::qPaletteFor(theme));
-    QApplication::setFont(ui::applicationFontFor(theme));
-    qApp->setStyleSheet(ui::styleSheetFor(theme));
+    bench::applyTheme();
     // Part pictures are asked of a server that answers at once that it is not there.
     catalog::CatalogServer server;
     server.scheme = QStringLiteral("http");

@@ -26,14 +26,10 @@
 #include "l10n/localization_scope.h"
 #include "providers.h"
 #include "support/test_support.h"
-#include "ui/app_fonts.h"
 #include "ui/quick_add/quick_add_panel.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/image_loader.h"
 #include "ui/shared/quantity_field.h"
-#include "ui/theme/kelvara_proxy_style.h"
-#include "ui/theme/theme.h"
-#include "ui/theme/theme_qt.h"
 
 using namespace kelvara;
 using ui::quick_add::QuickAddPanel;
@@ -54,28 +50,6 @@ const QStringList queries{
     "3069b",
 };
 
-void applyTheme()
-{
-    ui::loadApplicationFonts();
-    QApplication::setStyle(new ui::KelvaraProxyStyle);
-    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
-    ui::setCurrentTheme(theme);
-    QApplication::setPalette(ui::qPaletteFor(theme));
-    QApplication::setFont(ui::applicationFontFor(theme));
-    qApp->setStyleSheet(ui::styleSheetFor(theme));
-}
-
-void waitUntil(const std::function<bool()> &done, const char *what)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 120000)
-            qFatal("timed out waiting for %s", what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -88,7 +62,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
         qFatal("%s", qPrintable(*missing));
-    applyTheme();
+    bench::applyTheme();
     // Part pictures are asked of a server that answers at once that it is not there.
     catalog::CatalogServer server;
     server.scheme = QStringLiteral("http");
@@ -110,7 +84,7 @@ int main(int argc, char **argv)
             && providers.catalogColorsProvider().isReady() && providers.colorsByIdProvider().isReady()
             && providers.locationTreeProvider().isReady() && providers.occupancyProvider().isReady();
     };
-    waitUntil(settled, "the providers");
+    bench::waitUntil(settled, "the providers");
 
     l10n::LocalizationScope scope;
     scope.setSystemLanguages({QStringLiteral("en-US")});
@@ -132,7 +106,7 @@ int main(int argc, char **argv)
     };
     const auto close = [&](QuickAddPanel *panel) {
         panel->dismiss();
-        waitUntil([&] { return !ui::DialogHost::of(&window).top(); }, "the panel to close");
+        bench::waitUntil([&] { return !ui::DialogHost::of(&window).top(); }, "the panel to close");
         QCoreApplication::processEvents();
     };
 
@@ -167,7 +141,7 @@ int main(int argc, char **argv)
         answered = false;
         field->clear();
         QTest::keyClicks(field, query);
-        waitUntil([&] { return answered; }, "an answer");
+        bench::waitUntil([&] { return answered; }, "an answer");
         if (panel->finder()->results().isEmpty())
             qFatal("no results for %s", qPrintable(query));
     }
@@ -178,15 +152,15 @@ int main(int argc, char **argv)
     std::vector<double> addTimes;
     for (int run = 0; run < 20; ++run) {
         panel->selectPart(part);
-        waitUntil([&] { return panel->canAdd(); }, "the part");
-        waitUntil(settled, "the estimate");
+        bench::waitUntil([&] { return panel->canAdd(); }, "the part");
+        bench::waitUntil(settled, "the estimate");
         // One piece, then two: each add's line differs from the one before.
         panel->quantityField()->lineEdit()->setText(QString::number(1 + run % 2));
         const QString before = panel->doneMessage().value_or(QString());
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(panel->addAndContinueButton(), Qt::LeftButton);
-        waitUntil(
+        bench::waitUntil(
             [&] {
                 if (ui::DialogHost::of(&window).top() != panel)
                     qFatal("the capacity check asked a question");

@@ -3,6 +3,9 @@
 // with the real catalogue (one part look-up, the category names). The fake answers at once, so
 // the figure is the program's own share: building the upload, the HTTP round trip on this
 // computer, reading the answer and the catalogue look-up. Median of 20 runs after a warm-up.
+// photo_page_result_ms: on the photo recognition page in a 1280 x 800 window, from choosing the
+// same JPEG file to its results drawn (the file read, the thumbnail, the recognition, the rows),
+// median of 10 runs after a warm-up.
 #include <memory>
 
 #include <QApplication>
@@ -14,11 +17,18 @@
 
 #include "app_services.h"
 #include "bench_support.h"
+#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "recognition/recognition_server.h"
 #include "support/fake_brickognize.h"
 #include "support/test_support.h"
+#include "ui/recognition/fake_camera.h"
+#include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/photo_picker.h"
+#include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/navigator.h"
 
 using namespace kelvara;
 
@@ -43,6 +53,20 @@ QByteArray cameraPhoto()
     image.save(&buffer, "JPEG", 85);
     return jpeg;
 }
+
+// Always the same file, at once.
+class OneFilePicker : public ui::recognition::PhotoFilePicker
+{
+public:
+    explicit OneFilePicker(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QFuture<QStringList> pickImages(QWidget *, bool) override { return QtFuture::makeReadyFuture(QStringList{m_path}); }
+
+private:
+    QString m_path;
+};
 
 } // namespace
 
@@ -77,6 +101,38 @@ int main(int argc, char **argv)
     const recognition::BrickognizeClient client;
     bench::report("recognition_client_ms", bench::medianMs(20, [&] { test::await(client.recognize(photo.bytes, photo.name)); }), "ms");
     bench::report("recognition_photo_kb", photo.bytes.size() / 1024.0, "kB");
+
+    // The page: a chosen file to its results drawn.
+    bench::applyTheme();
+    const QString photoPath = home.filePath(photo.name);
+    test::writeFile(photoPath, photo.bytes);
+    OneFilePicker picker(photoPath);
+    ui::recognition::setPhotoFilePicker(&picker);
+    ui::recognition::FakeCameraSystem cameras;
+    l10n::LocalizationScope scope;
+    scope.setSystemLanguages({QStringLiteral("en-US")});
+    scope.setPreferredLanguage(QStringLiteral("en"));
+    {
+        QWidget window;
+        scope.attach(&window);
+        window.resize(1280, 800);
+        window.show();
+        auto *page = new ui::recognition::PhotoRecognitionPage(*providers, cameras);
+        ui::pushPage(&window, page);
+        QCoreApplication::processEvents();
+        ui::recognition::RecognitionView *view = page->recognitionView();
+        const auto chooseAndDraw = [&] {
+            const qsizetype before = fake.uploads().size();
+            page->pickFile();
+            bench::waitUntil([&] { return fake.uploads().size() > before && !page->camera()->isBusy(); }, "the results");
+            if (view->state() != ui::recognition::RecognitionView::State::done || view->rows().size() != 8)
+                qFatal("the page shows no results");
+            window.repaint();
+        };
+        chooseAndDraw();
+        bench::report("photo_page_result_ms", bench::medianMs(10, chooseAndDraw), "ms");
+    }
+    ui::recognition::setPhotoFilePicker(nullptr);
     providers.reset();
     return 0;
 }

@@ -97,7 +97,6 @@ QList<ScreenPage> storagePages()
         {QStringLiteral("where-is-3001"),
          [](ScreenContext &c) { ui::routes::openWhereIs(c.home(), c.providers, QStringLiteral("3001")); }},
         {QStringLiteral("placement"), [](ScreenContext &c) { ui::routes::openPlacement(c.home(), c.providers); }},
-        {QStringLiteral("photo-finder"), [](ScreenContext &c) { ui::routes::openPhotoFinder(c.home(), c.providers); }},
         {QStringLiteral("settings-end"),
          [](ScreenContext &c) {
              // The lower sections: the fill factor and the about block.
