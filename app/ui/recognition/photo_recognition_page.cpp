@@ -26,6 +26,7 @@
 #include "ui/shared/elided_label.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
+#include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/part_image.h"
 #include "ui/shared/top_bar.h"
@@ -383,7 +384,8 @@ void PhotoRecognitionPage::pickFile()
 {
     if (m_camera->isBusy())
         return;
-    pickRecognitionPhoto(this).then(this, [this](const std::optional<RecognitionPhoto> &photo) {
+    // A file that cannot be read says so.
+    reportFailure(this, pickRecognitionPhoto(this)).then(this, [this](const std::optional<RecognitionPhoto> &photo) {
         if (photo)
             m_camera->processPhoto(*photo);
     });

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void capturedPhotoIsRecognized();
     void onePhotoInFlight();
     void failureThenRetrySendsTheSamePhoto();
+    void unreadableFileIsSaid();
     void leavingMidRecognitionChangesNothing();
     void homeCameraFindsThePart();
     void refusedConsentChangesNothing();
@@ -255,6 +256,18 @@ void TestPhotoRecognitionPage::failureThenRetrySendsTheSamePhoto()
     QCOMPARE(uploads[1].parts->first().fileName, std::optional<QString>(QStringLiteral("brick.jpg")));
     // No second pick: the last photo went again.
     QCOMPARE(f.picker.asked.size(), 1);
+}
+
+void TestPhotoRecognitionPage::unreadableFileIsSaid()
+{
+    PageFixture f;
+    QVERIFY(f.open());
+    f.picker.files = {f.dir.filePath(QStringLiteral("gone.jpg"))};
+    QTest::mouseClick(f.page->fileButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.message().contains(QStringLiteral("gone.jpg")));
+    QVERIFY(f.fake.uploads().isEmpty());
+    QVERIFY(f.page->hintLabel()->isVisible());
+    QVERIFY(!f.page->camera()->isBusy());
 }
 
 void TestPhotoRecognitionPage::leavingMidRecognitionChangesNothing()
