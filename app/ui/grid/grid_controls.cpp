@@ -120,9 +120,10 @@ SegmentedSwitch::SegmentedSwitch(QWidget *parent)
     });
 }
 
-void SegmentedSwitch::setSegments(const QStringList &labels)
+void SegmentedSwitch::setSegments(const QStringList &labels, const QStringList &icons)
 {
     m_labels = labels;
+    m_labelIcons = icons;
     m_icons.clear();
     m_toolTips.clear();
     m_selected = std::clamp(m_selected, 0, std::max(int(labels.size()) - 1, 0));
@@ -133,6 +134,7 @@ void SegmentedSwitch::setSegments(const QStringList &labels)
 void SegmentedSwitch::setIconSegments(const QStringList &icons, const QStringList &toolTips)
 {
     m_labels.clear();
+    m_labelIcons.clear();
     m_icons = icons;
     m_toolTips = toolTips;
     m_selected = std::clamp(m_selected, 0, std::max(int(icons.size()) - 1, 0));
@@ -211,11 +213,12 @@ void SegmentedSwitch::paintEvent(QPaintEvent *)
         }
         const QFontMetricsF metrics(font);
         const double textWidth = metrics.horizontalAdvance(m_labels[i]);
-        const double contentWidth = textWidth + (selected ? checkSize + 8 : 0);
+        const QString leading = selected ? QStringLiteral("check") : m_labelIcons.value(i);
+        const double contentWidth = textWidth + (leading.isEmpty() ? 0 : checkSize + 8);
         double x = segment.center().x() - contentWidth / 2;
-        if (selected) {
-            const QRectF check(x, segment.center().y() - checkSize / 2.0, checkSize, checkSize);
-            icon(QStringLiteral("check"), ink).paint(&painter, check.toRect());
+        if (!leading.isEmpty()) {
+            const QRectF symbol(x, segment.center().y() - checkSize / 2.0, checkSize, checkSize);
+            icon(leading, ink).paint(&painter, symbol.toRect());
             x += checkSize + 8;
         }
         painter.setPen(ink);

@@ -65,7 +65,9 @@ class SegmentedSwitch : public QWidget
 public:
     explicit SegmentedSwitch(QWidget *parent = nullptr);
 
-    void setSegments(const QStringList &labels);
+    // Labelled segments; `icons` (one per label, or none) put a symbol before each label, which
+    // the check mark replaces on the selected one.
+    void setSegments(const QStringList &labels, const QStringList &icons = {});
     // Segments that show only a symbol, without check mark, each explained by its tooltip.
     void setIconSegments(const QStringList &icons, const QStringList &toolTips);
     void setSelected(int index);
@@ -92,6 +94,7 @@ private:
     void choose(int index);
 
     QStringList m_labels;
+    QStringList m_labelIcons;
     QStringList m_icons;
     QStringList m_toolTips;
     int m_selected = 0;

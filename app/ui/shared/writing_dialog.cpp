@@ -21,4 +21,28 @@ void WritingDialog::closeAfter(QFuture<void> write)
     });
 }
 
+void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write)
+{
+    m_writing = true;
+    refresh();
+    const auto stop = [this] {
+        m_writing = false;
+        refresh();
+    };
+    check
+        .then(this,
+              [this, stop, write = std::move(write)](QFuture<bool> asked) {
+                  bool proceed = false;
+                  try {
+                      proceed = asked.result();
+                  } catch (...) {
+                  }
+                  if (proceed)
+                      closeAfter(write());
+                  else
+                      stop();
+              })
+        .onCanceled(this, stop);
+}
+
 } // namespace kelvara::ui

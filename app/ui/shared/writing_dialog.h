@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFuture>
 
 #include "ui/shared/alert_dialog.h"
@@ -21,6 +23,10 @@ public:
 protected:
     // Follows `write`; refresh() runs when it starts and when it fails.
     void closeAfter(QFuture<void> write);
+    // Writes only when `check` (a question before the write, e.g. the capacity check) answers
+    // true, then follows the write as closeAfter does. The dialog counts as writing from now on,
+    // so that a second press asks nothing twice, and stops when the answer is no.
+    void closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write);
     // Brings the controls in line with the input and isWriting().
     virtual void refresh() = 0;
 
