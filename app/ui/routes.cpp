@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/color_wheel/color_wheel.h"
+#include "ui/exchange/exchange_actions.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_place.h"
 #include "ui/locations/location_editor_dialog.h"
@@ -166,19 +167,19 @@ QFuture<std::optional<catalog::PartSearchResult>> recognizePart(QWidget *context
     return recognition::recognizePartFromPhoto(context, providers);
 }
 
-QFuture<void> importFile(QWidget *context, Providers &, const ImportOptions &)
+QFuture<void> importFile(QWidget *context, Providers &providers, const ImportOptions &options)
 {
-    return standInDialog(context, QStringLiteral("download"), &L::importFile);
+    return exchange::importFile(context, providers, options);
 }
 
-QFuture<void> exportLots(QWidget *context, Providers &, const std::optional<QSet<QString>> &)
+QFuture<void> exportLots(QWidget *context, Providers &providers, const std::optional<QSet<QString>> &lotIds)
 {
-    return standInDialog(context, QStringLiteral("upload"), &L::exportFile);
+    return exchange::exportLots(context, providers, lotIds);
 }
 
-QFuture<void> exportWanted(QWidget *context, Providers &, const std::optional<QSet<QString>> &)
+QFuture<void> exportWanted(QWidget *context, Providers &providers, const std::optional<QSet<QString>> &ids)
 {
-    return standInDialog(context, QStringLiteral("upload"), &L::exportFile);
+    return exchange::exportWanted(context, providers, ids);
 }
 
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &, SyncMode mode)

@@ -53,18 +53,28 @@ inline QPushButton *acceptButton(QFileDialog *dialog)
     return nullptr;
 }
 
-// Goes to the folder of `path`, types its file name into the name field (replacing what is there)
-// and presses the confirming button.
-inline void typeAndAccept(QFileDialog *dialog, const QString &path)
+// Goes to `folder`, types `text` into the name field (replacing what is there) and presses the
+// confirming button. The dialog is made the active window first: as for a user, the name field
+// then has the focus, and the dialog lets go of a file it had picked for a name typed earlier.
+inline void typeAndAccept(QFileDialog *dialog, const QString &folder, const QString &text)
 {
-    const QFileInfo target(path);
-    dialog->setDirectory(target.absolutePath());
+    dialog->setDirectory(folder);
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog))
+        qWarning("the file dialog did not become active");
     QLineEdit *field = fileNameField(dialog);
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, target.fileName());
+    QTest::keyClicks(field, text);
     QTest::mouseClick(acceptButton(dialog), Qt::LeftButton);
+}
+
+// The same with the folder and the file name of `path`.
+inline void typeAndAccept(QFileDialog *dialog, const QString &path)
+{
+    const QFileInfo target(path);
+    typeAndAccept(dialog, target.absolutePath(), target.fileName());
 }
 
 inline void cancelFileDialog(QFileDialog *dialog)
@@ -73,27 +83,34 @@ inline void cancelFileDialog(QFileDialog *dialog)
 }
 
 // Answers the next message box (Qt's "already exists. Do you want to replace it?") with `button`
-// as soon as it shows: it runs in a nested event loop, so the answer is given from a timer. Gives
-// up after 20 s.
+// once it is shown and laid out: it runs in a nested event loop, so the answer is given from a
+// timer. Gives up after 20 s.
 inline void answerNextMessageBox(QMessageBox::StandardButton button)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, ticks = 0]() mutable {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, ticks = 0, seen = QPointer<QMessageBox>()]() mutable {
         if (++ticks > 1000) {
             timer->stop();
             timer->deleteLater();
             return;
         }
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
-                if (QAbstractButton *answer = box->button(button)) {
-                    timer->deleteLater();
-                    timer->stop();
-                    QTest::mouseClick(answer, Qt::LeftButton);
-                    return;
-                }
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            // Seen a tick before: its buttons have their places by now.
+            if (box != seen) {
+                seen = box;
+                return;
             }
+            if (QAbstractButton *answer = box->button(button)) {
+                timer->stop();
+                timer->deleteLater();
+                QTest::mouseClick(answer, Qt::LeftButton);
+            }
+            return;
+        }
     });
     timer->start();
 }

@@ -12,6 +12,7 @@
 #include "l10n/localization_scope.h"
 #include "providers.h"
 #include "ui/actions/catalog_update.h"
+#include "ui/routes.h"
 #include "ui/settings/settings_rules.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shared/empty_state.h"
@@ -57,7 +58,7 @@ SettingsPage::SettingsPage(Providers &providers, QWidget *parent)
     layout->addWidget(makeAppearance());
     // The sync section goes here, between appearance and the catalogue.
     layout->addWidget(makeCatalog());
-    // The import and export section goes here, once its dialogs exist.
+    layout->addWidget(makeImportExport());
     layout->addWidget(makeAdvanced());
     layout->addWidget(makeAbout());
     layout->addStretch(1);
@@ -143,6 +144,34 @@ QWidget *SettingsPage::makeCatalog()
     setTextStyle(m_catalogTitle, TextRole::bodyLarge, ColorRole::onSurface);
     setTextStyle(m_catalogSubtitle, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     section->addRow(m_catalog);
+    return section;
+}
+
+QWidget *SettingsPage::makeImportExport()
+{
+    auto *section = new SettingsSection([](const l10n::AppLocalizations &l) {
+        return SectionTexts{.title = l.importExport(), .help = {l.importExportHelp()}};
+    });
+    auto *row = new QWidget;
+    auto *flow = new FlowLayout(row, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_importButton = new QPushButton;
+    m_importButton->setIcon(icon(QStringLiteral("download")));
+    styleButton(m_importButton, ButtonKind::tonal);
+    m_exportButton = new QPushButton;
+    m_exportButton->setIcon(icon(QStringLiteral("upload")));
+    styleButton(m_exportButton, ButtonKind::outlined);
+    flow->addWidget(m_importButton);
+    flow->addWidget(m_exportButton);
+    section->addRow(row);
+    // Lots from the settings page: the inventory first, every lot out.
+    connect(m_importButton, &QPushButton::clicked, this, [this] { routes::importFile(this, m_providers); });
+    connect(m_exportButton, &QPushButton::clicked, this,
+            [this] { routes::exportLots(this, m_providers, std::nullopt); });
+    onLanguageChanged(section, [this](const l10n::AppLocalizations &l) {
+        m_importButton->setText(l.importFile());
+        m_exportButton->setText(l.exportFile());
+    });
     return section;
 }
 

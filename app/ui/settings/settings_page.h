@@ -25,8 +25,8 @@ class SettingsSection;
 } // namespace settings
 
 // The fifth destination of the home page: the look of the interface, the parts catalogue, the
-// archive's fill factor and the about block. Every control writes at once: appearance to the
-// preferences, the fill factor to the archive.
+// import and export of lots, the archive's fill factor and the about block. Every control writes
+// at once: appearance to the preferences, the fill factor to the archive.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
     settings::LanguageButton *languageButton() const { return m_language; }
     ActionListTile *catalogTile() const { return m_catalog; }
     QPushButton *catalogButton() const { return m_catalogButton; }
+    QPushButton *importButton() const { return m_importButton; }
+    QPushButton *exportButton() const { return m_exportButton; }
     settings::SettingsSection *advancedSection() const { return m_advanced; }
     // Null until the archive's fill factor is known.
     settings::FillFactorControl *fillFactorControl() const { return m_fillFactor; }
@@ -51,6 +53,7 @@ public:
 private:
     QWidget *makeAppearance();
     QWidget *makeCatalog();
+    QWidget *makeImportExport();
     QWidget *makeAdvanced();
     QWidget *makeAbout();
     void refreshPreferences();
@@ -66,6 +69,8 @@ private:
     QLabel *m_catalogTitle = nullptr;
     QLabel *m_catalogSubtitle = nullptr;
     QPushButton *m_catalogButton = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
     settings::SettingsSection *m_advanced = nullptr;
     settings::FillFactorControl *m_fillFactor = nullptr;
     ListTile *m_version = nullptr;

@@ -1,0 +1,131 @@
+#include "ui/exchange/export_decisions.h"
+
+#include <QDir>
+
+#include "data/archive/archive_records.h"
+#include "l10n/app_localizations.h"
+
+namespace kelvara::ui::exchange {
+
+namespace {
+
+template<class Row, class IdOf>
+QList<Row> selected(const QList<Row> &rows, const std::optional<QSet<QString>> &ids, IdOf idOf)
+{
+    if (!ids)
+        return rows;
+    QList<Row> kept;
+    for (const Row &row : rows)
+        if (ids->contains(idOf(row)))
+            kept.append(row);
+    return kept;
+}
+
+// What was left out of the file, after a blank; empty when nothing was.
+QString skippedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result)
+{
+    QString text;
+    if (result.skippedColors > 0)
+        text += QLatin1Char(' ') + l.exportSkippedColors(result.skippedColors);
+    if (result.skippedParts > 0)
+        text += QLatin1Char(' ') + l.exportSkippedParts(result.skippedParts);
+    return text;
+}
+
+} // namespace
+
+QString exchangeFormatLabel(const l10n::AppLocalizations &l, ExchangeFormat format)
+{
+    switch (format) {
+    case ExchangeFormat::brickStore:
+        return l.exchangeFormatBrickStore();
+    case ExchangeFormat::brickLinkXml:
+        return l.exchangeFormatBrickLink();
+    case ExchangeFormat::rebrickableCsv:
+        return l.exchangeFormatRebrickable();
+    }
+    return {};
+}
+
+QString exchangeFormatHelp(const l10n::AppLocalizations &l, ExchangeFormat format)
+{
+    switch (format) {
+    case ExchangeFormat::brickStore:
+        return l.exchangeFormatBrickStoreHelp();
+    case ExchangeFormat::brickLinkXml:
+        return l.exchangeFormatBrickLinkHelp();
+    case ExchangeFormat::rebrickableCsv:
+        return l.exchangeFormatRebrickableHelp();
+    }
+    return {};
+}
+
+ExchangeFormat exchangeFormatOf(WantedFormat format)
+{
+    return format == WantedFormat::brickLink ? ExchangeFormat::brickLinkXml : ExchangeFormat::rebrickableCsv;
+}
+
+QList<InventoryRow> selectedLots(const QList<InventoryRow> &rows, const std::optional<QSet<QString>> &ids)
+{
+    return selected(rows, ids, [](const InventoryRow &row) { return row.lot.id; });
+}
+
+QList<WantedRow> selectedWanted(const QList<WantedRow> &rows, const std::optional<QSet<QString>> &ids)
+{
+    return selected(rows, ids, [](const WantedRow &row) { return row.item.id; });
+}
+
+QList<ExchangeLot> exchangeLotsOf(const QList<InventoryRow> &rows)
+{
+    QList<ExchangeLot> lots;
+    lots.reserve(rows.size());
+    for (const InventoryRow &row : rows)
+        lots.append({.partNum = row.lot.partNum,
+                     .colorId = row.lot.colorId,
+                     .quantity = row.lot.quantity,
+                     .condition = row.lot.condition,
+                     .remarks = row.locationPath.value_or(QString()),
+                     .notes = row.lot.notes,
+                     .name = row.part ? row.part->name : QString()});
+    return lots;
+}
+
+QList<ExchangeLot> exchangeLotsOf(const QList<WantedRow> &rows)
+{
+    QList<ExchangeLot> lots;
+    lots.reserve(rows.size());
+    for (const WantedRow &row : rows) {
+        const QString &condition = row.item.condition;
+        lots.append({.partNum = row.item.partNum,
+                     .colorId = row.item.colorId,
+                     .quantity = row.item.quantity,
+                     .condition = condition == archive::condition::any ? std::nullopt : std::optional(condition),
+                     .remarks = QString(),
+                     .notes = row.item.notes,
+                     .name = row.part ? row.part->name : QString()});
+    }
+    return lots;
+}
+
+QString suggestedFileName(const QString &stem, const QString &extension)
+{
+    return stem + QLatin1Char('.') + extension;
+}
+
+QString exportPath(const QString &chosen, const QString &extension)
+{
+    const QString ending = QLatin1Char('.') + extension;
+    return chosen.toLower().endsWith(ending.toLower()) ? chosen : chosen + ending;
+}
+
+QString exportDoneText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path)
+{
+    return l.exportDone(result.written, QDir::toNativeSeparators(path)) + skippedText(l, result);
+}
+
+QString wantedCopiedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result)
+{
+    return l.wantedCopied(result.written) + skippedText(l, result);
+}
+
+} // namespace kelvara::ui::exchange

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "data/exchange/exchange_formats.h"
+#include "read_models.h"
+
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
+// What the exports decide, without widgets: which rows go out, the lots they become, the file
+// name offered and the one written, and the message after the export.
+namespace kelvara::ui::exchange {
+
+using kelvara::exchange::ExchangeFormat;
+using kelvara::exchange::ExchangeLot;
+using kelvara::exchange::ExchangeWriteResult;
+
+// The two forms of a wanted-list export, in the order the dialog offers them.
+enum class WantedFormat { brickLink, rebrickable };
+
+QString exchangeFormatLabel(const l10n::AppLocalizations &l, ExchangeFormat format);
+QString exchangeFormatHelp(const l10n::AppLocalizations &l, ExchangeFormat format);
+// The exchange format a wanted-list form is written in: the BrickLink one is its wanted list.
+ExchangeFormat exchangeFormatOf(WantedFormat format);
+
+// The rows whose id is in `ids` (all of them for none), in their order.
+QList<InventoryRow> selectedLots(const QList<InventoryRow> &rows, const std::optional<QSet<QString>> &ids);
+QList<WantedRow> selectedWanted(const QList<WantedRow> &rows, const std::optional<QSet<QString>> &ids);
+
+// A lot as the files carry it: its place's path as remarks (empty without a place), the
+// catalogue name of its part (empty when the catalogue lacks it).
+QList<ExchangeLot> exchangeLotsOf(const QList<InventoryRow> &rows);
+// A wanted item: "any condition" as none, its notes, no remarks.
+QList<ExchangeLot> exchangeLotsOf(const QList<WantedRow> &rows);
+
+// The name the save dialog offers: `stem`, a dot and the extension ("kelvara.bsx").
+QString suggestedFileName(const QString &stem, const QString &extension);
+// The path written: the chosen one, with "." and the extension appended unless it already ends
+// with them in any case ("inv" → "inv.bsx", "INV.BSX" stays, "inv.txt" → "inv.txt.bsx").
+QString exportPath(const QString &chosen, const QString &extension);
+
+// After a file was written: how many lots went into it and where, then what was left out.
+QString exportDoneText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path);
+// After the wanted list went to the clipboard.
+QString wantedCopiedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result);
+
+} // namespace kelvara::ui::exchange

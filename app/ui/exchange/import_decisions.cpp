@@ -1,0 +1,147 @@
+#include "ui/exchange/import_decisions.h"
+
+#include <algorithm>
+
+#include <QSet>
+
+#include "l10n/app_localizations.h"
+#include "ui/shared/formatting.h"
+
+namespace kelvara::ui::exchange {
+
+namespace {
+
+constexpr qsizetype kListedUnknownParts = 5;
+
+} // namespace
+
+QStringList partNumbersOf(const QList<ExchangeLot> &lots)
+{
+    QStringList partNums;
+    QSet<QString> seen;
+    for (const ExchangeLot &lot : lots)
+        if (!seen.contains(lot.partNum)) {
+            seen.insert(lot.partNum);
+            partNums.append(lot.partNum);
+        }
+    return partNums;
+}
+
+QStringList unknownPartNumbers(const QStringList &partNums, const QHash<QString, catalog::CatalogPart> &known)
+{
+    QStringList unknown;
+    for (const QString &partNum : partNums)
+        if (!known.contains(partNum))
+            unknown.append(partNum);
+    return unknown;
+}
+
+QString unknownPartsList(const QStringList &unknown)
+{
+    QStringList sorted = unknown;
+    // QString's own order compares UTF-16 code units: "A1" before "a1".
+    std::sort(sorted.begin(), sorted.end());
+    QString list = sorted.mid(0, kListedUnknownParts).join(QStringLiteral(", "));
+    if (sorted.size() > kListedUnknownParts)
+        list += QStringLiteral("…");
+    return list;
+}
+
+RemarkMatches matchRemarks(const QList<ExchangeLot> &lots, const kelvara::exchange::LocationMatcher &matcher)
+{
+    RemarkMatches matches;
+    matches.places.reserve(lots.size());
+    for (const ExchangeLot &lot : lots) {
+        if (!lot.remarks.isEmpty())
+            ++matches.withRemarks;
+        std::optional<QString> place = matcher.match(lot.remarks);
+        if (place)
+            ++matches.matched;
+        matches.places.append(std::move(place));
+    }
+    return matches;
+}
+
+bool lacksCondition(const QList<ExchangeLot> &lots)
+{
+    return std::any_of(lots.begin(), lots.end(), [](const ExchangeLot &lot) { return !lot.condition; });
+}
+
+QString joinNotes(const QStringList &texts)
+{
+    QStringList kept;
+    for (const QString &text : texts)
+        if (!text.isEmpty())
+            kept.append(text);
+    return kept.join(QStringLiteral(" · "));
+}
+
+QList<archive::LotImportRow> lotImportRows(const QList<ExchangeLot> &lots, const RemarkMatches &matches,
+                                           const InventoryChoices &choices)
+{
+    QList<archive::LotImportRow> rows;
+    rows.reserve(lots.size());
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const ExchangeLot &lot = lots.at(i);
+        const std::optional<QString> own =
+            choices.useFileLocations && i < matches.places.size() ? matches.places.at(i) : std::nullopt;
+        // Remarks that found no place would be lost with the lot in the default place: they go
+        // into its notes. Without the file's locations the user has said they do not matter.
+        const bool keepRemarks = choices.useFileLocations && !own;
+        rows.append({.partNum = lot.partNum,
+                     .colorId = lot.colorId,
+                     .condition = lot.condition.value_or(choices.defaultCondition),
+                     .locationId = own ? own : choices.defaultPlace,
+                     .notes = joinNotes({lot.notes, keepRemarks ? lot.remarks : QString()}),
+                     .quantity = lot.quantity});
+    }
+    return rows;
+}
+
+QList<archive::WantedImportRow> wantedImportRows(const QList<ExchangeLot> &lots)
+{
+    QList<archive::WantedImportRow> rows;
+    rows.reserve(lots.size());
+    for (const ExchangeLot &lot : lots)
+        rows.append({.partNum = lot.partNum,
+                     .colorId = lot.colorId,
+                     .condition = lot.condition.value_or(archive::condition::any),
+                     .notes = joinNotes({lot.notes, lot.remarks == lot.notes ? QString() : lot.remarks}),
+                     .quantity = lot.quantity});
+    return rows;
+}
+
+QList<archive::StockChange> stockChangesOf(const QList<archive::LotImportRow> &rows)
+{
+    QList<archive::StockChange> changes;
+    changes.reserve(rows.size());
+    for (const archive::LotImportRow &row : rows)
+        changes.append({.delta = row.quantity, .locationId = row.locationId, .partNum = row.partNum});
+    return changes;
+}
+
+QString importSummaryText(const l10n::AppLocalizations &l, const QString &languageCode,
+                          const ExchangeReadResult &result, bool toWanted)
+{
+    if (result.lots.isEmpty())
+        return l.importNothing();
+    const QString pieces = formatNumber(languageCode, result.pieces());
+    return toWanted ? l.importWantedSummary(result.lots.size(), pieces) : l.importSummary(result.lots.size(), pieces);
+}
+
+QStringList importNotices(const l10n::AppLocalizations &l, const ExchangeReadResult &result,
+                          const QStringList &unknownParts)
+{
+    QStringList notices;
+    if (result.isWantedList)
+        notices.append(l.importWantedDetected());
+    if (result.skippedItems > 0)
+        notices.append(l.importSkippedItems(result.skippedItems));
+    if (result.unknownColors > 0)
+        notices.append(l.importUnknownColors(result.unknownColors));
+    if (!unknownParts.isEmpty())
+        notices.append(l.importUnknownParts(unknownParts.size(), unknownPartsList(unknownParts)));
+    return notices;
+}
+
+} // namespace kelvara::ui::exchange

@@ -1,0 +1,272 @@
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "exchange_screen.h"
+#include "ui/exchange/exchange_actions.h"
+#include "ui/exchange/export_decisions.h"
+#include "ui/exchange/export_dialogs.h"
+#include "ui/file_dialog_driver.h"
+#include "ui/settings/settings_page.h"
+#include "ui/shared/alert_dialog.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::exchange;
+
+namespace {
+
+// Two lots: four used black 3001 in Hall › Box 3 with notes, and two red 3023 without a place.
+struct ExportScreen : test::ExchangeScreen
+{
+    ExportScreen()
+    {
+        const QString hall = addPlace(QStringLiteral("Hall"));
+        box = addPlace(QStringLiteral("Box 3"), hall);
+        test::await(repo().importLots({{.partNum = "3001", .colorId = 0, .condition = "U", .locationId = box,
+                                        .notes = "old", .quantity = 4},
+                                       {.partNum = "3023", .colorId = 4, .condition = "N", .locationId = std::nullopt,
+                                        .notes = {}, .quantity = 2}}));
+    }
+
+    // The rows as the export reads them, once they show the lots.
+    QList<InventoryRow> rows()
+    {
+        if (!QTest::qWaitFor([&] { return providers->inventoryRowsProvider().valueOr({}).size() == 2; }, 10000))
+            qWarning("the rows did not arrive");
+        return providers->inventoryRowsProvider().valueOr({});
+    }
+
+    template<class T>
+    T *dialog() const
+    {
+        return qobject_cast<T *>(topDialog());
+    }
+
+    QString box;
+};
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
+// Exports from the buttons to the file or the clipboard: what the dialogs offer, the file written,
+// the questions before a file is replaced, and the messages.
+class TestExportActions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lotsToAFile_data();
+    void lotsToAFile();
+    void replacingAFileIsAsked();
+    void pathBelowAFileFails();
+    void everyColourSkipped();
+    void wantedListToClipboardAndFile();
+    void screenThatGoesStopsQuietly();
+};
+
+void TestExportActions::lotsToAFile_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("onlyFirst");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("suggested");
+
+    QTest::newRow("all as BrickStore") << 0 << false << "inv" << "inv.bsx" << "kelvara.bsx";
+    QTest::newRow("all as BrickLink XML") << 1 << false << "INV.XML" << "INV.XML" << "kelvara.xml";
+    QTest::newRow("one as Rebrickable CSV") << 2 << true << "parts.csv" << "parts.csv" << "kelvara.csv";
+}
+
+void TestExportActions::lotsToAFile()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, onlyFirst);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, suggested);
+    ExportScreen f;
+    auto *settings = new SettingsPage(*f.providers);
+    f.setContent(settings);
+    QVERIFY(f.show());
+    QList<InventoryRow> rows = f.rows();
+    if (onlyFirst) {
+        rows = rows.mid(0, 1);
+        exportLots(f.page, *f.providers, QSet<QString>{rows.constFirst().lot.id});
+    } else {
+        QTest::mouseClick(settings->exportButton(), Qt::LeftButton);
+    }
+
+    QTRY_VERIFY(f.dialog<ExportFormatDialog>());
+    ExportFormatDialog *formats = f.dialog<ExportFormatDialog>();
+    QCOMPARE(formats->titleLabel()->text(), onlyFirst ? QStringLiteral("Export 1 lot") : QStringLiteral("Export 2 lots"));
+    QCOMPARE(formats->choices()->selected(), 0);
+    QTest::mouseClick(formats->choices()->buttons().at(choice), Qt::LeftButton);
+    QTest::mouseClick(formats->exportButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(test::saveFileDialog());
+    QFileDialog *save = test::saveFileDialog();
+    QCOMPARE(test::fileNameField(save)->text(), suggested);
+    QCOMPARE(test::acceptButton(save)->text(), QStringLiteral("Export"));
+    test::typeAndAccept(save, f.dir.path(), typed);
+
+    const QString path = f.dir.filePath(written);
+    const ExchangeFormat format = ExportFormatDialog::formats.at(choice);
+    QTRY_COMPARE(f.message(), QStringLiteral("Exported %1 to %2.")
+                                  .arg(onlyFirst ? QStringLiteral("1 lot") : QStringLiteral("2 lots"), path));
+    QCOMPARE(fileContent(path), kelvara::exchange::writeExchange(format, exchangeLotsOf(rows)).text.toUtf8());
+}
+
+void TestExportActions::replacingAFileIsAsked()
+{
+    ExportScreen f;
+    QVERIFY(f.show());
+    const QString bare = f.file(QStringLiteral("inv.bsx"), "old");
+    const QString appended = f.file(QStringLiteral("inv.txt.bsx"), "old");
+    const auto startExport = [&f] {
+        exportLots(f.page, *f.providers, std::nullopt);
+        if (!QTest::qWaitFor([&f] { return f.dialog<ExportFormatDialog>() != nullptr; }, 10000))
+            return false;
+        QTest::mouseClick(f.dialog<ExportFormatDialog>()->exportButton(), Qt::LeftButton);
+        return QTest::qWaitFor([] { return test::saveFileDialog() != nullptr; }, 10000);
+    };
+
+    // The save dialog's own question names inv.bsx, the file the bare name becomes: No keeps the
+    // dialog open, and cancelling it writes nothing.
+    QVERIFY(startExport());
+    test::answerNextMessageBox(QMessageBox::No);
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("inv"));
+    test::settle();
+    QVERIFY(test::saveFileDialog());
+    test::cancelFileDialog(test::saveFileDialog());
+    QTRY_VERIFY(!test::saveFileDialog());
+    test::settle();
+    QCOMPARE(fileContent(bare), QByteArray("old"));
+    QCOMPARE(f.message(), QString());
+
+    // "inv.txt" keeps its name in the save dialog, which asks nothing; the extension appended
+    // afterwards names a file that exists: asked here, and only written on yes.
+    for (const bool replace : {false, true}) {
+        QVERIFY(startExport());
+        test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("inv.txt"));
+        QTRY_VERIFY(f.dialog<AlertDialog>() && !f.dialog<ExportFormatDialog>());
+        auto *question = f.dialog<AlertDialog>();
+        QCOMPARE(question->titleLabel()->text(), QStringLiteral("Replace “inv.txt.bsx”?"));
+        QTest::mouseClick(replace ? question->buttons().constLast() : question->buttons().constFirst(),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        test::settle();
+        if (!replace) {
+            QCOMPARE(fileContent(appended), QByteArray("old"));
+            QCOMPARE(f.message(), QString());
+        }
+    }
+    QTRY_COMPARE(f.message(), QStringLiteral("Exported 2 lots to %1.").arg(appended));
+    QVERIFY(fileContent(appended).startsWith("<?xml"));
+    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("inv.txt"))));
+}
+
+void TestExportActions::pathBelowAFileFails()
+{
+    ExportScreen f;
+    QVERIFY(f.show());
+    f.file(QStringLiteral("notes.txt"), "a file, not a folder");
+    exportLots(f.page, *f.providers, std::nullopt);
+    QTRY_VERIFY(f.dialog<ExportFormatDialog>());
+    QTest::mouseClick(f.dialog<ExportFormatDialog>()->exportButton(), Qt::LeftButton);
+    QTRY_VERIFY(test::saveFileDialog());
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("notes.txt/inv"));
+
+    QTRY_VERIFY(!f.message().isEmpty());
+    QVERIFY2(f.message().startsWith(QStringLiteral("Export failed: Cannot create the folder ")), qPrintable(f.message()));
+    QCOMPARE(fileContent(f.dir.filePath(QStringLiteral("notes.txt"))), QByteArray("a file, not a folder"));
+}
+
+void TestExportActions::everyColourSkipped()
+{
+    test::ExchangeScreen f;
+    // Rebrickable colours without a BrickLink id.
+    test::await(f.repo().importLots({{.partNum = "3001", .colorId = 10000, .condition = "N", .locationId = {},
+                                      .notes = {}, .quantity = 1},
+                                     {.partNum = "3023", .colorId = 10001, .condition = "N", .locationId = {},
+                                      .notes = {}, .quantity = 1}}));
+    QVERIFY(f.show());
+    exportLots(f.page, *f.providers, std::nullopt);
+    QTRY_VERIFY(qobject_cast<ExportFormatDialog *>(f.topDialog()));
+    auto *formats = qobject_cast<ExportFormatDialog *>(f.topDialog());
+    QTest::mouseClick(formats->choices()->buttons().at(1), Qt::LeftButton);
+    QTest::mouseClick(formats->exportButton(), Qt::LeftButton);
+    QTRY_VERIFY(test::saveFileDialog());
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("none"));
+
+    const QString path = f.dir.filePath(QStringLiteral("none.xml"));
+    QTRY_COMPARE(f.message(),
+                 QStringLiteral("Exported 0 lots to %1. 2 lots skipped: color without a BrickLink equivalent.").arg(path));
+    QCOMPARE(fileContent(path), QByteArray("<INVENTORY>\n</INVENTORY>\n"));
+}
+
+void TestExportActions::wantedListToClipboardAndFile()
+{
+    test::ExchangeScreen f;
+    test::await(f.repo().addWanted({{.partNum = "3001", .colorId = 0, .condition = "X", .notes = "wall", .quantity = 3},
+                                    {.partNum = "3023", .colorId = 4, .condition = "U", .notes = {}, .quantity = 5},
+                                    {.partNum = "3023", .colorId = 4, .condition = "N", .notes = {}, .quantity = 1}}));
+    QVERIFY(f.show());
+    QTRY_COMPARE(f.providers->wantedRowsProvider().valueOr({}).size(), 3);
+    const QList<WantedRow> rows = f.providers->wantedRowsProvider().valueOr({});
+
+    // Copy: the BrickLink wanted list, selected at first.
+    exportWanted(f.page, *f.providers, std::nullopt);
+    QTRY_VERIFY(qobject_cast<WantedExportDialog *>(f.topDialog()));
+    auto *dialog = qobject_cast<WantedExportDialog *>(f.topDialog());
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Export 3 rows"));
+    QCOMPARE(dialog->choices()->selected(), 0);
+    QVERIFY(!dialog->copyButton()->icon().isNull());
+    QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.message(), QStringLiteral("3 rows copied to the clipboard."));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             kelvara::exchange::writeBrickLinkWantedList(exchangeLotsOf(rows)).text);
+
+    // Save: the Rebrickable parts list, rows of one part and colour added up, every row counted.
+    exportWanted(f.page, *f.providers, std::nullopt);
+    QTRY_VERIFY(qobject_cast<WantedExportDialog *>(f.topDialog()));
+    dialog = qobject_cast<WantedExportDialog *>(f.topDialog());
+    QTest::mouseClick(dialog->choices()->buttons().at(1), Qt::LeftButton);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(test::saveFileDialog());
+    QCOMPARE(test::fileNameField(test::saveFileDialog())->text(), QStringLiteral("wanted.csv"));
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("list"));
+    const QString path = f.dir.filePath(QStringLiteral("list.csv"));
+    QTRY_COMPARE(f.message(), QStringLiteral("Exported 3 lots to %1.").arg(path));
+    QCOMPARE(fileContent(path), QByteArray("Part,Color,Quantity\r\n3001,0,3\r\n3023,4,6\r\n"));
+}
+
+void TestExportActions::screenThatGoesStopsQuietly()
+{
+    ExportScreen f;
+    auto *screen = new QWidget;
+    f.setContent(screen);
+    QVERIFY(f.show());
+    QFuture<void> done = exportLots(screen, *f.providers, std::nullopt);
+    QTRY_VERIFY(f.dialog<ExportFormatDialog>());
+
+    // The screen goes while its question is open: the answer leads nowhere.
+    delete screen;
+    QTest::mouseClick(f.dialog<ExportFormatDialog>()->exportButton(), Qt::LeftButton);
+    QTRY_VERIFY(done.isFinished());
+    test::settle(100);
+    QVERIFY(!test::saveFileDialog());
+    QCOMPARE(f.message(), QString());
+}
+
+QTEST_MAIN(TestExportActions)
+#include "tst_export_actions.moc"

@@ -1,0 +1,338 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "data/exchange/exchange_fixtures.h"
+#include "exchange_screen.h"
+#include "ui/exchange/exchange_actions.h"
+#include "ui/exchange/import_dialog.h"
+#include "ui/file_dialog_driver.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/settings/settings_page.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/location_dropdown.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::exchange;
+using kelvara::exchange::ExchangeLot;
+using kelvara::exchange::ExchangeReadResult;
+
+namespace {
+
+// A BrickStore file of lots, one <Item> each: part, BrickLink colour, quantity, condition
+// (empty: none), remarks and comments.
+struct FileLot
+{
+    QString part;
+    int color = 11;
+    int qty = 1;
+    QString condition{};
+    QString remarks{};
+    QString comments{};
+};
+
+QByteArray brickStore(const QList<FileLot> &lots)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BrickStoreXML>\n <Inventory>\n";
+    for (const FileLot &lot : lots) {
+        text += "  <Item><ItemID>" + lot.part.toUtf8() + "</ItemID><ItemTypeID>P</ItemTypeID><ColorID>"
+            + QByteArray::number(lot.color) + "</ColorID><Qty>" + QByteArray::number(lot.qty) + "</Qty>";
+        if (!lot.condition.isEmpty())
+            text += "<Condition>" + lot.condition.toUtf8() + "</Condition>";
+        if (!lot.remarks.isEmpty())
+            text += "<Remarks>" + lot.remarks.toUtf8() + "</Remarks>";
+        if (!lot.comments.isEmpty())
+            text += "<Comments>" + lot.comments.toUtf8() + "</Comments>";
+        text += "</Item>\n";
+    }
+    return text + " </Inventory>\n</BrickStoreXML>\n";
+}
+
+void clickSegment(grid::SegmentedSwitch *segments, int index)
+{
+    QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentCenter(index));
+}
+
+// Opens the import dialog of `path` from a plain screen; the action's future.
+QFuture<void> openImport(test::ExchangeScreen &f, const QString &path, bool toWanted = false)
+{
+    QFuture<void> done = importChosenFile(f.page, *f.providers, path, {.toWanted = toWanted});
+    if (!QTest::qWaitFor([&f] { return f.importDialog() != nullptr; }, 10000))
+        qWarning("the import dialog did not open");
+    return done;
+}
+
+} // namespace
+
+// The import from the file chosen to the lots or wanted rows written: what the dialog shows, the
+// choices it offers, and how a write goes when it is declined, doubled or fails.
+class TestImportDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wantedListFromTheSettingsButton();
+    void placesFromTheFile_data();
+    void placesFromTheFile();
+    void doubleClickImportsOnce();
+    void declinedCapacityWritesNothing();
+    void deletedPlaceKeepsTheDialog();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void fileTextsAreShownLiterally();
+    void screenThatGoesOpensNothing();
+};
+
+void TestImportDialog::wantedListFromTheSettingsButton()
+{
+    test::ExchangeScreen f;
+    auto *settings = new SettingsPage(*f.providers);
+    f.setContent(settings);
+    QVERIFY(f.show());
+    const QString path = f.file(QStringLiteral("wanted.xml"), kelvara::exchange::fixtures::fixtureBytes("bricklink_wanted.xml"));
+
+    QTest::mouseClick(settings->importButton(), Qt::LeftButton);
+    QTRY_VERIFY(test::openFileDialog());
+    QCOMPARE(test::acceptButton(test::openFileDialog())->text(), QStringLiteral("Import"));
+    test::typeAndAccept(test::openFileDialog(), path);
+
+    QTRY_VERIFY(f.importDialog());
+    ImportDialog *dialog = f.importDialog();
+    // A wanted list starts on the wanted list, even from the inventory's button.
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Import wanted.xml"));
+    QCOMPARE(dialog->destinationSwitch()->selected(), 1);
+    QCOMPARE(dialog->summaryLabel()->text(),
+             QStringLiteral("3 rows, 126 pieces. Identical rows already in the wanted list are added up."));
+    QCOMPARE(dialog->noticeTexts(),
+             (QStringList{QStringLiteral("The file is a BrickLink wanted list."),
+                          QStringLiteral("1 part number is not in the catalog (4073): imported anyway, without name "
+                                         "or image. BrickLink and Rebrickable sometimes number the same part "
+                                         "differently.")}));
+    QVERIFY(!dialog->placeField()->isVisible());
+
+    clickSegment(dialog->destinationSwitch(), 0);
+    QCOMPARE(dialog->summaryLabel()->text(),
+             QStringLiteral("3 lots, 126 pieces. Identical lots already in the same location are added up."));
+    QVERIFY(dialog->placeField()->isVisible());
+    QVERIFY(dialog->conditionSwitch()->isVisible());
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+
+    // The MINQTY quantities as lots, new, without a place; the remark that names no place kept
+    // as notes.
+    QTRY_COMPARE(f.lots(), (QStringList{QStringLiteral("3001/71 N x25 @- [for the castle wall]"),
+                                        QStringLiteral("3023/14 N x1 @-"), QStringLiteral("4073/72 N x100 @-")}));
+    QTRY_VERIFY(!f.importDialog());
+    QCOMPARE(f.message(), QString());
+
+    // One change: one Ctrl+Z takes all of it back.
+    QTest::keyClick(&f.window.window, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(f.lots(), QStringList());
+}
+
+void TestImportDialog::placesFromTheFile_data()
+{
+    QTest::addColumn<bool>("useFileLocations");
+    QTest::addColumn<QStringList>("lots");
+
+    QTest::newRow("file locations") << true
+                                    << QStringList{QStringLiteral("3001/0 N x1 @Hall [x · Shelf 9]"),
+                                                   QStringLiteral("3001/0 U x4 @Box 3"),
+                                                   QStringLiteral("3023/4 U x2 @Shelf 2")};
+    // Everything in the default place, the remarks dropped.
+    QTest::newRow("default place") << false
+                                   << QStringList{QStringLiteral("3001/0 N x1 @Hall [x]"),
+                                                  QStringLiteral("3001/0 U x4 @Hall"),
+                                                  QStringLiteral("3023/4 U x2 @Hall")};
+}
+
+void TestImportDialog::placesFromTheFile()
+{
+    QFETCH(bool, useFileLocations);
+    QFETCH(QStringList, lots);
+    test::ExchangeScreen f;
+    const QString hall = f.addPlace(QStringLiteral("Hall"));
+    const QString shelf = f.addPlace(QStringLiteral("Shelf 2"), hall);
+    f.addPlace(QStringLiteral("Box 3"), shelf);
+    QVERIFY(f.show());
+    // The remarks as this program exports them, typed by hand, and naming no place.
+    const QString path = f.file(QStringLiteral("backup.bsx"),
+                                brickStore({{.part = "3001", .qty = 4, .condition = "U", .remarks = "Hall › Shelf 2 › Box 3"},
+                                            {.part = "3023", .color = 5, .qty = 2, .remarks = "hall/shelf 2"},
+                                            {.part = "3001", .qty = 1, .condition = "N", .remarks = "Shelf 9",
+                                             .comments = "x"}}));
+
+    openImport(f, path);
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->destinationSwitch()->selected(), 0);
+    QVERIFY(dialog->fileLocationsBox()->isChecked());
+    QCOMPARE(dialog->fileLocationsLine()->text(),
+             QStringLiteral("Recognized for 2 of 3 lots. The others go to the location below, with the text in "
+                            "their notes."));
+    if (!useFileLocations)
+        QTest::mouseClick(dialog->fileLocationsLine(), Qt::LeftButton);
+    QCOMPARE(dialog->fileLocationsBox()->isChecked(), useFileLocations);
+    // The default place: the first place of the list, below "No location".
+    QComboBox *places = dialog->placeField()->comboBox();
+    places->setFocus();
+    QTest::keyClick(places, Qt::Key_Down);
+    QCOMPARE(dialog->placeField()->value(), std::optional(hall));
+    // The lot without a condition takes the chosen one.
+    clickSegment(dialog->conditionSwitch(), 1);
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+
+    QTRY_COMPARE(f.lots(), lots);
+    QTRY_VERIFY(!f.importDialog());
+}
+
+void TestImportDialog::doubleClickImportsOnce()
+{
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    const QString path = f.file(QStringLiteral("four.bsx"), brickStore({{.part = "3001", .qty = 4, .condition = "N"}}));
+    QFuture<void> done = openImport(f, path);
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    // Every lot has its condition: no choice to offer.
+    QVERIFY(!dialog->conditionSwitch());
+    QVERIFY(!dialog->fileLocationsBox());
+
+    // A double click: the second press lands while the capacity check waits for the fill
+    // estimate, and so would a second call that got past the button.
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    dialog->import();
+    QTRY_VERIFY(done.isFinished());
+    QTRY_COMPARE(f.lots(), QStringList{QStringLiteral("3001/0 N x4 @-")});
+    test::settle(100);
+    QCOMPARE(f.lots(), QStringList{QStringLiteral("3001/0 N x4 @-")});
+}
+
+void TestImportDialog::declinedCapacityWritesNothing()
+{
+    test::ExchangeScreen f;
+    // Room for 600 mm³ of pieces; twenty bricks take 1,280.
+    f.addPlace(QStringLiteral("Tiny"), std::nullopt, archive::InnerSize{10, 10, 10});
+    QVERIFY(f.show());
+    const QString path =
+        f.file(QStringLiteral("big.bsx"), brickStore({{.part = "3001", .qty = 20, .condition = "N", .remarks = "Tiny"}}));
+    openImport(f, path);
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    QVERIFY(!dialog->importButton()->isEnabled());
+    QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()) && f.topDialog() != dialog);
+    auto *question = static_cast<AlertDialog *>(f.topDialog());
+    QTest::mouseClick(question->buttons().constFirst(), Qt::LeftButton);
+
+    // Declined: the dialog as it was, nothing written.
+    QTRY_COMPARE(f.topDialog(), dialog);
+    QTRY_VERIFY(dialog->importButton()->isEnabled());
+    test::settle(100);
+    QCOMPARE(f.lots(), QStringList());
+
+    // Asked again and confirmed: written.
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.topDialog() != dialog);
+    question = qobject_cast<AlertDialog *>(f.topDialog());
+    QVERIFY(question);
+    QTest::mouseClick(question->buttons().constLast(), Qt::LeftButton);
+    QTRY_COMPARE(f.lots(), QStringList{QStringLiteral("3001/0 N x20 @Tiny")});
+}
+
+void TestImportDialog::deletedPlaceKeepsTheDialog()
+{
+    test::ExchangeScreen f;
+    const QString box = f.addPlace(QStringLiteral("Box"));
+    QVERIFY(f.show());
+    const QString path =
+        f.file(QStringLiteral("box.bsx"), brickStore({{.part = "3001", .qty = 2, .condition = "N", .remarks = "Box"}}));
+    QFuture<void> done = openImport(f, path);
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+
+    // The place the remarks matched goes while the dialog is open.
+    test::await(f.repo().deleteLocation(box));
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(!f.message().isEmpty());
+    QCOMPARE(f.importDialog(), dialog);
+    QTRY_VERIFY(dialog->importButton()->isEnabled());
+    QCOMPARE(f.lots(), QStringList());
+    QVERIFY(!done.isFinished());
+
+    // Cancel: nothing written, the action ends.
+    QTest::mouseClick(dialog->buttons().constFirst(), Qt::LeftButton);
+    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY(!f.importDialog());
+    QCOMPARE(f.lots(), QStringList());
+}
+
+void TestImportDialog::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown extension") << "inventory.txt" << QByteArray("Part,Color,Quantity\n3001,0,1\n")
+                                       << "Unknown format: use a .csv, .xml or .bsx file.";
+    QTest::newRow("bad CSV row") << "parts.csv" << QByteArray("Part,Color,Quantity\n3001,red,2\n")
+                                 << "Could not read the file: Riga non valida: 3001,red,2";
+    QTest::newRow("not UTF-8") << "latin.bsx" << QByteArray("<BrickStoreXML>\xe9</BrickStoreXML>")
+                               << "Could not read the file: Il file non è in UTF-8 valido (byte 15)";
+    QTest::newRow("missing file") << "" << QByteArray() << "Could not read the file: Cannot read ";
+}
+
+void TestImportDialog::unreadableFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    const QString path = name.isEmpty() ? f.dir.filePath(QStringLiteral("gone.bsx")) : f.file(name, content);
+
+    QFuture<void> done = importChosenFile(f.page, *f.providers, path);
+    QVERIFY(test::waitFor(done));
+    QVERIFY2(f.message().startsWith(message), qPrintable(f.message()));
+    QVERIFY(!f.topDialog());
+}
+
+void TestImportDialog::fileTextsAreShownLiterally()
+{
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    ExchangeReadResult read;
+    read.lots = {kelvara::exchange::fixtures::lot(QStringLiteral("<i>p</i>"), 0, 1)};
+    showImportDialog(f.page, *f.providers, QStringLiteral("<b>x</b>.bsx"), read, false);
+    QTRY_VERIFY(f.importDialog());
+    ImportDialog *dialog = f.importDialog();
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Import <b>x</b>.bsx"));
+    QCOMPARE(dialog->titleLabel()->textFormat(), Qt::PlainText);
+    QVERIFY(dialog->noticeTexts().constFirst().contains(QStringLiteral("(<i>p</i>)")));
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->text().contains(QLatin1Char('<')))
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+}
+
+void TestImportDialog::screenThatGoesOpensNothing()
+{
+    test::ExchangeScreen f;
+    auto *screen = new QWidget;
+    f.setContent(screen);
+    QVERIFY(f.show());
+    const QString path = f.file(QStringLiteral("four.bsx"), brickStore({{.part = "3001", .qty = 4, .condition = "N"}}));
+    QFuture<void> done = importChosenFile(screen, *f.providers, path);
+    delete screen;
+    QTRY_VERIFY(done.isFinished());
+    test::settle(100);
+    QVERIFY(!f.topDialog());
+    QCOMPARE(f.message(), QString());
+}
+
+QTEST_MAIN(TestImportDialog)
+#include "tst_import_dialog.moc"
