@@ -6,11 +6,12 @@
 
 namespace kelvara::labels {
 
-std::optional<QrCode> QrCode::encode(const QString &text)
+std::optional<QrCode> QrCode::encode(const QString &text, Level level)
 {
+    static constexpr QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
     const QByteArray bytes = text.toUtf8();
     QRcode *encoded = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                        0, QR_ECLEVEL_M);
+                                        0, levels[int(level)]);
     if (!encoded)
         return std::nullopt;
     QrCode code;

@@ -8,12 +8,16 @@
 
 namespace kelvara::labels {
 
-// A QR code at error-correction level M, as its square of modules.
+// A QR code, as its square of modules.
 class QrCode
 {
 public:
-    // The text's UTF-8 bytes as a QR code; none when they do not fit any QR code version.
-    static std::optional<QrCode> encode(const QString &text);
+    // How much of the code may be damaged and still read: 7, 15, 25 or 30 %.
+    enum class Level { low, medium, quartile, high };
+
+    // The text's UTF-8 bytes as a QR code at `level`; none when they do not fit any QR code
+    // version.
+    static std::optional<QrCode> encode(const QString &text, Level level = Level::medium);
 
     // Modules on a side (21 for version 1, 4 more per version).
     int size() const { return m_size; }
