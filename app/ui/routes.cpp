@@ -1,9 +1,12 @@
 #include "ui/routes.h"
 
 #include "future_failure.h"
+#include <QPointer>
+
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/color_wheel/color_wheel.h"
+#include "ui/actions/sync_action.h"
 #include "ui/exchange/exchange_actions.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_place.h"
@@ -11,6 +14,8 @@
 #include "ui/locations/location_menu.h"
 #include "ui/locations/location_series_dialog.h"
 #include "ui/locations/locations_page.h"
+#include "ui/online/devices_page.h"
+#include "ui/online/link_dialog.h"
 #include "ui/placement/placement_page.h"
 #include "ui/quick_add/quick_add_panel.h"
 #include "ui/recognition/photo_recognition_page.h"
@@ -182,12 +187,29 @@ QFuture<void> exportWanted(QWidget *context, Providers &providers, const std::op
     return exchange::exportWanted(context, providers, ids);
 }
 
-QFuture<sync::SyncRun> runSync(QWidget *context, Providers &, SyncMode mode)
+QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, SyncMode mode)
 {
-    // Nothing to set up yet: an automatic run asks nobody.
-    if (mode == SyncMode::automatic)
-        return QtFuture::makeReadyFuture(sync::SyncRun{});
-    return standInDialog(context, QStringLiteral("sync"), &L::sync).then([] { return sync::SyncRun{}; });
+    return ui::runSync(context, providers, mode);
+}
+
+QFuture<bool> showOnlineLinkDialog(QWidget *context, Providers &providers, const std::optional<QString> &code)
+{
+    return online::showOnlineLinkDialog(context, providers, code);
+}
+
+QFuture<void> linkAndSync(QWidget *context, Providers &providers, const std::optional<QString> &code)
+{
+    QPointer<QWidget> caller = context;
+    return showOnlineLinkDialog(context, providers, code).then([caller, &providers](bool linked) {
+        if (!linked || !caller)
+            return QtFuture::makeReadyFuture();
+        return ui::runSync(caller, providers, SyncMode::user).then([](const sync::SyncRun &) {});
+    }).unwrap();
+}
+
+void openOnlineDevices(QWidget *context, Providers &providers)
+{
+    pushPage(context, new online::OnlineDevicesPage(providers));
 }
 
 } // namespace kelvara::ui::routes

@@ -110,5 +110,13 @@ QFuture<void> exportLots(QWidget *context, Providers &providers, const std::opti
 QFuture<void> exportWanted(QWidget *context, Providers &providers, const std::optional<QSet<QString>> &ids);
 // One sync of the archive with its destination; the run's end tells the scheduler how to go on.
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, SyncMode mode);
+// The dialog that links this computer to the online service with a code (`code` filled in):
+// true once linked.
+QFuture<bool> showOnlineLinkDialog(QWidget *context, Providers &providers,
+                                   const std::optional<QString> &code = std::nullopt);
+// The link dialog, then a sync started by the user once linked; ends after the sync.
+QFuture<void> linkAndSync(QWidget *context, Providers &providers, const std::optional<QString> &code = std::nullopt);
+// The devices linked to the online account.
+void openOnlineDevices(QWidget *context, Providers &providers);
 
 } // namespace kelvara::ui::routes

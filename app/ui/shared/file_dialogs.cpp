@@ -94,6 +94,17 @@ QFuture<QStringList> chooseFilesToOpen(QWidget *context, const OpenFileRequest &
     return answerOf(context, dialog);
 }
 
+QFuture<std::optional<QString>> chooseFolder(QWidget *context, const QString &acceptLabel)
+{
+    QFileDialog *dialog = makeDialog(context, FileTypes{}, acceptLabel);
+    dialog->setObjectName(QStringLiteral("kelvaraFolderDialog"));
+    dialog->setNameFilter(QString());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return oneFileOf(answerOf(context, dialog));
+}
+
 QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFileRequest &request)
 {
     QFileDialog *dialog = makeDialog(context, request.types, request.acceptLabel);

@@ -57,6 +57,8 @@ QFuture<std::optional<QString>> chooseFileToOpen(QWidget *context, const OpenFil
 // Several existing files, in the order the dialog gives them; empty when the user cancelled. The
 // dialog's object name is "kelvaraOpenFileDialog" too.
 QFuture<QStringList> chooseFilesToOpen(QWidget *context, const OpenFileRequest &request);
+// An existing folder; its dialog's object name is "kelvaraFolderDialog".
+QFuture<std::optional<QString>> chooseFolder(QWidget *context, const QString &acceptLabel);
 // A path to write. When the chosen file exists the dialog asks whether to replace it, and answers
 // only on yes. The dialog's object name is "kelvaraSaveFileDialog".
 QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFileRequest &request);

@@ -131,6 +131,22 @@ QString formatDateTime(const QObject *context, const QDateTime &time)
     return formatDateTime(languageOf(context), time);
 }
 
+QString formatTime(const QString &languageCode, const QDateTime &time)
+{
+    return QLocale(languageCode).toString(time.time(), QLatin1String(datePatternsOf(languageCode).time));
+}
+
+QString formatDecimal(const QString &languageCode, double number, int decimals)
+{
+    const NumberSymbols symbols = symbolsOf(languageCode);
+    const QString text = QString::number(std::fabs(number), 'f', decimals);
+    const qsizetype point = text.indexOf(u'.');
+    QString result = groupDigits(point < 0 ? text : text.left(point), symbols);
+    if (point >= 0)
+        result += symbols.decimal + text.mid(point + 1);
+    return number < 0 && result.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? u'-' + result : result;
+}
+
 QString conditionLabel(const l10n::AppLocalizations &l, const QString &code)
 {
     return code == QLatin1String("U") ? l.conditionUsed() : l.conditionNew();

@@ -33,6 +33,10 @@ QString formatNumber(const QString &languageCode, double number);
 // The language's medium date and its 24-hour time, one blank apart: "Dec 13, 2026 23:08",
 // "13. Dez. 2026 23:08". The time is shown as given (callers pass local times).
 QString formatDateTime(const QObject *context, const QDateTime &time);
+// The time alone, as formatDateTime writes it after the date.
+QString formatTime(const QString &languageCode, const QDateTime &time);
+// `number` with exactly `decimals` digits after the language's decimal sign, grouped.
+QString formatDecimal(const QString &languageCode, double number, int decimals);
 QString formatDateTime(const QString &languageCode, const QDateTime &time);
 
 // "Used" for the code "U", "New" for every other code.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "sync/online/online_answers.h"
+
+namespace kelvara {
+class Providers;
+}
+
+namespace kelvara::ui {
+
+// The account of the linked device at the online service, as the settings show it: asked when a
+// view first watches it, again when the linked device changes (not on other changes of the sync
+// state) and when a sync, a link or the devices page invalidates it. Keeps the last account it
+// was given while it asks again and after a failure. UI thread only.
+class OnlineAccountProvider : public QObject
+{
+    Q_OBJECT
+public:
+    // The one of `providers`, made at first use.
+    static OnlineAccountProvider &of(Providers &providers);
+
+    // Calls `onChange` after each change for as long as `receiver` lives, and starts a request
+    // when there is none yet for the linked device.
+    template<class Fn>
+    void watch(const QObject *receiver, Fn &&onChange)
+    {
+        connect(this, &OnlineAccountProvider::changed, receiver, std::forward<Fn>(onChange));
+        ensureFresh();
+    }
+
+    // The last account delivered for the linked device; none without one.
+    const std::optional<sync::OnlineAccount> &account() const { return m_account; }
+    bool isLoading() const { return m_loading; }
+    // The failure of the last request: the service's kind, or none for another failure.
+    bool hasFailed() const { return m_failed; }
+    std::optional<sync::OnlineError> errorKind() const { return m_errorKind; }
+    // The text of a failure that was not the service's.
+    QString errorText() const { return m_errorText; }
+
+    // Asks again: at once while something watches, else at the next watch.
+    void invalidate();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    explicit OnlineAccountProvider(Providers &providers);
+
+    void ensureFresh();
+    void load();
+    bool isWatched() const;
+
+    Providers &m_providers;
+    std::optional<QString> m_deviceId;
+    std::optional<sync::OnlineAccount> m_account;
+    bool m_loading = false;
+    bool m_failed = false;
+    std::optional<sync::OnlineError> m_errorKind;
+    QString m_errorText;
+    bool m_stale = true;
+    quint64 m_generation = 0;
+};
+
+} // namespace kelvara::ui

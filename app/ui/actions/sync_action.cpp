@@ -1,0 +1,467 @@
+#include "ui/actions/sync_action.h"
+
+#include <memory>
+
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QSet>
+
+#include "app_services.h"
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "sync/auto_sync.h"
+#include "sync/online/online_client.h"
+#include "sync/platform_remote_folder.h"
+#include "sync/remote_folder.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
+#include "ui/actions/online_account.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/file_dialogs.h"
+#include "ui/shared/formatting.h"
+#include "ui/shared/message_area.h"
+
+namespace kelvara::ui {
+
+using sync::OnlineError;
+using sync::SyncRun;
+using sync::SyncRunStatus;
+using L = l10n::AppLocalizations;
+
+namespace {
+
+// Keys of the messages an automatic run has shown in this program run; never cleared.
+QSet<QString> &shownOnce()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+std::optional<std::chrono::milliseconds> toWait(std::optional<std::chrono::seconds> seconds)
+{
+    if (!seconds)
+        return std::nullopt;
+    return std::chrono::milliseconds(*seconds);
+}
+
+// Calls `handle` with the future once it ends, however it ends (also cancelled), on the UI
+// thread, as long as `context` lives.
+template<class T, class Handle>
+void whenEnded(QFuture<T> future, QObject *context, Handle handle)
+{
+    if (!context)
+        return;
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle = std::move(handle)]() mutable {
+        watcher->deleteLater();
+        handle(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+// Whether a message with these rules is shown now, noting a once-only key when it is.
+bool mayShow(bool automatic, bool shownWhenAutomatic, const QString &onceKey)
+{
+    if (!automatic)
+        return true;
+    if (!shownWhenAutomatic)
+        return false;
+    if (onceKey.isEmpty())
+        return true;
+    if (shownOnce().contains(onceKey))
+        return false;
+    shownOnce().insert(onceKey);
+    return true;
+}
+
+} // namespace
+
+SyncBusy &SyncBusy::instance()
+{
+    static SyncBusy *busy = new SyncBusy;
+    return *busy;
+}
+
+void SyncBusy::setValue(bool value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT changed(value);
+}
+
+QString onlineErrorText(const L &l, OnlineError error)
+{
+    switch (error) {
+    case OnlineError::invalidCode:
+        return l.onlineErrorInvalidCode();
+    case OnlineError::codeUsed:
+        return l.onlineErrorCodeUsed();
+    case OnlineError::codeExpired:
+        return l.onlineErrorCodeExpired();
+    case OnlineError::deviceLimit:
+        return l.onlineErrorDeviceLimit();
+    case OnlineError::quotaExceeded:
+    case OnlineError::tooLarge:
+        return l.onlineErrorQuota();
+    case OnlineError::uploadLimit:
+        return l.onlineErrorUploadLimit();
+    case OnlineError::tooManyRequests:
+        return l.onlineErrorTooManyRequests();
+    case OnlineError::unreachable:
+        return l.onlineErrorUnreachable();
+    case OnlineError::invalidToken:
+        return l.onlineErrorTokenInvalid();
+    case OnlineError::invalidArchive:
+        return l.onlineErrorInvalidArchive();
+    case OnlineError::invalidRequest:
+    case OnlineError::notFound:
+    case OnlineError::server:
+    case OnlineError::unexpected:
+        break;
+    }
+    const QString code = sync::errorCode(error);
+    return l.onlineErrorGeneric(code.isEmpty() ? sync::memberName(error) : code);
+}
+
+SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure)
+{
+    using Shown = SyncFailureReport::Shown;
+    SyncFailureReport report;
+    // Without a window to show it in the message stays empty; the rest still counts.
+    auto say = [words](auto text) { return words ? text(*words) : QString(); };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const sync::FolderAccessLostException &) {
+        report.message = say([](const L &l) { return l.syncFolderAccessLost(); });
+        report.shown = Shown::oncePerRunWhenAutomatic;
+        report.onceKey = QStringLiteral("folderAccessLost");
+        report.run = SyncRun{SyncRunStatus::blocked, std::nullopt};
+    } catch (const sync::OnlineException &error) {
+        report.logLine = QStringLiteral("Kelvara Online: ") + error.text();
+        report.message = say([&error](const L &l) { return onlineErrorText(l, error.error()); });
+        switch (error.error()) {
+        case OnlineError::unreachable:
+        case OnlineError::server:
+        case OnlineError::tooManyRequests:
+        case OnlineError::unexpected:
+            report.shown = Shown::userOnly;
+            report.run = SyncRun{SyncRunStatus::retry, toWait(error.retryAfter())};
+            break;
+        case OnlineError::invalidToken:
+            report.shown = Shown::always;
+            report.unlinkLocally = true;
+            report.run = SyncRun{SyncRunStatus::notConfigured, std::nullopt};
+            break;
+        default:
+            report.shown = Shown::oncePerRunWhenAutomatic;
+            report.onceKey = sync::textForm(error.error());
+            report.run = SyncRun{SyncRunStatus::blocked, toWait(error.retryAfter())};
+            break;
+        }
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        report.logLine = QStringLiteral("Sync non riuscito: ") + text;
+        report.message = say([&text](const L &l) { return l.syncFailed(text); });
+        report.run = SyncRun{SyncRunStatus::retry, std::nullopt};
+    } catch (...) {
+        report.logLine = QStringLiteral("Sync non riuscito");
+        report.message = say([](const L &l) { return l.syncFailed(QString()); });
+        report.run = SyncRun{SyncRunStatus::retry, std::nullopt};
+    }
+    return report;
+}
+
+SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online)
+{
+    const SyncRun done{SyncRunStatus::done, std::nullopt};
+    // Without a window to show it in the message stays empty; the result still counts.
+    const L *l = context ? &L::of(context) : nullptr;
+    auto say = [l](auto text) { return l ? text(*l) : QString(); };
+    switch (result.outcome) {
+    case sync::SyncOutcome::upToDate:
+        return {say([](const L &l) { return l.syncUpToDate(); }), false, QString(), done};
+    case sync::SyncOutcome::uploaded:
+        return {say([online](const L &l) { return online ? l.onlineUploaded() : l.syncUploaded(); }), false,
+                QString(), done};
+    case sync::SyncOutcome::downloaded:
+        return {say([&](const L &l) {
+                    return result.remote ? l.syncDownloaded(result.remote->device,
+                                                            formatDateTime(context, result.remote->updatedAt))
+                                         : l.syncDownloaded(QString(), QString());
+                }),
+                true, QString(), done};
+    case sync::SyncOutcome::remoteTooNew:
+        return {say([online](const L &l) { return online ? l.onlineRemoteTooNew() : l.syncRemoteTooNew(); }), true,
+                QStringLiteral("remoteTooNew"), SyncRun{SyncRunStatus::blocked, std::nullopt}};
+    case sync::SyncOutcome::conflict:
+        break;
+    }
+    return {QString(), false, QString(), SyncRun{SyncRunStatus::pending, std::nullopt}};
+}
+
+namespace {
+
+// One run of the sync action, from finding the destination to its result.
+class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
+{
+public:
+    SyncActionRun(QWidget *context, Providers &providers, routes::SyncMode mode,
+                  std::optional<sync::ConflictResolution> resolution)
+        : m_context(context)
+        , m_messages(context ? &MessageArea::of(context) : nullptr)
+        , m_providers(providers)
+        , m_automatic(mode == routes::SyncMode::automatic)
+        , m_mode(mode)
+        , m_resolution(resolution)
+        // A child of the hub: when the services go (the program ends), the run's steps go too.
+        , m_step(new QObject(&providers))
+    {
+        m_promise.start();
+    }
+
+    ~SyncActionRun()
+    {
+        if (m_busy)
+            SyncBusy::instance().setValue(false); // ended with the services, halfway
+        if (m_step)
+            m_step->deleteLater();
+    }
+
+    QFuture<SyncRun> start()
+    {
+        QFuture<SyncRun> future = m_promise.future();
+        if (SyncBusy::instance().value()) {
+            finish(SyncRun{SyncRunStatus::busy, std::nullopt});
+            return future;
+        }
+        AppServices &services = m_providers.services();
+        m_online = services.syncStateStore().value().destination == sync::SyncDestination::online;
+        if (std::shared_ptr<sync::SyncBackend> backend = services.backend()) {
+            run(std::move(backend));
+            return future;
+        }
+        if (m_automatic || !m_context) {
+            finish(SyncRun{});
+            return future;
+        }
+        if (m_online && !services.onlineClient().isConfigured()) {
+            // No service to link with: say so instead of asking for a code.
+            show(L::of(m_context).onlineNotConfigured());
+            finish(SyncRun{});
+            return future;
+        }
+        QFuture<bool> setUp = m_online ? routes::showOnlineLinkDialog(m_context, m_providers)
+                                       : chooseSyncFolder(m_context, m_providers);
+        whenEnded(setUp, m_step, [self = shared_from_this()](QFuture<bool> answer) {
+            bool ready = false;
+            try {
+                answer.waitForFinished(); // a failure first: a failed future also reads as cancelled
+                ready = !answer.isCanceled() && answer.result();
+            } catch (const std::exception &error) {
+                // The set-up failed (the folder could not be stored): say so and stop here.
+                if (self->m_context)
+                    self->show(QString::fromUtf8(error.what()));
+            }
+            std::shared_ptr<sync::SyncBackend> backend = ready ? self->m_providers.services().backend() : nullptr;
+            if (!backend || !self->m_context)
+                self->finish(SyncRun{});
+            else
+                self->run(std::move(backend));
+        });
+        return future;
+    }
+
+private:
+    void run(std::shared_ptr<sync::SyncBackend> backend)
+    {
+        m_busy = true;
+        SyncBusy::instance().setValue(true);
+        AppServices &services = m_providers.services();
+        QFuture<void> access = QtFuture::makeReadyFuture();
+        if (auto folder = std::dynamic_pointer_cast<sync::PlatformRemoteFolder>(services.remoteFolder());
+            folder && services.syncStateStore().value().destination == sync::SyncDestination::folder) {
+            // The platform may hand out a new grant for the same folder: keep it for next time.
+            access = folder->checkAccess().then(m_step, [&services](const sync::PickedFolder &picked) {
+                sync::SyncStateStore &store = services.syncStateStore();
+                if (store.value().folderToken != picked.token) {
+                    sync::SyncStateChange change;
+                    change.folderToken = picked.token;
+                    store.update(store.value().copyWith(change));
+                }
+            });
+        }
+        auto self = shared_from_this();
+        whenEnded(access, m_step, [self, backend](QFuture<void> checked) {
+            try {
+                checked.waitForFinished();
+            } catch (...) {
+                self->failed(std::current_exception());
+                return;
+            }
+            if (checked.isCanceled()) {
+                self->failed(std::make_exception_ptr(std::runtime_error("cancelled")));
+                return;
+            }
+            QFuture<sync::SyncResult> syncing =
+                self->m_providers.services().syncService().sync(backend, self->m_resolution);
+            whenEnded(syncing, self->m_step, [self](QFuture<sync::SyncResult> ended) {
+                try {
+                    ended.waitForFinished(); // a failure first: a failed future also reads as cancelled
+                    if (ended.isCanceled())
+                        throw std::runtime_error("cancelled");
+                    const sync::SyncResult result = ended.result();
+                    self->succeeded(result);
+                } catch (...) {
+                    self->failed(std::current_exception());
+                }
+            });
+        });
+    }
+
+    // Step 8 of every run that was busy: the flag down, the account figures fetched again.
+    void endBusy()
+    {
+        m_busy = false;
+        SyncBusy::instance().setValue(false);
+        if (m_context)
+            OnlineAccountProvider::of(m_providers).invalidate();
+    }
+
+    void succeeded(const sync::SyncResult &result)
+    {
+        endBusy();
+        if (result.outcome == sync::SyncOutcome::conflict) {
+            askAboutConflict(result);
+            return;
+        }
+        const SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online);
+        if (m_context && !report.message.isEmpty() && mayShow(m_automatic, report.shownWhenAutomatic, report.onceKey))
+            show(report.message);
+        if (!m_automatic && report.run.status == SyncRunStatus::done) {
+            if (sync::AutoSyncScheduler *scheduler = sync::AutoSyncScheduler::current())
+                scheduler->reset();
+        }
+        finish(report.run);
+    }
+
+    void failed(std::exception_ptr failure)
+    {
+        const SyncFailureReport report =
+            classifySyncFailure(m_messages ? &L::of(m_messages.data()) : nullptr, failure);
+        if (!report.logLine.isEmpty())
+            qDebug().noquote() << report.logLine;
+        if (report.unlinkLocally) {
+            // The service no longer knows this device: forget the link here, with its token.
+            auto self = shared_from_this();
+            whenEnded(m_providers.services().unlinkOnline(false), m_step, [self, report](QFuture<void> unlinked) {
+                self->endBusy();
+                try {
+                    unlinked.waitForFinished();
+                } catch (...) {
+                    self->m_promise.setException(std::current_exception());
+                    self->m_promise.finish();
+                    return;
+                }
+                if (self->m_context)
+                    self->show(report.message);
+                self->finish(report.run);
+            });
+            return;
+        }
+        endBusy();
+        using Shown = SyncFailureReport::Shown;
+        const bool show = report.shown == Shown::always
+                          || mayShow(m_automatic, report.shown == Shown::oncePerRunWhenAutomatic, report.onceKey);
+        if (m_context && show)
+            this->show(report.message);
+        finish(report.run);
+    }
+
+    void askAboutConflict(const sync::SyncResult &result)
+    {
+        if (!m_context) {
+            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+            return;
+        }
+        const L &l = L::of(m_context);
+        const QString device = result.remote ? result.remote->device : QString();
+        const QString date = result.remote ? formatDateTime(m_context, result.remote->updatedAt) : QString();
+        auto *dialog = new AlertDialog;
+        dialog->setObjectName(QStringLiteral("syncConflictDialog"));
+        dialog->setIcon(QStringLiteral("warning"));
+        dialog->setTitle(l.syncConflictTitle());
+        dialog->setMessage(m_online ? l.onlineConflictMessage(device, date) : l.syncConflictMessage(device, date));
+        dialog->addCancelButton(l.cancel());
+        dialog->addAnswerButton(m_online ? l.onlineKeepRemote() : l.syncKeepRemote(), ButtonKind::text,
+                                int(sync::ConflictResolution::keepRemote));
+        dialog->addAnswerButton(l.syncKeepLocal(), ButtonKind::filled, int(sync::ConflictResolution::keepLocal));
+        auto self = shared_from_this();
+        whenEnded(showDialog(m_context, dialog), m_step, [self](QFuture<QVariant> answer) {
+            if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result().isValid() || !self->m_context) {
+                // Dismissed, or the screen went with the question.
+                self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+                return;
+            }
+            const auto choice = sync::ConflictResolution(answer.result().toInt());
+            whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, choice), self->m_step,
+                      [self](QFuture<SyncRun> again) {
+                          try {
+                              again.waitForFinished();
+                              self->finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt}
+                                                              : again.result());
+                          } catch (...) {
+                              self->m_promise.setException(std::current_exception());
+                              self->m_promise.finish();
+                          }
+                      });
+        });
+    }
+
+    void show(const QString &text)
+    {
+        if (m_messages)
+            m_messages->showMessage(text);
+    }
+
+    void finish(const SyncRun &run)
+    {
+        m_promise.addResult(run);
+        m_promise.finish();
+    }
+
+    QPointer<QWidget> m_context;
+    QPointer<MessageArea> m_messages;
+    Providers &m_providers;
+    bool m_automatic;
+    routes::SyncMode m_mode;
+    std::optional<sync::ConflictResolution> m_resolution;
+    bool m_online = false;
+    bool m_busy = false;
+    QPointer<QObject> m_step;
+    QPromise<SyncRun> m_promise;
+};
+
+} // namespace
+
+QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
+                         std::optional<sync::ConflictResolution> resolution)
+{
+    return std::make_shared<SyncActionRun>(context, providers, mode, resolution)->start();
+}
+
+QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers)
+{
+    AppServices &services = providers.services();
+    return chooseFolder(context, L::of(context).choose()).then([&services](const std::optional<QString> &path) {
+        if (!path)
+            return false;
+        sync::SyncStateStore &store = services.syncStateStore();
+        store.update(store.value().withFolder(*path));
+        return true;
+    });
+}
+
+} // namespace kelvara::ui

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include "sync/online/online_answers.h"
+#include "sync/sync_backend.h"
+#include "sync/sync_run.h"
+#include "ui/routes.h"
+
+class QWidget;
+
+namespace kelvara {
+class Providers;
+}
+
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
+namespace kelvara::ui {
+
+// Whether a sync run is going on (between finding its destination and its result); every sync
+// button follows it. Process-wide, UI thread only.
+class SyncBusy : public QObject
+{
+    Q_OBJECT
+public:
+    static SyncBusy &instance();
+
+    bool value() const { return m_value; }
+    void setValue(bool value);
+
+Q_SIGNALS:
+    void changed(bool busy);
+
+private:
+    SyncBusy() = default;
+    bool m_value = false;
+};
+
+// The user's words for a failure of the online service.
+QString onlineErrorText(const l10n::AppLocalizations &l, sync::OnlineError error);
+
+// How the sync action takes one failure of a run: what it says, whether an automatic run says
+// it only once per program run (under `onceKey`), and how the scheduler goes on.
+struct SyncFailureReport
+{
+    enum class Shown { userOnly, always, oncePerRunWhenAutomatic };
+
+    QString message;
+    Shown shown = Shown::userOnly;
+    // The key of a message an automatic run shows once; empty for none.
+    QString onceKey;
+    sync::SyncRun run;
+    // The service no longer knows this device: unlink it here before anything is shown.
+    bool unlinkLocally = false;
+    // The line for the debug log.
+    QString logLine;
+};
+
+// `l` gives the message; none leaves it empty.
+SyncFailureReport classifySyncFailure(const l10n::AppLocalizations *l, std::exception_ptr failure);
+
+// What a run that ended with `result` shows (empty: nothing, also without `context`) and gives
+// back; `online` is the destination; a conflict is not handled here.
+struct SyncOutcomeReport
+{
+    QString message;
+    bool shownWhenAutomatic = false;
+    QString onceKey;
+    sync::SyncRun run;
+};
+
+SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online);
+
+// The one driver of a sync run (the route routes::runSync): finds the destination (a user's run
+// offers to set one up), runs the sync service, shows the outcome or the failure at the bottom of
+// the window, asks about a conflict, and tells the scheduler how to go on. A run whose `context`
+// has gone meanwhile still gives its real result, only without messages and dialogs.
+QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
+                               std::optional<sync::ConflictResolution> resolution = std::nullopt);
+
+// Lets the user choose the sync folder and stores it: true when one was chosen.
+QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers);
+
+} // namespace kelvara::ui

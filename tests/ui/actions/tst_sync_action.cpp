@@ -1,0 +1,442 @@
+#include <memory>
+#include <optional>
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
+#include "data/db/connection.h"
+#include "providers.h"
+#include "support/fake_online_service.h"
+#include "support/memory_secure_storage.h"
+#include "support/test_support.h"
+#include "sync/auto_sync.h"
+#include "sync/online/online_link.h"
+#include "sync/remote_folder.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
+#include "ui/actions/sync_action.h"
+#include "ui/online/link_dialog.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/message_area.h"
+#include "../file_dialog_driver.h"
+#include "../view_test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace std::chrono_literals;
+using kelvara::sync::OnlineError;
+using kelvara::sync::SyncRun;
+using kelvara::sync::SyncRunStatus;
+using kelvara::test::await;
+
+Q_DECLARE_METATYPE(kelvara::sync::SyncRunStatus)
+Q_DECLARE_METATYPE(kelvara::ui::SyncFailureReport::Shown)
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(kelvara::sync::OnlineError)
+
+namespace kelvara::sync {
+char *toString(const SyncRunStatus &status)
+{
+    static const char *const names[] = {"notConfigured", "busy", "done", "retry", "blocked", "pending"};
+    return qstrdup(names[int(status)]);
+}
+} // namespace kelvara::sync
+
+namespace {
+
+std::exception_ptr serviceFailure(OnlineError kind, std::optional<int> status = std::nullopt,
+                          std::optional<std::chrono::seconds> retryAfter = std::nullopt)
+{
+    return std::make_exception_ptr(sync::OnlineException(kind, status, retryAfter));
+}
+
+// One computer over a temporary support folder that knows the fake service, in an English window.
+struct Computer
+{
+    QTemporaryDir dir;
+    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    test::TestWindow window{{800, 600}};
+    QWidget *screen = nullptr;
+
+    explicit Computer(const QUrl &service, const QString &name = QStringLiteral("PC"))
+    {
+        test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
+                        QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(service.toString()).toUtf8());
+        services = AppServices::initialize(dir.path(), storage);
+        Q_UNUSED(name);
+        providers = std::make_unique<Providers>(*services);
+        auto *layout = new QVBoxLayout(&window.window);
+        screen = new QWidget;
+        layout->addWidget(screen);
+        window.show();
+    }
+
+    ~Computer()
+    {
+        delete screen;
+        providers.reset();
+        services.reset();
+    }
+
+    // The program again over the same folder and keychain.
+    void restart()
+    {
+        providers.reset();
+        services.reset();
+        services = AppServices::initialize(dir.path(), storage);
+        providers = std::make_unique<Providers>(*services);
+    }
+
+    sync::SyncStateStore &store() { return services->syncStateStore(); }
+    QString message() { return MessageArea::of(&window.window).text(); }
+    void clearMessage() { MessageArea::of(&window.window).clearMessage(); }
+    SyncRun run(routes::SyncMode mode = routes::SyncMode::user) { return await(ui::runSync(screen, *providers, mode)); }
+    void addLot(int quantity = 1)
+    {
+        await(services->archive().repository()->addStock(QStringLiteral("3001"), 4, quantity, QStringLiteral("N"), {}));
+    }
+    qint64 lots()
+    {
+        return await(services->archive().repository()->database()->run(
+            [](db::Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM lots")); }));
+    }
+};
+
+template<class T>
+T *waitForDialog(QWidget *window)
+{
+    T *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            Dialog *top = DialogHost::of(window).top();
+            found = qobject_cast<T *>(top);
+            return found != nullptr;
+        },
+        5000);
+    return found;
+}
+
+} // namespace
+
+class TestSyncAction : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void failures_data();
+    void failures();
+    void serviceErrorTexts_data();
+    void serviceErrorTexts();
+
+    void linkDialogCancelledSetsNothingUp();
+    void folderChosenAndUploadedInOneRun();
+    void uploadsThenDownloadsOnAnotherComputer();
+    void revokedTokenUnlinks();
+    void lockedKeyringIsARetry();
+    void quotaIsShownOnceWhenAutomatic();
+    void unreachableIsSilentWhenAutomatic();
+    void conflictKeepRemoteDownloads();
+    void secondRunIsBusy();
+    void goneScreenGetsItsRealResult();
+    void userSuccessResetsTheScheduler();
+
+private:
+    // The next descriptor (of an account without an archive) comes late.
+    void slowEmptyArchive()
+    {
+        test::HttpReply slow = test::HttpReply::json(R"({"revisione":0})");
+        slow.delay = 300ms;
+        m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/archive")), slow);
+    }
+
+    std::optional<test::FakeOnlineService> m_fake;
+    // A linked computer.
+    std::unique_ptr<Computer> linked(const QString &name = QStringLiteral("PC"));
+};
+
+void TestSyncAction::initTestCase()
+{
+    test::applyTheme();
+}
+
+void TestSyncAction::init()
+{
+    m_fake.emplace();
+    QVERIFY(m_fake->listen());
+}
+
+void TestSyncAction::cleanup()
+{
+    m_fake.reset();
+}
+
+std::unique_ptr<Computer> TestSyncAction::linked(const QString &name)
+{
+    auto computer = std::make_unique<Computer>(m_fake->address(), name);
+    await(computer->services->linkOnline(m_fake->addCode(), name));
+    return computer;
+}
+
+void TestSyncAction::failures_data()
+{
+    using Shown = SyncFailureReport::Shown;
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<SyncRunStatus>("status");
+    QTest::addColumn<int>("retryAfter"); // seconds, -1: none
+    QTest::addColumn<Shown>("shown");
+    QTest::addColumn<bool>("unlinks");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unreachable") << serviceFailure(OnlineError::unreachable) << SyncRunStatus::retry << -1 << Shown::userOnly
+                                 << false << "The Kelvara Online server can't be reached: check your connection.";
+    QTest::newRow("server with a wait") << serviceFailure(OnlineError::server, 503, 120s) << SyncRunStatus::retry << 120
+                                        << Shown::userOnly << false << "Kelvara Online error: errore-server";
+    QTest::newRow("unexpected") << serviceFailure(OnlineError::unexpected, 302) << SyncRunStatus::retry << -1 << Shown::userOnly
+                                << false << "Kelvara Online error: unexpected";
+    QTest::newRow("revoked token") << serviceFailure(OnlineError::invalidToken, 401) << SyncRunStatus::notConfigured << -1
+                                   << Shown::always << true << "This device is no longer activated: enter a new code.";
+    QTest::newRow("quota") << serviceFailure(OnlineError::quotaExceeded, 413) << SyncRunStatus::blocked << -1
+                           << Shown::oncePerRunWhenAutomatic << false
+                           << "The archive is larger than the space available on Kelvara Online.";
+    QTest::newRow("upload limit with a wait") << serviceFailure(OnlineError::uploadLimit, 429, 3600s) << SyncRunStatus::blocked
+                                              << 3600 << Shown::oncePerRunWhenAutomatic << false
+                                              << "Maximum number of uploads for today reached: your changes will be "
+                                                 "uploaded tomorrow.";
+    QTest::newRow("folder access lost")
+        << std::make_exception_ptr(sync::FolderAccessLostException()) << SyncRunStatus::blocked
+        << -1 << Shown::oncePerRunWhenAutomatic << false << "Access to the sync folder was lost: please choose it again.";
+    QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("disk full")) << SyncRunStatus::retry
+                                   << -1 << Shown::userOnly << false << "Sync failed: disk full";
+}
+
+void TestSyncAction::failures()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(SyncRunStatus, status);
+    QFETCH(int, retryAfter);
+    QFETCH(SyncFailureReport::Shown, shown);
+    QFETCH(bool, unlinks);
+    QFETCH(QString, message);
+
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    const SyncFailureReport report = classifySyncFailure(l.get(), failure);
+    QCOMPARE(report.run.status, status);
+    QCOMPARE(report.run.retryAfter ? int(report.run.retryAfter->count() / 1000) : -1, retryAfter);
+    QCOMPARE(report.shown, shown);
+    QCOMPARE(report.unlinkLocally, unlinks);
+    QCOMPARE(report.message, message);
+    // The token never reaches a message or the log.
+    QVERIFY(!report.logLine.contains(QLatin1String("Bearer")));
+}
+
+void TestSyncAction::serviceErrorTexts_data()
+{
+    QTest::addColumn<OnlineError>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("too large reads as the quota") << OnlineError::tooLarge
+                                                  << "The archive is larger than the space available on Kelvara Online.";
+    QTest::newRow("not found names its code") << OnlineError::notFound << "Kelvara Online error: non-trovato";
+    QTest::newRow("invalid request") << OnlineError::invalidRequest << "Kelvara Online error: richiesta-non-valida";
+    QTest::newRow("used code") << OnlineError::codeUsed << "This code has already been used.";
+}
+
+void TestSyncAction::serviceErrorTexts()
+{
+    QFETCH(OnlineError, kind);
+    QFETCH(QString, text);
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    QCOMPARE(onlineErrorText(*l, kind), text);
+}
+
+void TestSyncAction::linkDialogCancelledSetsNothingUp()
+{
+    Computer pc(m_fake->address());
+    QFuture<SyncRun> running = ui::runSync(pc.screen, *pc.providers, routes::SyncMode::user);
+    auto *dialog = waitForDialog<online::OnlineLinkDialog>(&pc.window.window);
+    QVERIFY(dialog);
+    QVERIFY(!SyncBusy::instance().value()); // not busy while the dialog asks
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QCOMPARE(await(running).status, SyncRunStatus::notConfigured);
+    QCOMPARE(pc.message(), QString());
+
+    // An automatic run asks nobody.
+    QCOMPARE(pc.run(routes::SyncMode::automatic).status, SyncRunStatus::notConfigured);
+    QCOMPARE(DialogHost::of(&pc.window.window).top(), nullptr);
+}
+
+void TestSyncAction::folderChosenAndUploadedInOneRun()
+{
+    Computer pc(m_fake->address());
+    pc.store().update(pc.store().value().withDestination(sync::SyncDestination::folder));
+    pc.addLot();
+    QTemporaryDir cloud;
+    QFuture<SyncRun> running = ui::runSync(pc.screen, *pc.providers, routes::SyncMode::user);
+    QFileDialog *chooser = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (chooser = test::visibleFileDialog(QStringLiteral("kelvaraFolderDialog"))); }, 5000));
+    chooser->setDirectory(cloud.path());
+    QTest::mouseClick(test::acceptButton(chooser), Qt::LeftButton);
+    QCOMPARE(await(running).status, SyncRunStatus::done);
+    QCOMPARE(pc.store().value().folderPath.value_or(QString()), cloud.path());
+    QVERIFY(QFileInfo::exists(QDir(cloud.path()).filePath(QStringLiteral("Kelvara/kelvara.json"))));
+    QCOMPARE(pc.message(), QStringLiteral("Archive uploaded to the cloud."));
+    QVERIFY(!pc.store().value().dirty);
+}
+
+void TestSyncAction::uploadsThenDownloadsOnAnotherComputer()
+{
+    auto first = linked(QStringLiteral("Desk"));
+    first->addLot(5);
+    QCOMPARE(first->run(routes::SyncMode::automatic).status, SyncRunStatus::done);
+    QCOMPARE(first->message(), QString()); // an upload is silent when automatic
+    QCOMPARE(m_fake->archive.revision, 1);
+
+    auto second = linked(QStringLiteral("Laptop"));
+    QCOMPARE(second->run(routes::SyncMode::automatic).status, SyncRunStatus::done);
+    QCOMPARE(second->lots(), 1);
+    // A download is told in both modes.
+    QVERIFY2(second->message().startsWith(QStringLiteral("Downloaded the version saved by Desk on ")),
+             qPrintable(second->message()));
+    second->clearMessage();
+    QCOMPARE(second->run().status, SyncRunStatus::done);
+    QCOMPARE(second->message(), QStringLiteral("Already up to date."));
+}
+
+void TestSyncAction::revokedTokenUnlinks()
+{
+    auto pc = linked();
+    m_fake->revoke(*pc->store().value().onlineDeviceId);
+    pc->addLot();
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::notConfigured);
+    QVERIFY(!pc->store().value().onlineDeviceId.has_value());
+    QVERIFY(pc->storage->secrets.isEmpty());
+    QCOMPARE(pc->message(), QStringLiteral("This device is no longer activated: enter a new code."));
+}
+
+void TestSyncAction::lockedKeyringIsARetry()
+{
+    auto pc = linked();
+    pc->addLot();
+    pc->restart(); // the token is read from the storage again
+    pc->storage->failReads = true;
+    const SyncRun run = pc->run(routes::SyncMode::automatic);
+    QCOMPARE(run.status, SyncRunStatus::retry);
+    QVERIFY(pc->store().value().onlineDeviceId.has_value());
+    QCOMPARE(pc->storage->secrets.size(), 1);
+    QCOMPARE(pc->message(), QString());
+    pc->storage->failReads = false;
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::done);
+}
+
+void TestSyncAction::quotaIsShownOnceWhenAutomatic()
+{
+    auto pc = linked();
+    m_fake->quotaBytes = 10;
+    pc->addLot();
+    const QString quota = QStringLiteral("The archive is larger than the space available on Kelvara Online.");
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::blocked);
+    QCOMPARE(pc->message(), quota);
+    pc->clearMessage();
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::blocked);
+    QCOMPARE(pc->message(), QString());
+    QCOMPARE(pc->run(routes::SyncMode::user).status, SyncRunStatus::blocked);
+    QCOMPARE(pc->message(), quota);
+}
+
+void TestSyncAction::unreachableIsSilentWhenAutomatic()
+{
+    auto pc = linked();
+    pc->addLot();
+    m_fake.reset(); // nobody answers at its address any more
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::retry);
+    QCOMPARE(pc->message(), QString());
+    QCOMPARE(pc->run(routes::SyncMode::user).status, SyncRunStatus::retry);
+    QCOMPARE(pc->message(), QStringLiteral("The Kelvara Online server can't be reached: check your connection."));
+    m_fake.emplace(); // for cleanup
+}
+
+void TestSyncAction::conflictKeepRemoteDownloads()
+{
+    auto desk = linked(QStringLiteral("Desk"));
+    auto laptop = linked(QStringLiteral("Laptop"));
+    desk->addLot(1);
+    QCOMPARE(desk->run().status, SyncRunStatus::done);
+    QCOMPARE(laptop->run().status, SyncRunStatus::done);
+    desk->addLot(2);
+    QCOMPARE(desk->run().status, SyncRunStatus::done);
+    laptop->addLot(7);
+    laptop->addLot(8);
+
+    const QDir backups(QDir(laptop->services->syncService().workDir()).filePath(QStringLiteral("backup")));
+    const qsizetype backupsBefore = backups.entryList(QDir::Files).size();
+    QFuture<SyncRun> running = ui::runSync(laptop->screen, *laptop->providers, routes::SyncMode::automatic);
+    auto *dialog = waitForDialog<AlertDialog>(&laptop->window.window);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->objectName(), QStringLiteral("syncConflictDialog"));
+    QVERIFY(dialog->messageLabel()->text().contains(QLatin1String("saved by Desk")));
+    QPushButton *keepRemote = dialog->buttons().at(1);
+    QCOMPARE(keepRemote->text(), QStringLiteral("Keep the online one"));
+    QTest::mouseClick(keepRemote, Qt::LeftButton);
+    QCOMPARE(await(running).status, SyncRunStatus::done);
+    QCOMPARE(laptop->lots(), 1); // the desk's archive: one lot of 3 pieces
+    QVERIFY(laptop->message().startsWith(QStringLiteral("Downloaded the version saved by Desk")));
+    QCOMPARE(backups.entryList(QDir::Files).size(), backupsBefore + 1); // this computer's changes kept aside
+}
+
+void TestSyncAction::secondRunIsBusy()
+{
+    auto pc = linked();
+    pc->addLot();
+    slowEmptyArchive();
+    QFuture<SyncRun> first = ui::runSync(pc->screen, *pc->providers, routes::SyncMode::user);
+    QVERIFY(SyncBusy::instance().value());
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::busy);
+    QCOMPARE(await(first).status, SyncRunStatus::done);
+    QVERIFY(!SyncBusy::instance().value());
+}
+
+void TestSyncAction::goneScreenGetsItsRealResult()
+{
+    auto pc = linked();
+    pc->addLot();
+    slowEmptyArchive();
+    QFuture<SyncRun> running = ui::runSync(pc->screen, *pc->providers, routes::SyncMode::user);
+    delete pc->screen;
+    pc->screen = nullptr;
+    QCOMPARE(await(running).status, SyncRunStatus::done);
+    QCOMPARE(m_fake->archive.revision, 1);
+    QCOMPARE(pc->message(), QString());
+}
+
+void TestSyncAction::userSuccessResetsTheScheduler()
+{
+    auto pc = linked();
+    int runs = 0;
+    sync::AutoSyncScheduler scheduler([&runs] {
+        ++runs;
+        return QtFuture::makeReadyFuture(SyncRun{SyncRunStatus::blocked, std::nullopt});
+    }, [] { return true; }, [] { return true; });
+    sync::AutoSyncScheduler::setCurrent(&scheduler);
+    scheduler.onResume();
+    QTRY_VERIFY(scheduler.isBlocked());
+    QCOMPARE(pc->run(routes::SyncMode::automatic).status, SyncRunStatus::done);
+    QVERIFY(scheduler.isBlocked()); // only a run of the user lifts it
+    QCOMPARE(pc->run(routes::SyncMode::user).status, SyncRunStatus::done);
+    QVERIFY(!scheduler.isBlocked());
+    sync::AutoSyncScheduler::clearCurrent(&scheduler);
+}
+
+QTEST_MAIN(TestSyncAction)
+#include "tst_sync_action.moc"

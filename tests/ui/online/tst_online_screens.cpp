@@ -1,0 +1,386 @@
+#include <memory>
+#include <optional>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "providers.h"
+#include "support/fake_online_service.h"
+#include "support/memory_secure_storage.h"
+#include "support/test_support.h"
+#include "sync/sync_state_store.h"
+#include "ui/actions/online_account.h"
+#include "ui/online/devices_page.h"
+#include "ui/online/link_dialog.h"
+#include "ui/online/pairing_dialog.h"
+#include "ui/routes.h"
+#include "sync/online/link_code.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/message_area.h"
+#include "../view_test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::online;
+using namespace std::chrono_literals;
+using kelvara::test::await;
+
+namespace {
+
+struct Computer
+{
+    QTemporaryDir dir;
+    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    test::TestWindow window{{800, 700}};
+    QWidget *screen = nullptr;
+
+    explicit Computer(const QUrl &service)
+    {
+        test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
+                        QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(service.toString()).toUtf8());
+        services = AppServices::initialize(dir.path(), storage);
+        providers = std::make_unique<Providers>(*services);
+        auto *layout = new QVBoxLayout(&window.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new QWidget;
+        layout->addWidget(screen);
+        window.show();
+    }
+    ~Computer()
+    {
+        delete screen;
+        providers.reset();
+        services.reset();
+    }
+    QString message() { return MessageArea::of(&window.window).text(); }
+};
+
+template<class T>
+T *topDialog(QWidget *window)
+{
+    T *found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = qobject_cast<T *>(DialogHost::of(window).top())) != nullptr; }, 5000);
+    return found;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+class TestOnlineScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void remaining_data();
+    void remaining();
+    void expiry();
+    void deviceTexts_data();
+    void deviceTexts();
+    void deviceNameIsCut_data();
+    void deviceNameIsCut();
+
+    void linkDialogTypesAndValidates();
+    void linkDialogShowsTheServiceError();
+    void linkingShowsTheAccountAndSyncs();
+    void pairingCountsDownAndExpires();
+    void pairingFailureOffersANewCode();
+    void devicesPageListsAndRevokes();
+    void devicesPageNeverOffersToUnlinkItself();
+    void devicesPageRefreshesAfterAFailure();
+
+private:
+    std::optional<test::FakeOnlineService> m_fake;
+};
+
+void TestOnlineScreens::initTestCase()
+{
+    test::applyTheme();
+}
+
+void TestOnlineScreens::init()
+{
+    m_fake.emplace();
+    QVERIFY(m_fake->listen());
+}
+
+void TestOnlineScreens::cleanup()
+{
+    m_fake.reset();
+}
+
+void TestOnlineScreens::remaining_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("299 s") << 299000 << "4:59";
+    QTest::newRow("65 s") << 65000 << "1:05";
+    QTest::newRow("9 s") << 9000 << "0:09";
+    QTest::newRow("an hour") << 3600000 << "60:00";
+    QTest::newRow("zero") << 0 << "0:00";
+    QTest::newRow("part of a second") << 900 << "0:00";
+}
+
+void TestOnlineScreens::remaining()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, text);
+    QCOMPARE(remainingText(std::chrono::milliseconds(ms)), text);
+}
+
+void TestOnlineScreens::expiry()
+{
+    const QDateTime now(QDate(2024, 5, 1), QTime(10, 0));
+    QVERIFY(!isExpired(now, now));
+    QVERIFY(!isExpired(now.addMSecs(500), now));
+    QVERIFY(isExpired(now.addMSecs(-500), now));
+}
+
+void TestOnlineScreens::deviceTexts_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("seen");
+    QTest::addColumn<bool>("mine");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("icon");
+
+    QTest::newRow("this device with its version")
+        << "windows" << "1.1.1+5" << false << true << QStringList{"This device", "Windows · Kelvara 1.1.1 (5)"}
+        << "desktop_windows";
+    QTest::newRow("a phone, last seen") << "android" << "" << true << false
+                                        << QStringList{"Android", "Last seen: May 1, 2024 10:30"} << "mobile";
+    QTest::newRow("an unknown platform as it is") << "freebsd" << "2.0" << false << false
+                                                  << QStringList{"freebsd · Kelvara 2.0"} << "desktop_windows";
+    QTest::newRow("a mac") << "macos" << "" << false << false << QStringList{"macOS"} << "laptop_mac";
+}
+
+void TestOnlineScreens::deviceTexts()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, version);
+    QFETCH(bool, seen);
+    QFETCH(bool, mine);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, icon);
+
+    sync::OnlineDevice device;
+    device.platform = platform;
+    if (!version.isEmpty())
+        device.appVersion = version;
+    if (seen)
+        device.lastSeen = QDateTime(QDate(2024, 5, 1), QTime(10, 30));
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    QCOMPARE(deviceLines(*l, QStringLiteral("en"), device, mine), lines);
+    QCOMPARE(platformIcon(platform), icon);
+}
+
+void TestOnlineScreens::deviceNameIsCut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sent");
+    const QString sixty(60, u'a');
+    QTest::newRow("blanks around") << "  Desk  " << "Desk";
+    QTest::newRow("61 characters") << sixty + u'b' << sixty;
+    // An emoji across the 60th unit is left out whole, not cut in half.
+    QTest::newRow("a surrogate pair at the limit") << QString(59, u'a') + QStringLiteral("😀") << QString(59, u'a');
+}
+
+void TestOnlineScreens::deviceNameIsCut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sent);
+    QCOMPARE(cutDeviceName(name), sent);
+}
+
+void TestOnlineScreens::linkDialogTypesAndValidates()
+{
+    Computer pc(m_fake->address());
+    showOnlineLinkDialog(pc.screen, *pc.providers, std::nullopt);
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window.window);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->codeEdit()->hasFocus());
+    QCOMPARE(dialog->nameEdit()->text(), pc.services->deviceName().left(60));
+    QVERIFY(!dialog->linkButton()->isEnabled());
+
+    QTest::keyClicks(dialog->codeEdit(), QStringLiteral("abcd efgh-jkm"));
+    QCOMPARE(dialog->codeEdit()->text(), QStringLiteral("ABCD-EFGH-JKM"));
+    QVERIFY(!dialog->linkButton()->isEnabled());
+    QTest::keyClicks(dialog->codeEdit(), QStringLiteral("np"));
+    QCOMPARE(dialog->codeEdit()->text(), QStringLiteral("ABCD-EFGH-JKMN"));
+    QVERIFY(dialog->linkButton()->isEnabled());
+
+    // A name of blanks only keeps the button off; 61 characters cannot be typed.
+    dialog->nameEdit()->selectAll();
+    typeInto(dialog->nameEdit(), QStringLiteral("   "));
+    QVERIFY(!dialog->linkButton()->isEnabled());
+    dialog->nameEdit()->selectAll();
+    typeInto(dialog->nameEdit(), QString(61, u'x'));
+    QCOMPARE(dialog->nameEdit()->text().size(), 60);
+    QVERIFY(dialog->linkButton()->isEnabled());
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+}
+
+void TestOnlineScreens::linkDialogShowsTheServiceError()
+{
+    Computer pc(m_fake->address());
+    QFuture<bool> shown = showOnlineLinkDialog(pc.screen, *pc.providers, QStringLiteral("ABCD-EFGH-JKMN"));
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window.window);
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
+    QVERIFY(dialog->isBusy());
+    QVERIFY(!dialog->codeEdit()->isEnabled());
+    QTRY_VERIFY(!dialog->isBusy());
+    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Invalid code: check that you typed it correctly."));
+    QVERIFY(dialog->errorLabel()->isVisible());
+    QCOMPARE(dialog->codeEdit()->text(), QStringLiteral("ABCD-EFGH-JKMN")); // kept for a correction
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QCOMPARE(await(shown), false);
+    QCOMPARE(pc.message(), QString());
+}
+
+void TestOnlineScreens::linkingShowsTheAccountAndSyncs()
+{
+    Computer pc(m_fake->address());
+    m_fake->accountName = QStringLiteral("Anna");
+    const QString code = m_fake->addCode();
+    QFuture<void> done = routes::linkAndSync(pc.screen, *pc.providers, code);
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window.window);
+    QVERIFY(dialog);
+    QTest::keyClick(dialog->codeEdit(), Qt::Key_Return);
+    await(done);
+    QVERIFY(pc.services->syncStateStore().value().onlineDeviceId.has_value());
+    // The sync after the link asked the service for its archive.
+    bool askedArchive = false;
+    for (const test::RecordedRequest &request : m_fake->server.requests())
+        askedArchive = askedArchive || request.path == test::FakeOnlineService::path(QStringLiteral("/archive"));
+    QVERIFY(askedArchive);
+}
+
+void TestOnlineScreens::pairingCountsDownAndExpires()
+{
+    Computer pc(m_fake->address());
+    await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    QDateTime now = QDateTime::currentDateTime();
+    auto *dialog = new PairingDialog(*pc.providers, [&now] { return now; });
+    showDialog(pc.screen, dialog);
+    QTRY_VERIFY(dialog->code().has_value());
+    const QDateTime expires = dialog->code()->expiresAt;
+    now = expires.addSecs(-65);
+    dialog->tick();
+    QCOMPARE(dialog->validityLabel()->text(), QStringLiteral("Valid for 1:05"));
+    QCOMPARE(dialog->codeLabel()->text(), sync::OnlineLinkUri::grouped(dialog->code()->code));
+    QVERIFY(!dialog->newCodeButton()->isVisible());
+    // The QR code holds the device-link URI.
+    const QImage qr = dialog->qrCode()->render();
+    QVERIFY(qr.pixelColor(100, 100).isValid());
+
+    now = expires.addMSecs(500);
+    dialog->tick();
+    QCOMPARE(dialog->validityLabel()->text(), QStringLiteral("Code expired"));
+    QVERIFY(dialog->codeLabel()->font().strikeOut());
+    QVERIFY(dialog->newCodeButton()->isVisible());
+    const QString old = dialog->code()->code;
+    QTest::mouseClick(dialog->newCodeButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog->code()->code != old);
+}
+
+void TestOnlineScreens::pairingFailureOffersANewCode()
+{
+    Computer pc(m_fake->address());
+    await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    m_fake->server.enqueue("POST", test::FakeOnlineService::path(QStringLiteral("/pairing")),
+                           test::HttpReply::json(R"({"errore":"errore-server"})", 503));
+    auto *dialog = new PairingDialog(*pc.providers);
+    showDialog(pc.screen, dialog);
+    QTRY_VERIFY(!dialog->isBusy());
+    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
+    QVERIFY(dialog->newCodeButton()->isVisible());
+    QTest::mouseClick(dialog->newCodeButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog->code().has_value());
+    QVERIFY(!dialog->errorLabel()->isVisible());
+}
+
+void TestOnlineScreens::devicesPageListsAndRevokes()
+{
+    Computer pc(m_fake->address());
+    await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    m_fake->addDevice(QStringLiteral("Laptop"));
+    auto *page = new OnlineDevicesPage(*pc.providers, pc.screen);
+    page->resize(700, 600);
+    page->show();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->devices().size(), 2);
+    QCOMPARE(page->cards().at(0)->findChildren<QPushButton *>(QStringLiteral("revokeDevice")).size(), 0);
+    QPushButton *revoke = page->cards().at(1)->findChild<QPushButton *>(QStringLiteral("revokeDevice"));
+    QVERIFY(revoke);
+
+    // Cancelled: nothing sent, nothing reloaded.
+    const int before = int(m_fake->server.requests().size());
+    QTest::mouseClick(revoke, Qt::LeftButton);
+    auto *question = topDialog<AlertDialog>(&pc.window.window);
+    QVERIFY(question);
+    QCOMPARE(question->messageLabel()->text(), QStringLiteral("Unlink \"Laptop\"? A new code will be needed to link it again."));
+    QTest::mouseClick(question->buttons().first(), Qt::LeftButton);
+    QTRY_COMPARE(DialogHost::of(&pc.window.window).top(), nullptr);
+    QCOMPARE(int(m_fake->server.requests().size()), before);
+
+    QTest::mouseClick(revoke, Qt::LeftButton);
+    question = topDialog<AlertDialog>(&pc.window.window);
+    QTest::mouseClick(question->buttons().last(), Qt::LeftButton);
+    QTRY_COMPARE(m_fake->devices.size(), 1);
+    QTRY_COMPARE(page->devices().size(), 1);
+}
+
+void TestOnlineScreens::devicesPageNeverOffersToUnlinkItself()
+{
+    Computer pc(m_fake->address());
+    await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    // The service forgets to mark this device: its id still tells.
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/devices")),
+                           test::HttpReply::json(
+                               QStringLiteral(R"({"dispositivi":[{"device_id":"%1","nome":"PC","piattaforma":"linux"}]})")
+                                   .arg(*pc.services->syncStateStore().value().onlineDeviceId)
+                                   .toUtf8()));
+    auto *page = new OnlineDevicesPage(*pc.providers, pc.screen);
+    page->show();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->cards().size(), 1);
+    QVERIFY(!page->cards().first()->findChild<QPushButton *>(QStringLiteral("revokeDevice")));
+}
+
+void TestOnlineScreens::devicesPageRefreshesAfterAFailure()
+{
+    Computer pc(m_fake->address());
+    await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/devices")),
+                           test::HttpReply::json(R"({"errore":"errore-server"})", 503));
+    auto *page = new OnlineDevicesPage(*pc.providers, pc.screen);
+    page->show();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->errorLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->devices().size(), 1);
+}
+
+QTEST_MAIN(TestOnlineScreens)
+#include "tst_online_screens.moc"
