@@ -1,12 +1,18 @@
 #include "ui/home/home_page.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app_services.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/home/home_destinations.h"
+#include "providers.h"
+#include "sync/auto_sync.h"
+#include "sync/sync_state_store.h"
+#include "ui/app_lifecycle.h"
 #include "ui/home/navigation_bars.h"
 #include "ui/routes.h"
 #include "ui/shared/add_button.h"
@@ -92,6 +98,36 @@ HomePage::HomePage(Providers &providers, QWidget *parent)
 
     makePage();
     applyLayout();
+    startAutoSync();
+}
+
+HomePage::~HomePage()
+{
+    if (m_autoSync) {
+        m_autoSync->dispose();
+        sync::AutoSyncScheduler::clearCurrent(m_autoSync.get());
+    }
+}
+
+void HomePage::startAutoSync()
+{
+    AppServices &services = m_providers.services();
+    sync::SyncStateStore &store = services.syncStateStore();
+    QPointer<HomePage> self = this;
+    m_autoSync = std::make_unique<sync::AutoSyncScheduler>(
+        [self]() -> QFuture<sync::SyncRun> {
+            if (!self)
+                return QtFuture::makeReadyFuture(sync::SyncRun{});
+            return routes::runSync(self, self->m_providers, routes::SyncMode::automatic);
+        },
+        // Read at the moment of the question: only the online service is synchronised by itself.
+        [&store] {
+            const sync::SyncState &state = store.value();
+            return state.destination == sync::SyncDestination::online && state.onlineDeviceId.has_value();
+        },
+        [&store] { return store.value().dirty; });
+    sync::AutoSyncScheduler::setCurrent(m_autoSync.get());
+    connect(&services.localChanges(), &IntNotifier::changed, this, [this] { m_autoSync->onLocalChange(); });
 }
 
 void HomePage::setDestination(HomeDestination destination)
@@ -164,6 +200,19 @@ void HomePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyLayout();
+    if (!m_lifecycleFollowed) {
+        m_lifecycleFollowed = true;
+        // After the first frame, when the root view follows its window: the start-up sync never
+        // holds up the first picture.
+        QTimer::singleShot(0, this, [this] {
+            if (AppLifecycle *lifecycle = AppLifecycle::find(this)) {
+                connect(lifecycle, &AppLifecycle::resumed, this, [this] { m_autoSync->onResume(); });
+                connect(lifecycle, &AppLifecycle::hidden, this, [this] { m_autoSync->onBackground(); });
+                lifecycle->addExitWork(this, [this] { return m_autoSync->flushBeforeExit(); });
+            }
+            m_autoSync->onResume();
+        });
+    }
 }
 
 void HomePage::hideEvent(QHideEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -9,6 +11,10 @@ class QToolButton;
 
 namespace kelvara {
 class Providers;
+}
+
+namespace kelvara::sync {
+class AutoSyncScheduler;
 }
 
 namespace kelvara::ui {
@@ -33,6 +39,7 @@ class HomePage : public QWidget
     Q_OBJECT
 public:
     explicit HomePage(Providers &providers, QWidget *parent = nullptr);
+    ~HomePage() override;
 
     HomeDestination destination() const { return m_destination; }
     // Makes `destination` current; choosing the current one again keeps its page.
@@ -48,6 +55,8 @@ public:
     NavigationBottomBar *bottomBar() const { return m_bottomBar; }
     // Hidden on the destinations without it.
     AddButton *addButton() const { return m_add; }
+    // Runs the automatic sync while the page lives (it is the process's current one meanwhile).
+    sync::AutoSyncScheduler *autoSync() const { return m_autoSync.get(); }
 
 Q_SIGNALS:
     void destinationChanged(kelvara::ui::HomeDestination destination);
@@ -64,6 +73,7 @@ private:
     void applyLayout();
     void updateTitle();
     void setMessageInset(int inset);
+    void startAutoSync();
 
     Providers &m_providers;
     HomeDestination m_destination = HomeDestination::overview;
@@ -78,6 +88,8 @@ private:
     QWidget *m_pageHost;
     NavigationBottomBar *m_bottomBar;
     AddButton *m_add;
+    std::unique_ptr<sync::AutoSyncScheduler> m_autoSync;
+    bool m_lifecycleFollowed = false;
 };
 
 } // namespace kelvara::ui

@@ -11,6 +11,7 @@
 #include "ui/actions/catalog_update.h"
 #include "ui/overview/overview_cards.h"
 #include "ui/overview/overview_rules.h"
+#include "ui/overview/sync_card.h"
 #include "ui/routes.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/empty_state.h"
@@ -63,7 +64,6 @@ private:
 OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSettings, QWidget *parent)
     : QWidget(parent)
     , m_providers(providers)
-    // The sync card calls it; it joins the page with synchronisation.
     , m_onOpenSettings(std::move(onOpenSettings))
 {
     setAutoFillBackground(true);
@@ -79,7 +79,8 @@ OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSet
     layout->addWidget(makeUnplacedCard());
     m_wanted = new WantedListCard(providers);
     layout->addWidget(m_wanted);
-    // The sync card goes here, between the wanted list and the top cards.
+    m_syncCard = new overview::SyncCard(providers, m_onOpenSettings);
+    layout->addWidget(m_syncCard);
     m_topColors = new overview::TopColorsCard(providers);
     m_topLocations = new overview::TopLocationsCard(providers);
     m_topCards = new TopCards(m_topColors, m_topLocations);

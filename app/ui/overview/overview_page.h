@@ -20,6 +20,7 @@ class WantedListCard;
 
 namespace overview {
 class StatGrid;
+class SyncCard;
 class TopColorsCard;
 class TopLocationsCard;
 } // namespace overview
@@ -47,6 +48,7 @@ public:
     QLabel *unplacedTitle() const { return m_unplacedTitle; }
     QPushButton *placementButton() const { return m_placement; }
     WantedListCard *wantedCard() const { return m_wanted; }
+    overview::SyncCard *syncCard() const { return m_syncCard; }
     overview::TopColorsCard *topColorsCard() const { return m_topColors; }
     overview::TopLocationsCard *topLocationsCard() const { return m_topLocations; }
     // Whether the two top cards stand side by side now.
@@ -78,6 +80,7 @@ private:
     QLabel *m_unplacedTitle = nullptr;
     QPushButton *m_placement = nullptr;
     WantedListCard *m_wanted = nullptr;
+    overview::SyncCard *m_syncCard = nullptr;
     QWidget *m_topCards = nullptr;
     overview::TopColorsCard *m_topColors = nullptr;
     overview::TopLocationsCard *m_topLocations = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/routes.h"
 #include "ui/settings/settings_rules.h"
 #include "ui/settings/settings_widgets.h"
+#include "ui/settings/sync_section.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/language.h"
@@ -56,7 +57,7 @@ SettingsPage::SettingsPage(Providers &providers, QWidget *parent)
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSectionGap);
     layout->addWidget(makeAppearance());
-    // The sync section goes here, between appearance and the catalogue.
+    layout->addWidget(makeSync());
     layout->addWidget(makeCatalog());
     layout->addWidget(makeImportExport());
     layout->addWidget(makeAdvanced());
@@ -123,6 +124,19 @@ QWidget *SettingsPage::makeAppearance()
         modes.at(2)->setText(l.themeModeDark());
         languageLabel->setText(l.language());
     });
+    return section;
+}
+
+QWidget *SettingsPage::makeSync()
+{
+    auto *section = new SettingsSection([](const l10n::AppLocalizations &l) {
+        return SectionTexts{.title = l.sync(), .help = {l.syncHelpIntro(), l.syncExplanation(), l.onlineExplanation()}};
+    });
+    m_syncActivation = new SyncActivationSettings(m_providers);
+    section->addRow(m_syncActivation);
+    section->addRow(createDivider(Qt::Horizontal));
+    m_syncDestinations = new SyncDestinationRows(m_providers);
+    section->addRow(m_syncDestinations);
     return section;
 }
 

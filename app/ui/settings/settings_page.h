@@ -22,11 +22,14 @@ class LanguageButton;
 class PaletteChoice;
 class SegmentedChoice;
 class SettingsSection;
+class SyncActivationSettings;
+class SyncDestinationRows;
 } // namespace settings
 
-// The fifth destination of the home page: the look of the interface, the parts catalogue, the
-// import and export of lots, the archive's fill factor and the about block. Every control writes
-// at once: appearance to the preferences, the fill factor to the archive.
+// The fifth destination of the home page: the look of the interface, the synchronisation, the
+// parts catalogue, the import and export of lots, the archive's fill factor and the about block.
+// Every control writes at once: appearance to the preferences, the destination to the sync state,
+// the fill factor to the archive.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ public:
     const QList<settings::PaletteChoice *> &paletteChoices() const { return m_palettes; }
     settings::SegmentedChoice *themeModeChoice() const { return m_themeMode; }
     settings::LanguageButton *languageButton() const { return m_language; }
+    settings::SyncActivationSettings *syncActivation() const { return m_syncActivation; }
+    settings::SyncDestinationRows *syncDestinations() const { return m_syncDestinations; }
     ActionListTile *catalogTile() const { return m_catalog; }
     QPushButton *catalogButton() const { return m_catalogButton; }
     QPushButton *importButton() const { return m_importButton; }
@@ -52,6 +57,7 @@ public:
 
 private:
     QWidget *makeAppearance();
+    QWidget *makeSync();
     QWidget *makeCatalog();
     QWidget *makeImportExport();
     QWidget *makeAdvanced();
@@ -65,6 +71,8 @@ private:
     QList<settings::PaletteChoice *> m_palettes;
     settings::SegmentedChoice *m_themeMode = nullptr;
     settings::LanguageButton *m_language = nullptr;
+    settings::SyncActivationSettings *m_syncActivation = nullptr;
+    settings::SyncDestinationRows *m_syncDestinations = nullptr;
     ActionListTile *m_catalog = nullptr;
     QLabel *m_catalogTitle = nullptr;
     QLabel *m_catalogSubtitle = nullptr;

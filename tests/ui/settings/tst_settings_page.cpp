@@ -316,11 +316,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->buttons().first()->text(), QStringLiteral("Close"));
         QTest::mouseClick(dialog->buttons().first(), Qt::LeftButton);
         QTRY_VERIFY(!DialogHost::of(s.page).top());
-        // Appearance and the catalogue have no help; import and export has.
+        // Appearance and the catalogue have no help; sync, import and export, and advanced have.
         int withHelp = 0;
         for (const SettingsSection *section : s.page->findChildren<SettingsSection *>())
             withHelp += section->helpButton()->isVisible() ? 1 : 0;
-        QCOMPARE(withHelp, 2);
+        QCOMPARE(withHelp, 3);
         QCOMPARE(s.page->importButton()->text(), QStringLiteral("Import file…"));
         QCOMPARE(s.page->exportButton()->text(), QStringLiteral("Export…"));
     }

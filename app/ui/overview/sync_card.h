@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "sync/sync_state.h"
+#include "ui/theme/theme_widgets.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kelvara {
+class Providers;
+}
+
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
+namespace kelvara::ui::overview {
+
+// From this width on the sync card takes its wide form.
+inline constexpr int kSyncCardWideFrom = 560;
+
+bool syncCardWide(int width);
+// The wide form's status line: "Sync not set up", "Never synced" or "Last sync: …", after
+// "Kelvara Online · " for the online service once it is set up.
+QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state);
+// The compact form's: "Sync not set up", or the destination, " · " and "Never synced", the time
+// alone for a sync `now`'s day, else the date and time.
+QString compactSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state,
+                          const QDateTime &now);
+
+// The overview's card of the synchronisation: whether changes wait, when the last sync was, the
+// settings and a sync button (a turning ring while any sync runs). Wide from 560, else one
+// compact row that opens the settings when pressed anywhere but on its button. Tinted while
+// changes are pending.
+class SyncCard : public Card
+{
+    Q_OBJECT
+public:
+    SyncCard(Providers &providers, std::function<void()> onOpenSettings, QWidget *parent = nullptr);
+
+    bool isWide() const { return m_wide; }
+    QLabel *titleLabel() const;
+    QLabel *statusLabel() const;
+    // The sync button of the form shown now.
+    QAbstractButton *syncButton() const;
+    QToolButton *settingsButton() const { return m_gear; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void refresh();
+    void setWide(bool wide);
+    void startSync();
+
+    Providers &m_providers;
+    std::function<void()> m_onOpenSettings;
+    bool m_wide = true;
+    QWidget *m_wideRow;
+    QWidget *m_badge;
+    QLabel *m_wideTitle;
+    QLabel *m_wideStatus;
+    QToolButton *m_gear;
+    QPushButton *m_wideSync;
+    QWidget *m_compactRow;
+    QWidget *m_compactIcon;
+    QLabel *m_compactTitle;
+    QLabel *m_compactStatus;
+    QPushButton *m_compactSync;
+};
+
+} // namespace kelvara::ui::overview

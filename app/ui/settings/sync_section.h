@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace kelvara {
+class Providers;
+}
+
+namespace kelvara::ui {
+class ActionListTile;
+class ListTile;
+} // namespace kelvara::ui
+
+namespace kelvara::ui::settings {
+
+class SegmentedChoice;
+
+// A size for people: bytes, then KB, MB and GB by 1024, with one decimal below 100 from KB on,
+// in the language's number format ("1,023 B", "1.5 KB", "150 MB", "2,048 GB").
+QString formatBytes(const QString &languageCode, qint64 bytes);
+// How much of the bar the used space fills: 0 … 1; 0 without a quota.
+double quotaFraction(qint64 usedBytes, qint64 quotaBytes);
+
+// The head of the sync section: without a linked device an invitation to enter a code, else
+// the account with its figures (space and uploads only while the destination is the online
+// service), "Devices" and "Unlink this device".
+class SyncActivationSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SyncActivationSettings(Providers &providers, QWidget *parent = nullptr);
+
+    ListTile *headTile() const { return m_head; }
+    QPushButton *enterCodeButton() const { return m_enterCode; }
+    // The used space; hidden without it.
+    QWidget *quotaBar() const { return m_bar; }
+    QLabel *figuresLabel() const { return m_figures; }
+    QPushButton *devicesButton() const { return m_devices; }
+    QPushButton *unlinkButton() const { return m_unlink; }
+
+private:
+    void refresh();
+    void unlink();
+
+    Providers &m_providers;
+    ListTile *m_head;
+    QPushButton *m_enterCode;
+    QWidget *m_details;
+    QWidget *m_bar;
+    QLabel *m_figures;
+    QWidget *m_actions;
+    QPushButton *m_devices;
+    QPushButton *m_unlink;
+};
+
+// The row of the online destination: its last sync, its pending changes and its sync button.
+class OnlineDestinationTile : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OnlineDestinationTile(Providers &providers, QWidget *parent = nullptr);
+
+    ActionListTile *tile() const { return m_tile; }
+    QPushButton *syncButton() const { return m_sync; }
+
+private:
+    void refresh();
+
+    Providers &m_providers;
+    ActionListTile *m_tile;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QPushButton *m_sync;
+};
+
+// The row of the folder destination: the folder (or none yet), its last sync and its button
+// (sync, or choose a folder), with "Change folder" below once one is chosen.
+class FolderDestinationTile : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FolderDestinationTile(Providers &providers, QWidget *parent = nullptr);
+
+    ActionListTile *tile() const { return m_tile; }
+    QLabel *titleLabel() const { return m_title; }
+    QPushButton *actionButton() const { return m_action; }
+    QPushButton *changeFolderButton() const { return m_change; }
+
+private:
+    void refresh();
+
+    Providers &m_providers;
+    ActionListTile *m_tile;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QPushButton *m_action;
+    QPushButton *m_change;
+};
+
+// The sync section's rows below its head: the destination choice and the tile of the chosen
+// destination.
+class SyncDestinationRows : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SyncDestinationRows(Providers &providers, QWidget *parent = nullptr);
+
+    SegmentedChoice *destinationChoice() const { return m_choice; }
+    OnlineDestinationTile *onlineTile() const { return m_online; }
+    FolderDestinationTile *folderTile() const { return m_folder; }
+    // The line saying that no online service is configured; hidden when one is.
+    QLabel *unavailableLabel() const { return m_unavailable; }
+
+private:
+    void refresh();
+
+    Providers &m_providers;
+    SegmentedChoice *m_choice;
+    QLabel *m_unavailable;
+    OnlineDestinationTile *m_online;
+    FolderDestinationTile *m_folder;
+};
+
+} // namespace kelvara::ui::settings

@@ -1,0 +1,189 @@
+#include <memory>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
+#include "data/db/connection.h"
+#include "providers.h"
+#include "support/fake_online_service.h"
+#include "support/memory_secure_storage.h"
+#include "support/test_support.h"
+#include "sync/auto_sync.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
+#include "ui/actions/sync_action.h"
+#include "ui/app_lifecycle.h"
+#include "ui/home/home_page.h"
+#include "ui/kelvara_app.h"
+#include "../view_test_support.h"
+
+using namespace kelvara;
+using namespace std::chrono_literals;
+using kelvara::test::await;
+
+namespace {
+
+// One computer: its support folder and keychain, and the program when it runs.
+struct Computer
+{
+    QTemporaryDir dir;
+    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    std::unique_ptr<ui::KelvaraApp> app;
+
+    explicit Computer(const QUrl &service)
+    {
+        test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
+                        QStringLiteral(R"({"onlineServiceUrl":"%1","languageCode":"en"})").arg(service.toString()).toUtf8());
+        services = AppServices::initialize(dir.path(), storage);
+    }
+    ~Computer()
+    {
+        app.reset();
+        providers.reset();
+        services.reset();
+    }
+
+    void start()
+    {
+        providers = std::make_unique<Providers>(*services);
+        app = std::make_unique<ui::KelvaraApp>(*providers);
+        app->resize(1000, 700);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    }
+
+    // -1 while a download replaces the archive (its old database is closed then).
+    qint64 pieces()
+    {
+        try {
+            return await(services->archive().repository()->database()->run([](db::Connection &c) {
+                return *c.scalarInteger(QStringLiteral("SELECT coalesce(sum(quantity), 0) FROM lots"));
+            }));
+        } catch (const std::exception &) {
+            return -1;
+        }
+    }
+};
+
+} // namespace
+
+class TestHomeAutoSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startUpRunBringsTheOtherComputersLot();
+    void folderDestinationRunsNothingByItself();
+    void changesRunAMinuteLaterAndTheSchedulerGoesWithThePage();
+    void exitDuringASlowDownloadLeavesAWholeArchive();
+
+private:
+    std::unique_ptr<Computer> linkedComputer(const QString &name);
+
+    std::optional<test::FakeOnlineService> m_fake;
+};
+
+void TestHomeAutoSync::initTestCase()
+{
+    test::applyTheme();
+    test::pointCatalogServerAtNothing();
+}
+
+void TestHomeAutoSync::init()
+{
+    m_fake.emplace();
+    QVERIFY(m_fake->listen());
+}
+
+void TestHomeAutoSync::cleanup()
+{
+    QTRY_VERIFY(!ui::SyncBusy::instance().value());
+    m_fake.reset();
+}
+
+std::unique_ptr<Computer> TestHomeAutoSync::linkedComputer(const QString &name)
+{
+    auto computer = std::make_unique<Computer>(m_fake->address());
+    await(computer->services->linkOnline(m_fake->addCode(), name));
+    return computer;
+}
+
+void TestHomeAutoSync::startUpRunBringsTheOtherComputersLot()
+{
+    auto desk = linkedComputer(QStringLiteral("Desk"));
+    await(desk->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 7, QStringLiteral("N"), {}));
+    await(desk->services->syncService().sync(desk->services->backend()));
+    QCOMPARE(m_fake->archive.revision, 1);
+
+    auto laptop = linkedComputer(QStringLiteral("Laptop"));
+    laptop->start();
+    QTRY_COMPARE_WITH_TIMEOUT(laptop->pieces(), 7, 20000);
+    QTRY_VERIFY(laptop->app->homePage()->autoSync() != nullptr);
+    QCOMPARE(sync::AutoSyncScheduler::current(), laptop->app->homePage()->autoSync());
+}
+
+void TestHomeAutoSync::folderDestinationRunsNothingByItself()
+{
+    auto pc = linkedComputer(QStringLiteral("PC"));
+    QTemporaryDir cloud;
+    sync::SyncStateStore &store = pc->services->syncStateStore();
+    store.update(store.value().withFolder(cloud.path()));
+    const qsizetype before = m_fake->server.requests().size();
+    pc->start();
+    QTest::qWait(300);
+    QCOMPARE(m_fake->server.requests().size(), before);
+    QVERIFY(QDir(cloud.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+void TestHomeAutoSync::changesRunAMinuteLaterAndTheSchedulerGoesWithThePage()
+{
+    auto pc = linkedComputer(QStringLiteral("PC"));
+    pc->start();
+    sync::AutoSyncScheduler *scheduler = pc->app->homePage()->autoSync();
+    QTRY_VERIFY(!ui::SyncBusy::instance().value() && !scheduler->isRunning());
+    const QDateTime before = QDateTime::currentDateTime();
+    await(pc->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 1, QStringLiteral("N"), {}));
+    // A local change asks for the run a minute later.
+    QVERIFY(scheduler->nextWakeUp().has_value());
+    QVERIFY(before.secsTo(*scheduler->nextWakeUp()) >= 59);
+
+    pc->app.reset();
+    QCOMPARE(sync::AutoSyncScheduler::current(), nullptr);
+}
+
+void TestHomeAutoSync::exitDuringASlowDownloadLeavesAWholeArchive()
+{
+    auto desk = linkedComputer(QStringLiteral("Desk"));
+    await(desk->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 5, QStringLiteral("N"), {}));
+    await(desk->services->syncService().sync(desk->services->backend()));
+
+    auto laptop = linkedComputer(QStringLiteral("Laptop"));
+    test::HttpReply slow;
+    slow.body = m_fake->archive.body;
+    slow.delay = 600ms;
+    slow.withHeader("x-sha256", m_fake->archive.sha256.toLatin1());
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/archive/db")), slow);
+    laptop->start(); // its start-up run downloads, slowly
+    QTRY_VERIFY(ui::SyncBusy::instance().value());
+    laptop->app->lifecycle()->setExitCap(100ms);
+    QSignalSpy ready(laptop->app->lifecycle(), &ui::AppLifecycle::exitReady);
+    laptop->app->lifecycle()->requestExit();
+    QTRY_COMPARE(ready.size(), 1);
+    // The window has gone; the run finishes its replace (or leaves the old archive) on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(!ui::SyncBusy::instance().value(), 20000);
+    const qint64 pieces = laptop->pieces();
+    QVERIFY2(pieces == 0 || pieces == 5, qPrintable(QString::number(pieces)));
+}
+
+QTEST_MAIN(TestHomeAutoSync)
+#include "tst_home_auto_sync.moc"

@@ -1,0 +1,274 @@
+#include <memory>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "providers.h"
+#include "support/fake_online_service.h"
+#include "support/memory_secure_storage.h"
+#include "support/test_support.h"
+#include "sync/sync_state_store.h"
+#include "ui/actions/online_account.h"
+#include "ui/actions/sync_action.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/settings/sync_section.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/message_area.h"
+#include "../view_test_support.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::settings;
+using kelvara::test::await;
+
+namespace {
+
+struct Screen
+{
+    QTemporaryDir dir;
+    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    test::TestWindow window{{800, 700}};
+    SyncActivationSettings *activation = nullptr;
+    SyncDestinationRows *rows = nullptr;
+
+    explicit Screen(const std::optional<QUrl> &service)
+    {
+        if (service)
+            test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
+                            QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(service->toString()).toUtf8());
+        services = AppServices::initialize(dir.path(), storage);
+        providers = std::make_unique<Providers>(*services);
+    }
+    void build()
+    {
+        auto *layout = new QVBoxLayout(&window.window);
+        activation = new SyncActivationSettings(*providers);
+        rows = new SyncDestinationRows(*providers);
+        layout->addWidget(activation);
+        layout->addWidget(rows);
+        layout->addStretch(1);
+        window.show();
+    }
+    ~Screen()
+    {
+        delete activation;
+        delete rows;
+        providers.reset();
+        services.reset();
+    }
+    sync::SyncStateStore &store() { return services->syncStateStore(); }
+    void setDestination(sync::SyncDestination destination)
+    {
+        store().update(store().value().withDestination(destination));
+    }
+};
+
+} // namespace
+
+class TestSyncSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void bytes_data();
+    void bytes();
+    void quotaBar_data();
+    void quotaBar();
+
+    void invitationWithoutALink();
+    void noServiceConfigured();
+    void accountFiguresByDestination();
+    void accountFailureKeepsTheStoredName();
+    void unlinkAsksFirst();
+    void folderTileWithoutAndWithAFolder();
+    void syncButtonsFollowEveryRun();
+
+private:
+    std::optional<test::FakeOnlineService> m_fake;
+};
+
+void TestSyncSettings::initTestCase()
+{
+    test::applyTheme();
+}
+
+void TestSyncSettings::init()
+{
+    m_fake.emplace();
+    QVERIFY(m_fake->listen());
+}
+
+void TestSyncSettings::cleanup()
+{
+    m_fake.reset();
+}
+
+void TestSyncSettings::bytes_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << "en" << qint64(0) << "0 B";
+    QTest::newRow("grouped bytes") << "en" << qint64(1023) << "1,023 B";
+    QTest::newRow("one KB") << "en" << qint64(1024) << "1.0 KB";
+    QTest::newRow("a half") << "en" << qint64(1536) << "1.5 KB";
+    QTest::newRow("no decimal from 100") << "en" << qint64(150) * 1024 * 1024 << "150 MB";
+    QTest::newRow("GB is the last unit") << "en" << qint64(2048) * 1024 * 1024 * 1024 << "2,048 GB";
+    QTest::newRow("German signs") << "de" << qint64(1536) << "1,5 KB";
+}
+
+void TestSyncSettings::bytes()
+{
+    QFETCH(QString, language);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(formatBytes(language, bytes), text);
+}
+
+void TestSyncSettings::quotaBar_data()
+{
+    QTest::addColumn<qint64>("used");
+    QTest::addColumn<qint64>("quota");
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("half") << qint64(50) << qint64(100) << 0.5;
+    QTest::newRow("above the quota fills it") << qint64(150) << qint64(100) << 1.0;
+    QTest::newRow("no quota") << qint64(10) << qint64(0) << 0.0;
+}
+
+void TestSyncSettings::quotaBar()
+{
+    QFETCH(qint64, used);
+    QFETCH(qint64, quota);
+    QFETCH(double, fraction);
+    QCOMPARE(quotaFraction(used, quota), fraction);
+}
+
+void TestSyncSettings::invitationWithoutALink()
+{
+    Screen screen(m_fake->address());
+    screen.build();
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
+    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("An invitation code is required."));
+    QVERIFY(screen.activation->enterCodeButton()->isVisible());
+    QVERIFY(!screen.activation->devicesButton()->isVisible());
+    // The online destination without a link has no tile: the block above offers the link.
+    QVERIFY(!screen.rows->onlineTile()->isVisible());
+    QVERIFY(!screen.rows->unavailableLabel()->isVisible());
+    QTest::mouseClick(screen.activation->enterCodeButton(), Qt::LeftButton);
+    QTRY_VERIFY(DialogHost::of(&screen.window.window).top() != nullptr);
+    QCOMPARE(DialogHost::of(&screen.window.window).top()->objectName(), QStringLiteral("onlineLinkDialog"));
+}
+
+void TestSyncSettings::noServiceConfigured()
+{
+    Screen screen(std::nullopt);
+    screen.build();
+    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("No online service is configured."));
+    QVERIFY(!screen.activation->enterCodeButton()->isVisible());
+    QVERIFY(screen.rows->unavailableLabel()->isVisible());
+    // Once the folder is chosen the online choice is no longer offered.
+    screen.setDestination(sync::SyncDestination::folder);
+    QVERIFY(!screen.rows->destinationChoice()->segments().at(0)->isEnabled());
+    QVERIFY(screen.rows->folderTile()->isVisible());
+}
+
+void TestSyncSettings::accountFiguresByDestination()
+{
+    Screen screen(m_fake->address());
+    m_fake->accountName = QStringLiteral("Anna");
+    m_fake->quotaBytes = 0;
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    screen.build();
+    QTRY_COMPARE(screen.activation->figuresLabel()->text(),
+                 QStringLiteral("Space: 0 B of 0 B · Uploads today: 0/100 · Devices: 1/5"));
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Anna"));
+    QVERIFY(!screen.activation->quotaBar()->isVisible()); // a quota of 0 has no bar
+    QVERIFY(screen.rows->onlineTile()->isVisible());
+
+    // The folder destination shows the devices only; the account is not asked again for it.
+    const int requests = int(m_fake->server.requests().size());
+    screen.setDestination(sync::SyncDestination::folder);
+    QCOMPARE(screen.activation->figuresLabel()->text(), QStringLiteral("Devices: 1/5"));
+    QCOMPARE(int(m_fake->server.requests().size()), requests);
+}
+
+void TestSyncSettings::accountFailureKeepsTheStoredName()
+{
+    Screen screen(m_fake->address());
+    m_fake->accountName = QStringLiteral("Anna");
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/account")),
+                           test::HttpReply::json(R"({"errore":"errore-server"})", 503));
+    screen.build();
+    QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Anna"));
+    QVERIFY(screen.activation->devicesButton()->isVisible());
+}
+
+void TestSyncSettings::unlinkAsksFirst()
+{
+    Screen screen(m_fake->address());
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    screen.build();
+    QTest::mouseClick(screen.activation->unlinkButton(), Qt::LeftButton);
+    auto *question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window.window).top());
+    QVERIFY(question);
+    QTest::mouseClick(question->buttons().first(), Qt::LeftButton);
+    QTRY_COMPARE(DialogHost::of(&screen.window.window).top(), nullptr);
+    QVERIFY(screen.store().value().onlineDeviceId.has_value());
+
+    QTest::mouseClick(screen.activation->unlinkButton(), Qt::LeftButton);
+    question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window.window).top());
+    QTest::mouseClick(question->buttons().last(), Qt::LeftButton);
+    QTRY_COMPARE(MessageArea::of(&screen.window.window).text(), QStringLiteral("Device unlinked."));
+    QVERIFY(!screen.store().value().onlineDeviceId.has_value());
+    QVERIFY(m_fake->devices.isEmpty());
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
+}
+
+void TestSyncSettings::folderTileWithoutAndWithAFolder()
+{
+    Screen screen(m_fake->address());
+    screen.build();
+    screen.setDestination(sync::SyncDestination::folder);
+    FolderDestinationTile *tile = screen.rows->folderTile();
+    QVERIFY(tile->isVisible());
+    QCOMPARE(tile->titleLabel()->text(), QStringLiteral("No folder chosen"));
+    QCOMPARE(tile->actionButton()->text(), QStringLiteral("Choose folder"));
+    QVERIFY(!tile->changeFolderButton()->isVisible());
+
+    QTemporaryDir cloud;
+    screen.store().update(screen.store().value().withFolder(cloud.path()));
+    QCOMPARE(tile->titleLabel()->text(), QDir(cloud.path()).filePath(QStringLiteral("Kelvara")));
+    QCOMPARE(tile->actionButton()->text(), QStringLiteral("Sync"));
+    QVERIFY(tile->changeFolderButton()->isVisible());
+}
+
+void TestSyncSettings::syncButtonsFollowEveryRun()
+{
+    Screen screen(m_fake->address());
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    screen.build();
+    QPushButton *online = screen.rows->onlineTile()->syncButton();
+    QVERIFY(online->isEnabled());
+    // Any run, also an automatic one, turns the buttons off.
+    SyncBusy::instance().setValue(true);
+    QVERIFY(!online->isEnabled());
+    SyncBusy::instance().setValue(false);
+    QVERIFY(online->isEnabled());
+}
+
+QTEST_MAIN(TestSyncSettings)
+#include "tst_sync_settings.moc"
