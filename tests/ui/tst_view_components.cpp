@@ -16,6 +16,8 @@
 #include "ui/theme/theme.h"
 #include "view_test_support.h"
 
+Q_DECLARE_METATYPE(std::optional<int>)
+
 using namespace kelvara;
 using namespace kelvara::ui;
 
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void steppedQuantities();
     void typedQuantities_data();
     void typedQuantities();
+    void typedQuantitiesFromZero_data();
+    void typedQuantitiesFromZero();
     void quantityFieldTypingAndButtons();
     void filtersToggleBadgeAndColour_data();
     void filtersToggleBadgeAndColour();
@@ -112,6 +116,25 @@ void TestViewComponents::typedQuantities()
     QFETCH(int, expected);
     const std::optional<int> quantity = typedQuantity(text);
     QCOMPARE(quantity.value_or(0), expected);
+}
+
+// The lot editor keeps a lot of 0 pieces.
+void TestViewComponents::typedQuantitiesFromZero_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int>>("expected");
+    QTest::newRow("zero") << "0" << std::optional<int>(0);
+    QTest::newRow("zero in blanks") << " 0 " << std::optional<int>(0);
+    QTest::newRow("negative") << "-1" << std::optional<int>();
+    QTest::newRow("letters") << "abc" << std::optional<int>();
+    QTest::newRow("past the top") << "1000000" << std::optional<int>();
+}
+
+void TestViewComponents::typedQuantitiesFromZero()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<int>, expected);
+    QCOMPARE(typedQuantity(text, 0), expected);
 }
 
 void TestViewComponents::quantityFieldTypingAndButtons()

@@ -18,11 +18,11 @@ int steppedQuantity(const QString &text, int delta)
     return int(qBound<qlonglong>(0, stepped, qlonglong(maxQuantity)));
 }
 
-std::optional<int> typedQuantity(const QString &text)
+std::optional<int> typedQuantity(const QString &text, int least)
 {
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < 1 || value > maxQuantity)
+    if (!ok || value < least || value > maxQuantity)
         return std::nullopt;
     return int(value);
 }

@@ -15,10 +15,11 @@ inline constexpr int maxQuantity = 999999;
 // `delta`, within 0 … 999999.
 int steppedQuantity(const QString &text, int delta);
 
-// The quantity the user typed: the text, blanks round it ignored, read as a whole number from 1
-// to 999999; none for anything else (empty, 0, letters, a sign, more than the top), which the
-// screens refuse alike: their add or save buttons off and the field in error.
-std::optional<int> typedQuantity(const QString &text);
+// The quantity the user typed: the text, blanks round it ignored, read as a whole number from
+// `least` (1 unless given; the lot editor takes 0) to 999999; none for anything else (empty,
+// letters, a sign, less than `least`, more than the top), which the screens refuse alike: their
+// add or save buttons off and the field in error.
+std::optional<int> typedQuantity(const QString &text, int least = 1);
 
 // The quantity field: a one-line field labelled "Quantity", its text centred, digits only, with a
 // minus button before it ("−1") and a plus button after it ("+1"). Typing is not clamped; the
