@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -133,6 +134,23 @@ QIcon icon(const QString &name, IconForm form, const QColor &color)
 QIcon icon(const QString &name, const QColor &color, IconForm form)
 {
     return icon(name, form, color);
+}
+
+QPixmap symbolPixmap(const QString &name, const QColor &color, int size, qreal ratio, IconForm form)
+{
+    static QCache<QString, QPixmap> drawn(256);
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(name)
+                            .arg(form == IconForm::filled ? 1 : 0)
+                            .arg(color.rgba())
+                            .arg(size)
+                            .arg(ratio);
+    if (const QPixmap *pixmap = drawn.object(key))
+        return *pixmap;
+    auto *pixmap = new QPixmap(icon(name, form, color).pixmap(QSize(size, size), ratio));
+    const QPixmap result = *pixmap;
+    drawn.insert(key, pixmap);
+    return result;
 }
 
 bool hasIcon(const QString &name, IconForm form)

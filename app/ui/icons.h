@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace kelvara::ui {
@@ -20,6 +21,11 @@ enum class IconForm { outlined, filled };
 // icon and a warning in the log.
 QIcon icon(const QString &name, IconForm form = IconForm::outlined, const QColor &color = QColor());
 QIcon icon(const QString &name, const QColor &color, IconForm form = IconForm::outlined);
+
+// The icon drawn in `color` at `size` × `size` for a screen of `ratio`, drawn once and kept (for
+// views that paint many rows themselves).
+QPixmap symbolPixmap(const QString &name, const QColor &color, int size, qreal ratio,
+                     IconForm form = IconForm::outlined);
 
 // Whether the icon is shipped.
 bool hasIcon(const QString &name, IconForm form = IconForm::outlined);

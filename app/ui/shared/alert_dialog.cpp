@@ -68,6 +68,18 @@ void AlertDialog::setTitle(const QString &title)
     m_title->setVisible(!title.isEmpty());
 }
 
+void AlertDialog::setTitleWidget(QWidget *title)
+{
+    delete m_titleWidget;
+    m_titleWidget = title;
+    setTitle(QString());
+    if (title) {
+        auto *layout = static_cast<QVBoxLayout *>(this->layout());
+        layout->insertWidget(layout->indexOf(m_title) + 1, title);
+    }
+    updateGeometry();
+}
+
 void AlertDialog::setMessage(const QString &message)
 {
     m_message->setText(message);
@@ -133,6 +145,8 @@ QSize AlertDialog::sizeHint() const
             width = message.horizontalAdvance(m_message->text()) + 1;
         if (m_title->isVisibleTo(this))
             width = qMax(width, title.horizontalAdvance(m_title->text()) + 1);
+        if (m_titleWidget)
+            width = qMax(width, m_titleWidget->sizeHint().width());
         if (m_content)
             width = qMax(width, m_content->sizeHint().width());
         width = qMax(width, m_actions->sizeHint().width());

@@ -39,6 +39,8 @@ public:
     // centred.
     void setIcon(const QString &name, std::optional<ColorRole> color = std::nullopt);
     void setTitle(const QString &title);
+    // A view in place of the title (a picture beside a name); the dialog takes it over.
+    void setTitleWidget(QWidget *title);
     // Plain text (names of places and parts go into it), bodyMedium in onSurfaceVariant.
     void setMessage(const QString &message);
     // A view below the message; the dialog takes it over.
@@ -64,6 +66,7 @@ private:
     QHBoxLayout *m_iconRow;
     QLabel *m_icon = nullptr;
     QLabel *m_title;
+    QWidget *m_titleWidget = nullptr;
     QLabel *m_message;
     QWidget *m_content = nullptr;
     QScrollArea *m_scroll;

@@ -71,17 +71,8 @@ void PartImage::request()
 
 void PartImage::paintEvent(QPaintEvent *)
 {
-    const Theme &theme = Theme::current();
-    const PartImageGeometry geometry = PartImageGeometry::of(m_size, m_strip.has_value());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, m_size, m_size);
-    QPainterPath shape;
-    shape.addRoundedRect(box, geometry.radius, geometry.radius);
-    painter.setClipPath(shape);
-    painter.fillRect(box, Qt::white);
-
     if (!m_image.isNull()) {
+        const PartImageGeometry geometry = PartImageGeometry::of(m_size, m_strip.has_value());
         const qreal ratio = devicePixelRatioF();
         const QSize target = (geometry.picture.size() * ratio).toSize();
         if (m_scaledFor != target || m_scaled.isNull()) {
@@ -89,22 +80,45 @@ void PartImage::paintEvent(QPaintEvent *)
             m_scaled.setDevicePixelRatio(ratio);
             m_scaledFor = target;
         }
-        const QSizeF shown = m_scaled.deviceIndependentSize();
-        const QPointF at = geometry.picture.center() - QPointF(shown.width() / 2, shown.height() / 2);
-        painter.drawPixmap(at, m_scaled);
+    }
+    QPainter painter(this);
+    paintPartImage(painter, QRectF(0, 0, m_size, m_size), m_image.isNull() ? QPixmap() : m_scaled, m_strip);
+}
+
+void paintPartImage(QPainter &painter, const QRectF &box, const QPixmap &picture, std::optional<QColor> stripColor)
+{
+    const Theme &theme = Theme::current();
+    const double size = box.width();
+    const PartImageGeometry geometry = PartImageGeometry::of(size, stripColor.has_value());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box, geometry.radius, geometry.radius);
+    painter.setClipPath(shape, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.fillRect(box, Qt::white);
+
+    if (!picture.isNull()) {
+        const QSizeF shown = picture.deviceIndependentSize();
+        const QPointF at = box.topLeft() + geometry.picture.center() - QPointF(shown.width() / 2, shown.height() / 2);
+        painter.drawPixmap(at, picture);
     } else {
-        const double side = 0.6 * m_size;
+        const double side = 0.6 * size;
         const QRectF symbol(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        icon(QStringLiteral("extension"), theme.colors.outline()).paint(&painter, symbol.toAlignedRect());
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        painter.drawPixmap(symbol.topLeft(),
+                           symbolPixmap(QStringLiteral("extension"), theme.colors.outline(), qRound(side), ratio));
     }
 
-    if (m_strip)
-        painter.fillRect(QRectF(0, m_size - geometry.stripHeight, m_size, geometry.stripHeight), *m_strip);
+    if (stripColor)
+        painter.fillRect(QRectF(box.left(), box.bottom() - geometry.stripHeight, size, geometry.stripHeight), *stripColor);
 
-    painter.setClipping(false);
+    painter.restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(theme.colors.outlineVariant(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), geometry.radius - 0.5, geometry.radius - 0.5);
+    painter.restore();
 }
 
 } // namespace kelvara::ui

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace kelvara::ui {
 
 // The measures of a part picture of `size`: corners of 12 from 100 on, else 8; the colour strip
@@ -22,6 +24,11 @@ struct PartImageGeometry
 
     static PartImageGeometry of(double size, bool withStrip);
 };
+
+// Paints a part's picture box of `box.width()` at `box`: the white box with rounded corners, the
+// picture centred in it (`picture`, already scaled to fit PartImageGeometry's picture rectangle),
+// or the puzzle piece when it is null, the strip and the outline. Reads the current theme.
+void paintPartImage(QPainter &painter, const QRectF &box, const QPixmap &picture, std::optional<QColor> stripColor);
 
 // A part's picture in a size × size white box with a thin outline and rounded corners, with an
 // optional strip of the part's colour along the bottom. It comes from the shared ImageLoader; until
