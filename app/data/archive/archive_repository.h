@@ -199,6 +199,8 @@ public:
     // callback. Fails, storing nothing, on a value that is not finite or not above 0.
     QFuture<void> setFillFactor(std::optional<double> value);
     QFuture<QString> archiveId();
+    // The lot with that id as it is now; none when no lot has it.
+    QFuture<std::optional<Lot>> lotWithId(const QString &id);
     // Among the places holding the part: one holding it in that colour first, then the one
     // with most of its pieces, then the latest changed. None when no placed lot has it.
     QFuture<std::optional<QString>> existingLocationFor(const QString &partNum, std::optional<int> colorId);

@@ -211,6 +211,16 @@ QFuture<QString> ArchiveRepository::archiveId()
     });
 }
 
+QFuture<std::optional<Lot>> ArchiveRepository::lotWithId(const QString &id)
+{
+    return m_db->run([id](db::Connection &c) -> std::optional<Lot> {
+        const QList<Lot> lots = selectRows<Lot>(c, QStringLiteral("WHERE id = ?1"), id);
+        if (lots.isEmpty())
+            return std::nullopt;
+        return lots.first();
+    });
+}
+
 QFuture<std::optional<QString>> ArchiveRepository::existingLocationFor(const QString &partNum,
                                                                        std::optional<int> colorId)
 {
