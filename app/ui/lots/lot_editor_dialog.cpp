@@ -1,0 +1,244 @@
+#include "ui/lots/lot_editor_dialog.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtMath>
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/occupancy/capacity_check.h"
+#include "ui/routes.h"
+#include "ui/shared/color_dot.h"
+#include "ui/shared/flow_layout.h"
+#include "ui/shared/input_field.h"
+#include "ui/shared/language.h"
+#include "ui/shared/location_dropdown.h"
+#include "ui/shared/message_area.h"
+#include "ui/shared/part_image.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui::lots {
+
+namespace {
+
+constexpr int contentWidth = 460;
+constexpr int quantityWidth = 200;
+// The condition switch's segments.
+constexpr int newSegment = 0;
+constexpr int usedSegment = 1;
+
+// The part's picture, its name and below it the colour and the part number.
+QWidget *titleView(const InventoryRow &row)
+{
+    auto *title = new QWidget;
+    auto *layout = new QHBoxLayout(title);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new PartImage(row.imageUrl(), 56), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface, title);
+    name->setText(row.displayName());
+    texts->addWidget(name);
+    auto *colorLine = new QHBoxLayout;
+    colorLine->setSpacing(6);
+    colorLine->addWidget(new ColorDot(row.color, 14), 0, Qt::AlignVCenter);
+    QLabel *color = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, title);
+    color->setText(row.colorName() + QStringLiteral(" · ") + row.lot.partNum);
+    colorLine->addWidget(color, 1);
+    texts->addLayout(colorLine);
+    texts->addStretch(1);
+    layout->addLayout(texts, 1);
+    return title;
+}
+
+// A text button with a symbol in the primary colour.
+QPushButton *symbolButton(AlertDialog *dialog, const QString &iconName)
+{
+    QPushButton *button = dialog->addButton(QString(), ButtonKind::text);
+    onThemeChanged(button, [button, iconName](const Theme &theme) { button->setIcon(icon(iconName, theme.colors.primary())); });
+    return button;
+}
+
+} // namespace
+
+LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, QWidget *parent)
+    : WritingDialog(parent)
+    , m_providers(providers)
+    , m_row(row)
+{
+    setTitleWidget(titleView(row));
+
+    auto *content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+
+    auto *amounts = new QWidget(content);
+    auto *amountsLayout = new FlowLayout(amounts, 16, 12);
+    amountsLayout->setContentsMargins(0, 0, 0, 0);
+    m_quantity = new QuantityField(amounts);
+    m_quantity->setFixedWidth(quantityWidth);
+    m_quantity->lineEdit()->setText(QString::number(row.lot.quantity));
+    amountsLayout->addWidget(m_quantity);
+    m_condition = new grid::SegmentedSwitch(amounts);
+    amountsLayout->addWidget(m_condition);
+    m_column->addWidget(amounts);
+
+    m_notes = new QPlainTextEdit(content);
+    m_notes->setTabChangesFocus(true);
+    m_notes->setPlainText(row.lot.notes);
+    // Room for two lines in the font the field gives it.
+    const int twoLines = 2 * QFontMetrics(Theme::current().text.font(TextRole::bodyLarge)).lineSpacing()
+        + 2 * qCeil(m_notes->document()->documentMargin());
+    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(twoLines));
+    m_notesField = new InputField(m_notes, QString(), content);
+    m_column->addWidget(m_notesField);
+
+    setContent(content);
+    setContentWidth(contentWidth);
+
+    m_delete = symbolButton(this, QStringLiteral("delete"));
+    m_whereIs = symbolButton(this, QStringLiteral("search"));
+    m_cancel = addCancelButton(QString());
+    m_save = addButton(QString(), ButtonKind::filled);
+    connect(m_delete, &QPushButton::clicked, this, &LotEditorDialog::deleteLot);
+    connect(m_whereIs, &QPushButton::clicked, this, &LotEditorDialog::showWhereIs);
+    connect(m_save, &QPushButton::clicked, this, &LotEditorDialog::save);
+    connect(m_quantity, &QuantityField::submitted, this, &LotEditorDialog::save);
+    connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this] { m_quantity->setError(false); });
+
+    m_providers.locationTreeProvider().watch(this, [this] { followTree(); });
+    followTree();
+
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_condition->setSegments({l.conditionNew(), l.conditionUsed()});
+        m_notesField->setLabel(l.notes());
+        m_delete->setText(l.deleteAction());
+        m_whereIs->setText(l.whereIs());
+        m_cancel->setText(l.cancel());
+        m_save->setText(l.save());
+    });
+    m_condition->setSelected(row.lot.condition == archive::condition::used ? usedSegment : newSegment);
+    m_quantity->lineEdit()->setFocus();
+    m_quantity->lineEdit()->selectAll();
+    refresh();
+}
+
+void LotEditorDialog::followTree()
+{
+    const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
+    if (!tree)
+        return;
+    if (m_location) {
+        m_location->setTree(*tree);
+        return;
+    }
+    // The chooser shows once the tree is there, above the notes.
+    m_location = new LocationDropdown(*tree, m_row.lot.locationId);
+    m_column->insertWidget(m_column->indexOf(m_notesField), m_location);
+    updateGeometry();
+}
+
+LotEditorInput LotEditorDialog::input() const
+{
+    return {
+        .quantityText = m_quantity->lineEdit()->text(),
+        .condition = m_condition->selected() == usedSegment ? archive::condition::used : archive::condition::newPart,
+        .placeShown = m_location != nullptr,
+        .locationId = m_location ? m_location->value() : m_row.lot.locationId,
+        .notes = m_notes->toPlainText(),
+    };
+}
+
+void LotEditorDialog::refresh()
+{
+    m_save->setEnabled(!isBusy());
+}
+
+void LotEditorDialog::save()
+{
+    if (isBusy())
+        return;
+    const std::optional<LotFieldChanges> changes = editorChanges(m_row.lot, input());
+    if (!changes) {
+        m_quantity->setError(true);
+        m_quantity->lineEdit()->setFocus();
+        return;
+    }
+    m_busy = true;
+    refresh();
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    reportFailure(this, repository->lotWithId(m_row.lot.id))
+        .then(this,
+              [this, changes = *changes](const std::optional<archive::Lot> &now) {
+                  // A lot deleted meanwhile: the write below fails and says so.
+                  write(changes, now.value_or(m_row.lot));
+              })
+        .onFailed(this, [this] {
+            m_busy = false;
+            refresh();
+        })
+        .onCanceled(this, [this] {
+            m_busy = false;
+            refresh();
+        });
+}
+
+void LotEditorDialog::write(const LotFieldChanges &changes, const archive::Lot &current)
+{
+    const archive::Lot edited = editedLot(current, changes);
+    occupancy::confirmCapacity(this, m_providers, editChanges(current, edited))
+        .then(this, [this, edited](bool proceed) {
+            m_busy = false;
+            if (!proceed) {
+                refresh();
+                return;
+            }
+            closeAfter(m_providers.archiveRepoProvider().current()->updateLot(
+                edited.id, edited.quantity, edited.condition, edited.locationId, edited.notes));
+        })
+        .onCanceled(this, [this] {
+            m_busy = false;
+            refresh();
+        });
+}
+
+void LotEditorDialog::deleteLot()
+{
+    if (isBusy())
+        return;
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+    Confirmation question;
+    question.icon = QStringLiteral("delete");
+    question.title = l.deleteLotTitle();
+    question.message = l.deleteLotMessage(m_row.displayName(), m_row.colorName());
+    question.confirmLabel = l.deleteAction();
+    question.destructive = true;
+    confirm(this, question).then(this, [this](bool yes) {
+        if (yes && !isBusy())
+            closeAfter(m_providers.archiveRepoProvider().current()->deleteLot(m_row.lot.id));
+    });
+}
+
+void LotEditorDialog::showWhereIs()
+{
+    QWidget *host = window();
+    Providers &providers = m_providers;
+    const QString partNum = m_row.lot.partNum;
+    dismiss();
+    routes::openWhereIs(host, providers, partNum);
+}
+
+QFuture<QVariant> showLotEditor(QWidget *context, Providers &providers, const InventoryRow &row)
+{
+    return showDialog(context, new LotEditorDialog(providers, row));
+}
+
+} // namespace kelvara::ui::lots

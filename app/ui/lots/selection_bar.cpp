@@ -1,0 +1,93 @@
+#include "ui/lots/selection_bar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "l10n/app_localizations.h"
+#include "ui/icons.h"
+#include "ui/shared/flow_layout.h"
+#include "ui/shared/language.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui::lots {
+
+namespace {
+
+QToolButton *iconButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(24, 24));
+    onThemeChanged(button, [button, name](const Theme &theme) {
+        button->setIcon(icon(name, theme.colors.onSurfaceVariant()));
+    });
+    return button;
+}
+
+} // namespace
+
+SelectionBar::SelectionBar(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new FlowLayout(this, 8, 8);
+    row->setContentsMargins(8, 4, 8, 4);
+    m_close = iconButton(QStringLiteral("close"), this);
+    row->addWidget(m_close);
+    m_countLabel = createLabel(TextRole::titleSmall, ColorRole::onSurface, this);
+    m_countLabel->setWordWrap(false);
+    row->addWidget(m_countLabel);
+    m_selectAll = new QPushButton(this);
+    styleButton(m_selectAll, ButtonKind::text);
+    row->addWidget(m_selectAll);
+    m_move = new QPushButton(this);
+    styleButton(m_move, ButtonKind::tonal);
+    onThemeChanged(m_move, [this](const Theme &theme) {
+        m_move->setIcon(icon(QStringLiteral("drive_file_move"), theme.colors.onSecondaryContainer()));
+    });
+    row->addWidget(m_move);
+    m_export = iconButton(QStringLiteral("upload"), this);
+    row->addWidget(m_export);
+    m_delete = iconButton(QStringLiteral("delete"), this);
+    row->addWidget(m_delete);
+
+    connect(m_close, &QToolButton::clicked, this, &SelectionBar::closeRequested);
+    connect(m_selectAll, &QPushButton::clicked, this, &SelectionBar::selectAllRequested);
+    connect(m_move, &QPushButton::clicked, this, &SelectionBar::moveRequested);
+    connect(m_export, &QToolButton::clicked, this, &SelectionBar::exportRequested);
+    connect(m_delete, &QToolButton::clicked, this, &SelectionBar::deleteRequested);
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_texts = &l;
+        m_close->setToolTip(l.closeAction());
+        m_selectAll->setText(l.selectAll());
+        m_move->setText(l.moveTo());
+        m_export->setToolTip(l.export_());
+        m_delete->setToolTip(l.deleteAction());
+        refresh();
+    });
+    refresh();
+}
+
+void SelectionBar::setCount(int count)
+{
+    m_count = count;
+    refresh();
+}
+
+void SelectionBar::setActionsEnabled(bool enabled)
+{
+    m_actionsEnabled = enabled;
+    refresh();
+}
+
+void SelectionBar::refresh()
+{
+    const bool any = m_count > 0 && m_actionsEnabled;
+    m_move->setEnabled(any);
+    m_export->setEnabled(any);
+    m_delete->setEnabled(any);
+    if (m_texts)
+        m_countLabel->setText(m_texts->selectedCount(m_count));
+}
+
+} // namespace kelvara::ui::lots

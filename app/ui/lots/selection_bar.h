@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
+namespace kelvara::ui::lots {
+
+// What a list shows in place of its summary while selection mode lasts, a row that wraps: close,
+// "n selected", "Select all", "Move to…", export and delete. Move, export and delete are off
+// while nothing is selected.
+class SelectionBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SelectionBar(QWidget *parent = nullptr);
+
+    void setCount(int count);
+    int count() const { return m_count; }
+    // Off while a bulk action runs, so that it is not started twice.
+    void setActionsEnabled(bool enabled);
+
+    QToolButton *closeButton() const { return m_close; }
+    QLabel *countLabel() const { return m_countLabel; }
+    QPushButton *selectAllButton() const { return m_selectAll; }
+    QPushButton *moveButton() const { return m_move; }
+    QToolButton *exportButton() const { return m_export; }
+    QToolButton *deleteButton() const { return m_delete; }
+
+Q_SIGNALS:
+    void closeRequested();
+    void selectAllRequested();
+    void moveRequested();
+    void exportRequested();
+    void deleteRequested();
+
+private:
+    void refresh();
+
+    // The texts of the window's language; null until the bar is in a window.
+    const l10n::AppLocalizations *m_texts = nullptr;
+    int m_count = 0;
+    bool m_actionsEnabled = true;
+    QToolButton *m_close;
+    QLabel *m_countLabel;
+    QPushButton *m_selectAll;
+    QPushButton *m_move;
+    QToolButton *m_export;
+    QToolButton *m_delete;
+};
+
+} // namespace kelvara::ui::lots
