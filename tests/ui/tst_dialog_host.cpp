@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void sheetDraggedDownByItsHandle_data();
     void sheetDraggedDownByItsHandle();
     void placementInTheWindow();
+    void shortMessageAndManyButtonsShowWhole();
 };
 
 void TestDialogHost::initTestCase()
@@ -431,6 +433,42 @@ void TestDialogHost::placementInTheWindow()
     showDialog(&screen.window, full);
     QCOMPARE(full->geometry(), screen.window.rect());
     full->dismiss();
+}
+
+void TestDialogHost::shortMessageAndManyButtonsShowWhole()
+{
+    Screen screen;
+    screen.window.resize(1200, 800);
+    QVERIFY(screen.show());
+    // A message of one line, as wide as the dialog makes itself for it: shown whole, not one
+    // wrapped line in a scrolling box.
+    confirm(&screen.window, {.title = QStringLiteral("Delete 3 lots?"),
+                             .message = QStringLiteral("The pieces will be removed from the archive."),
+                             .confirmLabel = QStringLiteral("Delete")});
+    auto *question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window).top());
+    QVERIFY(question);
+    QLabel *message = question->messageLabel();
+    QTRY_COMPARE(message->height(), message->heightForWidth(message->width()));
+    QCOMPARE(message->height(), message->fontMetrics().lineSpacing());
+    question->dismiss();
+
+    // Four buttons in a narrow window: the first ones go up a row, every one whole and inside.
+    screen.window.resize(400, 800);
+    auto *alert = new AlertDialog;
+    alert->setTitle(QStringLiteral("Brick 2 x 4"));
+    for (const QString &label : {QStringLiteral("Delete"), QStringLiteral("Where is it?"), QStringLiteral("Cancel")})
+        alert->addButton(label, ButtonKind::text);
+    alert->addButton(QStringLiteral("Save"), ButtonKind::filled);
+    showDialog(&screen.window, alert);
+    QTRY_VERIFY(alert->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QPushButton *button : alert->buttons()) {
+        QVERIFY2(alert->rect().contains(button->geometry()), qPrintable(button->text()));
+        QCOMPARE(button->width(), button->sizeHint().width());
+    }
+    // The last one ends the last row at the dialog's end padding.
+    QCOMPARE(alert->buttons().last()->geometry().right(), alert->width() - 24 - 1);
+    QVERIFY(alert->buttons().last()->y() > alert->buttons().first()->y());
 }
 
 QTEST_MAIN(TestDialogHost)

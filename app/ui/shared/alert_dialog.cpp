@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/shared/fit_scroll_area.h"
+#include "ui/shared/flow_layout.h"
 #include "ui/theme/theme.h"
 
 namespace kelvara::ui {
@@ -47,10 +48,10 @@ AlertDialog::AlertDialog(QWidget *parent)
     layout->addWidget(m_scroll, 1);
 
     layout->addSpacing(kPadding);
-    m_actions = new QHBoxLayout;
-    m_actions->setContentsMargins(0, 0, 0, 0);
-    m_actions->setSpacing(8);
-    m_actions->addStretch(1);
+    // The buttons at the end; on a window too narrow for them all in one row, the first ones
+    // go up a row.
+    m_actions = new FlowLayout(nullptr, 8, 8);
+    m_actions->setRowsAtEnd(true);
     layout->addLayout(m_actions);
 }
 

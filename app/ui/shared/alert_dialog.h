@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace kelvara::ui {
 
+class FlowLayout;
+
 // The standard dialog: an optional symbol at the top, a title, a message and/or a content
 // view that scrolls when the window is short, and a row of buttons at the end. 24 of padding;
 // 280 … 560 wide unless a content width is set.
@@ -72,7 +74,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_column;
     QVBoxLayout *m_columnLayout;
-    QHBoxLayout *m_actions;
+    FlowLayout *m_actions;
     QList<QPushButton *> m_buttons;
     int m_contentWidth = 0;
 };

@@ -23,9 +23,28 @@ bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
 {
     // The area is a layout boundary: without this the layout around it keeps the height it
     // asked for before. Queued, so that the content has laid itself out by then.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
-        QMetaObject::invokeMethod(this, [this] { updateGeometry(); }, Qt::QueuedConnection);
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, [this] {
+            updateGeometry();
+            followFit();
+        }, Qt::QueuedConnection);
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void FitScrollArea::resizeEvent(QResizeEvent *event)
+{
+    followFit();
+    QScrollArea::resizeEvent(event);
+}
+
+void FitScrollArea::followFit()
+{
+    // Qt shows the scroll bar when the content's preferred size does not fit, and wrapped text
+    // prefers to be narrower and taller than the width it gets here: a line that fits would
+    // scroll. The height the content needs at this width decides instead.
+    const bool fits = heightForWidth(width()) <= height();
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 int FitScrollArea::heightForWidth(int width) const

@@ -22,6 +22,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void followFit();
 };
 
 } // namespace kelvara::ui

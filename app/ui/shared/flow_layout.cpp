@@ -42,6 +42,12 @@ QLayoutItem *FlowLayout::takeAt(int index)
     return m_items.takeAt(index);
 }
 
+void FlowLayout::setRowsAtEnd(bool atEnd)
+{
+    m_rowsAtEnd = atEnd;
+    invalidate();
+}
+
 int FlowLayout::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
@@ -87,7 +93,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     int rowHeight = 0;
     int y = area.y();
     const auto placeRow = [&] {
-        int x = 0;
+        int x = m_rowsAtEnd ? std::max(0, area.width() - rowWidth) : 0;
         for (QLayoutItem *item : std::as_const(row)) {
             const QSize hint = item->sizeHint();
             const int left = rightToLeft ? area.right() + 1 - x - hint.width() : area.x() + x;

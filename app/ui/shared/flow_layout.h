@@ -3,8 +3,8 @@
 #include <QLayout>
 #include <QList>
 
-// Lays its items out in rows from the start edge, starting a new row where the next item would
-// not fit; each row's items are centred vertically. For chips and controls that wrap on
+// Lays its items out in rows from the start edge (or up to the end edge), starting a new row where
+// the next item would not fit; each row's items are centred vertically. For chips and controls that wrap on
 // narrow windows.
 namespace kelvara::ui {
 
@@ -20,6 +20,9 @@ public:
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
 
+    // Each row pushed to the end edge (a dialog's buttons); rows start at the start edge unless set.
+    void setRowsAtEnd(bool atEnd);
+
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -34,6 +37,7 @@ private:
     QList<QLayoutItem *> m_items;
     int m_horizontalSpacing;
     int m_verticalSpacing;
+    bool m_rowsAtEnd = false;
 };
 
 } // namespace kelvara::ui
