@@ -58,11 +58,11 @@ QWidget *titleView(const InventoryRow &row)
     return title;
 }
 
-// A text button with a symbol in the primary colour.
+// A text button with a symbol.
 QPushButton *symbolButton(AlertDialog *dialog, const QString &iconName)
 {
     QPushButton *button = dialog->addButton(QString(), ButtonKind::text);
-    onThemeChanged(button, [button, iconName](const Theme &theme) { button->setIcon(icon(iconName, theme.colors.primary())); });
+    button->setIcon(icon(iconName));
     return button;
 }
 

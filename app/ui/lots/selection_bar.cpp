@@ -18,10 +18,7 @@ QToolButton *iconButton(const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(24, 24));
-    onThemeChanged(button, [button, name](const Theme &theme) {
-        button->setIcon(icon(name, theme.colors.onSurfaceVariant()));
-    });
+    button->setIcon(icon(name));
     return button;
 }
 
@@ -42,9 +39,7 @@ SelectionBar::SelectionBar(QWidget *parent)
     row->addWidget(m_selectAll);
     m_move = new QPushButton(this);
     styleButton(m_move, ButtonKind::tonal);
-    onThemeChanged(m_move, [this](const Theme &theme) {
-        m_move->setIcon(icon(QStringLiteral("drive_file_move"), theme.colors.onSecondaryContainer()));
-    });
+    m_move->setIcon(icon(QStringLiteral("drive_file_move")));
     row->addWidget(m_move);
     m_export = iconButton(QStringLiteral("upload"), this);
     row->addWidget(m_export);

@@ -98,22 +98,23 @@ void TestLotEditor::unchangedSaveAsksNothingAndWritesTheLot()
     QCOMPARE(editor->locationField()->value(), std::optional(f.small));
     QCOMPARE(editor->notesEdit()->toPlainText(), QStringLiteral("box"));
 
-    // The box is overfull already, but minus 12 and plus 12 there add nothing: no question.
-    const int before = f.changes();
+    // The box is overfull already, but minus 12 and plus 12 there add nothing: no question,
+    // and the lot is written as it was (a change only when its change time moves on).
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QTRY_VERIFY(!f.editorOpen());
     QCOMPARE(f.dialogCount(), 0);
-    QTRY_COMPARE(f.changes(), before + 1);
     QCOMPARE(f.lots(), QStringList{"3001 4 U @P x12 [box]"});
 
     // A click outside saves nothing.
     editor = f.open(f.lotId);
     QVERIFY(editor);
+    const int before = f.changes();
     editor->quantityField()->lineEdit()->setText(QStringLiteral("3"));
     QTest::mouseClick(editor->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
     QTRY_VERIFY(!f.editorOpen());
     test::settle();
-    QCOMPARE(f.changes(), before + 1);
+    QCOMPARE(f.changes(), before);
+    QCOMPARE(f.lots(), QStringList{"3001 4 U @P x12 [box]"});
 }
 
 void TestLotEditor::refusedQuantitiesWriteNothing_data()
