@@ -160,6 +160,35 @@ QList<std::pair<QString, int>> catalogElements(AppServices &services)
     }));
 }
 
+void seedStorageLots(AppServices &services, int lotCount, const QStringList &parts, quint32 seed)
+{
+    using namespace kelvara::archive;
+    const Storage storage = makeStorage();
+    test::FixedRandom random(seed);
+    QList<Lot> lots;
+    for (int i = 0; i < lotCount; ++i) {
+        Lot lot;
+        lot.id = newId();
+        lot.partNum = parts.at(random.below(int(parts.size())));
+        lot.colorId = 1 + random.below(40);
+        lot.quantity = 1 + random.below(20);
+        lot.locationId = storage.containers.at(random.below(int(storage.containers.size())));
+        lot.createdAt = lot.updatedAt = fromStoredTime(1700000000 + i);
+        lots.append(lot);
+    }
+    QList<Location> places = storage.places;
+    for (Location &place : places) {
+        place.createdAt = place.updatedAt = fromStoredTime(1700000000);
+        place.name = QStringLiteral("Place %1").arg(place.id);
+    }
+    test::await(services.archive().repository()->database()->write([places, lots](db::Connection &c) {
+        for (const Location &place : places)
+            insertRow(c, toCompanion(place));
+        for (const Lot &lot : lots)
+            insertRow(c, toCompanion(lot));
+    }));
+}
+
 qint64 seedArchive(AppServices &services, int lotCount)
 {
     using namespace kelvara::archive;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include "data/archive/archive_records.h"
@@ -65,6 +66,12 @@ QList<std::pair<QString, int>> catalogElements(AppServices &services);
 // the 2,000 containers of makeStorage() (one lot in forty in no place), written straight into
 // the archive file, so no undo history. Their pieces.
 qint64 seedArchive(AppServices &services, int lotCount);
+
+// `lotCount` lots of `parts` (parts of a known size, so that places show their fill) in one of 40
+// colours, 1 to 20 pieces each, spread at random over the 2,000 containers of makeStorage(), whose
+// places are named "Place " and their id; written straight into the archive file, without the
+// catalogue and without undo history.
+void seedStorageLots(AppServices &services, int lotCount, const QStringList &parts, quint32 seed);
 
 // The whole catalogue built from the reference dump with a generated inventory parts file of
 // the real size: made once in the build folder, reused by later runs. Its path.

@@ -35,45 +35,6 @@ constexpr int lotCount = 20000;
 // Parts with a known size, so that the rows show their fill.
 const QStringList parts{"3001", "3003", "3004", "3010", "3020", "3022", "3023", "3024", "3062b", "3069b"};
 
-void seedArchive(AppServices &services)
-{
-    const bench::Storage storage = bench::makeStorage();
-    test::FixedRandom random(20261216);
-    QList<Lot> lots;
-    for (int i = 0; i < lotCount; ++i) {
-        Lot lot;
-        lot.id = newId();
-        lot.partNum = parts.at(random.below(int(parts.size())));
-        lot.colorId = 1 + random.below(40);
-        lot.quantity = 1 + random.below(20);
-        lot.locationId = storage.containers.at(random.below(int(storage.containers.size())));
-        lot.createdAt = lot.updatedAt = fromStoredTime(1700000000 + i);
-        lots.append(lot);
-    }
-    QList<Location> places = storage.places;
-    for (Location &place : places) {
-        place.createdAt = place.updatedAt = fromStoredTime(1700000000);
-        place.name = QStringLiteral("Place %1").arg(place.id);
-    }
-    test::await(services.archive().repository()->database()->write([places, lots](db::Connection &c) {
-        for (const Location &place : places)
-            insertRow(c, toCompanion(place));
-        for (const Lot &lot : lots)
-            insertRow(c, toCompanion(lot));
-    }));
-}
-
-void waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 120000)
-            qFatal("timed out");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 // Every place with children and every series open.
 QStringList everythingOpen(const LocationTree &tree)
 {
@@ -104,12 +65,12 @@ int main(int argc, char **argv)
 
     QTemporaryDir home;
     const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    seedArchive(*services);
+    bench::seedStorageLots(*services, lotCount, parts, 20261216);
     Providers providers(*services);
-    waitUntil([&] {
+    bench::waitUntil([&] {
         return providers.locationTreeProvider().isReady() && providers.locationTotalsProvider().isReady()
             && providers.occupancyProvider().isReady() && providers.inventoryRowsProvider().isReady();
-    });
+    }, "the providers");
     test::await(ui::locations::saveOpenLocations(services->preferencesStore(),
                                                  everythingOpen(*providers.locationTreeProvider().value())));
     QCoreApplication::processEvents();
@@ -135,7 +96,7 @@ int main(int argc, char **argv)
         timer.start();
         page = new ui::locations::LocationsPage(providers);
         layout->addWidget(page);
-        waitUntil([&] { return !page->isLoading() && page->list()->rowWidget(0); });
+        bench::waitUntil([&] { return !page->isLoading() && page->list()->rowWidget(0); }, "the page");
         window.repaint();
         openTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }

@@ -45,52 +45,13 @@ constexpr int lotCount = 20000;
 constexpr int movedLots = 1000;
 const QStringList parts{"3001", "3003", "3004", "3010", "3020", "3022", "3023", "3024", "3062b", "3069b"};
 
-void seedArchive(AppServices &services)
-{
-    const bench::Storage storage = bench::makeStorage();
-    test::FixedRandom random(20261217);
-    QList<Lot> lots;
-    for (int i = 0; i < lotCount; ++i) {
-        Lot lot;
-        lot.id = newId();
-        lot.partNum = parts.at(random.below(int(parts.size())));
-        lot.colorId = 1 + random.below(40);
-        lot.quantity = 1 + random.below(20);
-        lot.locationId = storage.containers.at(i % storage.containers.size());
-        lot.createdAt = lot.updatedAt = fromStoredTime(1700000000 + i);
-        lots.append(lot);
-    }
-    QList<Location> places = storage.places;
-    for (Location &place : places) {
-        place.createdAt = place.updatedAt = fromStoredTime(1700000000);
-        place.name = QStringLiteral("Place %1").arg(place.id);
-    }
-    test::await(services.archive().repository()->database()->write([places, lots](db::Connection &c) {
-        for (const Location &place : places)
-            insertRow(c, toCompanion(place));
-        for (const Lot &lot : lots)
-            insertRow(c, toCompanion(lot));
-    }));
-}
-
-void waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 120000)
-            qFatal("timed out");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-}
-
 // Every estimate the next action waits for is there again.
 void settled(Providers &providers)
 {
-    waitUntil([&] {
+    bench::waitUntil([&] {
         return providers.inventoryRowsProvider().isReady() && providers.locationTreeProvider().isReady()
             && providers.occupancyProvider().isReady() && providers.lotsProvider().isReady();
-    });
+    }, "the estimates");
     test::settle(50);
 }
 
@@ -111,7 +72,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir home;
     const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    seedArchive(*services);
+    bench::seedStorageLots(*services, lotCount, parts, 20261217);
     Providers providers(*services);
     settled(providers);
 
@@ -146,7 +107,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < 5; ++run) {
         area->setSelection(selected);
         QTest::mouseClick(area->selectionBar()->moveButton(), Qt::LeftButton);
-        waitUntil([&] { return qobject_cast<ui::lots::MoveLotsDialog *>(topDialog(&window)) != nullptr; });
+        bench::waitUntil([&] { return qobject_cast<ui::lots::MoveLotsDialog *>(topDialog(&window)) != nullptr; }, "the move dialog");
         auto *dialog = qobject_cast<ui::lots::MoveLotsDialog *>(topDialog(&window));
         QComboBox *combo = dialog->chooser()->comboBox();
         // Shelves, which have no inside size: the check runs in full and asks nothing.
@@ -157,7 +118,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(dialog->moveButton(), Qt::LeftButton);
-        waitUntil([&] { return !area->selection().has_value(); });
+        bench::waitUntil([&] { return !area->selection().has_value(); }, "the move");
         moves.push_back(double(timer.nsecsElapsed()) / 1e6);
         settled(providers);
     }
@@ -167,13 +128,13 @@ int main(int argc, char **argv)
     for (int run = 0; run < 9; ++run) {
         const InventoryRow row = providers.inventoryRowsProvider().value()->at(run);
         ui::lots::showLotEditor(area, providers, row);
-        waitUntil([&] { return qobject_cast<ui::lots::LotEditorDialog *>(topDialog(&window)) != nullptr; });
+        bench::waitUntil([&] { return qobject_cast<ui::lots::LotEditorDialog *>(topDialog(&window)) != nullptr; }, "the lot editor");
         auto *editor = qobject_cast<ui::lots::LotEditorDialog *>(topDialog(&window));
         editor->quantityField()->lineEdit()->setText(QString::number(row.lot.quantity + 1));
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        waitUntil([&] { return ui::DialogHost::of(&window).dialogs().isEmpty(); });
+        bench::waitUntil([&] { return ui::DialogHost::of(&window).dialogs().isEmpty(); }, "the save");
         saves.push_back(double(timer.nsecsElapsed()) / 1e6);
         settled(providers);
     }
