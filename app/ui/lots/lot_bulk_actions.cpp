@@ -36,6 +36,20 @@ void finish(const Done &done, bool written)
     done->finish();
 }
 
+// The value of a finished future; none after a failure, which is shown and ends the action.
+// (Read here: onFailed crashes in Qt 6.4 after a cancellation, the screen gone meanwhile.)
+template<class T>
+std::optional<T> resultOf(const QWidget *context, QFuture<T> done, const Done &action)
+{
+    try {
+        return done.result();
+    } catch (const std::exception &error) {
+        MessageArea::of(context).showFailure(error);
+    }
+    finish(action, false);
+    return std::nullopt;
+}
+
 // Writes, reporting a failure; `done` tells whether it went through.
 void write(const QWidget *context, QFuture<void> change, const Done &done)
 {
@@ -83,48 +97,39 @@ QFuture<bool> moveSelectedLots(QWidget *context, Providers &providers, const QSe
 {
     const Done done = startPromise();
     QFuture<bool> result = done->future();
-    providers.locationTreeProvider()
-        .awaitValue(context)
-        .then(context,
-              [context, &providers, ids, done](const archive::LocationTree &tree) {
-                  showDialog(context, new MoveLotsDialog(tree, int(ids.size())))
-                      .then(context, [context, &providers, ids, done](const QVariant &answer) {
-                          const std::optional<MoveDestination> destination = MoveLotsDialog::destinationOf(answer);
-                          if (!destination) {
-                              finish(done, false);
-                              return;
-                          }
-                          // The lots as they are now; while they load (a replaced archive), the
-                          // check waits for them rather than asking about no change at all.
-                          providers.lotsProvider()
-                              .awaitValue(context)
-                              .then(context,
-                                    [context, &providers, ids, done, destination](const QList<archive::Lot> &lots) {
-                                        const QList<archive::StockChange> changes =
-                                            moveChanges(selectedLots(lots, ids), destination->placeId);
-                                        return occupancy::confirmCapacity(context, providers, changes);
-                                    })
-                              .unwrap()
-                              .then(context, [context, &providers, ids, done, destination](bool proceed) {
-                                  if (!proceed) {
-                                      finish(done, false);
-                                      return;
-                                  }
-                                  write(context,
-                                        providers.archiveRepoProvider().current()->moveLots(ids.values(),
-                                                                                           destination->placeId),
-                                        done);
-                              })
-                              .onFailed(context, [context, done](const std::exception &error) {
-                                  MessageArea::of(context).showFailure(error);
-                                  finish(done, false);
-                              });
-                      });
-              })
-        .onFailed(context, [context, done](const std::exception &error) {
-            MessageArea::of(context).showFailure(error);
-            finish(done, false);
-        });
+    providers.locationTreeProvider().awaitValue(context).then(context, [context, &providers, ids, done](
+                                                                            QFuture<archive::LocationTree> tree) {
+        const std::optional<archive::LocationTree> places = resultOf(context, tree, done);
+        if (!places)
+            return;
+        showDialog(context, new MoveLotsDialog(*places, int(ids.size())))
+            .then(context, [context, &providers, ids, done](const QVariant &answer) {
+                const std::optional<MoveDestination> destination = MoveLotsDialog::destinationOf(answer);
+                if (!destination) {
+                    finish(done, false);
+                    return;
+                }
+                // The lots as they are now; while they load (a replaced archive), the check waits
+                // for them rather than asking about no change at all.
+                providers.lotsProvider().awaitValue(context).then(context, [context, &providers, ids, done,
+                                                                            destination](QFuture<QList<archive::Lot>> read) {
+                    const std::optional<QList<archive::Lot>> lots = resultOf(context, read, done);
+                    if (!lots)
+                        return;
+                    const QList<archive::StockChange> changes = moveChanges(selectedLots(*lots, ids), destination->placeId);
+                    occupancy::confirmCapacity(context, providers, changes)
+                        .then(context, [context, &providers, ids, done, destination](bool proceed) {
+                            if (!proceed) {
+                                finish(done, false);
+                                return;
+                            }
+                            write(context,
+                                  providers.archiveRepoProvider().current()->moveLots(ids.values(), destination->placeId),
+                                  done);
+                        });
+                });
+            });
+    });
     return result;
 }
 

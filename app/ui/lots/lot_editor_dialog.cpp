@@ -176,18 +176,18 @@ void LotEditorDialog::save()
     refresh();
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
     reportFailure(this, repository->lotWithId(m_row.lot.id))
-        .then(this,
-              [this, changes = *changes](const std::optional<archive::Lot> &now) {
-                  // A lot deleted meanwhile: the write below fails and says so.
-                  write(changes, now.value_or(m_row.lot));
-              })
-        .onFailed(this, [this] {
-            m_busy = false;
-            refresh();
-        })
-        .onCanceled(this, [this] {
-            m_busy = false;
-            refresh();
+        .then(this, [this, changes = *changes](QFuture<std::optional<archive::Lot>> read) {
+            std::optional<archive::Lot> now;
+            try {
+                now = read.result();
+            } catch (const std::exception &) {
+                // Shown by reportFailure.
+                m_busy = false;
+                refresh();
+                return;
+            }
+            // A lot deleted meanwhile: the write below fails and says so.
+            write(changes, now.value_or(m_row.lot));
         });
 }
 
