@@ -416,7 +416,7 @@ void TestDialogHost::placementInTheWindow()
     QTRY_VERIFY(alert->geometry().top() >= 24 && alert->geometry().bottom() <= 160 - 24);
     alert->dismiss();
 
-    // A sheet is at most 640 wide, at the bottom, at most 9/16 of the window high.
+    // A sheet is at most 640 wide, at the bottom, and leaves 72 of the window above it.
     screen.window.resize(1200, 800);
     auto *sheet = new BottomSheet;
     for (int i = 0; i < 30; ++i)
@@ -424,7 +424,7 @@ void TestDialogHost::placementInTheWindow()
     showDialog(&screen.window, sheet);
     QTRY_COMPARE(sheet->geometry().bottom(), 799);
     QCOMPARE(sheet->width(), 640);
-    QCOMPARE(sheet->height(), 450);
+    QCOMPARE(sheet->height(), 800 - 72);
     sheet->dismiss();
 
     // A full-window dialog covers it all.

@@ -26,7 +26,9 @@ constexpr int kInsetV = 24;
 constexpr int kMinDialogWidth = 280;
 // A bottom sheet: its widest, its share of the window's height, its corners, its handle.
 constexpr int kMaxSheetWidth = 640;
-constexpr double kSheetHeightShare = 9.0 / 16.0;
+// A sheet as high as its content, up to the window less this much: a menu of a few entries
+// shows whole in a window of 800, and the page stays in sight above the sheet.
+constexpr int kSheetTopGap = 72;
 constexpr int kSheetRadius = 28;
 constexpr int kHandleArea = 48;
 constexpr QSize kHandleSize{32, 4};
@@ -295,7 +297,7 @@ QRect Dialog::geometryIn(const QRect &area) const
     case Placement::bottomSheet: {
         const int width = qMin(area.width(), kMaxSheetWidth);
         const int natural = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
-        const int height = qMin(natural, qRound(area.height() * kSheetHeightShare));
+        const int height = qMin(natural, qMax(0, area.height() - kSheetTopGap));
         return {area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height};
     }
     case Placement::centered:

@@ -38,8 +38,8 @@ public:
     enum class Placement {
         // In the middle of the window, 280 … 560 wide, at least 40 / 24 from its edges.
         centered,
-        // Docked to the bottom edge, at most 640 wide and 9/16 of the window high, with a drag
-        // handle; dragged down far enough it is dismissed (see setDraggable).
+        // Docked to the bottom edge, at most 640 wide and the window's height less 72 high, with
+        // a drag handle; dragged down far enough it is dismissed (see setDraggable).
         bottomSheet,
         // The whole window.
         fullWindow,

@@ -209,6 +209,14 @@ void TestGridPage::splitMergedCell()
     f.design();
 
     f.tap(1, 1);
+    // The sheet of a place over several cells has the most entries: all of them, Delete last,
+    // show in the window without scrolling.
+    QTRY_VERIFY(qobject_cast<ui::BottomSheet *>(f.topDialog()));
+    auto *sheet = qobject_cast<ui::BottomSheet *>(f.topDialog());
+    QTRY_VERIFY(!sheet->items().isEmpty() && sheet->items().constLast()->isVisible());
+    ui::SheetMenuItem *last = sheet->items().constLast();
+    QCOMPARE(last->titleLabel()->text(), QStringLiteral("Delete"));
+    QTRY_VERIFY(last->mapTo(&f.window.window, QPoint(0, last->height())).y() <= f.window.window.height());
     f.choose(QStringLiteral("Split into single cells"));
     QTRY_COMPARE(f.shownLayout(), (QStringList{"A2@0,1 1x1", "B1@1,0 1x1", "B2@1,1 1x1", "Big@0,0 1x1"}));
     QCOMPARE(lotsAt(f.repo(), big), QStringList{"3001/4=9"});
