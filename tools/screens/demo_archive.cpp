@@ -8,6 +8,11 @@
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_database.h"
 #include "data/archive/archive_repository.h"
+#include "data/archive/fill_factor.h"
+#include "data/archive/location_tree.h"
+#include "data/archive/occupancy.h"
+#include "data/catalog/part_sizes.h"
+#include "providers.h"
 #include "support/fixed_random.h"
 #include "support/test_support.h"
 #include "ui/scene_demo.h"
@@ -22,6 +27,33 @@ constexpr int kLotCount = 2000;
 // One lot in this many is in no place.
 constexpr int kUnplacedEvery = 25;
 constexpr int kWantedCount = 8;
+
+// Random lots overfill small drawers many times over. A kept collection's places are mostly
+// 10-95 % full and a few over: each place holding lots is brought down to such a fill by
+// taking pieces from its lots (never below one). Places already below their fill keep theirs.
+void keepFillsRealistic(QList<Lot> &lots, const QList<Location> &places, test::FixedRandom &random)
+{
+    QFile file(Providers::shippedPartSizes);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("No part sizes in %s: the demo's fills are left as they come", qPrintable(file.fileName()));
+        return;
+    }
+    const catalog::PartSizes sizes = catalog::PartSizes::parse(file.readAll());
+    const OccupancyModel model(lots, LocationTree(places), sizes.volumeLookup(), defaultFillFactor);
+    QHash<QString, double> share;
+    for (const Lot &lot : std::as_const(lots)) {
+        if (!lot.locationId || share.contains(*lot.locationId))
+            continue;
+        const std::optional<Occupancy> occupancy = model.of(*lot.locationId);
+        const double fill = occupancy ? occupancy->fraction() : 0;
+        const double target = random.below(12) == 0 ? 1.0 + random.below(30) / 100.0 : 0.10 + random.below(86) / 100.0;
+        share.insert(*lot.locationId, fill > target ? target / fill : 1.0);
+    }
+    for (Lot &lot : lots) {
+        if (lot.locationId)
+            lot.quantity = std::max<qint64>(1, qRound64(double(lot.quantity) * share.value(*lot.locationId, 1.0)));
+    }
+}
 
 } // namespace
 
@@ -67,6 +99,7 @@ void buildDemoFolder(const QString &folder)
         lot.createdAt = lot.updatedAt = created.addSecs(i * 60);
         lots.append(lot);
     }
+    keepFillsRealistic(lots, places, random);
     QList<WantedItem> wanted;
     for (int i = 0; i < kWantedCount; ++i) {
         const std::pair<QString, int> element = elements.at(random.below(int(elements.size())));

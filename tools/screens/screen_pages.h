@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include "data/archive/archive_records.h"
@@ -27,7 +28,8 @@ class KelvaraApp;
 //   });
 //
 // The open function runs on the home page with the overview current, after every page opened
-// before has been left; the picture is taken once the window has been quiet for a moment.
+// before has been left; the picture is taken once the window has been quiet for a moment. An
+// open popup menu is drawn into the picture where it shows.
 namespace kelvara::tools {
 
 struct ScreenContext
@@ -48,6 +50,8 @@ struct ScreenPage
     // Part of the file name: "<name>-<palette>-<light|dark>-<width>x<height>.png".
     QString name;
     std::function<void(ScreenContext &context)> open;
+    // Only at this window size; by default at every size of the run.
+    QSize size = QSize();
 };
 
 // Adds pages to screenPages(); made once per file, as a constant at namespace scope.

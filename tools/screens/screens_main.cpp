@@ -14,6 +14,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include "ui/app_fonts.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
+#include "ui/locations/locations_page.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/navigator.h"
 #include "ui/theme/theme_controller.h"
@@ -103,9 +106,14 @@ public:
                                  .arg(page, paletteName(m_look.palette), modeName(m_look.mode))
                                  .arg(m_size.width())
                                  .arg(m_size.height());
-        const tools::ScreenGrab grab = tools::grabAtSize(m_app, m_size);
+        tools::ScreenGrab grab = tools::grabAtSize(m_app, m_size);
         if (!grab.fault.isEmpty())
             m_faults.append(QStringLiteral("%1: %2").arg(file, grab.fault));
+        // A popup menu is a window of its own: drawn in where it shows.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QPainter painter(&grab.picture);
+            painter.drawPixmap(popup->mapToGlobal(QPoint()) - m_app.mapToGlobal(QPoint()), popup->grab());
+        }
         if (!grab.picture.save(QDir(m_out).filePath(file)))
             qFatal("cannot write %s", qPrintable(file));
         ++m_count;
@@ -115,6 +123,15 @@ public:
     {
         m_app.homePage()->setDestination(destination);
         shoot(name);
+    }
+
+    void pages(const QList<tools::ScreenPage> &pages, QSize size)
+    {
+        setSize(size);
+        for (const tools::ScreenPage &page : pages) {
+            if (page.size.isValid() ? page.size == size : kSizes.contains(size))
+                this->page(page);
+        }
     }
 
     void page(const tools::ScreenPage &page)
@@ -128,6 +145,7 @@ public:
         shoot(page.name);
         leaveAll();
         test::await(m_preferences.update(before));
+        ui::locations::LocationsPage::resetRunSettings();
         settle();
     }
 
@@ -137,10 +155,15 @@ public:
 private:
     void leaveAll()
     {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
         ui::Navigator::of(m_app.homePage()).popToRoot();
         for (ui::Dialog *dialog : ui::DialogHost::of(&m_app).dialogs())
             dialog->dismiss();
         settle();
+        // A pointer a page's gesture held down is let go once that page is gone.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            QTest::mouseRelease(&m_app, Qt::LeftButton, {}, QPoint(m_app.width() - 1, m_app.height() - 1));
     }
 
     ui::KelvaraApp &m_app;
@@ -160,12 +183,12 @@ const QList<std::pair<ui::HomeDestination, QString>> kDestinations{
     {ui::HomeDestination::settings, QStringLiteral("settings")},
 };
 
-// The offscreen platform says this of every window it shows; nothing to act on here.
+// The offscreen platform says what it cannot do for every window and popup; nothing to act on.
 QtMessageHandler g_defaultHandler = nullptr;
 
 void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (!message.contains(QLatin1String("does not support propagateSizeHints")))
+    if (!message.startsWith(QLatin1String("This plugin does not support")))
         g_defaultHandler(type, context, message);
 }
 
@@ -173,6 +196,19 @@ void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const 
 
 int main(int argc, char **argv)
 {
+    // The offscreen platform's one screen is 800 x 600 by default and popups keep inside it:
+    // a screen that holds the largest window instead.
+    QTemporaryDir platformDir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString config = platformDir.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+            qFatal("cannot write %s", qPrintable(config));
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    }
     QApplication application(argc, argv);
     g_defaultHandler = qInstallMessageHandler(dropPlatformNoise);
     if (argc != 3)
@@ -204,15 +240,22 @@ int main(int argc, char **argv)
 
     Renderer renderer(app, preferences, out);
     const QList<tools::ScreenPage> pages = tools::screenPages();
+    // The sizes some pages ask for besides the run's own.
+    QList<QSize> otherSizes;
+    for (const tools::ScreenPage &page : pages) {
+        if (page.size.isValid() && !kSizes.contains(page.size) && !otherSizes.contains(page.size))
+            otherSizes.append(page.size);
+    }
     for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         renderer.setLook({AppPalette::scaffale, mode});
         for (QSize size : kSizes) {
             renderer.setSize(size);
             for (const auto &[destination, name] : kDestinations)
                 renderer.destination(destination, name);
-            for (const tools::ScreenPage &page : pages)
-                renderer.page(page);
+            renderer.pages(pages, size);
         }
+        for (QSize size : otherSizes)
+            renderer.pages(pages, size);
     }
     for (AppPalette palette : {AppPalette::mattoncino, AppPalette::scatola}) {
         for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {

@@ -1,0 +1,151 @@
+// The storage screens in the states a user meets past their first look: the places page's map,
+// its compact header in a low window, its sort and place menus and the delete question; a grid
+// in design mode with a selection to merge and one that is refused, the merge question and a
+// cell's sheet; the "Out of space" question; the placement page's choice for a lot.
+#include <functional>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include "providers.h"
+#include "screen_pages.h"
+#include "ui/grid/grid_area.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_page.h"
+#include "ui/grid/grid_view.h"
+#include "ui/home/home_page.h"
+#include "ui/kelvara_app.h"
+#include "ui/locations/location_list.h"
+#include "ui/locations/location_tiles.h"
+#include "ui/locations/locations_page.h"
+#include "ui/occupancy/capacity_check.h"
+#include "ui/placement/placement_page.h"
+#include "ui/placement/placement_tile.h"
+#include "ui/routes.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/navigator.h"
+
+namespace kelvara::tools {
+
+namespace {
+
+using ui::grid::GridArea;
+using ui::grid::GridPage;
+using ui::locations::LocationsPage;
+
+void waitUntil(const std::function<bool()> &condition, const char *what)
+{
+    if (!QTest::qWaitFor(condition, 20000))
+        qFatal("the storage screens did not get there: %s", what);
+}
+
+LocationsPage &placesPage(ScreenContext &c)
+{
+    c.app.homePage()->setDestination(ui::HomeDestination::locations);
+    auto *page = qobject_cast<LocationsPage *>(c.app.homePage()->currentPage());
+    if (!page)
+        qFatal("the places destination shows no places page");
+    waitUntil([page] { return !page->isLoading() && page->list()->isVisible(); }, "the places list");
+    return *page;
+}
+
+// The grid of the parts cabinet: 8 x 6 cells, a drawer over A1-B2, one cell free.
+GridPage &partsCabinet(ScreenContext &c, bool design)
+{
+    ui::routes::openGrid(c.home(), c.providers, c.placeId(QStringLiteral("Parts cabinet")));
+    auto *page = qobject_cast<GridPage *>(ui::Navigator::of(c.home()).top());
+    if (!page)
+        qFatal("the parts cabinet's grid did not open");
+    waitUntil([page] { return !page->isLoading() && page->gridView()->isVisible(); }, "the parts cabinet's grid");
+    if (design) {
+        ui::grid::SegmentedSwitch *modes = page->modeSwitch();
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentCenter(1));
+        waitUntil([page] { return page->gridView()->area()->mode() == ui::grid::GridMode::design; }, "design mode");
+    }
+    return *page;
+}
+
+// Drags over the cells from (row, col) to (row, col) and holds the pointer there.
+void selectCells(GridArea *area, QPoint from, QPoint to)
+{
+    const QPoint start = area->cellCenter(from.x(), from.y());
+    const QPoint end = area->cellCenter(to.x(), to.y());
+    QTest::mousePress(area, Qt::LeftButton, {}, start);
+    QTest::mouseMove(area, start + QPoint(12, 12));
+    QTest::mouseMove(area, end);
+}
+
+const ScreenPageGroup pages({
+    {QStringLiteral("locations-map"),
+     [](ScreenContext &c) {
+         ui::grid::SegmentedSwitch *views = placesPage(c).viewSwitch();
+         QTest::mouseClick(views, Qt::LeftButton, {}, views->segmentCenter(1));
+     }},
+    {QStringLiteral("locations-compact"), [](ScreenContext &c) { placesPage(c); }, QSize(900, 450)},
+    {QStringLiteral("locations-sort-menu"),
+     [](ScreenContext &c) {
+         LocationsPage &page = placesPage(c);
+         QTest::mouseClick(page.sortButton(), Qt::LeftButton);
+         waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, "the sort menu");
+     }},
+    {QStringLiteral("locations-place-menu"),
+     [](ScreenContext &c) {
+         LocationsPage &page = placesPage(c);
+         const QPoint at = page.mapToGlobal(QPoint(page.width() / 2, page.height() / 3));
+         page.showMenuAt(c.place(QStringLiteral("Shelving unit")), at);
+         waitUntil([&c] { return QApplication::activePopupWidget() || ui::DialogHost::of(c.home()).top(); },
+                   "the place menu");
+     }},
+    {QStringLiteral("locations-delete"),
+     [](ScreenContext &c) {
+         placesPage(c).runAction(ui::locations::LocationAction::delete_, c.place(QStringLiteral("Top shelf")));
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the delete question");
+     }},
+    {QStringLiteral("grid-design-merge"),
+     [](ScreenContext &c) { selectCells(partsCabinet(c, true).gridView()->area(), {2, 0}, {2, 2}); }},
+    // Over half of the drawer that covers four cells.
+    {QStringLiteral("grid-design-refused"),
+     [](ScreenContext &c) { selectCells(partsCabinet(c, true).gridView()->area(), {1, 1}, {2, 2}); }},
+    {QStringLiteral("grid-merge-dialog"),
+     [](ScreenContext &c) {
+         GridArea *area = partsCabinet(c, true).gridView()->area();
+         selectCells(area, {2, 0}, {2, 2});
+         QTest::mouseRelease(area, Qt::LeftButton, {}, area->cellCenter(2, 2));
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the merge question");
+     }},
+    // The drawer over four cells: its sheet has the most entries.
+    {QStringLiteral("grid-cell-sheet"),
+     [](ScreenContext &c) {
+         GridArea *area = partsCabinet(c, true).gridView()->area();
+         QTest::mouseClick(area, Qt::LeftButton, {}, area->cellCenter(0, 0));
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the cell's sheet");
+     }},
+    // 400 bricks 2 x 4 for a drawer of the parts cabinet.
+    {QStringLiteral("out-of-space"),
+     [](ScreenContext &c) {
+         waitUntil([&c] { return c.providers.occupancyProvider().isReady(); }, "the fill estimate");
+         const archive::OccupancyModel &model = *c.providers.occupancyProvider().value();
+         const QList<archive::OverfillReport> reports =
+             model.overfilledBy({{400, c.placeId(QStringLiteral("C3")), QStringLiteral("3001")}});
+         if (reports.isEmpty())
+             qFatal("400 bricks fit into the drawer C3");
+         ui::occupancy::confirmOverfill(c.home(), model, reports);
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the question");
+     }},
+    {QStringLiteral("placement-choice"),
+     [](ScreenContext &c) {
+         ui::routes::openPlacement(c.home(), c.providers);
+         auto *page = qobject_cast<ui::placement::PlacementPage *>(ui::Navigator::of(c.home()).top());
+         if (!page)
+             qFatal("the placement page did not open");
+         waitUntil([page] { return !page->isLoading() && !page->tiles().isEmpty(); }, "the placement cards");
+         ui::placement::PlacementTile *tile = page->tiles().constFirst();
+         QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 2));
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the choice for a lot");
+     }},
+});
+
+} // namespace
+
+} // namespace kelvara::tools
