@@ -246,14 +246,17 @@ public:
     {
         p.setPen(color(item.color));
         p.setFont(fonts.font(item.font));
+        // Laid out to its measured width: drawn glyphs may reach a little past it, and a cut
+        // last letter reads as another word ("lot" for "lots").
+        const int flags = int(item.alignment) | Qt::TextSingleLine | Qt::TextDontClip;
         if (item.scale == 1) {
-            p.drawText(item.rect, int(item.alignment) | Qt::TextSingleLine, item.text);
+            p.drawText(item.rect, flags, item.text);
             return;
         }
         p.save();
         p.translate(item.rect.topLeft());
         p.scale(item.scale, item.scale);
-        p.drawText(QRectF(QPointF(0, 0), item.rect.size() / item.scale), int(item.alignment) | Qt::TextSingleLine, item.text);
+        p.drawText(QRectF(QPointF(0, 0), item.rect.size() / item.scale), flags, item.text);
         p.restore();
     }
 
