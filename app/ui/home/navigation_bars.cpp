@@ -1,5 +1,8 @@
 #include "ui/home/navigation_bars.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QBoxLayout>
 #include <QEnterEvent>
 #include <QPainter>
@@ -24,6 +27,21 @@ constexpr int kIconSize = 24;
 constexpr int kLabelGap = 4;
 // Room on either side of a rail label that makes the rail wider than 80.
 constexpr int kLabelPadding = 8;
+
+// The rail keeps its width in every language, so that no page moves with it: a label too long
+// for it is set smaller, down to 75 % of its size, then on two lines or cut.
+QFont fittedLabelFont(QFont font, const QString &label, int room)
+{
+    const double advance = QFontMetricsF(font).horizontalAdvance(label);
+    if (advance <= room || advance <= 0)
+        return font;
+    const double share = std::max(0.75, room / advance);
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * share))));
+    else
+        font.setPointSizeF(font.pointSizeF() * share);
+    return font;
+}
 // Where the indicator starts in an item with a label, and in the bottom bar.
 constexpr int kRailIndicatorTop = 4;
 constexpr int kBarIndicatorTop = 12;
@@ -85,14 +103,7 @@ QSize NavigationItem::sizeHint() const
 {
     if (m_kind == Kind::bottomBar)
         return {kBarIndicator.width() + 8, NavigationBottomBar::barHeight};
-    return {qMax(kRailWidth, labelWidth() + 2 * kLabelPadding), m_showsLabel ? kRailItemHeight : kRailItemWithoutLabel};
-}
-
-int NavigationItem::labelWidth() const
-{
-    const NavigationStyle look = style();
-    return qMax(QFontMetrics(look.selectedLabel.font()).horizontalAdvance(m_label),
-                QFontMetrics(look.unselectedLabel.font()).horizontalAdvance(m_label));
+    return {kRailWidth, m_showsLabel ? kRailItemHeight : kRailItemWithoutLabel};
 }
 
 void NavigationItem::enterEvent(QEnterEvent *event)
@@ -148,10 +159,17 @@ void NavigationItem::paintEvent(QPaintEvent *)
     if (!m_showsLabel)
         return;
     const TextStyle &text = m_selected ? look.selectedLabel : look.unselectedLabel;
-    painter.setFont(text.font());
+    const int room = width() - 4;
+    painter.setFont(m_kind == Kind::rail ? fittedLabelFont(text.font(), m_label, room) : text.font());
     painter.setPen(m_selected ? look.selectedLabelColor : look.unselectedLabelColor);
     const QRectF labelRect(0, indicator.bottom() + kLabelGap, width(), text.lineHeight);
-    const QString shown = painter.fontMetrics().elidedText(m_label, Qt::ElideRight, width() - 4);
+    // Words that do not fit on one line even smaller go on two ("Vue" / "d'ensemble").
+    if (m_kind == Kind::rail && painter.fontMetrics().horizontalAdvance(m_label) > room && m_label.contains(u' ')) {
+        const QRectF box(2, labelRect.top(), room, height() - labelRect.top());
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
+        return;
+    }
+    const QString shown = painter.fontMetrics().elidedText(m_label, Qt::ElideRight, room);
     painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, shown);
 }
 
@@ -216,12 +234,9 @@ void NavigationRail::setLabels(const QStringList &labels)
 
 void NavigationRail::fitWidth()
 {
-    int width = kRailWidth;
-    for (const NavigationItem *item : std::as_const(m_items))
-        width = qMax(width, item->sizeHint().width());
-    setFixedWidth(width);
+    setFixedWidth(kRailWidth);
     for (NavigationItem *item : std::as_const(m_items))
-        item->setFixedWidth(width);
+        item->setFixedWidth(kRailWidth);
 }
 
 void NavigationRail::changeEvent(QEvent *event)

@@ -43,7 +43,6 @@ protected:
 private:
     void updateToolTip();
     NavigationStyle style() const;
-    int labelWidth() const;
 
     Kind m_kind;
     QString m_icon;
@@ -82,7 +81,7 @@ public:
     explicit NavigationRail(const QStringList &icons, QWidget *parent = nullptr);
 
     bool showsLabels() const;
-    // At least 80 wide, wider when a label needs it.
+    // 80 wide in every language: a long label is set smaller or cut.
     void setLabels(const QStringList &labels) override;
 
 protected:

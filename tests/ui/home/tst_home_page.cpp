@@ -49,6 +49,8 @@ private Q_SLOTS:
     void layoutFollowsWidth();
     void railLabelsFollowHeight_data();
     void railLabelsFollowHeight();
+    void railKeepsItsWidthInEveryLanguage_data();
+    void railKeepsItsWidthInEveryLanguage();
     void addButtonPerDestination_data();
     void addButtonPerDestination();
     void destinationIsMadeAnewWhenReopened();
@@ -113,6 +115,26 @@ void TestHomePage::railLabelsFollowHeight()
         const bool tip = !labels && i != 0;
         QCOMPARE(item->toolTip(), tip ? plainToolTip(names.at(i)) : QString());
     }
+}
+
+void TestHomePage::railKeepsItsWidthInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"en", "de", "fr", "es", "it", "pt"})
+        QTest::newRow(language) << QString::fromLatin1(language);
+}
+
+// Long labels ("Einstellungen") do not widen the rail and move every page with it.
+void TestHomePage::railKeepsItsWidthInEveryLanguage()
+{
+    QFETCH(QString, language);
+    test::AppFixture f({1000, 700}, language);
+    QVERIFY(f.show());
+    NavigationRail *rail = f.home()->rail();
+    QTRY_VERIFY(rail->items().constLast()->label() != QStringLiteral("Settings") || language == QLatin1String("en"));
+    QCOMPARE(rail->width(), 80);
+    QWidget *page = f.home()->currentPage();
+    QCOMPARE(page->mapTo(f.app.get(), QPoint()).x(), 81);
 }
 
 void TestHomePage::addButtonPerDestination_data()
