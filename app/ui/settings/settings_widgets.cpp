@@ -1,5 +1,7 @@
 #include "ui/settings/settings_widgets.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QEvent>
@@ -387,7 +389,14 @@ void FillFactorControl::refresh()
         return;
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     const double shown = shownValue();
-    m_label->setText(l.fillFactor() + QStringLiteral(": ") + occupancy::formatPercent(this, shown));
+    const auto labelFor = [&](double value) { return l.fillFactor() + QStringLiteral(": ") + occupancy::formatPercent(this, value); };
+    m_label->setText(labelFor(shown));
+    // As wide as its longest value, so that the slider beside it does not move with the value.
+    const QFontMetrics metrics(m_label->font());
+    int widest = 0;
+    for (int step = 0; step <= kSliderSteps; ++step)
+        widest = std::max(widest, metrics.horizontalAdvance(labelFor(fillFactorOfStep(step))));
+    m_label->setMinimumWidth(widest + m_label->contentsMargins().left() + m_label->contentsMargins().right());
     m_slider->setToolTip(occupancy::formatPercent(this, shown));
     if (!m_slider->isSliderDown()) {
         const QSignalBlocker blocker(m_slider);

@@ -370,6 +370,27 @@ private Q_SLOTS:
         QCOMPARE(slider->value(), 10);
     }
 
+    // The value's label keeps the width of its longest value: the slider beside it stays put
+    // while the value gains a digit.
+    void fillFactorSliderStaysInPlace()
+    {
+        Screen s;
+        QVERIFY(s.window.show());
+        FillFactorControl *control = s.fillFactor();
+        QVERIFY(control);
+        QSlider *slider = control->slider();
+        QTRY_COMPARE(control->valueLabel()->text(), QStringLiteral("Fill factor: 60%"));
+        test::settle(100);
+        const int left = slider->mapTo(s.page, QPoint()).x();
+        slider->setFocus();
+        for (int step = 0; step < 8; ++step)
+            QTest::keyClick(slider, Qt::Key_Right);
+        QTRY_COMPARE(s.storedFillFactor(), 1.0);
+        QTRY_COMPARE(control->valueLabel()->text(), QStringLiteral("Fill factor: 100%"));
+        test::settle(50);
+        QCOMPARE(slider->mapTo(s.page, QPoint()).x(), left);
+    }
+
     // A write that fails shows why for 4 s and leaves the stored value shown, not the dragged one.
     void failedFillFactorWrite()
     {
