@@ -1,5 +1,6 @@
 // Renders every page of the program offscreen into PNG files, for review: each page at 1280 x 800
-// and 400 x 800, light and dark, in the default palette; the overview in every palette too.
+// and 400 x 800, light and dark, in the default palette; the overview in every palette too; the
+// destinations of a first start with an empty archive and no catalogue ("empty-...").
 //
 //   screens_tool <demo support folder> <output folder>
 //
@@ -33,6 +34,7 @@
 #include "ui/shared/navigator.h"
 #include "ui/theme/theme_controller.h"
 #include "support/test_support.h"
+#include "ui/view_test_support.h"
 
 using namespace kelvara;
 
@@ -77,10 +79,12 @@ void settle()
 class Renderer
 {
 public:
-    Renderer(ui::KelvaraApp &app, PreferencesStore &preferences, const QString &out)
+    // The pictures' names start with `prefix`.
+    Renderer(ui::KelvaraApp &app, PreferencesStore &preferences, const QString &out, const QString &prefix = {})
         : m_app(app)
         , m_preferences(preferences)
         , m_out(out)
+        , m_prefix(prefix)
     {
     }
 
@@ -103,7 +107,7 @@ public:
         m_app.themeController().finishTransition();
         settle();
         const QString file = QStringLiteral("%1-%2-%3-%4x%5.png")
-                                 .arg(page, paletteName(m_look.palette), modeName(m_look.mode))
+                                 .arg(m_prefix + page, paletteName(m_look.palette), modeName(m_look.mode))
                                  .arg(m_size.width())
                                  .arg(m_size.height());
         tools::ScreenGrab grab = tools::grabAtSize(m_app, m_size);
@@ -169,6 +173,7 @@ private:
     ui::KelvaraApp &m_app;
     PreferencesStore &m_preferences;
     QString m_out;
+    QString m_prefix;
     Look m_look{};
     QSize m_size;
     int m_count = 0;
@@ -267,8 +272,38 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("%d pictures in %s\n", renderer.count(), qPrintable(QDir(out).absolutePath()));
-    for (const QString &fault : renderer.faults())
+    int count = renderer.count();
+    QStringList faults = renderer.faults();
+    app.hide();
+
+    // A first start: an empty archive and no catalogue, whose server is not there.
+    test::pointCatalogServerAtNothing();
+    QTemporaryDir emptyHome;
+    {
+        const std::unique_ptr<AppServices> emptyServices = AppServices::initialize(emptyHome.path());
+        PreferencesStore &emptyPreferences = emptyServices->preferencesStore();
+        test::await(emptyPreferences.update(
+            emptyPreferences.value().copyWith({.languageCode = LanguageChoice{QStringLiteral("en")}})));
+        Providers emptyProviders(*emptyServices);
+        ui::KelvaraApp emptyApp(emptyProviders);
+        emptyApp.resize(kSizes.first());
+        emptyApp.show();
+        spinUntil([&] { return emptyProviders.locationsProvider().isReady() && emptyProviders.statsProvider().isReady(); },
+                  20000);
+        Renderer first(emptyApp, emptyPreferences, out, QStringLiteral("empty-"));
+        for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            first.setLook({AppPalette::scaffale, mode});
+            for (QSize size : kSizes) {
+                first.setSize(size);
+                for (const auto &[destination, name] : kDestinations)
+                    first.destination(destination, name);
+            }
+        }
+        count += first.count();
+        faults += first.faults();
+    }
+    std::printf("%d pictures in %s\n", count, qPrintable(QDir(out).absolutePath()));
+    for (const QString &fault : std::as_const(faults))
         std::fprintf(stderr, "wrong size: %s\n", qPrintable(fault));
-    return renderer.faults().isEmpty() ? 0 : 1;
+    return faults.isEmpty() ? 0 : 1;
 }
