@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include <QApplication>
@@ -34,6 +35,13 @@ namespace kelvara::bench {
 
 namespace {
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -50,6 +58,35 @@ QList<catalog::CsvRecord> realRecords(const QString &name)
 }
 
 } // namespace
+
+UiBlockMonitor::UiBlockMonitor()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+}
+
+void UiBlockMonitor::start()
+{
+    m_clock.start();
+    m_cpuAtTick = threadCpuMs();
+    m_timer.start();
+}
+
+void UiBlockMonitor::stop()
+{
+    tick();
+    m_timer.stop();
+}
+
+void UiBlockMonitor::tick()
+{
+    const double cpu = threadCpuMs();
+    m_longest = std::max(m_longest, double(m_clock.nsecsElapsed()) / 1e6);
+    m_longestBusy = std::max(m_longestBusy, cpu - m_cpuAtTick);
+    m_clock.start();
+    m_cpuAtTick = cpu;
+}
 
 double percentile(std::vector<double> values, double p)
 {

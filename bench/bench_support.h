@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <QString>
+#include <QTimer>
 
 #include "data/archive/archive_records.h"
 
@@ -42,6 +43,30 @@ double medianMs(int runs, Work &&work)
     }
     return median(times);
 }
+
+// The longest gap between two ticks of a 1 ms timer on the UI thread while it runs: how long
+// the thread was kept from its event loop (the timer's own millisecond included). On a busy
+// machine that includes time the thread waited for a core, so the thread's own processor
+// time within each gap is kept too: the longest stretch of work it did at one go.
+class UiBlockMonitor
+{
+public:
+    UiBlockMonitor();
+
+    void start();
+    void stop();
+    double longestMs() const { return m_longest; }
+    double longestBusyMs() const { return m_longestBusy; }
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_cpuAtTick = 0;
+    double m_longest = 0;
+    double m_longestBusy = 0;
+};
 
 // A large storage: 40 cabinets of 25 drawers, every fourth drawer split 2 x 2 into
 // compartments, and 250 boxes of one bag each on shelves. Parents come before children.

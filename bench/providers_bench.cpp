@@ -32,58 +32,6 @@ namespace {
 
 constexpr int lotCount = 20000;
 
-// The longest gap between two ticks of a 1 ms timer on the UI thread while it runs: how long
-// the thread was kept from its event loop (the timer's own millisecond included). On a busy
-// machine that includes time the thread waited for a core, so the thread's own processor
-// time within each gap is kept too: the longest stretch of work it did at one go.
-class UiBlockMonitor
-{
-public:
-    UiBlockMonitor()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-
-    void start()
-    {
-        m_clock.start();
-        m_cpuAtTick = threadCpuMs();
-        m_timer.start();
-    }
-    void stop()
-    {
-        tick();
-        m_timer.stop();
-    }
-    double longestMs() const { return m_longest; }
-    double longestBusyMs() const { return m_longestBusy; }
-
-private:
-    static double threadCpuMs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    }
-
-    void tick()
-    {
-        const double cpu = threadCpuMs();
-        m_longest = std::max(m_longest, double(m_clock.nsecsElapsed()) / 1e6);
-        m_longestBusy = std::max(m_longestBusy, cpu - m_cpuAtTick);
-        m_clock.start();
-        m_cpuAtTick = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_cpuAtTick = 0;
-    double m_longest = 0;
-    double m_longestBusy = 0;
-};
-
 // Runs the event loop until `done` holds, checking it after every change of the providers.
 void runUntil(const QList<ProviderBase *> &providers, const std::function<bool()> &done)
 {
@@ -143,7 +91,7 @@ int main(int argc, char **argv)
         test::await(services->archive().repository()->addWanted(wanted));
     }
 
-    UiBlockMonitor monitor;
+    bench::UiBlockMonitor monitor;
     const auto watched = [](Providers &p) {
         return QList<ProviderBase *>{&p.inventoryRowsProvider(), &p.wantedRowsProvider(), &p.occupancyProvider(),
                                      &p.placementPlannerProvider()};
