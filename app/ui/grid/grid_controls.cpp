@@ -112,7 +112,7 @@ SegmentedSwitch::SegmentedSwitch(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     onThemeChanged(this, [this](const Theme &) {
         updateGeometry();
@@ -157,6 +157,16 @@ void SegmentedSwitch::setSelected(int index)
 
 QSize SegmentedSwitch::sizeHint() const
 {
+    return sizeFor(segmentPadding);
+}
+
+QSize SegmentedSwitch::minimumSizeHint() const
+{
+    return sizeFor(segmentPadding / 2);
+}
+
+QSize SegmentedSwitch::sizeFor(int padding) const
+{
     if (!m_icons.isEmpty())
         return QSize(iconSegmentWidth * int(m_icons.size()), segmentHeight);
     const QFontMetrics metrics(Theme::current().text.font(TextRole::labelLarge));
@@ -164,7 +174,7 @@ QSize SegmentedSwitch::sizeHint() const
     for (const QString &label : m_labels)
         widest = std::max(widest, metrics.horizontalAdvance(label));
     // Every segment as wide as the widest, with room for the check mark of the selected one.
-    const int segment = widest + checkSize + 8 + 2 * segmentPadding;
+    const int segment = widest + checkSize + 8 + 2 * padding;
     return QSize(segment * std::max(int(m_labels.size()), 1), segmentHeight);
 }
 

@@ -76,7 +76,8 @@ public:
     QPoint segmentCenter(int index) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where room is short (a narrow dialog), the labelled segments give up part of their padding.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // The user chose another segment.
@@ -90,6 +91,7 @@ protected:
 
 private:
     int segmentCount() const;
+    QSize sizeFor(int padding) const;
     QRectF segmentRect(int index) const;
     void choose(int index);
 
