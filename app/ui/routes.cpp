@@ -40,18 +40,6 @@ QFuture<void> standInPage(QWidget *context, const QString &icon, Title title)
     return pushPage(context, new PlaceholderPage(icon, std::move(title), PlaceholderPage::Bar::topBar));
 }
 
-// A panel or an action not built yet, as a dialog saying so; the future ends when it closes.
-QFuture<void> standInDialog(QWidget *context, const QString &icon, const Title &title)
-{
-    const L &l = L::of(context);
-    auto *dialog = new AlertDialog;
-    dialog->setIcon(icon);
-    dialog->setTitle(title(l));
-    dialog->setMessage(l.nothingYet());
-    dialog->addCancelButton(l.closeAction());
-    return showDialog(context, dialog).then([](const QVariant &) {});
-}
-
 } // namespace
 
 // --- pages ---
