@@ -20,6 +20,7 @@
 #include "ui/quick_add/quick_add_panel.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
+#include "ui/sets/set_detail_page.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
@@ -98,9 +99,9 @@ void openLocationView(QWidget *context, Providers &providers, const QString &pla
     });
 }
 
-void openSetDetail(QWidget *context, Providers &, const QString &setNum)
+void openSetDetail(QWidget *context, Providers &providers, const QString &setNum)
 {
-    standInPage(context, QStringLiteral("widgets"), [setNum](const L &) { return setNum; });
+    pushPage(context, new sets::SetDetailPage(providers, setNum));
 }
 
 void openPhotoFinder(QWidget *context, Providers &providers)

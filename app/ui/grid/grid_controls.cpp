@@ -155,6 +155,17 @@ void SegmentedSwitch::setSelected(int index)
     update();
 }
 
+void SegmentedSwitch::setSegmentEnabled(int index, bool enabled)
+{
+    if (enabled == isSegmentEnabled(index))
+        return;
+    if (enabled)
+        m_disabled.remove(index);
+    else
+        m_disabled.insert(index);
+    update();
+}
+
 QSize SegmentedSwitch::sizeHint() const
 {
     return sizeFor(segmentPadding);
@@ -210,7 +221,9 @@ void SegmentedSwitch::paintEvent(QPaintEvent *)
             painter.fillRect(segment, colors.secondaryContainer());
             painter.restore();
         }
-        const QColor ink = selected ? colors.onSecondaryContainer() : colors.onSurface();
+        QColor ink = selected ? colors.onSecondaryContainer() : colors.onSurface();
+        if (!isSegmentEnabled(i))
+            ink.setAlphaF(0.38);
         if (!m_icons.isEmpty()) {
             const QRectF symbol(segment.center().x() - iconSize / 2.0, segment.center().y() - iconSize / 2.0, iconSize,
                                 iconSize);
@@ -278,14 +291,17 @@ void SegmentedSwitch::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const int next = m_selected + (layoutDirection() == Qt::RightToLeft ? -step : step);
+    int next = m_selected + (layoutDirection() == Qt::RightToLeft ? -step : step);
+    // Past a disabled segment to the next one that can be chosen.
+    while (next >= 0 && next < segmentCount() && !isSegmentEnabled(next))
+        next += next > m_selected ? 1 : -1;
     if (next >= 0 && next < segmentCount())
         choose(next);
 }
 
 void SegmentedSwitch::choose(int index)
 {
-    if (index == m_selected)
+    if (index == m_selected || !isSegmentEnabled(index))
         return;
     m_selected = index;
     update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -72,6 +73,9 @@ public:
     void setIconSegments(const QStringList &icons, const QStringList &toolTips);
     void setSelected(int index);
     int selected() const { return m_selected; }
+    // A disabled segment is drawn faded and cannot be chosen; every segment is enabled at first.
+    void setSegmentEnabled(int index, bool enabled);
+    bool isSegmentEnabled(int index) const { return !m_disabled.contains(index); }
     // The middle of a segment, for tests that click it.
     QPoint segmentCenter(int index) const;
 
@@ -99,6 +103,7 @@ private:
     QStringList m_labelIcons;
     QStringList m_icons;
     QStringList m_toolTips;
+    QSet<int> m_disabled;
     int m_selected = 0;
 };
 

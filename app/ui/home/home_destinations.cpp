@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/locations/locations_page.h"
 #include "ui/overview/overview_page.h"
+#include "ui/sets/sets_page.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/placeholder_page.h"
 
@@ -29,7 +30,7 @@ QWidget *createDestinationPage(HomeDestination destination, Providers &providers
     case HomeDestination::locations:
         return new locations::LocationsPage(providers);
     case HomeDestination::sets:
-        return destinationStandIn(destination);
+        return new sets::SetsPage(providers);
     case HomeDestination::settings:
         return new SettingsPage(providers);
     }

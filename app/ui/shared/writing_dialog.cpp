@@ -4,11 +4,11 @@
 
 namespace kelvara::ui {
 
-void WritingDialog::closeAfter(QFuture<void> write)
+void WritingDialog::closeAfter(QFuture<void> write, const QVariant &answer)
 {
     m_writing = true;
     refresh();
-    reportFailure(this, write).then(this, [this](QFuture<void> written) {
+    reportFailure(this, write).then(this, [this, answer](QFuture<void> written) {
         m_writing = false;
         try {
             written.waitForFinished();
@@ -17,11 +17,11 @@ void WritingDialog::closeAfter(QFuture<void> write)
             refresh();
             return;
         }
-        done();
+        done(answer);
     });
 }
 
-void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write)
+void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write, const QVariant &answer)
 {
     m_writing = true;
     refresh();
@@ -31,14 +31,14 @@ void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<v
     };
     check
         .then(this,
-              [this, stop, write = std::move(write)](QFuture<bool> asked) {
+              [this, stop, write = std::move(write), answer](QFuture<bool> asked) {
                   bool proceed = false;
                   try {
                       proceed = asked.result();
                   } catch (...) {
                   }
                   if (proceed)
-                      closeAfter(write());
+                      closeAfter(write(), answer);
                   else
                       stop();
               })

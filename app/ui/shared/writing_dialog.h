@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QFuture>
+#include <QVariant>
 
 #include "ui/shared/alert_dialog.h"
 
@@ -21,12 +22,13 @@ public:
     bool isWriting() const { return m_writing; }
 
 protected:
-    // Follows `write`; refresh() runs when it starts and when it fails.
-    void closeAfter(QFuture<void> write);
+    // Follows `write` and closes with `answer` once it is through; refresh() runs when it starts
+    // and when it fails.
+    void closeAfter(QFuture<void> write, const QVariant &answer = true);
     // Writes only when `check` (a question before the write, e.g. the capacity check) answers
     // true, then follows the write as closeAfter does. The dialog counts as writing from now on,
     // so that a second press asks nothing twice, and stops when the answer is no.
-    void closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write);
+    void closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write, const QVariant &answer = true);
     // Brings the controls in line with the input and isWriting().
     virtual void refresh() = 0;
 
