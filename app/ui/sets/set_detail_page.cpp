@@ -133,6 +133,49 @@ void RatioBar::paintEvent(QPaintEvent *)
     }
 }
 
+// --- LotChip ---
+
+LotChip::LotChip(const QString &text, QWidget *parent)
+    : QPushButton(buttonText(text), parent)
+    , m_fullText(text)
+    , m_shown(text)
+{
+    setIcon(ui::icon(QStringLiteral("location_on")));
+    setIconSize(QSize(16, 16));
+    styleChip(this);
+    // May be narrower than its text.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize LotChip::sizeHint() const
+{
+    // As wide as the whole text, whatever is shown now: the button's own room around its text
+    // stays the same.
+    const QFontMetrics metrics(font());
+    const QSize shown = QPushButton::sizeHint();
+    return {shown.width() - metrics.horizontalAdvance(m_shown) + metrics.horizontalAdvance(m_fullText),
+            shown.height()};
+}
+
+QSize LotChip::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    return {std::min(whole.width(), 96), whole.height()};
+}
+
+void LotChip::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    const QFontMetrics metrics(font());
+    const int room = width() - (sizeHint().width() - metrics.horizontalAdvance(m_fullText));
+    const QString shown = metrics.elidedText(m_fullText, Qt::ElideRight, std::max(room, 0));
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    setText(buttonText(shown));
+    setToolTip(shown == m_fullText ? QString() : plainToolTip(m_fullText));
+}
+
 // --- BuildLineTile ---
 
 BuildLineTile::BuildLineTile(QWidget *parent)
@@ -206,17 +249,14 @@ void BuildLineTile::setLine(const l10n::AppLocalizations &l, const QString &lang
     for (const archive::Lot &lot : line.lots)
         texts.append(lotChipText(l, language, tree, lot));
     QStringList shown;
-    for (const QPushButton *chip : m_chips)
-        shown.append(chip->text());
+    for (const LotChip *chip : m_chips)
+        shown.append(chip->fullText());
     if (texts != shown || line.lots != m_chipLots) {
         qDeleteAll(m_chips);
         m_chips.clear();
         for (qsizetype i = 0; i < line.lots.size(); ++i) {
             const archive::Lot &lot = line.lots[i];
-            auto *chip = new QPushButton(buttonText(texts[i]), m_chipBox);
-            chip->setIcon(icon(QStringLiteral("location_on")));
-            chip->setIconSize(QSize(16, 16));
-            styleChip(chip);
+            auto *chip = new LotChip(texts[i], m_chipBox);
             chip->setEnabled(lot.locationId.has_value());
             if (lot.locationId)
                 connect(chip, &QPushButton::clicked, this, [this, id = *lot.locationId] { Q_EMIT placeOpened(id); });
@@ -468,6 +508,9 @@ void SetDetailPage::scheduleRebuild()
 void SetDetailPage::rebuild()
 {
     m_rebuildScheduled = false;
+    // Out of a window there are no texts yet; joining one rebuilds.
+    if (!l10n::LocalizationScope::find(this))
+        return;
     Provider<std::optional<catalog::SetInfo>> &info = m_providers.setInfoProvider(m_setNum);
     Provider<QList<catalog::SetPart>> &parts = m_providers.setPartsProvider(m_setNum, m_withMinifigs);
     const QList<archive::Lot> *lots = m_providers.lotsProvider().value();
@@ -492,8 +535,6 @@ void SetDetailPage::rebuild()
 void SetDetailPage::showContent(const catalog::SetInfo &info, const QList<catalog::SetPart> &parts,
                                 const QList<archive::Lot> &lots, const archive::LocationTree &tree)
 {
-    if (!l10n::LocalizationScope::find(this))
-        return;
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     const QString language = languageOf(this);
     m_tree = tree;

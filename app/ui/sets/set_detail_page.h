@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +13,6 @@
 #include "ui/shared/list_tile.h"
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -63,6 +63,27 @@ private:
     double m_ratio = 0;
 };
 
+// The chip of one lot: its place, quantity and condition, cut with an ellipsis (the whole text
+// in its tooltip) where the row is narrower than the text.
+class LotChip : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit LotChip(const QString &text, QWidget *parent = nullptr);
+
+    QString fullText() const { return m_fullText; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_fullText;
+    QString m_shown;
+};
+
 // One line of a set against the stored lots: the part's picture, name and colour, a chip per
 // lot that holds it (a placed one opens its place), and have / needed with what is missing.
 class BuildLineTile : public ListTile
@@ -82,7 +103,7 @@ public:
     QLabel *missingLabel() const { return m_missing; }
     QLabel *checkMark() const { return m_check; }
     // One per lot, in the line's order.
-    QList<QPushButton *> chips() const { return m_chips; }
+    QList<LotChip *> chips() const { return m_chips; }
 
 Q_SIGNALS:
     void placeOpened(const QString &placeId);
@@ -94,7 +115,7 @@ private:
     ElidedLabel *m_colorLine;
     QWidget *m_chipBox;
     FlowLayout *m_chipFlow;
-    QList<QPushButton *> m_chips;
+    QList<LotChip *> m_chips;
     QList<archive::Lot> m_chipLots;
     QLabel *m_count;
     QLabel *m_missing;

@@ -87,6 +87,11 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    // An item wider than a row gets the row, down to its minimum (a long chip cuts its text).
+    const auto fitted = [&area](const QLayoutItem *item) {
+        const QSize hint = item->sizeHint();
+        return QSize(std::max(std::min(hint.width(), area.width()), item->minimumSize().width()), hint.height());
+    };
     const bool rightToLeft = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
     QList<QLayoutItem *> row;
     int rowWidth = 0;
@@ -95,7 +100,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     const auto placeRow = [&] {
         int x = m_rowsAtEnd ? std::max(0, area.width() - rowWidth) : 0;
         for (QLayoutItem *item : std::as_const(row)) {
-            const QSize hint = item->sizeHint();
+            const QSize hint = fitted(item);
             const int left = rightToLeft ? area.right() + 1 - x - hint.width() : area.x() + x;
             if (apply)
                 item->setGeometry(QRect(QPoint(left, y + (rowHeight - hint.height()) / 2), hint));
@@ -109,7 +114,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
+        const QSize hint = fitted(item);
         if (!row.isEmpty() && rowWidth + m_horizontalSpacing + hint.width() > area.width())
             placeRow();
         rowWidth += (row.isEmpty() ? 0 : m_horizontalSpacing) + hint.width();

@@ -4,7 +4,8 @@
 #include <QList>
 
 // Lays its items out in rows from the start edge (or up to the end edge), starting a new row where
-// the next item would not fit; each row's items are centred vertically. For chips and controls that wrap on
+// the next item would not fit; each row's items are centred vertically. An item wider than a whole
+// row is given the row's width (not less than its minimum). For chips and controls that wrap on
 // narrow windows.
 namespace kelvara::ui {
 

@@ -44,8 +44,8 @@ QStringList partsShown(const SetDetailPage *page)
 QStringList chipTexts(const BuildLineTile *tile)
 {
     QStringList texts;
-    for (const QPushButton *chip : tile->chips())
-        texts << chip->text();
+    for (const LotChip *chip : tile->chips())
+        texts << chip->fullText();
     return texts;
 }
 
