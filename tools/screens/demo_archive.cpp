@@ -11,6 +11,8 @@
 #include "data/archive/fill_factor.h"
 #include "data/archive/location_tree.h"
 #include "data/archive/occupancy.h"
+#include "data/catalog/catalog_controller.h"
+#include "data/catalog/catalog_repository.h"
 #include "data/catalog/part_sizes.h"
 #include "providers.h"
 #include "support/fixed_random.h"
@@ -100,6 +102,20 @@ void buildDemoFolder(const QString &folder)
         lots.append(lot);
     }
     keepFillsRealistic(lots, places, random);
+    // Every other line of the demo set, some of them short of what the set needs.
+    const QList<catalog::SetPart> setParts =
+        test::await(services->catalog().repository()->setParts(demoSetNum(), true));
+    for (qsizetype i = 0; i < setParts.size(); i += 2) {
+        const catalog::SetPart &part = setParts[i];
+        Lot lot;
+        lot.id = newId();
+        lot.partNum = part.partNum;
+        lot.colorId = part.colorId;
+        lot.quantity = i % 6 == 4 ? std::max<qint64>(1, part.quantity / 2) : part.quantity;
+        lot.locationId = holders.at(random.below(int(holders.size())));
+        lot.createdAt = lot.updatedAt = created.addSecs((kLotCount + i) * 60);
+        lots.append(lot);
+    }
     QList<WantedItem> wanted;
     for (int i = 0; i < kWantedCount; ++i) {
         const std::pair<QString, int> element = elements.at(random.below(int(elements.size())));
