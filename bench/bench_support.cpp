@@ -299,6 +299,11 @@ void applyTheme()
     qApp->setStyleSheet(ui::styleSheetFor(theme));
 }
 
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void waitUntil(const std::function<bool()> &done, const char *what)
 {
     QElapsedTimer timer;

@@ -30,6 +30,9 @@ void applyTheme();
 // `what` it waited for.
 void waitUntil(const std::function<bool()> &done, const char *what);
 
+// The time since `timer` started, in milliseconds.
+double msSince(const QElapsedTimer &timer);
+
 // The median time of `runs` runs of the work, in milliseconds.
 template<class Work>
 double medianMs(int runs, Work &&work)

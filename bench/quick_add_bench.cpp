@@ -50,11 +50,6 @@ const QStringList queries{
     "3069b",
 };
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,7 +113,7 @@ int main(int argc, char **argv)
         QuickAddPanel *panel = open();
         QCoreApplication::processEvents();
         window.repaint();
-        openTimes.push_back(msSince(timer));
+        openTimes.push_back(bench::msSince(timer));
         close(panel);
     }
 
@@ -133,7 +128,7 @@ int main(int argc, char **argv)
     bool answered = false;
     QObject::connect(panel->finder(), &ui::quick_add::PartFinder::resultsChanged, panel, [&] {
         window.repaint();
-        searchTimes.push_back(msSince(searchTimer));
+        searchTimes.push_back(bench::msSince(searchTimer));
         answered = true;
     });
     QLineEdit *field = panel->finder()->searchEdit();
@@ -168,7 +163,7 @@ int main(int argc, char **argv)
             },
             "the done line");
         window.repaint();
-        addTimes.push_back(msSince(timer));
+        addTimes.push_back(bench::msSince(timer));
     }
     close(panel);
 

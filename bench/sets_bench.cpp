@@ -8,7 +8,6 @@
 // - part_out_ms: from "Add" in the part-out dialog (capacity check, write) to the dialog closed and
 //   the page painted (median of 5).
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,17 +26,13 @@
 #include "data/catalog/catalog_settings.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
-#include "ui/app_fonts.h"
+#include "support/test_support.h"
 #include "ui/sets/part_out_dialog.h"
 #include "ui/sets/set_detail_page.h"
 #include "ui/sets/sets_page.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/image_loader.h"
 #include "ui/shared/navigator.h"
-#include "ui/theme/kelvara_proxy_style.h"
-#include "ui/theme/theme.h"
-#include "ui/theme/theme_qt.h"
-#include "support/test_support.h"
 
 using namespace kelvara;
 using ui::sets::SetDetailPage;
@@ -47,33 +42,6 @@ namespace {
 constexpr int lotCount = 20000;
 const QStringList queries{"75192", "falcon", "castle", "1", "a"};
 
-void applyTheme()
-{
-    ui::loadApplicationFonts();
-    QApplication::setStyle(new ui::KelvaraProxyStyle);
-    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
-    ui::setCurrentTheme(theme);
-    QApplication::setPalette(ui::qPaletteFor(theme));
-    QApplication::setFont(ui::applicationFontFor(theme));
-    qApp->setStyleSheet(ui::styleSheetFor(theme));
-}
-
-void waitUntil(const std::function<bool()> &done, const char *what)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 120000)
-            qFatal("timed out waiting for %s", what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,7 +49,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/sets.csv.gz")}))
         qFatal("%s", qPrintable(*missing));
-    applyTheme();
+    bench::applyTheme();
     // Pictures are asked of a server that answers at once that it is not there.
     catalog::CatalogServer server;
     server.scheme = QStringLiteral("http");
@@ -103,7 +71,7 @@ int main(int argc, char **argv)
             && providers.lotsProvider().isReady() && providers.locationTreeProvider().isReady()
             && providers.occupancyProvider().isReady() && providers.wantedProvider().isReady();
     };
-    waitUntil(settled, "the providers");
+    bench::waitUntil(settled, "the providers");
 
     l10n::LocalizationScope scope;
     scope.setSystemLanguages({QStringLiteral("en-US")});
@@ -124,14 +92,14 @@ int main(int argc, char **argv)
         for (const QString &query : queries) {
             field->clear();
             QTest::keyClicks(field, query.chopped(1));
-            waitUntil([&] { return setsPage->isAnswered(); }, "the answer before the last key");
+            bench::waitUntil([&] { return setsPage->isAnswered(); }, "the answer before the last key");
             QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
             QTest::keyClicks(field, query.right(1));
-            waitUntil([&] { return setsPage->isAnswered(); }, "the answer");
+            bench::waitUntil([&] { return setsPage->isAnswered(); }, "the answer");
             window.repaint();
-            searchTimes.push_back(msSince(timer));
+            searchTimes.push_back(bench::msSince(timer));
             if (setsPage->tiles().isEmpty())
                 qFatal("no sets for %s", qPrintable(query));
         }
@@ -154,7 +122,7 @@ int main(int argc, char **argv)
     const auto openDetail = [&](const QString &setNum) {
         auto *page = new SetDetailPage(providers, setNum);
         ui::pushPage(&window, page);
-        waitUntil([page] { return page->currentBody() == page->contentView(); }, "the build check");
+        bench::waitUntil([page] { return page->currentBody() == page->contentView(); }, "the build check");
         window.repaint();
         return page;
     };
@@ -163,7 +131,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         SetDetailPage *page = openDetail(setNum);
-        openTimes.push_back(msSince(timer));
+        openTimes.push_back(bench::msSince(timer));
         ui::leavePage(page);
         QCoreApplication::processEvents();
     }
@@ -176,7 +144,7 @@ int main(int argc, char **argv)
         timer.start();
         QTest::mouseClick(page->plusButton(), Qt::LeftButton);
         window.repaint();
-        copiesTimes.push_back(msSince(timer));
+        copiesTimes.push_back(bench::msSince(timer));
         if (page->copies() != 2 + run)
             qFatal("the plus button did not add a copy");
     }
@@ -185,7 +153,7 @@ int main(int argc, char **argv)
     // Part-out: the set's parts without a place, each run after the estimate has settled.
     std::vector<double> partOutTimes;
     for (int run = 0; run < 5; ++run) {
-        waitUntil(settled, "the estimate");
+        bench::waitUntil(settled, "the estimate");
         QTest::mouseClick(page->partOutButton(), Qt::LeftButton);
         auto *dialog = qobject_cast<ui::sets::PartOutDialog *>(ui::DialogHost::of(&window).top());
         if (!dialog)
@@ -194,7 +162,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
-        waitUntil(
+        bench::waitUntil(
             [&] {
                 ui::Dialog *top = ui::DialogHost::of(&window).top();
                 if (top && top != dialog)
@@ -203,7 +171,7 @@ int main(int argc, char **argv)
             },
             "the dialog to close");
         window.repaint();
-        partOutTimes.push_back(msSince(timer));
+        partOutTimes.push_back(bench::msSince(timer));
     }
     ui::leavePage(page);
 
