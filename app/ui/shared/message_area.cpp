@@ -40,6 +40,8 @@ MessageArea::MessageArea(QWidget *window)
     window->installEventFilter(this);
 
     m_timer.setSingleShot(true);
+    // A coarse timer may end a message up to 5% early.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MessageArea::clearMessage);
     m_fade.setDuration(kFadeMs);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
