@@ -21,7 +21,6 @@
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/sets/set_detail_page.h"
-#include "ui/shared/alert_dialog.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/placeholder_page.h"
