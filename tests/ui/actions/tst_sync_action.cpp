@@ -26,7 +26,7 @@
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
 #include "../file_dialog_driver.h"
-#include "../view_test_support.h"
+#include "../sync_fixture.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -57,48 +57,16 @@ std::exception_ptr serviceFailure(OnlineError kind, std::optional<int> status = 
     return std::make_exception_ptr(sync::OnlineException(kind, status, retryAfter));
 }
 
-// One computer over a temporary support folder that knows the fake service, in an English window.
-struct Computer
+// One computer that knows the fake service, in an English window.
+struct Computer : test::SyncComputer
 {
-    QTemporaryDir dir;
-    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<Providers> providers;
-    test::TestWindow window{{800, 600}};
-    QWidget *screen = nullptr;
-
-    explicit Computer(const QUrl &service, const QString &name = QStringLiteral("PC"))
+    explicit Computer(const QUrl &service)
+        : SyncComputer(service)
     {
-        test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
-                        QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(service.toString()).toUtf8());
-        services = AppServices::initialize(dir.path(), storage);
-        Q_UNUSED(name);
-        providers = std::make_unique<Providers>(*services);
-        auto *layout = new QVBoxLayout(&window.window);
-        screen = new QWidget;
-        layout->addWidget(screen);
-        window.show();
+        showWindow();
     }
 
-    ~Computer()
-    {
-        delete screen;
-        providers.reset();
-        services.reset();
-    }
-
-    // The program again over the same folder and keychain.
-    void restart()
-    {
-        providers.reset();
-        services.reset();
-        services = AppServices::initialize(dir.path(), storage);
-        providers = std::make_unique<Providers>(*services);
-    }
-
-    sync::SyncStateStore &store() { return services->syncStateStore(); }
-    QString message() { return MessageArea::of(&window.window).text(); }
-    void clearMessage() { MessageArea::of(&window.window).clearMessage(); }
+    void clearMessage() { MessageArea::of(&window->window).clearMessage(); }
     SyncRun run(routes::SyncMode mode = routes::SyncMode::user) { return await(ui::runSync(screen, *providers, mode)); }
     void addLot(int quantity = 1)
     {
@@ -185,7 +153,7 @@ void TestSyncAction::cleanup()
 
 std::unique_ptr<Computer> TestSyncAction::linked(const QString &name)
 {
-    auto computer = std::make_unique<Computer>(m_fake->address(), name);
+    auto computer = std::make_unique<Computer>(m_fake->address());
     await(computer->services->linkOnline(m_fake->addCode(), name));
     return computer;
 }
@@ -265,7 +233,7 @@ void TestSyncAction::linkDialogCancelledSetsNothingUp()
 {
     Computer pc(m_fake->address());
     QFuture<SyncRun> running = ui::runSync(pc.screen, *pc.providers, routes::SyncMode::user);
-    auto *dialog = waitForDialog<online::OnlineLinkDialog>(&pc.window.window);
+    auto *dialog = waitForDialog<online::OnlineLinkDialog>(&pc.window->window);
     QVERIFY(dialog);
     QVERIFY(!SyncBusy::instance().value()); // not busy while the dialog asks
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
@@ -274,7 +242,7 @@ void TestSyncAction::linkDialogCancelledSetsNothingUp()
 
     // An automatic run asks nobody.
     QCOMPARE(pc.run(routes::SyncMode::automatic).status, SyncRunStatus::notConfigured);
-    QCOMPARE(DialogHost::of(&pc.window.window).top(), nullptr);
+    QCOMPARE(DialogHost::of(&pc.window->window).top(), nullptr);
 }
 
 void TestSyncAction::folderChosenAndUploadedInOneRun()
@@ -382,7 +350,7 @@ void TestSyncAction::conflictKeepRemoteDownloads()
     const QDir backups(QDir(laptop->services->syncService().workDir()).filePath(QStringLiteral("backup")));
     const qsizetype backupsBefore = backups.entryList(QDir::Files).size();
     QFuture<SyncRun> running = ui::runSync(laptop->screen, *laptop->providers, routes::SyncMode::automatic);
-    auto *dialog = waitForDialog<AlertDialog>(&laptop->window.window);
+    auto *dialog = waitForDialog<AlertDialog>(&laptop->window->window);
     QVERIFY(dialog);
     QCOMPARE(dialog->objectName(), QStringLiteral("syncConflictDialog"));
     QVERIFY(dialog->messageLabel()->text().contains(QLatin1String("saved by Desk")));

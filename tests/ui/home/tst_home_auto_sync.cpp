@@ -18,7 +18,7 @@
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
-#include "../view_test_support.h"
+#include "../sync_fixture.h"
 
 using namespace kelvara;
 using namespace std::chrono_literals;
@@ -26,27 +26,16 @@ using kelvara::test::await;
 
 namespace {
 
-// One computer: its support folder and keychain, and the program when it runs.
-struct Computer
+// One computer, and the program when it runs.
+struct Computer : test::SyncComputer
 {
-    QTemporaryDir dir;
-    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<Providers> providers;
     std::unique_ptr<ui::KelvaraApp> app;
 
     explicit Computer(const QUrl &service)
+        : SyncComputer(service, false)
     {
-        test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
-                        QStringLiteral(R"({"onlineServiceUrl":"%1","languageCode":"en"})").arg(service.toString()).toUtf8());
-        services = AppServices::initialize(dir.path(), storage);
     }
-    ~Computer()
-    {
-        app.reset();
-        providers.reset();
-        services.reset();
-    }
+    ~Computer() { app.reset(); }
 
     void start()
     {

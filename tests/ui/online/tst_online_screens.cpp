@@ -25,7 +25,7 @@
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/message_area.h"
-#include "../view_test_support.h"
+#include "../sync_fixture.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -35,34 +35,13 @@ using kelvara::test::await;
 
 namespace {
 
-struct Computer
+struct Computer : test::SyncComputer
 {
-    QTemporaryDir dir;
-    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<Providers> providers;
-    test::TestWindow window{{800, 700}};
-    QWidget *screen = nullptr;
-
     explicit Computer(const QUrl &service)
+        : SyncComputer(service)
     {
-        test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
-                        QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(service.toString()).toUtf8());
-        services = AppServices::initialize(dir.path(), storage);
-        providers = std::make_unique<Providers>(*services);
-        auto *layout = new QVBoxLayout(&window.window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        screen = new QWidget;
-        layout->addWidget(screen);
-        window.show();
+        showWindow({800, 700});
     }
-    ~Computer()
-    {
-        delete screen;
-        providers.reset();
-        services.reset();
-    }
-    QString message() { return MessageArea::of(&window.window).text(); }
 };
 
 template<class T>
@@ -215,7 +194,7 @@ void TestOnlineScreens::linkDialogTypesAndValidates()
 {
     Computer pc(m_fake->address());
     showOnlineLinkDialog(pc.screen, *pc.providers, std::nullopt);
-    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window.window);
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->codeEdit()->hasFocus());
     QCOMPARE(dialog->nameEdit()->text(), pc.services->deviceName().left(60));
@@ -243,7 +222,7 @@ void TestOnlineScreens::linkDialogShowsTheServiceError()
 {
     Computer pc(m_fake->address());
     QFuture<bool> shown = showOnlineLinkDialog(pc.screen, *pc.providers, QStringLiteral("ABCD-EFGH-JKMN"));
-    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window.window);
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
     QVERIFY(dialog);
     QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
     QVERIFY(dialog->isBusy());
@@ -263,7 +242,7 @@ void TestOnlineScreens::linkingShowsTheAccountAndSyncs()
     m_fake->accountName = QStringLiteral("Anna");
     const QString code = m_fake->addCode();
     QFuture<void> done = routes::linkAndSync(pc.screen, *pc.providers, code);
-    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window.window);
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
     QVERIFY(dialog);
     QTest::keyClick(dialog->codeEdit(), Qt::Key_Return);
     await(done);
@@ -336,15 +315,15 @@ void TestOnlineScreens::devicesPageListsAndRevokes()
     // Cancelled: nothing sent, nothing reloaded.
     const int before = int(m_fake->server.requests().size());
     QTest::mouseClick(revoke, Qt::LeftButton);
-    auto *question = topDialog<AlertDialog>(&pc.window.window);
+    auto *question = topDialog<AlertDialog>(&pc.window->window);
     QVERIFY(question);
     QCOMPARE(question->messageLabel()->text(), QStringLiteral("Unlink \"Laptop\"? A new code will be needed to link it again."));
     QTest::mouseClick(question->buttons().first(), Qt::LeftButton);
-    QTRY_COMPARE(DialogHost::of(&pc.window.window).top(), nullptr);
+    QTRY_COMPARE(DialogHost::of(&pc.window->window).top(), nullptr);
     QCOMPARE(int(m_fake->server.requests().size()), before);
 
     QTest::mouseClick(revoke, Qt::LeftButton);
-    question = topDialog<AlertDialog>(&pc.window.window);
+    question = topDialog<AlertDialog>(&pc.window->window);
     QTest::mouseClick(question->buttons().last(), Qt::LeftButton);
     QTRY_COMPARE(m_fake->devices.size(), 1);
     QTRY_COMPARE(page->devices().size(), 1);

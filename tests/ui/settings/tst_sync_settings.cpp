@@ -20,7 +20,7 @@
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/message_area.h"
-#include "../view_test_support.h"
+#include "../sync_fixture.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -29,42 +29,28 @@ using kelvara::test::await;
 
 namespace {
 
-struct Screen
+struct Screen : test::SyncComputer
 {
-    QTemporaryDir dir;
-    std::shared_ptr<test::MemorySecureStorage> storage = std::make_shared<test::MemorySecureStorage>();
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<Providers> providers;
-    test::TestWindow window{{800, 700}};
     SyncActivationSettings *activation = nullptr;
     SyncDestinationRows *rows = nullptr;
 
     explicit Screen(const std::optional<QUrl> &service)
+        : SyncComputer(service)
     {
-        if (service)
-            test::writeFile(dir.filePath(QStringLiteral("preferences.json")),
-                            QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(service->toString()).toUtf8());
-        services = AppServices::initialize(dir.path(), storage);
-        providers = std::make_unique<Providers>(*services);
     }
     void build()
     {
-        auto *layout = new QVBoxLayout(&window.window);
+        showWindow({800, 700});
+        auto *layout = new QVBoxLayout(screen);
         activation = new SyncActivationSettings(*providers);
         rows = new SyncDestinationRows(*providers);
         layout->addWidget(activation);
         layout->addWidget(rows);
         layout->addStretch(1);
-        window.show();
+        // Made after the window was shown: shown by hand.
+        activation->show();
+        rows->show();
     }
-    ~Screen()
-    {
-        delete activation;
-        delete rows;
-        providers.reset();
-        services.reset();
-    }
-    sync::SyncStateStore &store() { return services->syncStateStore(); }
     void setDestination(sync::SyncDestination destination)
     {
         store().update(store().value().withDestination(destination));
@@ -167,8 +153,8 @@ void TestSyncSettings::invitationWithoutALink()
     QVERIFY(!screen.rows->onlineTile()->isVisible());
     QVERIFY(!screen.rows->unavailableLabel()->isVisible());
     QTest::mouseClick(screen.activation->enterCodeButton(), Qt::LeftButton);
-    QTRY_VERIFY(DialogHost::of(&screen.window.window).top() != nullptr);
-    QCOMPARE(DialogHost::of(&screen.window.window).top()->objectName(), QStringLiteral("onlineLinkDialog"));
+    QTRY_VERIFY(DialogHost::of(&screen.window->window).top() != nullptr);
+    QCOMPARE(DialogHost::of(&screen.window->window).top()->objectName(), QStringLiteral("onlineLinkDialog"));
 }
 
 void TestSyncSettings::noServiceConfigured()
@@ -223,16 +209,16 @@ void TestSyncSettings::unlinkAsksFirst()
     await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
     screen.build();
     QTest::mouseClick(screen.activation->unlinkButton(), Qt::LeftButton);
-    auto *question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window.window).top());
+    auto *question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window->window).top());
     QVERIFY(question);
     QTest::mouseClick(question->buttons().first(), Qt::LeftButton);
-    QTRY_COMPARE(DialogHost::of(&screen.window.window).top(), nullptr);
+    QTRY_COMPARE(DialogHost::of(&screen.window->window).top(), nullptr);
     QVERIFY(screen.store().value().onlineDeviceId.has_value());
 
     QTest::mouseClick(screen.activation->unlinkButton(), Qt::LeftButton);
-    question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window.window).top());
+    question = qobject_cast<AlertDialog *>(DialogHost::of(&screen.window->window).top());
     QTest::mouseClick(question->buttons().last(), Qt::LeftButton);
-    QTRY_COMPARE(MessageArea::of(&screen.window.window).text(), QStringLiteral("Device unlinked."));
+    QTRY_COMPARE(MessageArea::of(&screen.window->window).text(), QStringLiteral("Device unlinked."));
     QVERIFY(!screen.store().value().onlineDeviceId.has_value());
     QVERIFY(m_fake->devices.isEmpty());
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
