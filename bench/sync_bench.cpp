@@ -6,11 +6,20 @@
 // sync_pack_ms: a snapshot of the archive, gzipped and hashed as it is uploaded.
 // sync_online_round_trip_ms: one run that uploads the archive to the service, then one on
 // another computer that downloads it, checks it, backs up its own archive and installs it.
+// sync_now_ms: "Sync" pressed on the online destination's row of the settings until its message
+// shows, the archive changed; sync_max_ui_block_ms: the longest the window's thread was kept
+// from its events meanwhile (sync_max_ui_busy_ms: of that, its own work at one go).
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +36,10 @@
 #include "sync/online/online_backend.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
+#include "providers.h"
+#include "ui/settings/sync_section.h"
+#include "ui/shared/message_area.h"
+#include "ui/view_test_support.h"
 
 using namespace kelvara;
 
@@ -51,7 +64,7 @@ double timedSync(AppServices &services, sync::SyncOutcome expected)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QString catalogPath = bench::cachedRealCatalog();
     QTemporaryDir dir;
     const QString laptopHome = dir.filePath(QStringLiteral("laptop"));
@@ -61,9 +74,24 @@ int main(int argc, char **argv)
     const QString syncFolder = dir.filePath(QStringLiteral("Sync"));
     const QString desktopHome = dir.filePath(QStringLiteral("desktop"));
 
-    test::FakeOnlineService service;
-    if (!service.listen())
-        qFatal("sync_bench: the fake online service cannot listen");
+    // The fake service answers on a thread of its own, as a real one does elsewhere: its work
+    // (inflating and hashing each upload) is not the program's and stays off the measured thread.
+    QThread serviceThread;
+    serviceThread.start();
+    QObject serviceContext;
+    serviceContext.moveToThread(&serviceThread);
+    const auto onService = [&serviceContext](auto work) {
+        decltype(work()) result{};
+        QMetaObject::invokeMethod(&serviceContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+        return result;
+    };
+    test::FakeOnlineService *servicePointer = onService([] {
+        auto *fake = new test::FakeOnlineService;
+        if (!fake->listen())
+            qFatal("sync_bench: the fake online service cannot listen");
+        return fake;
+    });
+    test::FakeOnlineService &service = *servicePointer;
     const QByteArray settings = R"({"onlineServiceUrl":")" + service.address().toEncoded() + R"("})";
     test::writeFile(QDir(laptopHome).filePath(QStringLiteral("preferences.json")), settings);
     test::writeFile(QDir(desktopHome).filePath(QStringLiteral("preferences.json")), settings);
@@ -97,7 +125,7 @@ int main(int argc, char **argv)
 
     for (AppServices *computer : {laptop.get(), desktop.get()}) {
         computer->syncStateStore().update(computer->syncStateStore().value().withDestination(sync::SyncDestination::online));
-        test::await(computer->linkOnline(service.addCode(), computer == laptop.get() ? QStringLiteral("Laptop") : QStringLiteral("Desktop")));
+        test::await(computer->linkOnline(onService([&service] { return service.addCode(); }), computer == laptop.get() ? QStringLiteral("Laptop") : QStringLiteral("Desktop")));
     }
     std::vector<double> roundTrips;
     for (int run = 0; run < runs; ++run) {
@@ -111,11 +139,54 @@ int main(int argc, char **argv)
         roundTrips.push_back(timedSync(*laptop, sync::SyncOutcome::uploaded) + timedSync(*desktop, sync::SyncOutcome::downloaded));
     }
 
+    // Sync pressed in the settings: the online tile's button, the run, its message.
+    {
+        bench::applyTheme();
+        test::TestWindow window({1000, 800});
+        Providers providers(*laptop);
+        auto *rows = new ui::settings::SyncDestinationRows(providers);
+        auto *layout = new QVBoxLayout(&window.window);
+        layout->addWidget(rows);
+        window.show();
+        QPushButton *press = rows->onlineTile()->syncButton();
+        ui::MessageArea &messages = ui::MessageArea::of(&window.window);
+        std::vector<double> presses;
+        bench::UiBlockMonitor monitor;
+        for (int run = 0; run < runs; ++run) {
+            laptop->syncStateStore().update(laptop->syncStateStore().value().copyWith({.dirty = true}));
+            QEventLoop loop;
+            const QMetaObject::Connection shown =
+                QObject::connect(&messages, &ui::MessageArea::messageShown, &loop, &QEventLoop::quit);
+            QTimer::singleShot(120000, &loop, [] { qFatal("sync_bench: no message after Sync"); });
+            QElapsedTimer timer;
+            monitor.start();
+            timer.start();
+            QTest::mouseClick(press, Qt::LeftButton);
+            loop.exec();
+            presses.push_back(double(timer.nsecsElapsed()) / 1e6);
+            monitor.stop();
+            QObject::disconnect(shown);
+            if (messages.text() != QStringLiteral("Archive saved to Kelvara Online."))
+                qFatal("sync_bench: Sync said %s", qPrintable(messages.text()));
+            QTest::qWait(50);
+        }
+        bench::report("sync_now_ms", bench::median(presses), "ms");
+        bench::report("sync_max_ui_block_ms", monitor.longestMs(), "ms");
+        bench::report("sync_max_ui_busy_ms", monitor.longestBusyMs(), "ms");
+        delete rows;
+    }
+
     bench::report("sync_folder_upload_ms", bench::median(uploads), "ms");
     bench::report("sync_folder_download_ms", bench::median(downloads), "ms");
     bench::report("sync_pack_ms", packMs, "ms");
     bench::report("sync_online_round_trip_ms", bench::median(roundTrips), "ms");
     std::fprintf(stderr, "(archive %.1f MB, %.1f MB gzipped)\n", double(QFileInfo(snapshot).size()) / 1e6,
-                double(service.archive.body.size()) / 1e6);
+                double(onService([&service] { return service.archive.body.size(); })) / 1e6);
+    onService([servicePointer] {
+        delete servicePointer;
+        return 0;
+    });
+    serviceThread.quit();
+    serviceThread.wait();
     return 0;
 }
