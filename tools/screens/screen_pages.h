@@ -16,6 +16,9 @@ class Providers;
 namespace kelvara::ui {
 class KelvaraApp;
 }
+namespace kelvara::test {
+class FakeOnlineService;
+}
 
 // The pages that `make screens` renders besides the home page's destinations (which it renders
 // all by itself). The storage views are listed in screen_pages.cpp; every other group of screens
@@ -63,5 +66,9 @@ public:
 
 // Every page, each group's in the order given, the groups by their first page's name.
 QList<ScreenPage> screenPages();
+
+// The local fake of the online service the screens' program talks to; made at first use, before
+// the service graph, whose address setting it becomes.
+test::FakeOnlineService &screenOnlineService();
 
 } // namespace kelvara::tools

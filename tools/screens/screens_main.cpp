@@ -26,6 +26,8 @@
 #include "providers.h"
 #include "screen_grab.h"
 #include "screen_pages.h"
+#include "support/fake_online_service.h"
+#include "support/memory_secure_storage.h"
 #include "ui/app_fonts.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
@@ -230,7 +232,10 @@ int main(int argc, char **argv)
 
     for (const QString &file : ui::loadApplicationFonts())
         qWarning("The font %s could not be loaded", qPrintable(file));
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
+    // The online screens talk to a local fake, with the device token in memory.
+    qputenv("KELVARA_ONLINE_URL", tools::screenOnlineService().address().toEncoded());
+    const std::unique_ptr<AppServices> services =
+        AppServices::initialize(home.path(), std::make_shared<test::MemorySecureStorage>());
     PreferencesStore &preferences = services->preferencesStore();
     test::await(preferences.update(preferences.value().copyWith({.languageCode = LanguageChoice{QStringLiteral("en")}})));
     Providers providers(*services);

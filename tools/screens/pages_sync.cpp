@@ -1,0 +1,193 @@
+// The synchronisation's screens against a local fake of the online service: the settings' sync
+// section (not linked, linked, folder set or not), the link dialog with an error, pairing valid
+// and expired, the devices page, the conflict question and the overview's sync card.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app_services.h"
+#include "data/archive/archive_database.h"
+#include "providers.h"
+#include "screen_pages.h"
+#include "support/fake_online_service.h"
+#include "support/test_support.h"
+#include "sync/sync_state_store.h"
+#include "ui/home/home_page.h"
+#include "ui/overview/overview_page.h"
+#include "ui/overview/sync_card.h"
+#include "ui/online/link_dialog.h"
+#include "ui/online/pairing_dialog.h"
+#include "ui/routes.h"
+#include "ui/shared/dialog_host.h"
+
+namespace kelvara::tools {
+
+test::FakeOnlineService &screenOnlineService()
+{
+    static test::FakeOnlineService *service = [] {
+        auto *fake = new test::FakeOnlineService;
+        fake->accountName = QStringLiteral("Anna");
+        fake->quotaBytes = qint64(100) << 20;
+        fake->uploadsToday = 3;
+        fake->maxDevices = 50;
+        if (!fake->listen())
+            qFatal("the fake online service cannot listen");
+        return fake;
+    }();
+    return *service;
+}
+
+namespace {
+
+using sync::SyncDestination;
+
+sync::SyncStateStore &store(ScreenContext &c)
+{
+    return c.providers.services().syncStateStore();
+}
+
+// This computer linked to the fake's account ("Anna"), with a laptop beside it.
+void link(ScreenContext &c)
+{
+    test::FakeOnlineService &service = screenOnlineService();
+    if (!store(c).value().onlineDeviceId) {
+        test::await(c.providers.services().linkOnline(service.addCode(), QStringLiteral("Desk")));
+        service.archive.revision = 0;
+    }
+    if (service.devices.size() < 2) {
+        service.addDevice(QStringLiteral("Anna's laptop"));
+        service.devices.last().platform = QStringLiteral("macos");
+        service.devices.last().appVersion = QStringLiteral("1.1.1+5");
+        service.devices.last().lastSeen = QDateTime::currentDateTime().addDays(-2);
+    }
+}
+
+// Unlinked at the service too, so that the devices page lists each computer once.
+void unlink(ScreenContext &c)
+{
+    if (store(c).value().onlineDeviceId)
+        test::await(c.providers.services().unlinkOnline(true));
+}
+
+// The overview scrolled to its sync card.
+void showSyncCard(ScreenContext &c)
+{
+    auto *overview = qobject_cast<ui::OverviewPage *>(static_cast<ui::HomePage *>(c.home())->currentPage());
+    if (overview && overview->syncCard())
+        overview->scrollArea()->ensureWidgetVisible(overview->syncCard(), 0, 120);
+}
+
+void setState(ScreenContext &c, SyncDestination destination, bool dirty, const std::optional<QString> &folder = {})
+{
+    sync::SyncState state = store(c).value().withDestination(destination);
+    if (folder)
+        state = state.withFolder(*folder);
+    state.dirty = dirty;
+    state.lastSyncAt = QDateTime::currentDateTime().addSecs(-3600);
+    store(c).update(state);
+}
+
+// Waits for a dialog's answer from the local fake; a picture without it still gets taken.
+template<class Condition>
+void waitUntil(Condition condition, int timeoutMs)
+{
+    if (!QTest::qWaitFor(condition, timeoutMs))
+        qWarning("the online screen did not settle in time");
+}
+
+void openSettings(ScreenContext &c)
+{
+    static_cast<ui::HomePage *>(c.home())->setDestination(ui::HomeDestination::settings);
+}
+
+const ScreenPageGroup pages({
+    {QStringLiteral("sync-settings-not-linked"),
+     [](ScreenContext &c) {
+         unlink(c);
+         setState(c, SyncDestination::online, false);
+         openSettings(c);
+     }},
+    {QStringLiteral("sync-settings-linked"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, true);
+         openSettings(c);
+     }},
+    {QStringLiteral("sync-settings-folder-none"),
+     [](ScreenContext &c) {
+         sync::SyncState state = store(c).value().withDestination(SyncDestination::folder);
+         state.folderPath.reset();
+         store(c).update(state);
+         openSettings(c);
+     }},
+    {QStringLiteral("sync-settings-folder"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, false, QStringLiteral("/home/anna/Dropbox"));
+         openSettings(c);
+     }},
+    {QStringLiteral("online-link-error"),
+     [](ScreenContext &c) {
+         unlink(c);
+         setState(c, SyncDestination::online, false);
+         ui::routes::showOnlineLinkDialog(c.home(), c.providers, QStringLiteral("ABCD-EFGH-JKMN"));
+         if (auto *dialog = qobject_cast<ui::online::OnlineLinkDialog *>(ui::DialogHost::of(c.home()).top())) {
+             QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
+             waitUntil([dialog] { return !dialog->isBusy(); }, 5000);
+         }
+     }},
+    {QStringLiteral("online-pairing"),
+     [](ScreenContext &c) {
+         link(c);
+         auto *dialog = new ui::online::PairingDialog(c.providers);
+         ui::showDialog(c.home(), dialog);
+         waitUntil([dialog] { return dialog->code().has_value(); }, 5000);
+     }},
+    {QStringLiteral("online-pairing-expired"),
+     [](ScreenContext &c) {
+         link(c);
+         auto *dialog = new ui::online::PairingDialog(c.providers, [] { return QDateTime::currentDateTime().addSecs(660); });
+         ui::showDialog(c.home(), dialog);
+         waitUntil([dialog] { return dialog->code().has_value(); }, 5000);
+     }},
+    {QStringLiteral("online-devices"),
+     [](ScreenContext &c) {
+         link(c);
+         ui::routes::openOnlineDevices(c.home(), c.providers);
+     }},
+    {QStringLiteral("sync-conflict"),
+     [](ScreenContext &c) {
+         link(c);
+         // The service holds a newer copy from the laptop while this computer has changes.
+         test::FakeOnlineService &service = screenOnlineService();
+         service.archive.revision = 3;
+         service.archive.archiveId = QStringLiteral("demo-archive");
+         service.archive.schema = archive::ArchiveDatabase::schemaVersion;
+         service.archive.device = QStringLiteral("Anna's laptop");
+         service.archive.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+         sync::SyncState state = store(c).value().withDestination(SyncDestination::online);
+         state.dirty = true;
+         state.lastRevision = 2;
+         state.lastArchiveId = QStringLiteral("demo-archive");
+         store(c).update(state);
+         ui::routes::runSync(c.home(), c.providers, ui::routes::SyncMode::user);
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, 5000);
+         service.archive.revision = 0;
+     }},
+    {QStringLiteral("sync-card-pending"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, true);
+         showSyncCard(c);
+     }},
+    {QStringLiteral("sync-card-clean"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, false);
+         showSyncCard(c);
+     }},
+});
+
+} // namespace
+
+} // namespace kelvara::tools
