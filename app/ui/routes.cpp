@@ -18,6 +18,7 @@
 #include "ui/online/link_dialog.h"
 #include "ui/placement/placement_page.h"
 #include "ui/quick_add/quick_add_panel.h"
+#include "ui/recognition/photo_batch_page.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/sets/set_detail_page.h"
@@ -108,9 +109,9 @@ void openPhotoFinder(QWidget *context, Providers &providers)
     where_is::findPartFromPhoto(context, providers);
 }
 
-void openPhotoBatch(QWidget *context, Providers &, const std::optional<QString> &, bool)
+void openPhotoBatch(QWidget *context, Providers &providers, const std::optional<QString> &placeId, bool wanted)
 {
-    standInPage(context, QStringLiteral("burst_mode"), &L::photoBatchOpen);
+    pushPage(context, new recognition::PhotoBatchPage(providers, placeId, wanted));
 }
 
 // --- panels and dialogs ---

@@ -13,6 +13,7 @@
 #include "ui/grid/grid_controls.h"
 #include "ui/home/app_fixture.h"
 #include "ui/quick_add/quick_add_panel.h"
+#include "ui/recognition/photo_batch_page.h"
 #include "ui/routes.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/chip_strip.h"
@@ -813,7 +814,10 @@ void TestQuickAddPanel::burstOpensTheBatchAndCloses()
     QTest::mouseClick(f.panel->finder()->burstButton(), Qt::LeftButton);
     QTRY_VERIFY(f.closed.isFinished());
     QTRY_VERIFY(!f.topDialog());
-    QCOMPARE(f.topPage(), QStringLiteral("Continuous entry from photos"));
+    auto *batch = qobject_cast<ui::recognition::PhotoBatchPage *>(Navigator::of(f.home()).top());
+    QVERIFY(batch);
+    QVERIFY(batch->isWanted());
+    QCOMPARE(batch->topBar()->title(), QStringLiteral("Continuous entry · Add to wanted list"));
 }
 
 void TestQuickAddPanel::cameraStepsAsideForTheRecognition()

@@ -1,0 +1,563 @@
+// The photo batch page over a real archive, a small real catalogue and a local fake of the
+// recognition service, driven with real input: files recognised one after another into drafts,
+// adding (capacity, failures, double clicks, wanted mode, a pinned place), "Undo last" against the
+// archive's history, and the queue with its review written in one undoable change.
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include "data/archive/archive_repository.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/recognition/batch_item_editor.h"
+#include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/photo_batch_page.h"
+#include "ui/recognition/recognition_fixture.h"
+#include "ui/recognition/viewfinder.h"
+#include "ui/routes.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/bottom_sheet.h"
+#include "ui/shared/clamped_label.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/list_tile.h"
+#include "ui/shared/location_dropdown.h"
+#include "ui/shared/navigator.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/shared/top_bar.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::recognition;
+using kelvara::recognition::PhotoBatchItemPtr;
+
+namespace {
+
+// An answer naming one part, in BrickLink red unless told otherwise.
+QByteArray answerFor(const QString &partNum, bool withColor = true)
+{
+    const QString colors = withColor ? QStringLiteral(R"([{"id":"5","name":"Red","score":0.7}])") : QStringLiteral("[]");
+    return QStringLiteral(R"({"items":[{"id":"%1","name":"%1","type":"part","score":0.9}],"colors":%2})")
+        .arg(partNum, colors)
+        .toUtf8();
+}
+
+struct BatchFixture : test::RecognitionFixture
+{
+    PhotoBatchPage *page = nullptr;
+
+    bool open(std::optional<QString> place = std::nullopt, bool wanted = false)
+    {
+        if (!ready())
+            return false;
+        routes::openPhotoBatch(home(), *providers, place, wanted);
+        page = qobject_cast<PhotoBatchPage *>(Navigator::of(app.get()).top());
+        return page && QTest::qWaitFor([this] { return page->isVisible(); });
+    }
+
+    // `count` files chosen at once.
+    void choose(int count)
+    {
+        picker.files.clear();
+        for (int i = 0; i < count; ++i)
+            picker.files.append(photoPath);
+        QTest::mouseClick(page->fileAction(), Qt::LeftButton);
+    }
+
+    bool waitDraft(const PhotoBatchItemPtr &other = {})
+    {
+        return QTest::qWaitFor([&] { return page->draft() && page->draft() != other && !page->isRecognizing(); }, 10000);
+    }
+
+    // One photo of `partNum` into the queue.
+    bool scan(const QString &partNum, bool withColor = true)
+    {
+        fake.setAnswer(answerFor(partNum, withColor));
+        const qint64 pieces = kelvara::recognition::photoBatchPieces(page->queue());
+        choose(1);
+        return QTest::qWaitFor([&] { return kelvara::recognition::photoBatchPieces(page->queue()) == pieces + 1; }, 10000);
+    }
+
+    void switchMode(int index)
+    {
+        QTest::mouseClick(page->modeSwitch(), Qt::LeftButton, {}, page->modeSwitch()->segmentCenter(index));
+    }
+
+    // Clicks the check box of review row `index` once the rows made anew are laid out.
+    bool clickCheck(int index)
+    {
+        if (!QTest::qWaitFor([&] {
+                return page->reviewChecks().size() > index && page->reviewChecks()[index]->isVisible()
+                    && page->reviewChecks()[index]->mapTo(page, QPoint()).y() > 0;
+            }))
+            return false;
+        QTest::mouseClick(page->reviewChecks()[index], Qt::LeftButton);
+        return true;
+    }
+
+    QList<archive::Lot> lots() const { return providers->lotsProvider().valueOr({}); }
+    Dialog *topDialog() const { return DialogHost::of(app.get()).top(); }
+    QString placeOf(const QString &name) const
+    {
+        return test::await(repo().addLocation({.kind = archive::LocationKind::box, .name = name}));
+    }
+};
+
+} // namespace
+
+class TestPhotoBatchPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Five files: the first is the draft, the others wait; every Add or Skip brings the next, and
+    // the next draft starts from the condition just added.
+    void fiveFilesComeOneAfterAnother()
+    {
+        BatchFixture f;
+        QVERIFY(f.open());
+        QCOMPARE(f.page->topBar()->title(), QStringLiteral("Continuous entry"));
+        f.choose(5);
+        QVERIFY(f.waitDraft());
+        QCOMPARE(f.picker.asked, QList<bool>{true});
+        QVERIFY(f.page->pendingLabel()->isVisible());
+        QCOMPARE(f.page->pendingLabel()->text(), QStringLiteral("4 more photos to recognize"));
+        QCOMPARE(f.page->draft()->part().partNum, QStringLiteral("3001"));
+        QCOMPARE(f.page->draft()->condition, QStringLiteral("N"));
+
+        // Used, then added: the next draft is used too.
+        grid::SegmentedSwitch *conditions = f.page->draftEditor()->conditionSwitch();
+        QTest::mouseClick(conditions, Qt::LeftButton, {}, conditions->segmentCenter(1));
+        QCOMPARE(f.page->draft()->condition, QStringLiteral("U"));
+        PhotoBatchItemPtr first = f.page->draft();
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(first));
+        QTRY_COMPARE(f.lots().size(), 1);
+        QCOMPARE(f.lots().constFirst().condition, QStringLiteral("U"));
+        QCOMPARE(f.page->draft()->condition, QStringLiteral("U"));
+        QCOMPARE(f.page->pendingLabel()->text(), QStringLiteral("3 more photos to recognize"));
+        QVERIFY(f.page->sessionBar()->isVisible());
+        QCOMPARE(f.page->sessionLabel()->text(), QStringLiteral("1 part added"));
+        QCOMPARE(f.page->recentColorIds().constFirst(), test::catalogRed);
+
+        const PhotoBatchItemPtr second = f.page->draft();
+        QTest::mouseClick(f.page->skipButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(second));
+        QCOMPARE(f.page->pendingLabel()->text(), QStringLiteral("2 more photos to recognize"));
+        const PhotoBatchItemPtr third = f.page->draft();
+        QTest::mouseClick(f.page->skipButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(third));
+        QCOMPARE(f.page->pendingLabel()->text(), QStringLiteral("1 more photo to recognize"));
+        const PhotoBatchItemPtr fourth = f.page->draft();
+        QTest::mouseClick(f.page->skipButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(fourth));
+        QVERIFY(!f.page->pendingLabel()->isVisible());
+        QTest::mouseClick(f.page->skipButton(), Qt::LeftButton);
+        QVERIFY(!f.page->draft());
+        QVERIFY(f.page->hintLabel()->isVisible());
+        QCOMPARE(f.fake.uploads().size(), 5);
+        QCOMPARE(f.lots().size(), 1);
+    }
+
+    void addNeedsAColourAndPieces_data()
+    {
+        QTest::addColumn<bool>("withColor");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("ready") << true << QStringLiteral("2") << true;
+        QTest::newRow("no pieces") << true << QStringLiteral("0") << false;
+        // 3001 comes in two colours: without a recognised colour none is chosen.
+        QTest::newRow("no colour") << false << QStringLiteral("2") << false;
+    }
+    void addNeedsAColourAndPieces()
+    {
+        QFETCH(bool, withColor);
+        QFETCH(QString, quantity);
+        QFETCH(bool, enabled);
+        BatchFixture f;
+        f.fake.setAnswer(answerFor(QStringLiteral("3001"), withColor));
+        QVERIFY(f.open());
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        QLineEdit *field = f.page->draftEditor()->quantityField()->lineEdit();
+        field->selectAll();
+        QTest::keyClicks(field, quantity);
+        QCOMPARE(f.page->addButton()->isEnabled(), enabled);
+        // Enter in the quantity field adds only a ready draft.
+        QTest::keyClick(field, Qt::Key_Return);
+        if (enabled)
+            QTRY_COMPARE(f.lots().size(), 1);
+        test::settle(100);
+        QCOMPARE(f.lots().size(), enabled ? 1 : 0);
+    }
+
+    // Wanted mode: condition "X", no place, no capacity question, a wanted item written.
+    void wantedModeAddsWantedItems()
+    {
+        BatchFixture f;
+        QVERIFY(f.open(std::nullopt, true));
+        QCOMPARE(f.page->topBar()->title(), QStringLiteral("Continuous entry · Add to wanted list"));
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        QCOMPARE(f.page->draft()->condition, QStringLiteral("X"));
+        QVERIFY(!f.page->draftEditor()->locationDropdown());
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.providers->wantedProvider().valueOr({}).size(), 1);
+        QCOMPARE(f.providers->wantedProvider().value()->constFirst().condition, QStringLiteral("X"));
+        QCOMPARE(f.repo().history().undoOp(), std::optional(archive::ArchiveOp::addWanted));
+        QVERIFY(f.lots().isEmpty());
+        QTRY_VERIFY(f.page->undoButton()->isEnabled());
+    }
+
+    // Opened for a place: every draft takes it, suggestions included, until the pin is released.
+    void aPinnedPlaceGoesToEveryDraft()
+    {
+        BatchFixture f;
+        const QString shelf = f.placeOf(QStringLiteral("Shelf"));
+        const QString other = f.placeOf(QStringLiteral("Other"));
+        // The part is already elsewhere: a suggestion would name that place.
+        test::await(f.repo().addStock(QStringLiteral("3001"), test::catalogRed, 1, QStringLiteral("N"), other));
+        QVERIFY(f.open(shelf));
+        f.choose(2);
+        QVERIFY(f.waitDraft());
+        QCOMPARE(f.page->draft()->locationId, std::optional(shelf));
+        QVERIFY(f.page->isPinned());
+        const PhotoBatchItemPtr first = f.page->draft();
+        QTest::mouseClick(f.page->skipButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(first));
+        QCOMPARE(f.page->draft()->locationId, std::optional(shelf));
+        QVERIFY(!f.page->draft()->locationSuggested);
+
+        // Released: the next draft gets the suggestion.
+        QTRY_VERIFY(f.page->draftEditor()->pinButton());
+        QTest::mouseClick(f.page->draftEditor()->pinButton(), Qt::LeftButton);
+        QVERIFY(!f.page->isPinned());
+        f.choose(1);
+        const PhotoBatchItemPtr second = f.page->draft();
+        QTest::mouseClick(f.page->skipButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(second));
+        QTRY_COMPARE(f.page->draft()->locationId, std::optional(other));
+        QVERIFY(f.page->draft()->locationSuggested);
+    }
+
+    void aRefusedCapacityQuestionWritesNothing()
+    {
+        BatchFixture f;
+        // 1 cm³ inside: three bricks of 2 x 4 do not fit.
+        const QString tiny = test::await(f.repo().addLocation(
+            {.kind = archive::LocationKind::box, .name = QStringLiteral("Tiny"), .innerSize = archive::InnerSize{10, 10, 10}}));
+        QVERIFY(f.open(tiny));
+        QVERIFY(QTest::qWaitFor([&] { return f.providers->occupancyProvider().isReady(); }, 30000));
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        QLineEdit *field = f.page->draftEditor()->quantityField()->lineEdit();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("3"));
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QVERIFY(f.page->isSaving());
+        QVERIFY(!f.page->addButton()->isEnabled());
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        QTest::mouseClick(qobject_cast<AlertDialog *>(f.topDialog())->buttons().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(!f.page->isSaving());
+        QVERIFY(f.page->draft());
+        QVERIFY(f.page->addButton()->isEnabled());
+        test::settle(100);
+        QVERIFY(f.lots().isEmpty());
+    }
+
+    // A write the database refuses says so, and the draft stays for another try.
+    void aFailedWriteShowsItsErrorAndKeepsTheDraft()
+    {
+        BatchFixture f;
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER no_insert BEFORE INSERT ON lots BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(f.open());
+        f.choose(2);
+        QVERIFY(f.waitDraft());
+        const PhotoBatchItemPtr draft = f.page->draft();
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.message().contains(QStringLiteral("database or disk is full")));
+        QTRY_VERIFY(!f.page->isSaving());
+        QCOMPARE(f.page->draft(), draft);
+        QVERIFY(f.page->addButton()->isEnabled());
+        QCOMPARE(f.page->pending().size(), 1);
+        QVERIFY(!f.page->sessionBar()->isVisible());
+    }
+
+    void aDoubleClickAddsOnce()
+    {
+        BatchFixture f;
+        QVERIFY(f.open());
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.lots().size(), 1);
+        QTRY_VERIFY(!f.page->isSaving());
+        test::settle(100);
+        QCOMPARE(f.lots().constFirst().quantity, 1);
+        QCOMPARE(f.repo().history().undoList().size(), 1);
+    }
+
+    // "Undo last" reaches only the page's own last addition.
+    void undoLastOnlyUndoesThePagesAddition_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("a move elsewhere") << QStringLiteral("move");
+        QTest::newRow("Ctrl+Z elsewhere") << QStringLiteral("undo");
+    }
+    void undoLastOnlyUndoesThePagesAddition()
+    {
+        QFETCH(QString, meanwhile);
+        BatchFixture f;
+        const QString box = f.placeOf(QStringLiteral("Box"));
+        f.addStock(7); // an older addition, not the page's
+        QVERIFY(f.open());
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f.page->draft());
+        QTRY_VERIFY(f.page->undoButton()->isEnabled());
+        QTRY_COMPARE(f.pieces(), 8);
+
+        if (meanwhile == QStringLiteral("move")) {
+            QStringList ids;
+            for (const archive::Lot &lot : f.lots())
+                ids << lot.id;
+            test::await(f.repo().moveLots(ids, box));
+            QTRY_VERIFY(!f.page->undoButton()->isEnabled());
+            return;
+        }
+        if (meanwhile == QStringLiteral("undo")) {
+            test::await(f.repo().undo());
+            QTRY_COMPARE(f.pieces(), 7);
+            QTRY_VERIFY(!f.page->undoButton()->isEnabled());
+            QTest::mouseClick(f.page->undoButton(), Qt::LeftButton);
+            test::settle(100);
+            QCOMPARE(f.pieces(), 7); // the older addition stays
+            return;
+        }
+        QTest::mouseClick(f.page->undoButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.pieces(), 7);
+        QTRY_VERIFY(!f.page->sessionBar()->isVisible());
+        QVERIFY(!f.page->undoButton()->isEnabled());
+    }
+
+    // The switch queues an untouched draft; a touched draft locks it.
+    void theModeSwitchQueuesAnUntouchedDraft()
+    {
+        BatchFixture f;
+        QVERIFY(f.open());
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        const PhotoBatchItemPtr draft = f.page->draft();
+        f.page->draftEditor()->quantityField()->lineEdit()->selectAll();
+        QTest::keyClicks(f.page->draftEditor()->quantityField()->lineEdit(), QStringLiteral("2"));
+        QVERIFY(f.page->draftTouched());
+        QVERIFY(!f.page->modeSwitch()->isEnabled());
+
+        // A photo taken meanwhile replaces the touched draft, unwritten.
+        QTRY_VERIFY(f.page->captureAction()->isVisible());
+        QTest::mouseClick(f.page->captureAction(), Qt::LeftButton);
+        QVERIFY(f.waitDraft(draft));
+        QVERIFY(!f.page->draftTouched());
+        QVERIFY(f.page->modeSwitch()->isEnabled());
+        const PhotoBatchItemPtr untouched = f.page->draft();
+        f.switchMode(1);
+        QCOMPARE(f.page->queue(), QList<PhotoBatchItemPtr>{untouched});
+        QVERIFY(!f.page->draft());
+        QTRY_VERIFY(f.page->reviewLater());
+        QVERIFY(f.page->finishButton()->isVisible());
+        QVERIFY(!f.page->modeSwitch()->isEnabled());
+        QVERIFY(f.lots().isEmpty());
+    }
+
+    // Three scans of one lot make one row of 3; a colourless row is counted and tinted.
+    void repeatedScansMergeInTheQueue()
+    {
+        BatchFixture f;
+        f.setPreferences({.photoBatchReviewLater = true});
+        QVERIFY(f.open());
+        QVERIFY(f.page->queueHint()->isVisible());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(f.scan(QStringLiteral("3001")));
+        QCOMPARE(f.page->queue().size(), 1);
+        QTRY_COMPARE(f.page->queueRows().size(), 1);
+        QCOMPARE(qobject_cast<QLabel *>(f.page->queueRows().constFirst()->trailing())->text(), QStringLiteral("× 3"));
+        QCOMPARE(f.page->finishButton()->text(), QStringLiteral("Done (3)"));
+        QVERIFY(!f.page->queueMissingLabel()->isVisible());
+
+        QVERIFY(f.scan(QStringLiteral("3001"), false));
+        QTRY_COMPARE(f.page->queueRows().size(), 2);
+        QVERIFY(f.page->queueMissingLabel()->isVisible());
+        QCOMPARE(f.page->queueMissingLabel()->text(), QStringLiteral("1 row without a color: tap it to choose one"));
+        QCOMPARE(f.page->finishButton()->text(), QStringLiteral("Done (4)"));
+    }
+
+    // The review: one unchecked entry of three, the place for all checked ones, and one write of
+    // the checked ones that one undo takes back.
+    void theReviewWritesTheCheckedEntriesInOneChange()
+    {
+        BatchFixture f;
+        const QString shelf = f.placeOf(QStringLiteral("Shelf"));
+        f.setPreferences({.photoBatchReviewLater = true});
+        QVERIFY(f.open());
+        QVERIFY(f.scan(QStringLiteral("3001")));
+        QVERIFY(f.scan(QStringLiteral("3003")));
+        QVERIFY(f.scan(QStringLiteral("3020")));
+        QCOMPARE(f.page->queue().size(), 3);
+        QTest::mouseClick(f.page->finishButton(), Qt::LeftButton);
+        QVERIFY(f.page->isReviewing());
+        QTRY_VERIFY(f.page->reviewScreen()->isVisible());
+        QTRY_VERIFY(f.page->camera()->isClosed());
+        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::Checked);
+
+        // Newest first: 3020, 3003, 3001; the 3003 row is unchecked.
+        QCOMPARE(f.page->reviewChecks().size(), 3);
+        const PhotoBatchItemPtr dropped = f.page->queue()[1];
+        QCOMPARE(dropped->part().partNum, QStringLiteral("3003"));
+        QVERIFY(f.clickCheck(1));
+        QCOMPARE(f.page->selectedCountLabel()->text(), QStringLiteral("2 of 3 selected"));
+        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(f.page->addSelectedButton()->text(), QStringLiteral("Add selected (2)"));
+
+        // A tap on the mixed box checks all; another unchecks all.
+        QTest::mouseClick(f.page->selectAllBox(), Qt::LeftButton);
+        QCOMPARE(f.page->selectedCountLabel()->text(), QStringLiteral("3 of 3 selected"));
+        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::Checked);
+        QTest::mouseClick(f.page->selectAllBox(), Qt::LeftButton);
+        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::Unchecked);
+        QVERIFY(!f.page->addSelectedButton()->isEnabled());
+        QVERIFY(!f.page->locationForAllButton()->isEnabled());
+        QTest::mouseClick(f.page->selectAllBox(), Qt::LeftButton);
+        QVERIFY(f.clickCheck(1));
+        QCOMPARE(f.page->selectedCountLabel()->text(), QStringLiteral("2 of 3 selected"));
+
+        // The place for all goes to the checked entries only.
+        QTest::mouseClick(f.page->locationForAllButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        auto *dialog = qobject_cast<AlertDialog *>(f.topDialog());
+        auto *dropdown = dialog->findChild<LocationDropdown *>();
+        QVERIFY(dropdown);
+        dropdown->comboBox()->setCurrentIndex(dropdown->comboBox()->findText(QStringLiteral("Shelf")));
+        QTest::mouseClick(dialog->buttons().constLast(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        for (const PhotoBatchItemPtr &item : f.page->queue())
+            QCOMPARE(item->locationId == std::optional(shelf), item != dropped);
+
+        // Back to the camera and here again: nothing is lost.
+        QTest::keyClick(f.page, Qt::Key_Escape);
+        QVERIFY(!f.page->isReviewing());
+        QCOMPARE(f.page->queue().size(), 3);
+        QCOMPARE(f.page->excluded().size(), 1);
+        QTest::mouseClick(f.page->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.page->reviewScreen()->isVisible());
+
+        const qsizetype changesBefore = f.repo().history().undoList().size();
+        QPointer<PhotoBatchPage> page = f.page;
+        QTest::mouseClick(f.page->addSelectedButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page);
+        QTRY_COMPARE(f.message(), QStringLiteral("Added 2 parts"));
+        QCOMPARE(f.repo().history().undoList().size(), changesBefore + 1);
+        QCOMPARE(f.repo().history().undoOp(), std::optional(archive::ArchiveOp::addStock));
+        QTRY_COMPARE(f.lots().size(), 2);
+        for (const archive::Lot &lot : f.lots()) {
+            QVERIFY(lot.partNum != QStringLiteral("3003"));
+            QCOMPARE(lot.locationId, std::optional(shelf));
+        }
+        test::await(f.repo().undo());
+        QTRY_VERIFY(f.lots().isEmpty());
+    }
+
+    // Leaving with a queue asks; Cancel stays, Discard writes nothing and leaves.
+    void leavingWithAQueueAsksFirst()
+    {
+        BatchFixture f;
+        f.setPreferences({.photoBatchReviewLater = true});
+        QVERIFY(f.open());
+        QVERIFY(f.scan(QStringLiteral("3001")));
+        QPointer<PhotoBatchPage> page = f.page;
+        QTest::mouseClick(f.page->topBar()->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        auto *question = qobject_cast<AlertDialog *>(f.topDialog());
+        QCOMPARE(question->titleLabel()->text(), QStringLiteral("Discard the recognized parts?"));
+        QTest::mouseClick(question->buttons().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        QVERIFY(page);
+        QCOMPARE(f.page->queue().size(), 1);
+
+        QTest::keyClick(f.page, Qt::Key_Escape);
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        QTest::mouseClick(qobject_cast<AlertDialog *>(f.topDialog())->buttons().constLast(), Qt::LeftButton);
+        QTRY_VERIFY(!page);
+        test::settle(100);
+        QVERIFY(f.lots().isEmpty());
+        QVERIFY(f.repo().history().undoList().isEmpty());
+    }
+
+    // A tap edits an entry in a sheet: Remove takes it out; an edit that makes it the same lot as
+    // another merges the two.
+    void editingAnEntryMergesOrRemovesIt()
+    {
+        BatchFixture f;
+        f.setPreferences({.photoBatchReviewLater = true});
+        QVERIFY(f.open());
+        QVERIFY(f.scan(QStringLiteral("3001")));
+        QVERIFY(f.scan(QStringLiteral("3001"), false));
+        QTRY_COMPARE(f.page->queueRows().size(), 2);
+        // The colourless one is the newest: give it red, and it joins the other.
+        QTest::mouseClick(f.page->queueRows().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<BottomSheet *>(f.topDialog()));
+        auto *editor = f.topDialog()->findChild<BatchItemEditor *>();
+        QVERIFY(editor);
+        editor->item()->chooseColor(test::catalogRed);
+        QTest::mouseClick(editor->actionButtons().constLast(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.page->queue().size(), 1);
+        QCOMPARE(f.page->queue().constFirst()->quantity, 2);
+
+        QTRY_COMPARE(f.page->queueRows().size(), 1);
+        QTest::mouseClick(f.page->queueRows().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<BottomSheet *>(f.topDialog()));
+        editor = f.topDialog()->findChild<BatchItemEditor *>();
+        QTest::mouseClick(editor->actionButtons().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        QVERIFY(f.page->queue().isEmpty());
+        QVERIFY(f.page->modeSwitch()->isEnabled());
+    }
+
+    void thePanelGoesBelowTheCameraWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("699") << 699 << false;
+        QTest::newRow("700") << 700 << true;
+    }
+    void thePanelGoesBelowTheCameraWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        BatchFixture f;
+        QVERIFY(f.open());
+        f.app->resize(width, 700);
+        QTRY_COMPARE(f.page->width(), width);
+        QCOMPARE(f.page->isSideBySide(), sideBySide);
+        if (sideBySide)
+            QCOMPARE(f.page->panel()->width(), 420);
+        else
+            QTRY_VERIFY(f.page->panel()->y() > f.page->viewfinder()->y());
+    }
+};
+
+QTEST_MAIN(TestPhotoBatchPage)
+#include "tst_photo_batch_page.moc"
