@@ -6,6 +6,11 @@
 // photo_page_result_ms: on the photo recognition page in a 1280 x 800 window, from choosing the
 // same JPEG file to its results drawn (the file read, the thumbnail, the recognition, the rows),
 // median of 10 runs after a warm-up.
+// photo_batch_50_ms: on the photo batch page in the confirm-at-the-end mode over an archive of
+// 20,000 lots, from choosing 50 files at once to the 50th photo's entry in the queue (each file
+// read, recognised by the fake service, joined with the catalogue and queued, one after
+// another); photo_batch_max_ui_block_ms: the longest the UI thread went without returning to
+// its event loop meanwhile (bench::UiBlockMonitor).
 #include <memory>
 
 #include <QApplication>
@@ -18,12 +23,15 @@
 #include "app_services.h"
 #include "bench_support.h"
 #include "l10n/localization_scope.h"
+#include "preferences_store.h"
 #include "providers.h"
+#include "recognition/photo_batch_item.h"
 #include "recognition/recognition_server.h"
 #include "support/fake_brickognize.h"
 #include "support/test_support.h"
 #include "ui/recognition/fake_camera.h"
 #include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/photo_batch_page.h"
 #include "ui/recognition/photo_picker.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
@@ -54,19 +62,16 @@ QByteArray cameraPhoto()
     return jpeg;
 }
 
-// Always the same file, at once.
-class OneFilePicker : public ui::recognition::PhotoFilePicker
+// Always the same files, at once.
+class FilesPicker : public ui::recognition::PhotoFilePicker
 {
 public:
-    explicit OneFilePicker(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QFuture<QStringList> pickImages(QWidget *, bool) override { return QtFuture::makeReadyFuture(QStringList{m_path}); }
-
-private:
-    QString m_path;
+    QStringList paths;
+    QFuture<QStringList> pickImages(QWidget *, bool) override { return QtFuture::makeReadyFuture(paths); }
 };
+
+constexpr int batchLots = 20000;
+constexpr int batchFiles = 50;
 
 } // namespace
 
@@ -78,6 +83,8 @@ int main(int argc, char **argv)
     if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
         qFatal("cannot link the catalogue");
     const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
+    // For the batch page at the end; the recognition alone never reads the archive.
+    bench::seedArchive(*services, batchLots);
     auto providers = std::make_unique<Providers>(*services);
 
     test::FakeBrickognize fake;
@@ -106,7 +113,8 @@ int main(int argc, char **argv)
     bench::applyTheme();
     const QString photoPath = home.filePath(photo.name);
     test::writeFile(photoPath, photo.bytes);
-    OneFilePicker picker(photoPath);
+    FilesPicker picker;
+    picker.paths = {photoPath};
     ui::recognition::setPhotoFilePicker(&picker);
     ui::recognition::FakeCameraSystem cameras;
     l10n::LocalizationScope scope;
@@ -131,6 +139,38 @@ int main(int argc, char **argv)
         };
         chooseAndDraw();
         bench::report("photo_page_result_ms", bench::medianMs(10, chooseAndDraw), "ms");
+    }
+
+    // The batch page over the large archive: 50 files chosen at once, confirm at the end.
+    PreferencesStore &store = services->preferencesStore();
+    PreferencesChange later;
+    later.photoBatchReviewLater = true;
+    test::await(store.update(store.value().copyWith(later)));
+    picker.paths.clear();
+    for (int i = 0; i < batchFiles; ++i) {
+        const QString path = home.filePath(QStringLiteral("IMG_%1.jpg").arg(i + 100));
+        test::writeFile(path, photo.bytes);
+        picker.paths.append(path);
+    }
+    {
+        QWidget window;
+        scope.attach(&window);
+        window.resize(1280, 800);
+        window.show();
+        auto *page = new ui::recognition::PhotoBatchPage(*providers, std::nullopt, false, cameras);
+        ui::pushPage(&window, page);
+        bench::waitUntil([&] { return providers->locationTreeProvider().isReady() && providers->colorsByIdProvider().isReady(); },
+                         "the place tree");
+        bench::UiBlockMonitor monitor;
+        QElapsedTimer timer;
+        monitor.start();
+        timer.start();
+        page->pickPhotos();
+        bench::waitUntil([&] { return recognition::photoBatchPieces(page->queue()) == batchFiles; }, "the queued photos");
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        monitor.stop();
+        bench::report("photo_batch_50_ms", elapsed, "ms");
+        bench::report("photo_batch_max_ui_block_ms", monitor.longestMs(), "ms");
     }
     ui::recognition::setPhotoFilePicker(nullptr);
     providers.reset();

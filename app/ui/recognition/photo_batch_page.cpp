@@ -285,7 +285,7 @@ QWidget *PhotoBatchPage::buildPanel()
     column->addWidget(m_recognizingLine);
 
     m_failureLine = hbox(m_panel, 8, &row);
-    row->addWidget(createSymbol(QStringLiteral("error"), ColorRole::error, 20, IconForm::outlined, m_failureLine), 0,
+    row->addWidget(createSymbol(QStringLiteral("warning"), ColorRole::error, 20, IconForm::outlined, m_failureLine), 0,
                    Qt::AlignTop);
     m_failure = new ClampedLabel(2, m_failureLine);
     setTextStyle(m_failure, TextRole::bodyMedium, ColorRole::error);
@@ -371,7 +371,7 @@ QWidget *PhotoBatchPage::buildPanel()
     m_queueMissing = createLabel(TextRole::bodyMedium, ColorRole::error, queueBox);
     queueColumn->addWidget(m_queueMissing);
     m_finish = new QPushButton(queueBox);
-    m_finish->setIcon(icon(QStringLiteral("done_all")));
+    m_finish->setIcon(icon(QStringLiteral("checklist")));
     styleButton(m_finish, ButtonKind::filled);
     queueColumn->addWidget(m_finish);
     connect(m_finish, &QPushButton::clicked, this, &PhotoBatchPage::finish);
@@ -421,7 +421,7 @@ QWidget *PhotoBatchPage::buildReviewScreen()
     m_selectedCount = createLabel(TextRole::bodyMedium, ColorRole::onSurface, headerRow);
     header->addWidget(m_selectedCount, 1);
     m_locationForAll = new QPushButton(headerRow);
-    m_locationForAll->setIcon(icon(QStringLiteral("place")));
+    m_locationForAll->setIcon(icon(QStringLiteral("location_on")));
     styleButton(m_locationForAll, ButtonKind::text);
     header->addWidget(m_locationForAll);
     inner->addWidget(headerRow);
@@ -1070,7 +1070,8 @@ QWidget *PhotoBatchPage::rowLine(const PhotoBatchItemPtr &item, int maxLines, bo
 void PhotoBatchPage::refreshRows()
 {
     // What the rows show; they are made again only when some of it changed.
-    QList<QVariant> basis{m_wanted};
+    // The review's rows (with their photos to decode) only while the review is shown.
+    QList<QVariant> basis{m_wanted, m_reviewing};
     for (const PhotoBatchItemPtr &item : m_queue)
         basis << QVariant::fromValue(quintptr(item.get())) << item->quantity << item->candidateIndex
               << item->colorId.value_or(-1) << item->locationId.value_or(QString()) << item->condition
@@ -1114,6 +1115,8 @@ void PhotoBatchPage::refreshRows()
         m_queueLayout->insertWidget(m_queueLayout->count() - 1, swipe);
         m_queueRows.append(swipe);
         m_queueTiles.append(tile);
+        if (!m_reviewing)
+            continue;
 
         // The review's row: the check box (the tile's leading views take no clicks), then the tile.
         const bool checked = !m_excluded.contains(item.get());
