@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -534,6 +535,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.topDialog());
         QVERIFY(f.page->queue().isEmpty());
         QVERIFY(f.page->modeSwitch()->isEnabled());
+    }
+
+    // A row dragged from its end past a third of its width goes; a short drag springs back.
+    void aSwipeRemovesAQueueRow()
+    {
+        BatchFixture f;
+        f.setPreferences({.photoBatchReviewLater = true});
+        QVERIFY(f.open());
+        QVERIFY(f.scan(QStringLiteral("3001")));
+        QVERIFY(f.scan(QStringLiteral("3003")));
+        QTRY_COMPARE(f.page->queueRows().size(), 2);
+        const auto swipe = [&](double share) {
+            // The press reaches the tile as a click would; the drag follows as moves with the
+            // button held, in the coordinates of the row around the tile, which stays put.
+            ListTile *tile = f.page->queueRows().constFirst();
+            QWidget *row = tile->parentWidget();
+            QTRY_VERIFY(row->isVisible() && row->width() > 100);
+            const QPoint start(row->width() - 20, row->height() / 2);
+            const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+                QMouseEvent event(type, QPointF(tile->mapFrom(row, at)), QPointF(row->mapToGlobal(at)), button, held, {});
+                QApplication::sendEvent(tile, &event);
+            };
+            send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            for (int step = 1; step <= 4; ++step)
+                send(QEvent::MouseMove, start - QPoint(int(row->width() * share * step / 4), 0), Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, start - QPoint(int(row->width() * share), 0), Qt::LeftButton, Qt::NoButton);
+        };
+        swipe(0.2);
+        test::settle(100);
+        QCOMPARE(f.page->queue().size(), 2);
+        QVERIFY(!f.topDialog()); // not a tap either
+        swipe(0.6);
+        QTRY_COMPARE(f.page->queue().size(), 1);
+        QCOMPARE(f.page->queue().constFirst()->part().partNum, QStringLiteral("3001"));
     }
 
     void thePanelGoesBelowTheCameraWhenNarrow_data()
