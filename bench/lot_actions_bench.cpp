@@ -29,11 +29,11 @@
 #include "ui/lots/lot_bulk_actions.h"
 #include "ui/lots/lot_editor_dialog.h"
 #include "ui/lots/lot_list_area.h"
-#include "ui/lots/selection_bar.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/image_loader.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/selection_bar.h"
 #include "ui/view_test_support.h"
 
 using namespace kelvara;
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     std::vector<double> moves;
     for (int run = 0; run < 5; ++run) {
         area->setSelection(selected);
-        QTest::mouseClick(area->selectionBar()->moveButton(), Qt::LeftButton);
+        QTest::mouseClick(area->selectionBar()->actionButton(), Qt::LeftButton);
         bench::waitUntil([&] { return qobject_cast<ui::lots::MoveLotsDialog *>(topDialog(&window)) != nullptr; }, "the move dialog");
         auto *dialog = qobject_cast<ui::lots::MoveLotsDialog *>(topDialog(&window));
         QComboBox *combo = dialog->chooser()->comboBox();

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QtMath>
-#include <QStyleOptionButton>
 
 #include "data/archive/archive_records.h"
 #include "ui/icons.h"
@@ -12,6 +11,7 @@
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/location_path.h"
+#include "ui/shared/painted_rows.h"
 #include "ui/shared/part_image.h"
 #include "ui/shared/part_pictures.h"
 #include "ui/theme/theme.h"
@@ -29,60 +29,6 @@ std::optional<QColor> stripOf(const InventoryRow &row)
     if (!row.color)
         return std::nullopt;
     return catalogColorValue(*row.color);
-}
-
-// One line of text, cut with an ellipsis at the end when it does not fit.
-void drawLine(QPainter &painter, const QRectF &rect, const QFont &font, const QColor &color, const QString &text,
-              Qt::Alignment alignment = Qt::AlignLeft)
-{
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, int(alignment | Qt::AlignVCenter), metrics.elidedText(text, Qt::ElideRight, rect.width()));
-}
-
-// A colour knob of `size` at the start of `line`, centred on it; the rest of the line after it.
-QRectF drawKnob(QPainter &painter, const QRectF &line, const InventoryRow &row, double size, const Theme &theme)
-{
-    KnobDrawing knob;
-    if (row.color)
-        knob.color = catalogColorValue(*row.color);
-    knob.transparent = row.color && row.color->isTrans;
-    knob.outline = theme.colors.outline();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(line.left(), line.center().y() - size / 2);
-    knob.paint(painter, QSizeF(size, size));
-    painter.restore();
-    return line.adjusted(size + lineIconGap, 0, 0, 0);
-}
-
-// A symbol of 14 at the start of `line`; the rest of the line after it.
-QRectF drawLineIcon(QPainter &painter, const QRectF &line, const QString &name, const QColor &color, double gap)
-{
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.drawPixmap(QPointF(line.left(), line.center().y() - lineIcon / 2.0),
-                       symbolPixmap(name, color, lineIcon, ratio));
-    return line.adjusted(lineIcon + gap, 0, 0, 0);
-}
-
-// The hover and keyboard-focus layer over `shape`.
-void drawStateLayer(QPainter &painter, const QStyleOptionViewItem &option, const QRectF &rect, double radius,
-                    bool focused, const Theme &theme)
-{
-    double opacity = 0;
-    if (option.state & QStyle::State_MouseOver)
-        opacity = 0.08;
-    if (focused)
-        opacity = 0.12;
-    if (opacity <= 0)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(theme.colors.onSurface(), opacity));
-    painter.drawRoundedRect(rect, radius, radius);
-    painter.restore();
 }
 
 QString displayColorLine(const InventoryRow &row)
@@ -119,20 +65,6 @@ void LotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->restore();
 }
 
-double LotDelegate::tickSize() const
-{
-    return m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_view);
-}
-
-void LotDelegate::paintTick(QPainter &painter, const QRectF &rect, bool checked) const
-{
-    QStyleOptionButton box;
-    box.initFrom(m_view);
-    box.rect = rect.toAlignedRect();
-    box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-    m_view->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, m_view);
-}
-
 void LotDelegate::paintTile(QPainter &painter, const QStyleOptionViewItem &option, int row) const
 {
     const Theme &theme = Theme::current();
@@ -146,7 +78,7 @@ void LotDelegate::paintTile(QPainter &painter, const QStyleOptionViewItem &optio
     if (selected)
         painter.fillRect(rect, lerpColor(theme.pageBackground(), theme.colors.primary(), 0.12));
     const bool focused = m_view->showsFocus() && m_view->currentIndex().row() == row;
-    drawStateLayer(painter, option, rect, 0, focused, theme);
+    drawRowStateLayer(painter, option, rect, 0, focused, theme);
     if (row + 1 < model.rowCount()) {
         painter.fillRect(QRectF(rect.left() + tileDividerStart, rect.bottom() - 1, rect.width() - tileDividerStart, 1),
                          theme.divider());
@@ -160,11 +92,11 @@ void LotDelegate::paintTile(QPainter &painter, const QStyleOptionViewItem &optio
     double trailingWidth = QFontMetricsF(quantityFont).horizontalAdvance(quantity);
     if (used)
         trailingWidth = qMax(trailingWidth, QFontMetricsF(usedFont).horizontalAdvance(m_view->usedText()));
-    const TileGeometry g = tileGeometry(rect, selectionMode, tickSize(), theme.text.style(TextRole::bodyLarge).lineHeight,
+    const TileGeometry g = tileGeometry(rect, selectionMode, tickBoxSize(m_view), theme.text.style(TextRole::bodyLarge).lineHeight,
                                         theme.text.style(TextRole::bodyMedium).lineHeight, qCeil(trailingWidth));
 
     if (selectionMode)
-        paintTick(painter, g.tick, selected);
+        drawTickBox(painter, m_view, g.tick, selected);
     const std::optional<QColor> strip = stripOf(lot);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap picture =
@@ -172,22 +104,23 @@ void LotDelegate::paintTile(QPainter &painter, const QStyleOptionViewItem &optio
     paintPartImage(painter, g.picture, picture, strip);
 
     const QColor secondary = theme.colors.onSurfaceVariant();
-    drawLine(painter, g.title, titleFont, selected ? theme.colors.primary() : theme.colors.onSurface(), lot.displayName());
-    drawLine(painter, drawKnob(painter, g.colorLine, lot, lineIcon, theme), lineFont, secondary, displayColorLine(lot));
-    const QRectF placeText = drawLineIcon(painter, g.placeLine, QStringLiteral("location_on"), theme.colors.outline(), lineIconGap);
+    drawTextLine(painter, g.title, titleFont, selected ? theme.colors.primary() : theme.colors.onSurface(), lot.displayName());
+    drawTextLine(painter, drawColorKnob(painter, g.colorLine, lot.color, lineIcon, theme), lineFont, secondary,
+                 displayColorLine(lot));
+    const QRectF placeText = drawLineSymbol(painter, g.placeLine, QStringLiteral("location_on"), theme.colors.outline(), lineIconGap);
     const QString path = lot.locationPath.value_or(QString());
     const QString place = path.isEmpty() ? m_view->noLocationText()
                                          : fitLocationPath(path, QFontMetricsF(lineFont), placeText.width());
-    drawLine(painter, placeText, lineFont, secondary, place);
+    drawTextLine(painter, placeText, lineFont, secondary, place);
 
     // The quantity, and "Used" below it, together in the middle of the row's height.
     const double quantityLine = theme.text.style(TextRole::titleLarge).lineHeight;
     const double usedLine = used ? theme.text.style(TextRole::labelSmall).lineHeight : 0;
     const double top = g.trailing.center().y() - (quantityLine + usedLine) / 2;
-    drawLine(painter, QRectF(g.trailing.left(), top, g.trailing.width(), quantityLine), quantityFont,
+    drawTextLine(painter, QRectF(g.trailing.left(), top, g.trailing.width(), quantityLine), quantityFont,
              selected ? theme.colors.primary() : theme.colors.onSurface(), quantity, Qt::AlignRight);
     if (used) {
-        drawLine(painter, QRectF(g.trailing.left(), top + quantityLine, g.trailing.width(), usedLine), usedFont, secondary,
+        drawTextLine(painter, QRectF(g.trailing.left(), top + quantityLine, g.trailing.width(), usedLine), usedFont, secondary,
                  m_view->usedText(), Qt::AlignRight);
     }
 }
@@ -215,7 +148,7 @@ void LotDelegate::paintCard(QPainter &painter, const QStyleOptionViewItem &optio
     }
     decoration.paint(painter, g.card);
     const bool focused = m_view->showsFocus() && m_view->currentIndex().row() == row;
-    drawStateLayer(painter, option, g.card, card.radius, focused, theme);
+    drawRowStateLayer(painter, option, g.card, card.radius, focused, theme);
 
     const std::optional<QColor> strip = stripOf(lot);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -238,7 +171,7 @@ void LotDelegate::paintCard(QPainter &painter, const QStyleOptionViewItem &optio
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.colors.primary());
     painter.drawRoundedRect(pill, pillHeight / 2, pillHeight / 2);
-    drawLine(painter, pill.adjusted(8, 0, -8, 0), pillFont, theme.colors.onPrimary(), quantity, Qt::AlignHCenter);
+    drawTextLine(painter, pill.adjusted(8, 0, -8, 0), pillFont, theme.colors.onPrimary(), quantity, Qt::AlignHCenter);
     if (lot.lot.condition == archive::condition::used) {
         const QFont usedFont = theme.text.font(TextRole::labelSmall);
         const double usedHeight = theme.text.style(TextRole::labelSmall).lineHeight + 2;
@@ -249,13 +182,13 @@ void LotDelegate::paintCard(QPainter &painter, const QStyleOptionViewItem &optio
             painter.setPen(Qt::NoPen);
             painter.setBrush(theme.colors.secondaryContainer());
             painter.drawRoundedRect(badge, 4, 4);
-            drawLine(painter, badge.adjusted(5, 0, -5, 0), usedFont, theme.colors.onSecondaryContainer(), m_view->usedText(),
+            drawTextLine(painter, badge.adjusted(5, 0, -5, 0), usedFont, theme.colors.onSecondaryContainer(), m_view->usedText(),
                      Qt::AlignHCenter);
         }
     }
     if (selectionMode) {
-        const double side = tickSize();
-        paintTick(painter, QRectF(g.pictureArea.left() + 4, g.pictureArea.bottom() - 4 - side, side, side), selected);
+        const double side = tickBoxSize(m_view);
+        drawTickBox(painter, m_view, QRectF(g.pictureArea.left() + 4, g.pictureArea.bottom() - 4 - side, side, side), selected);
     }
 
     // The name on at most two lines of 1.25 its size.
@@ -272,12 +205,12 @@ void LotDelegate::paintCard(QPainter &painter, const QStyleOptionViewItem &optio
 
     const QFont lineFont = theme.text.font(TextRole::bodySmall);
     const QColor secondary = theme.colors.onSurfaceVariant();
-    drawLine(painter, drawKnob(painter, g.colorLine, lot, 12, theme), lineFont, secondary, lot.colorName());
+    drawTextLine(painter, drawColorKnob(painter, g.colorLine, lot.color, 12, theme), lineFont, secondary, lot.colorName());
     const QString placeName = model.placeName(lot);
-    const QRectF placeText = drawLineIcon(painter, g.placeLine,
+    const QRectF placeText = drawLineSymbol(painter, g.placeLine,
                                           placeName.isEmpty() ? QStringLiteral("question_mark") : QStringLiteral("location_on"),
                                           secondary, 4);
-    drawLine(painter, placeText, lineFont, secondary, placeName.isEmpty() ? m_view->noLocationText() : placeName);
+    drawTextLine(painter, placeText, lineFont, secondary, placeName.isEmpty() ? m_view->noLocationText() : placeName);
 }
 
 } // namespace kelvara::ui::lots

@@ -28,8 +28,6 @@ public:
 private:
     void paintTile(QPainter &painter, const QStyleOptionViewItem &option, int row) const;
     void paintCard(QPainter &painter, const QStyleOptionViewItem &option, int row) const;
-    void paintTick(QPainter &painter, const QRectF &rect, bool checked) const;
-    double tickSize() const;
 
     LotListView *m_view;
     PartPictures *m_pictures;

@@ -16,7 +16,7 @@ constexpr double trailingGap = 16;
 } // namespace
 
 TileGeometry tileGeometry(const QRectF &rect, bool selectionMode, double tickSize, double titleLine, double line,
-                          double trailingWidth)
+                          double trailingWidth, int linesBelow)
 {
     TileGeometry g;
     double x = rect.left() + tileStart;
@@ -30,7 +30,7 @@ TileGeometry tileGeometry(const QRectF &rect, bool selectionMode, double tickSiz
     const double end = rect.right() - tileEnd;
     g.trailing = QRectF(end - trailingWidth, rect.top(), trailingWidth, rect.height());
     const double textEnd = std::max(x, g.trailing.left() - trailingGap);
-    const double textHeight = titleLine + 2 * line;
+    const double textHeight = titleLine + linesBelow * line;
     g.text = QRectF(x, middle - textHeight / 2, textEnd - x, textHeight);
     g.title = QRectF(x, g.text.top(), g.text.width(), titleLine);
     g.colorLine = QRectF(x, g.title.bottom(), g.text.width(), line);

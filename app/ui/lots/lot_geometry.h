@@ -30,10 +30,11 @@ struct TileGeometry
     QRectF trailing;
 };
 
-// `lineHeights`: of the title line and of each of the two lines below it. `trailingWidth`: the
-// wider of the quantity and "Used".
+// `titleLine` and `line`: the heights of the title line and of each line below it. `trailingWidth`:
+// the wider of the quantity and "Used". `linesBelow`: 2, or 1 for a tile without its last line
+// (the wanted list's), whose text is then centred as two lines.
 TileGeometry tileGeometry(const QRectF &rect, bool selectionMode, double tickSize, double titleLine, double line,
-                          double trailingWidth);
+                          double trailingWidth, int linesBelow = 2);
 
 // --- the grid ---
 

@@ -7,7 +7,7 @@
 #include "providers.h"
 #include "ui/lots/lot_bulk_actions.h"
 #include "ui/lots/lot_editor_dialog.h"
-#include "ui/lots/selection_bar.h"
+#include "ui/shared/selection_bar.h"
 #include "ui/routes.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
@@ -26,7 +26,7 @@ LotListArea::LotListArea(Providers &providers, QWidget *parent)
     m_summary->setWordWrap(false);
     m_summary->setContentsMargins(16, 8, 16, 8);
     column->addWidget(m_summary);
-    m_bar = new SelectionBar(this);
+    m_bar = new SelectionBar(QStringLiteral("drive_file_move"), &l10n::AppLocalizations::moveTo, this);
     m_bar->hide();
     column->addWidget(m_bar);
     m_view = new LotListView(this);
@@ -36,7 +36,7 @@ LotListArea::LotListArea(Providers &providers, QWidget *parent)
     connect(m_view, &LotListView::longPressed, this, &LotListArea::toggle);
     connect(m_bar, &SelectionBar::closeRequested, this, [this] { changeSelection(std::nullopt); });
     connect(m_bar, &SelectionBar::selectAllRequested, this, &LotListArea::selectAll);
-    connect(m_bar, &SelectionBar::moveRequested, this, &LotListArea::moveSelected);
+    connect(m_bar, &SelectionBar::actionRequested, this, &LotListArea::moveSelected);
     connect(m_bar, &SelectionBar::exportRequested, this, &LotListArea::exportSelected);
     connect(m_bar, &SelectionBar::deleteRequested, this, &LotListArea::deleteSelected);
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {

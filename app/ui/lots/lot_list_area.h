@@ -15,9 +15,11 @@ namespace kelvara::l10n {
 class AppLocalizations;
 }
 
-namespace kelvara::ui::lots {
-
+namespace kelvara::ui {
 class SelectionBar;
+}
+
+namespace kelvara::ui::lots {
 
 // The lots of a list with what acts on them: above the lots the summary "n lots · p pieces", or,
 // in selection mode, the selection bar. A tap opens the lot editor, or in selection mode ticks

@@ -1,8 +1,5 @@
 #include "ui/lots/lot_list_view.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "l10n/app_localizations.h"
@@ -10,38 +7,24 @@
 #include "ui/lots/lot_geometry.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
-#include "ui/shared/press_timing.h"
 
 namespace kelvara::ui::lots {
 
 LotListView::LotListView(QWidget *parent)
-    : QListView(parent)
+    : TapListView(listEndSpace, parent)
     , m_model(new LotListModel(this))
 {
     setModel(m_model);
     m_delegate = new LotDelegate(this);
     setItemDelegate(m_delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(false);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(true);
-    setMovement(QListView::Static);
-    setResizeMode(QListView::Adjust);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setFocusPolicy(Qt::StrongFocus);
-
-    m_longPress.setSingleShot(true);
-    m_longPress.setInterval(longPressDuration);
-    connect(&m_longPress, &QTimer::timeout, this, [this] {
-        const QString id = std::exchange(m_pressedId, QString());
-        if (!id.isEmpty())
-            Q_EMIT longPressed(id);
+    connect(this, &TapListView::rowTapped, this, [this](int row) {
+        if (row < m_model->rowCount())
+            Q_EMIT tapped(m_model->lotAt(row).lot.id);
+    });
+    connect(this, &TapListView::rowLongPressed, this, [this](int row) {
+        if (row < m_model->rowCount())
+            Q_EMIT longPressed(m_model->lotAt(row).lot.id);
     });
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
@@ -60,8 +43,7 @@ void LotListView::setLots(ShownLots lots)
     const QModelIndex current = currentIndex();
     const QString currentId = current.isValid() ? lotIdAt(current) : QString();
     m_model->setLots(std::move(lots));
-    m_pressedId.clear();
-    m_longPress.stop();
+    forgetPress();
     doItemsLayout();
     verticalScrollBar()->setValue(scrolled);
     if (!currentId.isEmpty()) {
@@ -117,82 +99,9 @@ void LotListView::arrange()
 
 void LotListView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
+    TapListView::resizeEvent(event);
     if (m_layout == LotLayout::grid && gridSize() != gridCellSize(viewport()->width()))
         setGridSize(gridCellSize(viewport()->width()));
-}
-
-void LotListView::updateGeometries()
-{
-    QListView::updateGeometries();
-    // Room below the last row, so that the floating add button never covers it; only when the
-    // rows scroll anyway (rows that fit would gain a scroll bar, lose width and lay out again).
-    QScrollBar *bar = verticalScrollBar();
-    if (bar->maximum() > 0)
-        bar->setRange(0, bar->maximum() + listEndSpace);
-}
-
-void LotListView::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QListView::mousePressEvent(event);
-    m_longPress.stop();
-    m_pressedId.clear();
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressedId = lotIdAt(indexAt(event->position().toPoint()));
-    m_pressAt = event->position().toPoint();
-    if (!m_pressedId.isEmpty())
-        m_longPress.start();
-}
-
-void LotListView::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    // A press that travels is no tap and no long press.
-    if (!m_pressedId.isEmpty()
-        && (event->position().toPoint() - m_pressAt).manhattanLength() > QApplication::startDragDistance()) {
-        m_pressedId.clear();
-        m_longPress.stop();
-    }
-}
-
-void LotListView::mouseReleaseEvent(QMouseEvent *event)
-{
-    QListView::mouseReleaseEvent(event);
-    m_longPress.stop();
-    const QString id = std::exchange(m_pressedId, QString());
-    if (event->button() == Qt::LeftButton && !id.isEmpty() && lotIdAt(indexAt(event->position().toPoint())) == id)
-        Q_EMIT tapped(id);
-}
-
-void LotListView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // The second press of a double click is a press like any other: a tap on its release.
-    mousePressEvent(event);
-}
-
-void LotListView::keyPressEvent(QKeyEvent *event)
-{
-    const QString id = lotIdAt(currentIndex());
-    if (!id.isEmpty() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        Q_EMIT tapped(id);
-        return;
-    }
-    if (!id.isEmpty() && event->key() == Qt::Key_Space) {
-        Q_EMIT longPressed(id);
-        return;
-    }
-    QListView::keyPressEvent(event);
-    m_keyboardFocus = true;
-}
-
-void LotListView::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (m_keyboardFocus && !currentIndex().isValid() && m_model->rowCount() > 0)
-        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
-    QListView::focusInEvent(event);
 }
 
 } // namespace kelvara::ui::lots

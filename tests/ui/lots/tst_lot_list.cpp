@@ -10,8 +10,8 @@
 #include "ui/lots/lot_bulk_actions.h"
 #include "ui/lots/lot_editor_dialog.h"
 #include "ui/lots/lot_list_area.h"
-#include "ui/lots/selection_bar.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/selection_bar.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -67,7 +67,7 @@ public:
     // dialog; the dialog's title.
     QString move(const QString &place)
     {
-        QTest::mouseClick(bar()->moveButton(), Qt::LeftButton);
+        QTest::mouseClick(bar()->actionButton(), Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return qobject_cast<MoveLotsDialog *>(f.dialog()) != nullptr; }, 5000))
             return QStringLiteral("no dialog");
         auto *dialog = qobject_cast<MoveLotsDialog *>(f.dialog());
@@ -116,7 +116,7 @@ void TestLotList::pressesSelectAndOpen()
     host.longPress(b);
     QCOMPARE(host.area->selection(), Selection(QSet<QString>{b}));
     QCOMPARE(host.header(), QStringLiteral("1 selected"));
-    QVERIFY(host.bar()->moveButton()->isEnabled());
+    QVERIFY(host.bar()->actionButton()->isEnabled());
     host.longPress(b);
     QCOMPARE(host.area->selection(), Selection());
     QVERIFY(host.area->summaryLabel()->isVisible());
@@ -136,7 +136,7 @@ void TestLotList::pressesSelectAndOpen()
     // The mode on with nothing ticked (the page's select button) keeps the actions off.
     host.area->setSelection(QSet<QString>());
     QCOMPARE(host.header(), QStringLiteral("0 selected"));
-    QVERIFY(!host.bar()->moveButton()->isEnabled());
+    QVERIFY(!host.bar()->actionButton()->isEnabled());
     QVERIFY(!host.bar()->exportButton()->isEnabled());
     QVERIFY(!host.bar()->deleteButton()->isEnabled());
     QVERIFY(host.bar()->selectAllButton()->isEnabled());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QLabel;
@@ -10,16 +12,20 @@ namespace kelvara::l10n {
 class AppLocalizations;
 }
 
-namespace kelvara::ui::lots {
+namespace kelvara::ui {
 
 // What a list shows in place of its summary while selection mode lasts, a row that wraps: close,
-// "n selected", "Select all", "Move to…", export and delete. Move, export and delete are off
-// while nothing is selected.
+// "n selected", "Select all", the list's own action as a tonal button ("Move to…" for lots,
+// "Received…" for the wanted list), export and delete. The last three are off while nothing is
+// selected.
 class SelectionBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SelectionBar(QWidget *parent = nullptr);
+    using ActionText = std::function<QString(const l10n::AppLocalizations &)>;
+
+    // `actionIcon` and `actionText`: the symbol and the label of the list's own action.
+    SelectionBar(const QString &actionIcon, ActionText actionText, QWidget *parent = nullptr);
 
     void setCount(int count);
     int count() const { return m_count; }
@@ -29,14 +35,14 @@ public:
     QToolButton *closeButton() const { return m_close; }
     QLabel *countLabel() const { return m_countLabel; }
     QPushButton *selectAllButton() const { return m_selectAll; }
-    QPushButton *moveButton() const { return m_move; }
+    QPushButton *actionButton() const { return m_action; }
     QToolButton *exportButton() const { return m_export; }
     QToolButton *deleteButton() const { return m_delete; }
 
 Q_SIGNALS:
     void closeRequested();
     void selectAllRequested();
-    void moveRequested();
+    void actionRequested();
     void exportRequested();
     void deleteRequested();
 
@@ -50,9 +56,10 @@ private:
     QToolButton *m_close;
     QLabel *m_countLabel;
     QPushButton *m_selectAll;
-    QPushButton *m_move;
+    ActionText m_actionText;
+    QPushButton *m_action;
     QToolButton *m_export;
     QToolButton *m_delete;
 };
 
-} // namespace kelvara::ui::lots
+} // namespace kelvara::ui

@@ -1,4 +1,4 @@
-#include "ui/lots/selection_bar.h"
+#include "ui/shared/selection_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +10,7 @@
 #include "ui/shared/language.h"
 #include "ui/theme/theme_widgets.h"
 
-namespace kelvara::ui::lots {
+namespace kelvara::ui {
 
 namespace {
 
@@ -24,8 +24,9 @@ QToolButton *iconButton(const QString &name, QWidget *parent)
 
 } // namespace
 
-SelectionBar::SelectionBar(QWidget *parent)
+SelectionBar::SelectionBar(const QString &actionIcon, ActionText actionText, QWidget *parent)
     : QWidget(parent)
+    , m_actionText(std::move(actionText))
 {
     auto *row = new FlowLayout(this, 8, 8);
     row->setContentsMargins(8, 4, 8, 4);
@@ -37,10 +38,10 @@ SelectionBar::SelectionBar(QWidget *parent)
     m_selectAll = new QPushButton(this);
     styleButton(m_selectAll, ButtonKind::text);
     row->addWidget(m_selectAll);
-    m_move = new QPushButton(this);
-    styleButton(m_move, ButtonKind::tonal);
-    m_move->setIcon(icon(QStringLiteral("drive_file_move")));
-    row->addWidget(m_move);
+    m_action = new QPushButton(this);
+    styleButton(m_action, ButtonKind::tonal);
+    m_action->setIcon(icon(actionIcon));
+    row->addWidget(m_action);
     m_export = iconButton(QStringLiteral("upload"), this);
     row->addWidget(m_export);
     m_delete = iconButton(QStringLiteral("delete"), this);
@@ -48,14 +49,14 @@ SelectionBar::SelectionBar(QWidget *parent)
 
     connect(m_close, &QToolButton::clicked, this, &SelectionBar::closeRequested);
     connect(m_selectAll, &QPushButton::clicked, this, &SelectionBar::selectAllRequested);
-    connect(m_move, &QPushButton::clicked, this, &SelectionBar::moveRequested);
+    connect(m_action, &QPushButton::clicked, this, &SelectionBar::actionRequested);
     connect(m_export, &QToolButton::clicked, this, &SelectionBar::exportRequested);
     connect(m_delete, &QToolButton::clicked, this, &SelectionBar::deleteRequested);
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_texts = &l;
         m_close->setToolTip(l.closeAction());
         m_selectAll->setText(l.selectAll());
-        m_move->setText(l.moveTo());
+        m_action->setText(m_actionText(l));
         m_export->setToolTip(l.export_());
         m_delete->setToolTip(l.deleteAction());
         refresh();
@@ -78,11 +79,11 @@ void SelectionBar::setActionsEnabled(bool enabled)
 void SelectionBar::refresh()
 {
     const bool any = m_count > 0 && m_actionsEnabled;
-    m_move->setEnabled(any);
+    m_action->setEnabled(any);
     m_export->setEnabled(any);
     m_delete->setEnabled(any);
     if (m_texts)
         m_countLabel->setText(m_texts->selectedCount(m_count));
 }
 
-} // namespace kelvara::ui::lots
+} // namespace kelvara::ui
