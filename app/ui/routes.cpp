@@ -25,6 +25,7 @@
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/placeholder_page.h"
+#include "ui/wanted/wanted_page.h"
 #include "ui/where_is/where_is_page.h"
 
 namespace kelvara::ui::routes {
@@ -55,9 +56,9 @@ void openPlacement(QWidget *context, Providers &providers)
     pushPage(context, new placement::PlacementPage(providers));
 }
 
-void openWantedList(QWidget *context, Providers &)
+void openWantedList(QWidget *context, Providers &providers)
 {
-    standInPage(context, QStringLiteral("shopping_cart"), &L::importToWanted);
+    pushPage(context, new wanted::WantedPage(providers));
 }
 
 void openInventory(QWidget *context, Providers &providers, const std::optional<QString> &placeId)

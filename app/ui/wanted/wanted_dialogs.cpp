@@ -1,0 +1,217 @@
+#include "ui/wanted/wanted_dialogs.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtMath>
+
+#include "l10n/app_localizations.h"
+#include "providers.h"
+#include "ui/grid/grid_controls.h"
+#include "ui/occupancy/capacity_check.h"
+#include "ui/shared/color_dot.h"
+#include "ui/shared/flow_layout.h"
+#include "ui/shared/formatting.h"
+#include "ui/shared/input_field.h"
+#include "ui/shared/language.h"
+#include "ui/shared/location_dropdown.h"
+#include "ui/shared/part_image.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
+#include "ui/wanted/wanted_rules.h"
+
+namespace kelvara::ui::wanted {
+
+namespace {
+
+constexpr int editorWidth = 440;
+constexpr int receiveWidth = 460;
+constexpr int quantityWidth = 200;
+
+// The editor's segments, in order, and the receive dialog's (New and Used).
+const QStringList editorConditions = {archive::condition::newPart, archive::condition::used, archive::condition::any};
+
+// The part's picture, its name and below it the colour and the part number.
+QWidget *rowView(const WantedRow &row)
+{
+    auto *view = new QWidget;
+    auto *layout = new QHBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    const std::optional<QColor> strip = row.color ? std::optional(catalogColorValue(*row.color)) : std::nullopt;
+    layout->addWidget(new PartImage(row.imageUrl(), 52, strip), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface, view);
+    name->setTextFormat(Qt::PlainText);
+    name->setText(row.displayName());
+    texts->addWidget(name);
+    auto *colorLine = new QHBoxLayout;
+    colorLine->setSpacing(6);
+    colorLine->addWidget(new ColorDot(row.color, 14), 0, Qt::AlignVCenter);
+    QLabel *color = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, view);
+    color->setTextFormat(Qt::PlainText);
+    color->setText(wantedColorLine(row));
+    colorLine->addWidget(color, 1);
+    texts->addLayout(colorLine);
+    texts->addStretch(1);
+    layout->addLayout(texts, 1);
+    return view;
+}
+
+} // namespace
+
+WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &row, QWidget *parent)
+    : WritingDialog(parent)
+    , m_providers(providers)
+    , m_row(row)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(rowView(row));
+
+    auto *amounts = new QWidget(content);
+    auto *amountsLayout = new FlowLayout(amounts, 16, 12);
+    amountsLayout->setContentsMargins(0, 0, 0, 0);
+    m_quantity = new QuantityField(amounts);
+    m_quantity->setFixedWidth(quantityWidth);
+    m_quantity->lineEdit()->setText(QString::number(row.item.quantity));
+    amountsLayout->addWidget(m_quantity);
+    m_condition = new grid::SegmentedSwitch(amounts);
+    amountsLayout->addWidget(m_condition);
+    column->addWidget(amounts);
+
+    m_notes = new QPlainTextEdit(content);
+    m_notes->setTabChangesFocus(true);
+    m_notes->setPlainText(row.item.notes);
+    const int twoLines = 2 * QFontMetrics(Theme::current().text.font(TextRole::bodyLarge)).lineSpacing()
+        + 2 * qCeil(m_notes->document()->documentMargin());
+    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(twoLines));
+    m_notesField = new InputField(m_notes, QString(), content);
+    column->addWidget(m_notesField);
+
+    setContent(content);
+    setContentWidth(editorWidth);
+    m_delete = addButton(QString(), ButtonKind::text);
+    m_cancel = addCancelButton(QString());
+    m_save = addButton(QString(), ButtonKind::filled);
+    connect(m_delete, &QPushButton::clicked, this, &WantedEditorDialog::deleteRow);
+    connect(m_save, &QPushButton::clicked, this, &WantedEditorDialog::save);
+    connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, &WantedEditorDialog::refresh);
+
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        setTitle(l.wantedEditTitle());
+        m_condition->setSegments({l.conditionNew(), l.conditionUsed(), l.conditionAny()});
+        m_notesField->setLabel(l.notes());
+        m_delete->setText(l.deleteAction());
+        m_cancel->setText(l.cancel());
+        m_save->setText(l.save());
+    });
+    const qsizetype segment = editorConditions.indexOf(row.item.condition);
+    m_condition->setSelected(segment < 0 ? int(editorConditions.size()) - 1 : int(segment));
+    m_quantity->lineEdit()->setFocus();
+    m_quantity->lineEdit()->selectAll();
+    refresh();
+}
+
+void WantedEditorDialog::refresh()
+{
+    const bool valid = typedQuantity(m_quantity->lineEdit()->text()).has_value();
+    m_quantity->setError(!valid);
+    m_save->setEnabled(valid && !isWriting());
+    m_delete->setEnabled(!isWriting());
+}
+
+void WantedEditorDialog::save()
+{
+    const std::optional<int> quantity = typedQuantity(m_quantity->lineEdit()->text());
+    if (isWriting() || !quantity)
+        return;
+    const QString condition = editorConditions.value(m_condition->selected(), archive::condition::any);
+    closeAfter(m_providers.archiveRepoProvider().current()->updateWanted(m_row.item.id, *quantity, condition,
+                                                                          m_notes->toPlainText().trimmed()));
+}
+
+void WantedEditorDialog::deleteRow()
+{
+    if (!isWriting())
+        closeAfter(m_providers.archiveRepoProvider().current()->deleteWanted({m_row.item.id}));
+}
+
+ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const archive::LocationTree &tree,
+                             QWidget *parent)
+    : WritingDialog(parent)
+    , m_providers(providers)
+    , m_rows(std::move(rows))
+{
+    setIcon(QStringLiteral("inbox"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_location = new LocationDropdown(tree, std::nullopt, content);
+    column->addWidget(m_location);
+    QLabel *conditionText = nullptr;
+    if (hasAnyCondition(m_rows)) {
+        conditionText = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, content);
+        column->addWidget(conditionText);
+        m_condition = new grid::SegmentedSwitch(content);
+        column->addWidget(m_condition, 0, Qt::AlignLeft);
+    }
+    setContent(content);
+    setContentWidth(receiveWidth);
+    m_cancel = addCancelButton(QString());
+    m_add = AlertDialog::addButton(QString(), ButtonKind::filled);
+    connect(m_add, &QPushButton::clicked, this, &ReceiveDialog::confirm);
+
+    onLanguageChanged(this, [this, conditionText](const l10n::AppLocalizations &l) {
+        setTitle(l.wantedReceiveTitle(int(m_rows.size())));
+        setMessage(l.wantedReceiveSummary(formatNumber(this, wantedPieces(m_rows))));
+        if (m_condition) {
+            conditionText->setText(l.wantedReceiveCondition());
+            m_condition->setSegments({l.conditionNew(), l.conditionUsed()});
+        }
+        m_cancel->setText(l.cancel());
+        m_add->setText(l.add());
+    });
+    refresh();
+}
+
+void ReceiveDialog::refresh()
+{
+    m_add->setEnabled(!isWriting());
+}
+
+void ReceiveDialog::confirm()
+{
+    if (isWriting())
+        return;
+    const std::optional<QString> place = m_location->value();
+    const QString anyCondition =
+        m_condition && m_condition->selected() == 1 ? archive::condition::used : archive::condition::newPart;
+    // Writing from the press on, through the capacity question: a second press asks, and books,
+    // nothing again.
+    closeAfterCheck(occupancy::confirmCapacity(this, m_providers, receiveChanges(m_rows, place)),
+                    [this, place, anyCondition] {
+                        return m_providers.archiveRepoProvider().current()->receiveWanted(
+                            wantedReceipts(m_rows, anyCondition), place);
+                    });
+}
+
+QFuture<QVariant> showWantedEditor(QWidget *context, Providers &providers, const WantedRow &row)
+{
+    return showDialog(context, new WantedEditorDialog(providers, row));
+}
+
+QFuture<QVariant> showReceiveDialog(QWidget *context, Providers &providers, const QList<WantedRow> &rows,
+                                    const archive::LocationTree &tree)
+{
+    return showDialog(context, new ReceiveDialog(providers, rows, tree));
+}
+
+} // namespace kelvara::ui::wanted

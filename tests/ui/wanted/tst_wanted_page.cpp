@@ -1,0 +1,489 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "ui/grid/grid_controls.h"
+#include "ui/lots/lots_fixture.h"
+#include "ui/shared/empty_state.h"
+#include "ui/shared/location_dropdown.h"
+#include "ui/shared/quantity_field.h"
+#include "ui/shared/selection_bar.h"
+#include "ui/shared/top_bar.h"
+#include "ui/wanted/wanted_dialogs.h"
+#include "ui/wanted/wanted_list_view.h"
+#include "ui/wanted/wanted_page.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using namespace kelvara::ui::wanted;
+
+namespace {
+
+// The wanted list page over a real archive (no catalogue: parts show their numbers, colours
+// "#" and their id), with helpers that act as the user does.
+class Page
+{
+public:
+    explicit Page(test::LotsFixture &f)
+        : f(f)
+    {
+    }
+
+    void open()
+    {
+        page = new WantedPage(*f.providers);
+        f.show(page);
+        QVERIFY(caughtUp());
+    }
+
+    // A wanted row; its id.
+    QString want(const QString &part, int color, qint64 quantity, const QString &condition = QStringLiteral("N"),
+                 const QString &notes = QString())
+    {
+        const qsizetype before = items().size();
+        test::await(f.repo().addWanted({{part, color, condition, notes, quantity}}));
+        const QList<archive::WantedItem> all = items();
+        if (all.size() == before)
+            qFatal("no new wanted row");
+        return all.first().id; // most recently changed first
+    }
+
+    QList<archive::WantedItem> items() const
+    {
+        return test::await(f.repo().database()->run([](db::Connection &c) {
+            return archive::selectRows<archive::WantedItem>(c, QStringLiteral("ORDER BY updated_at DESC, rowid DESC"));
+        }));
+    }
+    // Every wanted row as "part color condition xN [notes]", sorted.
+    QStringList wanted() const
+    {
+        QStringList texts;
+        for (const archive::WantedItem &item : items()) {
+            QString text = QStringLiteral("%1 %2 %3 x%4").arg(item.partNum).arg(item.colorId).arg(item.condition).arg(item.quantity);
+            if (!item.notes.isEmpty())
+                text += QStringLiteral(" [") + item.notes + u']';
+            texts << text;
+        }
+        texts.sort();
+        return texts;
+    }
+
+    // The page shows what the archive holds now.
+    bool caughtUp()
+    {
+        const qsizetype count = items().size();
+        return QTest::qWaitFor(
+            [&] {
+                const QList<WantedRow> *rows = f.providers->wantedRowsProvider().value();
+                return f.providers->wantedRowsProvider().isReady() && rows && rows->size() == count
+                    && page->currentBody() == (count == 0 ? static_cast<QWidget *>(page->emptyState()) : page->listBlock());
+            },
+            10000);
+    }
+
+    WantedListView *view() const { return page->listView(); }
+    SelectionBar *bar() const { return page->selectionBar(); }
+    QString header() const { return page->selection() ? bar()->countLabel()->text() : page->summaryLabel()->text(); }
+    QStringList shownIds() const { return view()->wantedModel()->shownIds(); }
+
+    void search(const QString &text)
+    {
+        page->searchField()->clear();
+        QTest::keyClicks(page->searchField(), text);
+    }
+    QPoint centreOf(const QString &id) const { return view()->rowRect(id).center(); }
+    void tap(const QString &id) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, centreOf(id)); }
+    void longPress(const QString &id)
+    {
+        const Selection before = page->selection();
+        QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, centreOf(id));
+        QVERIFY(QTest::qWaitFor([&] { return page->selection() != before; }, 5000));
+        QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, centreOf(id));
+    }
+
+    template<class D>
+    D *waitForDialog() const
+    {
+        D *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<D *>(f.dialog())) != nullptr; }, 10000))
+            return nullptr;
+        return dialog;
+    }
+
+    // Opens the receive dialog for the selection.
+    ReceiveDialog *openReceive()
+    {
+        QTest::mouseClick(bar()->actionButton(), Qt::LeftButton);
+        return waitForDialog<ReceiveDialog>();
+    }
+
+    static void choosePlace(ReceiveDialog *dialog, const QString &place)
+    {
+        QComboBox *combo = dialog->locationField()->comboBox();
+        combo->setCurrentIndex(combo->findText(place));
+        Q_EMIT combo->activated(combo->currentIndex());
+    }
+
+    test::LotsFixture &f;
+    WantedPage *page = nullptr;
+};
+
+} // namespace
+
+// The wanted list page, its editor and receiving, over a real archive with real input events.
+class TestWantedPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::English); }
+    void emptyListAndMenu();
+    void searchSummaryAndTiles();
+    void selectionUnderSearch();
+    void deleteAsksAndCancelKeeps();
+    void vanishedRowsLeaveTheSelection();
+    void editorMergesTrimsAndRefuses();
+    void editorDeleteIsUndone();
+    void receiveBooksTheRows();
+    void receiveTitlesAndCondition_data();
+    void receiveTitlesAndCondition();
+    void receiveRefusedOrFailedKeepsTheDialog();
+};
+
+void TestWantedPage::emptyListAndMenu()
+{
+    test::LotsFixture f;
+    Page p(f);
+    p.open();
+    QCOMPARE(p.page->topBar()->title(), QStringLiteral("Wanted list"));
+    QCOMPARE(p.page->currentBody(), p.page->emptyState());
+    QCOMPARE(p.page->emptyState()->titleLabel()->text(), QStringLiteral("Nothing to buy"));
+    QVERIFY(p.page->importAction()->isEnabled());
+    QVERIFY(!p.page->exportAction()->isEnabled());
+
+    p.want("3001", 4, 2);
+    QVERIFY(p.caughtUp());
+    QVERIFY(p.page->exportAction()->isEnabled());
+    QCOMPARE(p.page->importAction()->text(), QStringLiteral("Import file…"));
+    // The menu's entries: the import always, the export with rows.
+    QTest::mouseClick(p.page->menuButton(), Qt::LeftButton);
+    QTRY_VERIFY(p.page->menu()->isVisible());
+    p.page->menu()->close();
+}
+
+void TestWantedPage::searchSummaryAndTiles()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString five = p.want("3001", 4, 5);
+    const QString seven = p.want("3003", 1050, 7, "U", "<b>for the hall</b>");
+    f.stock("3003", 1050, 12, std::nullopt);
+    p.open();
+    QTRY_COMPARE(p.header(), QStringLiteral("2 rows, 12 pieces to buy"));
+
+    p.search(QStringLiteral("  3001 "));
+    QCOMPARE(p.shownIds(), QStringList{five});
+    QCOMPARE(p.header(), QStringLiteral("1 row, 5 pieces to buy"));
+    p.search(QStringLiteral("HALL #1050"));
+    QCOMPARE(p.shownIds(), QStringList{seven});
+    p.search(QStringLiteral("nothing"));
+    QCOMPARE(p.header(), QStringLiteral("0 rows, 0 pieces to buy"));
+    QVERIFY(p.page->noResultsState()->isVisible());
+    QCOMPARE(p.page->noResultsState()->titleLabel()->text(), QStringLiteral("No results"));
+    p.search(QStringLiteral("   "));
+    QCOMPARE(p.shownIds().size(), 2);
+
+    // A tile with pieces held or notes is three lines high, else two.
+    QTRY_COMPARE(p.view()->rowRect(seven).height(), int(WantedDelegate::tallTileHeight));
+    QCOMPARE(p.view()->rowRect(five).height(), int(WantedDelegate::shortTileHeight));
+}
+
+void TestWantedPage::selectionUnderSearch()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString a = p.want("3001", 4, 5);
+    const QString b = p.want("3001", 1, 2);
+    const QString c = p.want("3003", 4, 7);
+    const QString d = p.want("3004", 4, 1);
+    p.open();
+
+    // A long press starts the mode; "Select all" under a search takes only the rows shown.
+    p.longPress(d);
+    p.search(QStringLiteral("3001"));
+    QTest::mouseClick(p.bar()->selectAllButton(), Qt::LeftButton);
+    QCOMPARE(p.page->selection(), Selection(QSet<QString>{a, b, d}));
+    QCOMPARE(p.header(), QStringLiteral("3 selected"));
+    p.search(QString());
+    QCOMPARE(p.shownIds().size(), 4);
+    QVERIFY(!p.page->selection()->contains(c));
+
+    // In the mode a tap toggles; the last untick ends it.
+    p.tap(c);
+    p.tap(c);
+    p.tap(a);
+    p.tap(b);
+    QCOMPARE(p.page->selection(), Selection(QSet<QString>{d}));
+    p.tap(d);
+    QCOMPARE(p.page->selection(), Selection());
+    QVERIFY(p.page->summaryLabel()->isVisible());
+
+    // Rows selected, then hidden by a search, are received too; the mode then ends.
+    p.longPress(a);
+    p.tap(c);
+    p.search(QStringLiteral("3004"));
+    ReceiveDialog *dialog = p.openReceive();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Pieces received: 2 rows"));
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QTRY_COMPARE(p.page->selection(), Selection());
+    QCOMPARE(p.wanted(), (QStringList{"3001 1 N x2", "3004 4 N x1"}));
+    QCOMPARE(f.lots(), (QStringList{"3001 4 N @- x5", "3003 4 N @- x7"}));
+    QCOMPARE(f.message(), QString());
+}
+
+void TestWantedPage::deleteAsksAndCancelKeeps()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString a = p.want("3001", 4, 5);
+    const QString b = p.want("3003", 4, 7);
+    const QString c = p.want("3004", 4, 1);
+    const QString kept = p.want("3005", 4, 1);
+    p.open();
+    p.longPress(a);
+    p.tap(b);
+    p.tap(c);
+    p.search(QStringLiteral("3005"));
+
+    QTest::mouseClick(p.bar()->deleteButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.dialog() && f.dialog()->titleLabel()->text() == QStringLiteral("Delete 3 rows?"));
+    QTest::mouseClick(f.dialogButton(QStringLiteral("Cancel")), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.page->selection()->size(), 3);
+    QCOMPARE(p.items().size(), 4);
+
+    // Confirmed, the hidden selected rows go in one change and the mode ends.
+    const int before = f.changes();
+    QTest::mouseClick(p.bar()->deleteButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.dialogButton(QStringLiteral("Delete")));
+    QTest::mouseClick(f.dialogButton(QStringLiteral("Delete")), Qt::LeftButton);
+    QTRY_COMPARE(p.page->selection(), Selection());
+    QCOMPARE(p.wanted(), QStringList{"3005 4 N x1"});
+    QCOMPARE(f.changes(), before + 1);
+
+    // One row: the singular question.
+    p.search(QString());
+    QTRY_VERIFY(p.caughtUp());
+    p.longPress(kept);
+    QTest::mouseClick(p.bar()->deleteButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.dialog() && f.dialog()->titleLabel()->text() == QStringLiteral("Delete the row?"));
+    QTest::keyClick(f.dialog(), Qt::Key_Escape);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.page->selection(), Selection(QSet<QString>{kept}));
+}
+
+void TestWantedPage::vanishedRowsLeaveTheSelection()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString a = p.want("3001", 4, 5);
+    const QString b = p.want("3003", 4, 7);
+    p.open();
+    p.longPress(a);
+    p.tap(b);
+
+    // Gone elsewhere (another window, a sync): the count and the actions follow at once.
+    test::await(f.repo().deleteWanted({a}));
+    QTRY_COMPARE(p.page->selection(), Selection(QSet<QString>{b}));
+    QCOMPARE(p.header(), QStringLiteral("1 selected"));
+    test::await(f.repo().deleteWanted({b}));
+    QTRY_COMPARE(p.page->selection(), Selection());
+    QTRY_COMPARE(p.page->currentBody(), p.page->emptyState());
+}
+
+void TestWantedPage::editorMergesTrimsAndRefuses()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString used = p.want("3001", 4, 3, "U", "b");
+    const QString fresh = p.want("3001", 4, 2, "N", "a");
+    p.open();
+
+    p.tap(fresh);
+    auto *editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    QCOMPARE(editor->titleLabel()->text(), QStringLiteral("Wanted list row"));
+    QLineEdit *quantity = editor->quantityField()->lineEdit();
+    QCOMPARE(quantity->text(), QStringLiteral("2"));
+    // Save follows the typed quantity: nothing, 0 and more than 999,999 are refused alike.
+    for (const QString &text : {QString(), QStringLiteral("0"), QStringLiteral("1000000")}) {
+        quantity->selectAll();
+        QTest::keyClicks(quantity, text.isEmpty() ? QStringLiteral("\b") : text);
+        if (text.isEmpty())
+            quantity->clear();
+        QVERIFY2(!editor->saveButton()->isEnabled(), qPrintable(text));
+    }
+    // Enter in the field saves nothing.
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    QVERIFY(editor->saveButton()->isEnabled());
+    QTest::keyClick(quantity, Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(f.dialogCount(), 1);
+
+    // Turned Used beside a Used row: one row of 5, the notes joined once.
+    QTest::mouseClick(editor->conditionSwitch(), Qt::LeftButton, {}, editor->conditionSwitch()->segmentCenter(1));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.wanted(), QStringList{"3001 4 U x5 [b · a]"});
+
+    // Notes saved trimmed.
+    QVERIFY(p.caughtUp());
+    p.tap(used);
+    editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    editor->notesEdit()->clear();
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("  x  "));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.wanted(), QStringList{"3001 4 U x5 [x]"});
+}
+
+void TestWantedPage::editorDeleteIsUndone()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString row = p.want("3001", 4, 2, "X", "keep");
+    p.open();
+    p.tap(row);
+    auto *editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    // At once, without a question.
+    QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.items().size(), 0);
+    QTRY_COMPARE(p.page->currentBody(), p.page->emptyState());
+    f.undoByKey();
+    QTRY_COMPARE(p.wanted(), QStringList{"3001 4 X x2 [keep]"});
+    QVERIFY(p.caughtUp());
+}
+
+void TestWantedPage::receiveBooksTheRows()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString shelf = f.place(QStringLiteral("Shelf"));
+    f.stock("3001", 4, 10, shelf);
+    const QString a = p.want("3001", 4, 5, "N");
+    const QString b = p.want("3003", 4, 2, "X");
+    p.open();
+    p.longPress(a);
+    p.tap(b);
+
+    // At the place: the equal lot grows, the row wanted in any condition takes the one chosen.
+    ReceiveDialog *dialog = p.openReceive();
+    QVERIFY(dialog);
+    Page::choosePlace(dialog, QStringLiteral("Shelf"));
+    QTest::mouseClick(dialog->conditionSwitch(), Qt::LeftButton, {}, dialog->conditionSwitch()->segmentCenter(1));
+    const int before = f.changes();
+    // Pressed twice in a row, it books once.
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QTRY_COMPARE(p.page->selection(), Selection());
+    QCOMPARE(f.changes(), before + 1);
+    QCOMPARE(f.lots(), (QStringList{"3001 4 N @Shelf x15", "3003 4 U @Shelf x2"}));
+    QCOMPARE(p.items().size(), 0);
+}
+
+void TestWantedPage::receiveTitlesAndCondition_data()
+{
+    QTest::addColumn<QStringList>("conditions");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("asksCondition");
+    QTest::addColumn<QStringList>("lots");
+    QTest::newRow("one row") << QStringList{"U"} << "Pieces received" << false << QStringList{"3001 4 U @- x1"};
+    QTest::newRow("three rows, none any")
+        << QStringList{"N", "U", "N"} << "Pieces received: 3 rows" << false
+        << QStringList{"3001 4 N @- x1", "3001 4 U @- x1", "3003 4 N @- x3"};
+    QTest::newRow("one any among three: New by default")
+        << QStringList{"N", "X", "U"} << "Pieces received: 3 rows" << true
+        << QStringList{"3001 4 N @- x1", "3002 4 N @- x2", "3003 4 U @- x3"};
+}
+
+void TestWantedPage::receiveTitlesAndCondition()
+{
+    QFETCH(QStringList, conditions);
+    QFETCH(QString, title);
+    QFETCH(bool, asksCondition);
+    QFETCH(QStringList, lots);
+    test::LotsFixture f;
+    Page p(f);
+    // Rows 3001, 3002, 3003 of 1, 2 and 3 pieces; the second 3001 when two share a part.
+    QStringList ids;
+    for (qsizetype i = 0; i < conditions.size(); ++i) {
+        const bool sharePart = conditions.size() == 3 && !asksCondition && i == 1;
+        ids << p.want(sharePart ? QStringLiteral("3001") : QStringLiteral("300%1").arg(i + 1), 4,
+                      sharePart ? 1 : i + 1, conditions.at(i));
+    }
+    p.open();
+    p.longPress(ids.first());
+    for (qsizetype i = 1; i < ids.size(); ++i)
+        p.tap(ids.at(i));
+    ReceiveDialog *dialog = p.openReceive();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->titleLabel()->text(), title);
+    QCOMPARE(dialog->conditionSwitch() != nullptr, asksCondition);
+    // "No location" is the first choice: the lots have no place.
+    QCOMPARE(dialog->locationField()->value(), std::nullopt);
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(f.lots(), lots);
+}
+
+void TestWantedPage::receiveRefusedOrFailedKeepsTheDialog()
+{
+    test::LotsFixture f;
+    Page p(f);
+    f.place(QStringLiteral("Small"), true);
+    const QString a = p.want("3001", 4, 20, "X");
+    p.open();
+    p.longPress(a);
+    ReceiveDialog *dialog = p.openReceive();
+    QVERIFY(dialog);
+    Page::choosePlace(dialog, QStringLiteral("Small"));
+    QTest::mouseClick(dialog->conditionSwitch(), Qt::LeftButton, {}, dialog->conditionSwitch()->segmentCenter(1));
+    const int before = f.changes();
+
+    // Twenty pieces do not fit: the question; cancelled, nothing is written and the choices stay.
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QVERIFY(!dialog->addButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(f.dialogButton(QStringLiteral("Continue anyway")) != nullptr, 10000);
+    QTest::mouseClick(f.dialogButton(QStringLiteral("Cancel")), Qt::LeftButton);
+    QTRY_COMPARE(f.dialog(), static_cast<AlertDialog *>(dialog));
+    QTRY_VERIFY(dialog->addButton()->isEnabled());
+    QCOMPARE(dialog->locationField()->comboBox()->currentText(), QStringLiteral("Small"));
+    QCOMPARE(dialog->conditionSwitch()->selected(), 1);
+    QCOMPARE(f.changes(), before);
+
+    // No place then, and a write the database refuses: its message, and Add works again.
+    Page::choosePlace(dialog, QStringLiteral("No location"));
+    f.failLotWrites("INSERT", "the disk is full");
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.message().contains(QStringLiteral("the disk is full")));
+    QTRY_VERIFY(dialog->addButton()->isEnabled());
+    QCOMPARE(f.dialog(), static_cast<AlertDialog *>(dialog));
+    QCOMPARE(p.items().size(), 1);
+    QCOMPARE(p.page->selection(), Selection(QSet<QString>{a}));
+    QCOMPARE(f.changes(), before);
+}
+
+QTEST_MAIN(TestWantedPage)
+#include "tst_wanted_page.moc"
