@@ -124,6 +124,14 @@ void buildDemoFolder(const QString &folder)
         item.partNum = element.first;
         item.colorId = element.second;
         item.quantity = 1 + random.below(20);
+        // Some of a part and colour held already, some with notes, in every condition.
+        if (i % 3 == 0) {
+            item.partNum = lots.at(i * 7).partNum;
+            item.colorId = lots.at(i * 7).colorId;
+        }
+        item.condition = QList<QString>{condition::any, condition::newPart, condition::used}.at(i % 3);
+        if (i % 4 == 1)
+            item.notes = i % 8 == 1 ? QStringLiteral("For the castle gate") : QStringLiteral("Spare");
         item.createdAt = item.updatedAt = created.addDays(i);
         wanted.append(item);
     }

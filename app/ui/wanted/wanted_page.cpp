@@ -193,6 +193,7 @@ void WantedPage::showVisible()
     if (!m_rows)
         return;
     QList<qsizetype> visible = visibleWantedRows(*m_rows, m_search->text());
+    m_shown = summarizeWanted(*m_rows, visible);
     m_results->setCurrentWidget(visible.isEmpty() ? static_cast<QWidget *>(m_noResults) : m_view);
     m_view->setRows(m_rows, std::move(visible));
     refreshHeader();
@@ -207,8 +208,7 @@ void WantedPage::refreshHeader()
     if (!l10n::LocalizationScope::find(this) || !m_rows)
         return;
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
-    const WantedSummary summary = summarizeWanted(*m_rows, visibleWantedRows(*m_rows, m_search->text()));
-    m_summary->setText(l.wantedSummary(int(summary.rows), formatNumber(this, summary.pieces)));
+    m_summary->setText(l.wantedSummary(int(m_shown.rows), formatNumber(this, m_shown.pieces)));
 }
 
 void WantedPage::changeSelection(const Selection &selection)

@@ -7,6 +7,7 @@
 
 #include "read_models.h"
 #include "ui/shared/selection.h"
+#include "ui/wanted/wanted_rules.h"
 
 class QAction;
 class QLabel;
@@ -86,6 +87,8 @@ private:
     Providers &m_providers;
     Selection m_selection;
     std::shared_ptr<const QList<WantedRow>> m_rows;
+    // What the summary counts: the rows the search shows.
+    WantedSummary m_shown;
     bool m_acting = false;
     bool m_rebuildScheduled = false;
 

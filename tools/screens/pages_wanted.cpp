@@ -1,0 +1,66 @@
+#include "providers.h"
+#include "screen_pages.h"
+#include "support/test_support.h"
+#include "ui/shared/navigator.h"
+#include "ui/wanted/wanted_dialogs.h"
+#include "ui/wanted/wanted_page.h"
+
+namespace kelvara::tools {
+
+namespace {
+
+QList<WantedRow> rows(ScreenContext &c)
+{
+    return test::await(c.providers.wantedRowsProvider().awaitValue(c.home()));
+}
+
+ui::wanted::WantedPage *openPage(ScreenContext &c)
+{
+    auto *page = new ui::wanted::WantedPage(c.providers);
+    ui::pushPage(c.home(), page);
+    return page;
+}
+
+const ScreenPageGroup pages({
+    {QStringLiteral("wanted"), [](ScreenContext &c) { openPage(c); }},
+    {QStringLiteral("wanted-selection"),
+     [](ScreenContext &c) {
+         ui::wanted::WantedPage *page = openPage(c);
+         const QList<WantedRow> all = rows(c);
+         for (int i = 0; i < 3 && i < all.size(); ++i)
+             page->toggle(all.at(i * 2).item.id);
+     }},
+    {QStringLiteral("wanted-editor"),
+     [](ScreenContext &c) {
+         openPage(c);
+         const QList<WantedRow> all = rows(c);
+         // A row with notes, if any.
+         WantedRow shown = all.first();
+         for (const WantedRow &row : all) {
+             if (!row.item.notes.isEmpty()) {
+                 shown = row;
+                 break;
+             }
+         }
+         ui::wanted::showWantedEditor(c.home(), c.providers, shown);
+     }},
+    {QStringLiteral("wanted-receive"),
+     [](ScreenContext &c) {
+         openPage(c);
+         const archive::LocationTree tree = test::await(c.providers.locationTreeProvider().awaitValue(c.home()));
+         // Two rows and one wanted in any condition, whose condition the dialog asks.
+         const QList<WantedRow> all = rows(c);
+         QList<WantedRow> received = all.mid(0, 2);
+         for (const WantedRow &row : all) {
+             if (row.item.condition == archive::condition::any) {
+                 received.append(row);
+                 break;
+             }
+         }
+         ui::wanted::showReceiveDialog(c.home(), c.providers, received, tree);
+     }},
+});
+
+} // namespace
+
+} // namespace kelvara::tools
