@@ -5,22 +5,19 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QtMath>
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/routes.h"
-#include "ui/shared/color_dot.h"
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/message_area.h"
-#include "ui/shared/part_image.h"
+#include "ui/shared/part_header.h"
 #include "ui/shared/quantity_field.h"
-#include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::lots {
@@ -32,31 +29,6 @@ constexpr int quantityWidth = 200;
 // The condition switch's segments.
 constexpr int newSegment = 0;
 constexpr int usedSegment = 1;
-
-// The part's picture, its name and below it the colour and the part number.
-QWidget *titleView(const InventoryRow &row)
-{
-    auto *title = new QWidget;
-    auto *layout = new QHBoxLayout(title);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    layout->addWidget(new PartImage(row.imageUrl(), 56), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface, title);
-    name->setText(row.displayName());
-    texts->addWidget(name);
-    auto *colorLine = new QHBoxLayout;
-    colorLine->setSpacing(6);
-    colorLine->addWidget(new ColorDot(row.color, 14), 0, Qt::AlignVCenter);
-    QLabel *color = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, title);
-    color->setText(row.colorName() + QStringLiteral(" · ") + row.lot.partNum);
-    colorLine->addWidget(color, 1);
-    texts->addLayout(colorLine);
-    texts->addStretch(1);
-    layout->addLayout(texts, 1);
-    return title;
-}
 
 // A text button with a symbol.
 QPushButton *symbolButton(AlertDialog *dialog, const QString &iconName)
@@ -73,7 +45,8 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     , m_providers(providers)
     , m_row(row)
 {
-    setTitleWidget(titleView(row));
+    setTitleWidget(partHeader(row.imageUrl(), 56, std::nullopt, row.displayName(), row.color,
+                               row.colorName() + QStringLiteral(" · ") + row.lot.partNum));
 
     auto *content = new QWidget;
     m_column = new QVBoxLayout(content);
@@ -91,13 +64,7 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     amountsLayout->addWidget(m_condition);
     m_column->addWidget(amounts);
 
-    m_notes = new QPlainTextEdit(content);
-    m_notes->setTabChangesFocus(true);
-    m_notes->setPlainText(row.lot.notes);
-    // Room for two lines in the font the field gives it.
-    const int twoLines = 2 * QFontMetrics(Theme::current().text.font(TextRole::bodyLarge)).lineSpacing()
-        + 2 * qCeil(m_notes->document()->documentMargin());
-    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(twoLines));
+    m_notes = createNotesEditor(row.lot.notes, content);
     m_notesField = new InputField(m_notes, QString(), content);
     m_column->addWidget(m_notesField);
 

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QtMath>
 
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -354,6 +355,18 @@ void InputField::paintEvent(QPaintEvent *)
         painter.drawText(helper, Qt::AlignLeft | Qt::AlignTop,
                          smallMetrics.elidedText(m_helper, Qt::ElideRight, helper.width()));
     }
+}
+
+QPlainTextEdit *createNotesEditor(const QString &text, QWidget *parent)
+{
+    auto *notes = new QPlainTextEdit(parent);
+    notes->setTabChangesFocus(true);
+    notes->setPlainText(text);
+    // Room for two lines in the font the field gives it.
+    const int twoLines = 2 * QFontMetrics(Theme::current().text.font(TextRole::bodyLarge)).lineSpacing()
+        + 2 * qCeil(notes->document()->documentMargin());
+    notes->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(twoLines));
+    return notes;
 }
 
 } // namespace kelvara::ui

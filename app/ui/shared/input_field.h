@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPlainTextEdit;
+
 namespace kelvara::ui {
 
 // The theme's input field around an editor (a QLineEdit, QComboBox, QPlainTextEdit): the filled,
@@ -83,5 +85,9 @@ private:
     bool m_hovered = false;
     bool m_dense = false;
 };
+
+// The editor of a dialog's notes: plain text on several lines, two lines high, Tab moving the
+// focus on; put it in an InputField labelled "Notes".
+QPlainTextEdit *createNotesEditor(const QString &text, QWidget *parent = nullptr);
 
 } // namespace kelvara::ui

@@ -5,21 +5,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QtMath>
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
-#include "ui/shared/color_dot.h"
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
-#include "ui/shared/part_image.h"
+#include "ui/shared/part_header.h"
 #include "ui/shared/quantity_field.h"
-#include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 #include "ui/wanted/wanted_rules.h"
 
@@ -34,34 +31,6 @@ constexpr int quantityWidth = 200;
 // The editor's segments, in order, and the receive dialog's (New and Used).
 const QStringList editorConditions = {archive::condition::newPart, archive::condition::used, archive::condition::any};
 
-// The part's picture, its name and below it the colour and the part number.
-QWidget *rowView(const WantedRow &row)
-{
-    auto *view = new QWidget;
-    auto *layout = new QHBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    const std::optional<QColor> strip = row.color ? std::optional(catalogColorValue(*row.color)) : std::nullopt;
-    layout->addWidget(new PartImage(row.imageUrl(), 52, strip), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    QLabel *name = createLabel(TextRole::titleMedium, ColorRole::onSurface, view);
-    name->setTextFormat(Qt::PlainText);
-    name->setText(row.displayName());
-    texts->addWidget(name);
-    auto *colorLine = new QHBoxLayout;
-    colorLine->setSpacing(6);
-    colorLine->addWidget(new ColorDot(row.color, 14), 0, Qt::AlignVCenter);
-    QLabel *color = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, view);
-    color->setTextFormat(Qt::PlainText);
-    color->setText(wantedColorLine(row));
-    colorLine->addWidget(color, 1);
-    texts->addLayout(colorLine);
-    texts->addStretch(1);
-    layout->addLayout(texts, 1);
-    return view;
-}
-
 } // namespace
 
 WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &row, QWidget *parent)
@@ -73,7 +42,8 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(rowView(row));
+    const std::optional<QColor> strip = row.color ? std::optional(catalogColorValue(*row.color)) : std::nullopt;
+    column->addWidget(partHeader(row.imageUrl(), 52, strip, row.displayName(), row.color, wantedColorLine(row)));
 
     auto *amounts = new QWidget(content);
     auto *amountsLayout = new FlowLayout(amounts, 16, 12);
@@ -86,12 +56,7 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
     amountsLayout->addWidget(m_condition);
     column->addWidget(amounts);
 
-    m_notes = new QPlainTextEdit(content);
-    m_notes->setTabChangesFocus(true);
-    m_notes->setPlainText(row.item.notes);
-    const int twoLines = 2 * QFontMetrics(Theme::current().text.font(TextRole::bodyLarge)).lineSpacing()
-        + 2 * qCeil(m_notes->document()->documentMargin());
-    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(twoLines));
+    m_notes = createNotesEditor(row.item.notes, content);
     m_notesField = new InputField(m_notes, QString(), content);
     column->addWidget(m_notesField);
 
