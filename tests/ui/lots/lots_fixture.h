@@ -139,15 +139,27 @@ public:
     void undoByKey() { QTest::keyClick(&window.window, Qt::Key_Z, Qt::ControlModifier); }
 
     // Makes the archive's `event` ("UPDATE", "DELETE") on lots fail inside the database.
-    void failLotWrites(const char *event, const char *message)
+    void failLotWrites(const char *event, const char *message) { failWrites("lots", event, message); }
+
+    // The same on the table `table`, until dropFailures.
+    void failWrites(const char *table, const char *event, const char *message)
+    {
+        execute(QByteArray("CREATE TRIGGER refuse_") + table + "_" + event + " BEFORE " + event + " ON " + table
+                + " BEGIN SELECT RAISE(ABORT, '" + message + "'); END;");
+    }
+    void dropFailures(const char *table, const char *event)
+    {
+        execute(QByteArray("DROP TRIGGER refuse_") + table + "_" + event + ";");
+    }
+
+    // Runs `sql` on the archive file through a connection of its own.
+    void execute(const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
         const QString file = QDir(dir.filePath(QStringLiteral("support"))).filePath(QStringLiteral("kelvara.db"));
         QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
         // The providers may still be reading the archive.
         sqlite3_busy_timeout(db, 5000);
-        const QByteArray sql = QByteArray("CREATE TRIGGER refuse BEFORE ") + event + " ON lots BEGIN SELECT RAISE(ABORT, '"
-            + message + "'); END;";
         QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }

@@ -269,6 +269,17 @@ void TestWantedPage::deleteAsksAndCancelKeeps()
     QCOMPARE(p.page->selection()->size(), 3);
     QCOMPARE(p.items().size(), 4);
 
+    // A delete the database refuses: its message; the rows and the selection stay.
+    f.failWrites("wanted_items", "DELETE", "the archive is read-only");
+    QTest::mouseClick(p.bar()->deleteButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.dialogButton(QStringLiteral("Delete")));
+    QTest::mouseClick(f.dialogButton(QStringLiteral("Delete")), Qt::LeftButton);
+    QTRY_VERIFY(f.message().contains(QStringLiteral("the archive is read-only")));
+    QTRY_VERIFY(!p.page->isActing());
+    QCOMPARE(p.page->selection()->size(), 3);
+    QCOMPARE(p.items().size(), 4);
+    f.dropFailures("wanted_items", "DELETE");
+
     // Confirmed, the hidden selected rows go in one change and the mode ends.
     const int before = f.changes();
     QTest::mouseClick(p.bar()->deleteButton(), Qt::LeftButton);
@@ -365,6 +376,13 @@ void TestWantedPage::editorDeleteIsUndone()
     p.tap(row);
     auto *editor = p.waitForDialog<WantedEditorDialog>();
     QVERIFY(editor);
+    // A write the database refuses: its message, and the editor stays to try again.
+    f.failWrites("wanted_items", "DELETE", "the archive is read-only");
+    QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.message().contains(QStringLiteral("the archive is read-only")));
+    QTRY_VERIFY(editor->deleteButton()->isEnabled());
+    QCOMPARE(f.dialog(), static_cast<AlertDialog *>(editor));
+    f.dropFailures("wanted_items", "DELETE");
     // At once, without a question.
     QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
     QTRY_COMPARE(f.dialogCount(), 0);
