@@ -412,7 +412,8 @@ void SyncDestinationRows::refresh()
     m_choice->setSelected(online ? 0 : 1);
     // Without a service the online choice stays offered only while it is the current one.
     m_choice->segments().at(0)->setEnabled(serviceKnown || online);
-    m_unavailable->setVisible(!serviceKnown);
+    // Said once: the head above says it while no device is linked.
+    m_unavailable->setVisible(!serviceKnown && state.onlineDeviceId.has_value());
     m_online->setVisible(online && state.onlineDeviceId.has_value());
     m_folder->setVisible(!online);
 }

@@ -112,7 +112,8 @@ public:
     SegmentedChoice *destinationChoice() const { return m_choice; }
     OnlineDestinationTile *onlineTile() const { return m_online; }
     FolderDestinationTile *folderTile() const { return m_folder; }
-    // The line saying that no online service is configured; hidden when one is.
+    // The line saying that no online service is configured; hidden when one is, and while the
+    // head above says it.
     QLabel *unavailableLabel() const { return m_unavailable; }
 
 private:

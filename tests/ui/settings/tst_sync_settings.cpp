@@ -163,7 +163,7 @@ void TestSyncSettings::noServiceConfigured()
     screen.build();
     QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("No online service is configured."));
     QVERIFY(!screen.activation->enterCodeButton()->isVisible());
-    QVERIFY(screen.rows->unavailableLabel()->isVisible());
+    QVERIFY(!screen.rows->unavailableLabel()->isVisible()); // said once, by the head
     // Once the folder is chosen the online choice is no longer offered.
     screen.setDestination(sync::SyncDestination::folder);
     QVERIFY(!screen.rows->destinationChoice()->segments().at(0)->isEnabled());
