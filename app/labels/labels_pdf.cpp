@@ -147,7 +147,7 @@ QList<QImage> LabelPhotos::photosFor(const LabelData &label)
     return photos;
 }
 
-QByteArray writeLabelsPdf(const LabelsPdfInput &input)
+void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device)
 {
     const LabelLayout layout = input.settings.layout();
     const FontMetrics regularMetrics = FontMetrics::fromTrueType(input.fonts.regular);
@@ -157,27 +157,20 @@ QByteArray writeLabelsPdf(const LabelsPdfInput &input)
                                     rawFont(input.fonts.bold, boldMetrics), measure);
     LabelPhotos photos(input.pictures, input.settings.showImage);
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setTitle(input.title);
-    writer.setCreator(QStringLiteral("Kelvara"));
-    writer.setResolution(pdfResolution);
-    const LabelPageFormat format = labelPageFormat(input.settings);
-    if (!writer.setPageLayout(format.pageLayout()))
-        throw LabelsPdfError("The page format cannot be set");
-
     QPainter painter;
-    if (!painter.begin(&writer))
+    if (!painter.begin(&device))
         throw LabelsPdfError("The PDF document cannot be started");
+    const LabelPageFormat format = labelPageFormat(input.settings);
     const bool rotate = rotatesLabels(input.settings);
+    // Millimetres: the device has so many pixels per inch of 25.4 mm.
+    const double scaleX = device.logicalDpiX() / 25.4;
+    const double scaleY = device.logicalDpiY() / 25.4;
     const QList<QList<LabelSlot>> pages = labelPages(layout, int(input.labels.size()), input.startPosition);
     for (qsizetype page = 0; page < pages.size(); ++page) {
-        if (page > 0)
-            writer.newPage();
+        if (page > 0 && !device.newPage())
+            throw LabelsPdfError("The next page cannot be started");
         painter.resetTransform();
-        // Millimetres: the device has pdfResolution pixels per inch of 25.4 mm.
-        painter.scale(pdfResolution / 25.4, pdfResolution / 25.4);
+        painter.scale(scaleX, scaleY);
         if (rotate) {
             // A quarter turn counter-clockwise: the label's top edge along the page's left
             // edge, its text running upwards; the turned canvas centred on the turned page.
@@ -202,6 +195,19 @@ QByteArray writeLabelsPdf(const LabelsPdfInput &input)
     }
     if (!painter.end())
         throw LabelsPdfError("The PDF document cannot be finished");
+}
+
+QByteArray writeLabelsPdf(const LabelsPdfInput &input)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(input.title);
+    writer.setCreator(QStringLiteral("Kelvara"));
+    writer.setResolution(pdfResolution);
+    if (!writer.setPageLayout(labelPageFormat(input.settings).pageLayout()))
+        throw LabelsPdfError("The page format cannot be set");
+    paintLabels(input, writer);
     return tagFontSubsets(buffer.data());
 }
 

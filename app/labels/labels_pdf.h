@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QRectF>
 #include <QString>
 
@@ -99,6 +100,12 @@ class LabelsPdfError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Paints the labels document on `device` (a PDF writer, a printer), page after page, in
+// millimetres at the device's resolution from the top-left corner of its paper: the device's
+// page layout is the caller's, and its margins must be none. Throws LabelsPdfError when the
+// fonts cannot be read or the device refuses.
+void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device);
 
 // The bytes of the labels document. Works on any thread, on plain values; throws
 // LabelsPdfError when the document cannot be written.
