@@ -10,6 +10,7 @@
 #include "ui/exchange/exchange_actions.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_place.h"
+#include "ui/labels_page/labels_page.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/location_menu.h"
 #include "ui/locations/location_series_dialog.h"
@@ -71,9 +72,9 @@ void openInventory(QWidget *context, Providers &providers, const std::optional<Q
     });
 }
 
-void openLabels(QWidget *context, Providers &, const std::optional<QString> &)
+void openLabels(QWidget *context, Providers &providers, const std::optional<QString> &placeId)
 {
-    standInPage(context, QStringLiteral("qr_code"), &L::printLabels);
+    pushPage(context, new labels_page::LabelsPage(providers, placeId));
 }
 
 void openGrid(QWidget *context, Providers &providers, const QString &placeId, const std::optional<QString> &highlightId)

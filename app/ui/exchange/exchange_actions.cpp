@@ -102,17 +102,6 @@ WriteOutcome writeFile(const QString &path, const Writer &write)
     return outcome;
 }
 
-// Asks before a file is replaced that the save dialog did not ask about: it saw the name without
-// the extension that the export appends.
-QFuture<bool> confirmReplace(QWidget *context, const QString &path)
-{
-    const L &l = L::of(context);
-    return confirm(context, {.title = l.exportReplaceTitle(QFileInfo(path).fileName()),
-                             .message = l.exportReplaceMessage(),
-                             .confirmLabel = l.exportReplace(),
-                             .destructive = true});
-}
-
 // Asks where to save, then writes the text `write` makes there and says how it went.
 QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString &stem, Writer write)
 {
@@ -128,7 +117,7 @@ QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString
                       return nothing();
                   const QString path = exportPath(*chosen, extension);
                   const bool ask = path != *chosen && QFileInfo::exists(path);
-                  return (ask ? confirmReplace(context, path) : QtFuture::makeReadyFuture(true))
+                  return (ask ? confirmReplacingFile(context, path) : QtFuture::makeReadyFuture(true))
                       .then(context,
                             [context, path, write](bool replace) {
                                 if (!replace)

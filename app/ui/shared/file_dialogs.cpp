@@ -3,8 +3,12 @@
 #include <memory>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
+
+#include "l10n/app_localizations.h"
+#include "ui/shared/alert_dialog.h"
 
 namespace kelvara::ui {
 
@@ -114,6 +118,15 @@ QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFil
     dialog->setDefaultSuffix(request.defaultSuffix);
     dialog->selectFile(request.suggestedName);
     return oneFileOf(answerOf(context, dialog));
+}
+
+QFuture<bool> confirmReplacingFile(QWidget *context, const QString &path)
+{
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(context);
+    return confirm(context, {.title = l.exportReplaceTitle(QFileInfo(path).fileName()),
+                             .message = l.exportReplaceMessage(),
+                             .confirmLabel = l.exportReplace(),
+                             .destructive = true});
 }
 
 } // namespace kelvara::ui

@@ -63,4 +63,8 @@ QFuture<std::optional<QString>> chooseFolder(QWidget *context, const QString &ac
 // only on yes. The dialog's object name is "kelvaraSaveFileDialog".
 QFuture<std::optional<QString>> chooseFileToSave(QWidget *context, const SaveFileRequest &request);
 
+// Asks before `path` is replaced when the save dialog did not ask about it: it saw the name
+// without the extension that the caller appended. True on "Replace".
+QFuture<bool> confirmReplacingFile(QWidget *context, const QString &path);
+
 } // namespace kelvara::ui
