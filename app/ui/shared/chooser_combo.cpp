@@ -56,6 +56,11 @@ public:
 
 } // namespace
 
+QAbstractItemDelegate *createChooserDelegate(QObject *parent)
+{
+    return new ChooserDelegate(parent);
+}
+
 ChooserCombo::ChooserCombo(QWidget *parent)
     : QComboBox(parent)
 {

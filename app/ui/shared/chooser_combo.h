@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+class QAbstractItemDelegate;
+
 // A drop-down whose entries are a symbol at 18, 8 of gap and a one-line text cut with an
 // ellipsis, indented 16 per level (the place and kind choosers).
 namespace kelvara::ui {
@@ -35,5 +37,9 @@ private:
 
     ClosedText m_closedText;
 };
+
+// The delegate that draws the entries above (symbol, text, indent by ChooserCombo::depthRole), for
+// lists of places outside a drop-down.
+QAbstractItemDelegate *createChooserDelegate(QObject *parent);
 
 } // namespace kelvara::ui
