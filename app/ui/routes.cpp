@@ -1,6 +1,7 @@
 #include "ui/routes.h"
 
 #include "future_failure.h"
+#include <QBoxLayout>
 #include <QPointer>
 
 #include "l10n/app_localizations.h"
@@ -10,6 +11,7 @@
 #include "ui/exchange/exchange_actions.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_place.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/labels_page/labels_page.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/location_menu.h"
@@ -23,9 +25,10 @@
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/sets/set_detail_page.h"
+#include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
-#include "ui/shared/placeholder_page.h"
+#include "ui/shared/top_bar.h"
 #include "ui/wanted/wanted_page.h"
 #include "ui/where_is/where_is_page.h"
 
@@ -34,14 +37,6 @@ namespace kelvara::ui::routes {
 namespace {
 
 using L = l10n::AppLocalizations;
-using Title = PlaceholderPage::Title;
-
-// A page not built yet: its symbol and title over "Nothing to show yet.", on top; the future ends
-// when it is left.
-QFuture<void> standInPage(QWidget *context, const QString &icon, Title title)
-{
-    return pushPage(context, new PlaceholderPage(icon, std::move(title), PlaceholderPage::Bar::topBar));
-}
 
 } // namespace
 
@@ -64,12 +59,26 @@ void openWantedList(QWidget *context, Providers &providers)
 
 void openInventory(QWidget *context, Providers &providers, const std::optional<QString> &placeId)
 {
-    standInPage(context, QStringLiteral("inventory_2"), [&providers, placeId](const L &l) {
-        const archive::LocationTree *tree = providers.locationTreeProvider().value();
-        const archive::Location *place = placeId && tree ? (*tree)[*placeId] : nullptr;
-        // The catalogue's "Inventory", the same word in every language.
-        return place ? place->name : l.importToInventory();
-    });
+    if (placeId) {
+        pushPage(context, new inventory::InventoryPage(providers, placeId));
+        return;
+    }
+    // Every lot, as the home page shows them, under a bar of its own.
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new TopBar(page);
+    column->addWidget(bar);
+    column->addWidget(new inventory::InventoryPage(providers), 1);
+    // The catalogue's "Inventory", the same word in every language.
+    onLanguageChanged(bar, [bar](const L &l) { bar->setTitle(l.importToInventory()); });
+    pushPage(context, page);
+}
+
+QWidget *createInventoryPanel(Providers &providers, const QString &placeId, std::function<void()> onClose)
+{
+    return new inventory::InventoryPage(providers, placeId, std::move(onClose));
 }
 
 void openLabels(QWidget *context, Providers &providers, const std::optional<QString> &placeId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QFuture>
@@ -55,6 +56,9 @@ void openPlacement(QWidget *context, Providers &providers);
 void openWantedList(QWidget *context, Providers &providers);
 // The inventory of one place, or of everything without one.
 void openInventory(QWidget *context, Providers &providers, const std::optional<QString> &placeId);
+// The inventory of the place `placeId` as the body of the places page's side panel, made anew for
+// each place (a fresh search, sort, filters and selection); `onClose` closes the panel.
+QWidget *createInventoryPanel(Providers &providers, const QString &placeId, std::function<void()> onClose);
 // The labels of one place (and the places inside it), or of every place without one.
 void openLabels(QWidget *context, Providers &providers, const std::optional<QString> &placeId);
 // The grid page of the container `placeId`, with `highlightId` (a place in one of its cells)

@@ -5,6 +5,7 @@
 #include "ui/color_wheel/color_wheel_sheet.h"
 #include "ui/grid/grid_page.h"
 #include "ui/home/app_fixture.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/location_series_dialog.h"
 #include "ui/placement/placement_page.h"
@@ -89,6 +90,8 @@ struct RoutesFixture : test::AppFixture
             return QStringLiteral("grid %1 %2").arg(nameOf(grid->locationId()), nameOf(grid->highlightId()));
         if (qobject_cast<placement::PlacementPage *>(page))
             return QStringLiteral("placement");
+        if (auto *inventory = qobject_cast<inventory::InventoryPage *>(page))
+            return QStringLiteral("inventory ") + inventory->topBar()->title();
         if (auto *standIn = qobject_cast<PlaceholderPage *>(page))
             return QStringLiteral("stand-in ") + standIn->topBar()->title();
         return QStringLiteral("?");
@@ -117,7 +120,7 @@ void TestRoutes::roadOpensItsScreen_data()
     // The way up to the place in a cell is the grid page test's table.
     QTest::newRow("location view of a place inside a cell's place") << "location view" << "grid Cabinet Drawer";
     QTest::newRow("grid page of a container") << "grid" << "grid Cabinet -";
-    QTest::newRow("inventory of a place") << "inventory" << "stand-in Drawer";
+    QTest::newRow("inventory of a place") << "inventory" << "inventory Cabinet › Drawer";
     QTest::newRow("place editor") << "editor" << "editor Drawer";
     QTest::newRow("place editor for a new place") << "new place" << "editor new";
     QTest::newRow("series dialog") << "series" << "series";

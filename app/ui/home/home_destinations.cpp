@@ -1,6 +1,7 @@
 #include "ui/home/home_destinations.h"
 
 #include "l10n/app_localizations.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/locations/locations_page.h"
 #include "ui/overview/overview_page.h"
 #include "ui/sets/sets_page.h"
@@ -26,7 +27,7 @@ QWidget *createDestinationPage(HomeDestination destination, Providers &providers
     case HomeDestination::overview:
         return new OverviewPage(providers, hooks.openSettings);
     case HomeDestination::inventory:
-        return destinationStandIn(destination);
+        return new inventory::InventoryPage(providers);
     case HomeDestination::locations:
         return new locations::LocationsPage(providers);
     case HomeDestination::sets:

@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
+#include "ui/grid/grid_place.h"
 #include "ui/location_scene/location_scene.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_row_drag.h"
@@ -24,6 +25,7 @@
 #include "ui/locations/open_locations.h"
 #include "ui/locations/side_panel.h"
 #include "ui/locations/tree_row.h"
+#include "ui/routes.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/chip_strip.h"
@@ -117,10 +119,13 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
     m_scene->setMenuHandler([this](const archive::Location &place, const QPoint &global) { showMenuAt(place, global); });
     connect(m_panel, &LocationSidePanel::closeRequested, this, [this] { select(std::nullopt); });
     connect(m_panel, &LocationSidePanel::gridRequested, this, [this](const archive::Location &place) {
-        // The container whose grid holds the place, or the place's own grid.
+        // The container whose grid holds the place (or an ancestor), that cell highlighted; else
+        // the place's own grid.
         const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
-        const archive::Location *container = place.gridRows || !tree ? &place : (*tree)[place.parentId];
-        openGridPage(container ? *container : place);
+        if (const std::optional<grid::GridPlace> cell = tree ? grid::gridPlaceOf(*tree, place.id) : std::nullopt)
+            routes::openGrid(this, m_providers, cell->gridId, cell->cellId);
+        else
+            openGridPage(place);
     });
     connect(m_panel, &LocationSidePanel::addRequested, this, &LocationsPage::openQuickAdd);
 
@@ -290,9 +295,14 @@ void LocationsPage::relayout()
         m_panel->setFixedWidth(int(std::lround(*layout.panelWidth)));
         // The panel shows the place at once, not only after the next rebuild.
         const archive::Location &place = *(*tree)[*m_selectedId];
-        const archive::Location *parent = (*tree)[place.parentId];
-        const bool inGrid = place.cellRow.has_value() && parent && parent->gridRows;
+        const bool inGrid = grid::gridPlaceOf(*tree, place.id).has_value();
         m_panel->setPlace(place, tree->pathOf(place.id), place.gridRows.has_value() || inGrid);
+        // Each place gets an inventory of its own: a fresh search, sort, filters and selection.
+        if (!m_panel->body() || m_panel->bodyPlaceId() != place.id)
+            m_panel->setBody(routes::createInventoryPanel(m_providers, place.id, [this] { select(std::nullopt); }),
+                             place.id);
+    } else if (m_panel->body()) {
+        m_panel->setBody(nullptr, QString());
     }
     m_body->setMaxWidth(layout.bodyMaxWidth ? std::optional<int>(int(*layout.bodyMaxWidth)) : std::nullopt);
 

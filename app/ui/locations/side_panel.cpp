@@ -5,7 +5,6 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/icons.h"
-#include "ui/shared/empty_state.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_kinds.h"
 #include "ui/shared/location_path.h"
@@ -48,18 +47,24 @@ LocationSidePanel::LocationSidePanel(QWidget *parent)
     header->addWidget(m_close);
     column->addLayout(header);
     column->addWidget(createDivider(Qt::Horizontal, this));
-    auto *notice = new EmptyState(QStringLiteral("inventory_2"), QString());
-    column->addWidget(notice, 1);
 
-    onLanguageChanged(this, [this, notice](const l10n::AppLocalizations &l) {
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_grid->setToolTip(l.gridView());
         m_add->setToolTip(l.addPiecesHere());
         m_close->setToolTip(l.closeAction());
-        notice->setTitle(l.nothingYet());
     });
     connect(m_grid, &QToolButton::clicked, this, [this] { Q_EMIT gridRequested(m_place); });
     connect(m_add, &QToolButton::clicked, this, [this] { Q_EMIT addRequested(m_place); });
     connect(m_close, &QToolButton::clicked, this, &LocationSidePanel::closeRequested);
+}
+
+void LocationSidePanel::setBody(QWidget *body, const QString &placeId)
+{
+    delete m_body;
+    m_body = body;
+    m_bodyPlaceId = body ? placeId : QString();
+    if (body)
+        static_cast<QVBoxLayout *>(layout())->addWidget(body, 1);
 }
 
 void LocationSidePanel::setPlace(const archive::Location &place, const QString &path, bool showGrid)

@@ -9,6 +9,7 @@
 #include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_setup.h"
 #include "ui/grid/merge_dialog.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/routes.h"
 #include "ui/shared/add_button.h"
 #include "ui/shared/empty_state.h"
@@ -395,11 +396,13 @@ void TestGridPage::failedWriteShowsItsError()
 namespace {
 
 // What a pushed page shows: "grid <container> <highlight>" for a grid page, else
-// "stand-in <title>" for a page not built yet.
+// "inventory <path>" for the inventory of a place, "stand-in <title>" for a page not built yet.
 QString describe(QWidget *page)
 {
     if (auto *grid = qobject_cast<GridPage *>(page))
         return QStringLiteral("grid %1 %2").arg(grid->locationId(), grid->highlightId().value_or("-"));
+    if (auto *inventory = qobject_cast<ui::inventory::InventoryPage *>(page))
+        return QStringLiteral("inventory ") + inventory->topBar()->title();
     if (auto *standIn = qobject_cast<ui::PlaceholderPage *>(page))
         return QStringLiteral("stand-in ") + standIn->topBar()->title();
     return QStringLiteral("?");
@@ -421,8 +424,8 @@ void TestGridPage::openLocationViewOpensGridOrInventory_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("drawer in the grid") << "drawer" << "grid cabinet drawer";
     QTest::newRow("box in that drawer") << "box" << "grid cabinet drawer";
-    QTest::newRow("place in no grid") << "loose" << "stand-in Loose";
-    QTest::newRow("the container itself") << "cabinet" << "stand-in Cabinet";
+    QTest::newRow("place in no grid") << "loose" << "inventory Cabinet › Loose";
+    QTest::newRow("the container itself") << "cabinet" << "inventory Cabinet";
 }
 
 void TestGridPage::openLocationViewOpensGridOrInventory()
@@ -462,7 +465,7 @@ void TestGridPage::tapInUseModeOpensThePlace()
     await(f.repo().setGrid(box, 2, 2));
     f.open(cabinet);
     f.tap(0, 0);
-    QCOMPARE(describe(f.pushedPages()), QStringList{"stand-in A1"});
+    QCOMPARE(describe(f.pushedPages()), QStringList{"inventory Cabinet › A1"});
     ui::leavePage(f.pushedPages().constFirst());
     QTRY_VERIFY(f.page->isVisible());
     f.tap(1, 0);

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "ui/home/home_layout.h"
 #include "ui/home/navigation_bars.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/overview/overview_page.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/add_button.h"
@@ -198,7 +199,7 @@ void TestHomePage::destinationIsMadeAnewWhenReopened()
     choose(f.home(), HomeDestination::inventory);
     QVERIFY(f.home()->currentPage());
     QVERIFY(f.home()->currentPage()->isVisible());
-    QTRY_COMPARE(f.home()->findChildren<PlaceholderPage *>().size(), 1);
+    QTRY_COMPARE(f.home()->findChildren<inventory::InventoryPage *>().size(), 1);
 }
 
 void TestHomePage::overviewAndSettingsPages_data()

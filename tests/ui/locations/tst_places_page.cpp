@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QPointer>
 #include <QtTest>
 
 #include "app_services.h"
@@ -23,6 +24,7 @@
 #include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_page.h"
 #include "ui/location_scene/location_scene.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/locations/location_editor_dialog.h"
 #include "ui/locations/open_locations.h"
 #include "ui/locations/location_list.h"
@@ -320,6 +322,11 @@ void TestPlacesPage::sidePanelFollowsWidthAndPlace()
     QTest::mouseClick(w.tile("Attic"), Qt::LeftButton, {}, bodyPoint(w.tile("Attic")));
     QTRY_VERIFY(w.page->sidePanel()->isVisible());
     QCOMPARE(w.page->sidePanel()->width(), 538); // 0.42 × 1280 = 537.6
+    // Below the header, the place's inventory.
+    QPointer<inventory::InventoryPage> first = qobject_cast<inventory::InventoryPage *>(w.page->sidePanel()->body());
+    QVERIFY(first);
+    QCOMPARE(first->locationId(), std::optional(m_attic));
+    QTest::keyClicks(first->searchEdit(), "3001");
     // Cards with three thumbnails in the narrower body, no header.
     QTRY_VERIFY(qobject_cast<PlaceCard *>(w.tile("Attic")));
     QVERIFY(!w.page->tableHeader()->isVisible());
@@ -341,6 +348,11 @@ void TestPlacesPage::sidePanelFollowsWidthAndPlace()
     // A deleted place shows no panel.
     QTest::mouseClick(w.tile("Attic"), Qt::LeftButton, {}, bodyPoint(w.tile("Attic")));
     QTRY_VERIFY(w.page->sidePanel()->isVisible());
+    // Shown again, the place's inventory starts afresh.
+    QVERIFY(first.isNull());
+    auto *again = qobject_cast<inventory::InventoryPage *>(w.page->sidePanel()->body());
+    QVERIFY(again);
+    QCOMPARE(again->searchText(), QString());
     test::await(m_archive->repo().deleteLocation(m_attic));
     QTRY_VERIFY(!w.page->sidePanel()->isVisible());
 }

@@ -16,6 +16,7 @@
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/grid/grid_page.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/list_tile.h"
@@ -98,7 +99,7 @@ public:
     }
 
     // The pages opened on top: "grid <container> <highlight>" for a grid page, "inventory
-    // <place>" for the inventory of a place (a stand-in titled with its name).
+    // <path>" for the inventory of a place.
     QStringList opened() const
     {
         QStringList shown;
@@ -106,8 +107,8 @@ public:
             if (auto *grid = qobject_cast<grid::GridPage *>(pushed))
                 shown.append(QStringLiteral("grid %1 %2").arg(name(grid->locationId()),
                                                                name(grid->highlightId().value_or("-"))));
-            else if (auto *standIn = qobject_cast<PlaceholderPage *>(pushed))
-                shown.append(QStringLiteral("inventory ") + standIn->topBar()->title());
+            else if (auto *inventory = qobject_cast<inventory::InventoryPage *>(pushed))
+                shown.append(QStringLiteral("inventory ") + inventory->topBar()->title());
         }
         return shown;
     }
