@@ -389,9 +389,17 @@ void InventoryPage::rebuild()
     if (rows != m_rows) {
         m_rows = rows;
         m_scope = scopedRows(*rows, *tree, m_locationId);
+        m_sortedBy.reset();
         m_counts.reset();
+        m_warmed = 0;
+        QMetaObject::invokeMethod(this, &InventoryPage::warmSearchTexts, Qt::QueuedConnection);
     }
-    m_visible = visibleRows(*rows, m_scope, m_search->text(), m_filters, *tree, m_sort);
+    if (m_sortedBy != m_sort) {
+        m_sortedScope = m_scope;
+        sortRows(*rows, m_sortedScope, m_sort);
+        m_sortedBy = m_sort;
+    }
+    m_visible = visibleRows(*rows, m_sortedScope, m_search->text(), m_filters, *tree, InventorySort::recent);
 
     const bool showFilters = showsFiltersRow(true, m_scope.size(), compact, m_filtersToggled);
     if (showFilters)
@@ -409,6 +417,19 @@ void InventoryPage::rebuild()
     } else {
         m_body->setCurrentWidget(m_listArea);
     }
+}
+
+void InventoryPage::warmSearchTexts()
+{
+    // A slice at a time, so that the window stays responsive meanwhile.
+    constexpr qsizetype slice = 2000;
+    if (!m_rows)
+        return;
+    const qsizetype end = std::min(m_rows->size(), m_warmed + slice);
+    for (; m_warmed < end; ++m_warmed)
+        m_rows->at(m_warmed).searchText();
+    if (m_warmed < m_rows->size())
+        QMetaObject::invokeMethod(this, &InventoryPage::warmSearchTexts, Qt::QueuedConnection);
 }
 
 void InventoryPage::refreshFrame()

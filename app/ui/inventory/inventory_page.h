@@ -117,6 +117,7 @@ private:
     QWidget *buildTopRow();
     QWidget *buildFiltersRow();
     void scheduleRebuild();
+    void warmSearchTexts();
     void rebuild();
     void refreshFiltersRow(const archive::LocationTree &tree);
     void refreshFrame();
@@ -140,7 +141,13 @@ private:
     std::shared_ptr<const QList<InventoryRow>> m_rows;
     std::shared_ptr<const archive::LocationTree> m_tree;
     QList<qsizetype> m_scope;
+    // The scope in the order of m_sortedBy: a keystroke then only filters it (a stable sort of
+    // the scope keeps the order of any part of it).
+    QList<qsizetype> m_sortedScope;
+    std::optional<InventorySort> m_sortedBy;
     std::optional<FilterCounts> m_counts;
+    // Rows whose search text is made ahead of the first keystroke, a slice per pass of the loop.
+    qsizetype m_warmed = 0;
     QList<qsizetype> m_visible;
 
     TopBar *m_bar = nullptr;
