@@ -1,25 +1,12 @@
 #include "ui/home/home_destinations.h"
 
-#include "l10n/app_localizations.h"
 #include "ui/inventory/inventory_page.h"
 #include "ui/locations/locations_page.h"
 #include "ui/overview/overview_page.h"
 #include "ui/sets/sets_page.h"
 #include "ui/settings/settings_page.h"
-#include "ui/shared/placeholder_page.h"
 
 namespace kelvara::ui {
-
-namespace {
-
-QWidget *destinationStandIn(HomeDestination destination)
-{
-    return new PlaceholderPage(destinationIcon(destination),
-                               [destination](const l10n::AppLocalizations &l) { return destinationLabel(l, destination); },
-                               PlaceholderPage::Bar::none);
-}
-
-} // namespace
 
 QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks)
 {

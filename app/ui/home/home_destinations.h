@@ -11,7 +11,7 @@ class Providers;
 }
 
 // The page the home page shows for each of its destinations. The roads to other screens are in
-// ui/routes.h; a destination whose page is not built yet shows a stand-in here until it lands.
+// ui/routes.h.
 namespace kelvara::ui {
 
 struct HomeHooks
