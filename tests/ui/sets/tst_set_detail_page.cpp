@@ -7,11 +7,11 @@
 
 #include "sets_fixture.h"
 #include "ui/grid/grid_controls.h"
+#include "ui/inventory/inventory_page.h"
 #include "ui/sets/part_out_dialog.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/location_dropdown.h"
-#include "ui/shared/placeholder_page.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -127,9 +127,9 @@ private Q_SLOTS:
 
         // A placed lot's chip opens its place: Box A has no cell, so its inventory.
         QTest::mouseClick(bricks->chips()[0], Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<PlaceholderPage *>(Navigator::of(f.home()).top()));
-        QCOMPARE(qobject_cast<PlaceholderPage *>(Navigator::of(f.home()).top())->topBar()->title(),
-                 QStringLiteral("Box A"));
+        QTRY_VERIFY(qobject_cast<inventory::InventoryPage *>(Navigator::of(f.home()).top()));
+        QCOMPARE(qobject_cast<inventory::InventoryPage *>(Navigator::of(f.home()).top())->topBar()->title(),
+                 QStringLiteral("Shelf › Box A"));
     }
 
     // Without the minifigure the inventory reloads: 29 of 100 reads 29%, not 28.
