@@ -30,7 +30,7 @@
 #include "support/test_support.h"
 #include "ui/inventory/inventory_page.h"
 #include "ui/lots/lot_list_area.h"
-#include "ui/lots/selection_bar.h"
+#include "ui/shared/selection_bar.h"
 #include "ui/shared/image_loader.h"
 #include "ui/view_test_support.h"
 
