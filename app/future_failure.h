@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QString>
 
 // QFuture::onFailed crashes in Qt 6.4 when the future it follows was cancelled: it rethrows an
 // exception that is not there. onFailure does the same job through then(), which leaves a
@@ -77,6 +78,20 @@ template <typename T, typename Handler>
 QFuture<T> onFailure(QFuture<T> future, Handler handler)
 {
     return future.then(QtFuture::Launch::Sync, detail::failureContinuation<T>(std::move(handler)));
+}
+
+// The text a failed future failed with, or an empty text when it did not fail (or failed with
+// something that is not an exception).
+template <typename T>
+QString failureText(QFuture<T> future)
+{
+    try {
+        future.waitForFinished();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QString();
 }
 
 } // namespace kelvara

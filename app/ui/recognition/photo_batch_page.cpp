@@ -31,6 +31,7 @@
 #include "ui/quick_add/quick_add_rules.h"
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/panel_surface.h"
 #include "ui/recognition/photo_page_rules.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
@@ -64,15 +65,6 @@ namespace {
 
 constexpr int panelWidth = 420;
 constexpr int rowImageSize = 44;
-
-class Surface : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::current().colors.surface()); }
-};
 
 // A queue row that a swipe from the end towards the start removes: the row follows the pointer
 // over the error container colour with a delete icon, and goes once dragged past a third of its
@@ -159,17 +151,6 @@ private:
     bool m_swiping = false;
     int m_offset = 0;
 };
-
-QString failureText(QFuture<kelvara::recognition::PhotoBatchItemPtr> done)
-{
-    try {
-        done.waitForFinished();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return QString();
-}
 
 QWidget *hbox(QWidget *parent, int spacing, QHBoxLayout **layout)
 {
@@ -263,7 +244,7 @@ QWidget *PhotoBatchPage::buildCameraScreen()
 
 QWidget *PhotoBatchPage::buildPanel()
 {
-    m_panel = new Surface;
+    m_panel = new PanelSurface;
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
@@ -397,7 +378,7 @@ QWidget *PhotoBatchPage::buildPanel()
 
 QWidget *PhotoBatchPage::buildReviewScreen()
 {
-    m_review = new Surface;
+    m_review = new PanelSurface;
     auto *column = new QVBoxLayout(m_review);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

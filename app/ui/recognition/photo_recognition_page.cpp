@@ -15,10 +15,12 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
+#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/icons.h"
 #include "ui/recognition/live_recognition_camera.h"
+#include "ui/recognition/panel_surface.h"
 #include "ui/recognition/photo_page_rules.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/recognition/viewfinder.h"
@@ -43,31 +45,6 @@ namespace {
 
 constexpr int thumbnailSize = 64;
 constexpr int candidateImageSize = 48;
-
-// The panel's ground: the surface colour.
-class Surface : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::current().colors.surface());
-    }
-};
-
-// The failure's own text, as the service client or the catalogue gave it.
-QString failureText(QFuture<PhotoRecognition> done)
-{
-    try {
-        done.waitForFinished();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -340,7 +317,7 @@ PhotoRecognitionPage::PhotoRecognitionPage(Providers &providers, CameraSystem &c
 
 QWidget *PhotoRecognitionPage::buildPanel()
 {
-    m_panel = new Surface;
+    m_panel = new PanelSurface;
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
