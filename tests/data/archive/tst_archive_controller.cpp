@@ -194,7 +194,10 @@ private Q_SLOTS:
         QCOMPARE(old->history().undoList().size(), 1);
         int oldDeliveries = 0;
         old->watchLots(this, [&oldDeliveries](const QList<Lot> &) { ++oldDeliveries; });
-        QTRY_COMPARE(oldDeliveries, 1);
+        // The change of the write above may still be on its way and bring one more reading.
+        QTRY_VERIFY(oldDeliveries >= 1);
+        settle(100);
+        const int deliveredBefore = oldDeliveries;
         QSignalSpy replaced(m_controller.get(), &ArchiveController::archiveReplaced);
 
         // Writes queued before the replacement finish on the old file; later ones fail on
@@ -215,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(current->history().undoList().isEmpty());
         QVERIFY(current->history().redoList().isEmpty());
         QCOMPARE(old->liveQueryCount(), 0);
-        QCOMPARE(oldDeliveries, 1);
+        QCOMPARE(oldDeliveries, deliveredBefore);
 
         QCOMPARE(contentOf(*current->database()), incoming);
         QCOMPARE(await(m_controller->archiveId()), incoming.meta[0].value);
