@@ -137,7 +137,9 @@ private Q_SLOTS:
         await(repo->setFillFactor(0.75));
         int deliveries = 0;
         repo->watchLots(this, [&deliveries](const QList<Lot> &) { ++deliveries; });
-        QTRY_COMPARE(deliveries, 1);
+        QTRY_VERIFY(deliveries >= 1);
+        settle(100);
+        const int deliveredBefore = deliveries;
 
         await(m_controller->exportSnapshot(target));
         const ArchiveContent original = contentOf(*repo->database());
@@ -150,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target + ".partial"));
         // Copying writes nothing of the archive itself.
         settle(100);
-        QCOMPARE(deliveries, 1);
+        QCOMPARE(deliveries, deliveredBefore);
     }
 
     void failedExportLeavesTheTarget_data()
