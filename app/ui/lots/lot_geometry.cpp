@@ -47,7 +47,9 @@ int gridColumns(int width)
 QSize gridCellSize(int viewportWidth)
 {
     const int columns = gridColumns(viewportWidth - gridGap);
-    return {std::max(1, viewportWidth / columns), cardHeight + gridGap};
+    // The list view starts a new row once a cell would reach its last pixel column, so cells
+    // that fill the width exactly would leave one card per row.
+    return {std::max(1, (viewportWidth - 1) / columns), cardHeight + gridGap};
 }
 
 CardGeometry cardGeometry(const QRectF &cell, double line)

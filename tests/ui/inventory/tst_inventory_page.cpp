@@ -11,6 +11,7 @@
 #include "ui/inventory/filter_chip.h"
 #include "ui/inventory/filter_pickers.h"
 #include "ui/inventory/inventory_page.h"
+#include "ui/lots/lot_geometry.h"
 #include "ui/lots/lot_list_area.h"
 #include "ui/lots/lots_fixture.h"
 #include "ui/routes.h"
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void summaryCountsTheShownLots();
     void placePageFrame();
     void gridChoiceReachesTheNextPage();
+    void gridFillsItsRow_data();
+    void gridFillsItsRow();
     void filtersRowOnCompactWindows_data();
     void filtersRowOnCompactWindows();
     void multiPickSearch_data();
@@ -233,6 +236,40 @@ void TestInventoryPage::gridChoiceReachesTheNextPage()
     QCOMPARE(pushed->listArea()->view()->layoutKind(), lots::LotLayout::grid);
     QCOMPARE(pushed->topBar()->title(), QStringLiteral("Box"));
     QCOMPARE(Inventory::shownIn(pushed), QStringList{"3001×3"});
+}
+
+void TestInventoryPage::gridFillsItsRow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("400 wide") << QSize(400, 800) << 2;
+    QTest::newRow("700 wide") << QSize(700, 800) << 4;
+    QTest::newRow("1280 wide") << QSize(1280, 800) << 6;
+}
+
+// Enough cards to scroll: the scroll bar's lane must not push the last card of a row onto the next.
+void TestInventoryPage::gridFillsItsRow()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, columns);
+    Inventory f(size);
+    for (int color = 1; color <= 24; ++color)
+        f.stock("3001", color, 1, std::nullopt);
+    QVERIFY(f.open());
+    f.click(f.page->viewButton());
+    lots::LotListView *view = f.page->listArea()->view();
+    QCOMPARE(view->layoutKind(), lots::LotLayout::grid);
+    QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+    const int rowTop = view->visualRect(view->model()->index(0, 0)).top();
+    int inFirstRow = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        QVERIFY(cell.right() < view->viewport()->width());
+        if (cell.top() == rowTop)
+            ++inFirstRow;
+    }
+    QCOMPARE(inFirstRow, columns);
+    QCOMPARE(inFirstRow, lots::gridColumns(view->viewport()->width() - lots::gridGap));
 }
 
 void TestInventoryPage::filtersRowOnCompactWindows_data()
