@@ -26,10 +26,7 @@
 #include "data/catalog/catalog_importer.h"
 #include "support/fixed_random.h"
 #include "support/test_support.h"
-#include "ui/app_fonts.h"
-#include "ui/theme/kelvara_proxy_style.h"
-#include "ui/theme/theme.h"
-#include "ui/theme/theme_qt.h"
+#include "ui/view_test_support.h"
 
 namespace kelvara::bench {
 
@@ -290,13 +287,7 @@ QString cachedRealCatalog()
 
 void applyTheme()
 {
-    ui::loadApplicationFonts();
-    QApplication::setStyle(new ui::KelvaraProxyStyle);
-    const ui::Theme theme = ui::buildTheme(AppPalette::scaffale, ui::Brightness::light);
-    ui::setCurrentTheme(theme);
-    QApplication::setPalette(ui::qPaletteFor(theme));
-    QApplication::setFont(ui::applicationFontFor(theme));
-    qApp->setStyleSheet(ui::styleSheetFor(theme));
+    test::applyTheme();
 }
 
 double msSince(const QElapsedTimer &timer)
@@ -313,6 +304,60 @@ void waitUntil(const std::function<bool()> &done, const char *what)
             qFatal("timed out waiting for %s", what);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+}
+
+PaintCounter::PaintCounter(QWidget *widget)
+{
+    widget->installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        ++paints;
+    return false;
+}
+
+void requireSharedData(const QStringList &relatives)
+{
+    if (const std::optional<QString> missing = test::missingSharedData(relatives))
+        qFatal("%s", qPrintable(*missing));
+}
+
+SeededHome::SeededHome(int lotCount)
+{
+    if (!QFile::link(cachedRealCatalog(), m_home.filePath(QStringLiteral("catalog.db"))))
+        qFatal("cannot link the catalogue");
+    m_services = AppServices::initialize(m_home.path());
+    m_pieces = seedArchive(*m_services, lotCount);
+}
+
+SeededHome::~SeededHome() = default;
+
+PictureFreePages::PictureFreePages()
+{
+    applyTheme();
+    test::pointCatalogServerAtNothing();
+    ui::ImageLoader::setShared(&m_images);
+}
+
+PictureFreePages::~PictureFreePages()
+{
+    ui::ImageLoader::setShared(nullptr);
+}
+
+BenchWindow::BenchWindow()
+{
+    scope.setSystemLanguages({QStringLiteral("en-US")});
+    scope.setPreferredLanguage(QStringLiteral("en"));
+    scope.attach(&window);
+    window.resize(1280, 800);
+}
+
+void BenchWindow::show()
+{
+    window.show();
+    QCoreApplication::processEvents();
 }
 
 } // namespace kelvara::bench

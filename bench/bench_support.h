@@ -1,15 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QStringList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include "data/archive/archive_records.h"
+#include "l10n/localization_scope.h"
+#include "ui/shared/image_loader.h"
 
 namespace kelvara {
 class AppServices;
@@ -32,6 +37,28 @@ void waitUntil(const std::function<bool()> &done, const char *what);
 
 // The time since `timer` started, in milliseconds.
 double msSince(const QElapsedTimer &timer);
+
+// The time from the start of `work` to `window` painted after it, in milliseconds.
+template<class Work>
+double paintedMs(QWidget &window, Work &&work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    window.repaint();
+    return msSince(timer);
+}
+
+// Counts the paints of a widget, for timings that end at a frame the program paints by itself.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget);
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 // The median time of `runs` runs of the work, in milliseconds.
 template<class Work>
@@ -104,5 +131,49 @@ void seedStorageLots(AppServices &services, int lotCount, const QStringList &par
 // The whole catalogue built from the reference dump with a generated inventory parts file of
 // the real size: made once in the build folder, reused by later runs. Its path.
 QString cachedRealCatalog();
+
+// Ends the run, naming what is missing, when the reference data lacks one of `relatives`.
+void requireSharedData(const QStringList &relatives);
+
+// A fresh home holding the real catalogue (cachedRealCatalog()), the program's services over it and
+// `lotCount` lots seeded into its archive (seedArchive()).
+class SeededHome
+{
+public:
+    explicit SeededHome(int lotCount);
+    ~SeededHome();
+
+    AppServices &services() const { return *m_services; }
+    // The pieces of the seeded lots.
+    qint64 pieces() const { return m_pieces; }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<AppServices> m_services;
+    qint64 m_pieces = 0;
+};
+
+// What a benchmark of pages that show part pictures runs under: the program's theme, and the
+// pictures asked, through a loader of its own that keeps nothing on the disk, of a local address
+// that answers at once that nothing is there (never the internet).
+class PictureFreePages
+{
+public:
+    PictureFreePages();
+    ~PictureFreePages();
+
+private:
+    ui::ImageLoader m_images{{}};
+};
+
+// The English 1280 x 800 window pages are timed in; show() shows it and lets it settle.
+struct BenchWindow
+{
+    BenchWindow();
+    void show();
+
+    l10n::LocalizationScope scope;
+    QWidget window;
+};
 
 } // namespace kelvara::bench

@@ -31,21 +31,6 @@ using kelvara::test::await;
 
 namespace {
 
-// Notes the first paint of a widget.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 ColorWheelSheet *topSheet(QWidget *window)
 {
     return qobject_cast<ColorWheelSheet *>(ui::DialogHost::of(window).top());
@@ -94,12 +79,10 @@ int main(int argc, char **argv)
         timer.start();
         ui::showColorWheel(&window, colors, {}, {0, 15, 4, 1, 71}, startId);
         ColorWheelSheet *sheet = topSheet(&window);
-        PaintWatch watch;
-        sheet->dial()->installEventFilter(&watch);
-        while (!watch.painted)
+        bench::PaintCounter painted(sheet->dial());
+        while (painted.paints == 0)
             QCoreApplication::processEvents();
-        opens.push_back(double(timer.nsecsElapsed()) / 1e6);
-        sheet->dial()->removeEventFilter(&watch);
+        opens.push_back(bench::msSince(timer));
     }
     bench::report("color_chooser_open_ms", bench::median(opens), "ms");
 

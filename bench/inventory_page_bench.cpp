@@ -12,27 +12,21 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app_services.h"
 #include "bench_support.h"
-#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/inventory/inventory_page.h"
 #include "ui/lots/lot_list_area.h"
 #include "ui/shared/selection_bar.h"
-#include "ui/shared/image_loader.h"
-#include "ui/view_test_support.h"
 
 using namespace kelvara;
 using ui::inventory::InventoryPage;
@@ -41,11 +35,6 @@ namespace {
 
 constexpr int lotCount = 20000;
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // One scroll step after another, each painted: the median frame.
 double scrollFrames(QWidget &window, InventoryPage &page)
 {
@@ -53,13 +42,8 @@ double scrollFrames(QWidget &window, InventoryPage &page)
     bar->setValue(0);
     QCoreApplication::processEvents();
     std::vector<double> frames;
-    for (int step = 0; step < 200; ++step) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(bar->value() + bar->singleStep() * 3);
-        window.repaint();
-        frames.push_back(msSince(timer));
-    }
+    for (int step = 0; step < 200; ++step)
+        frames.push_back(bench::paintedMs(window, [bar] { bar->setValue(bar->value() + bar->singleStep() * 3); }));
     return bench::median(frames);
 }
 
@@ -68,36 +52,21 @@ double scrollFrames(QWidget &window, InventoryPage &page)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
-    test::applyTheme();
-    test::pointCatalogServerAtNothing();
-    ui::ImageLoader images({});
-    ui::ImageLoader::setShared(&images);
-
-    const QString catalogPath = bench::cachedRealCatalog();
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    bench::seedArchive(*services, lotCount);
-    Providers providers(*services);
+    bench::requireSharedData({QStringLiteral("rebrickable/parts.csv.gz")});
+    const bench::PictureFreePages pictures;
+    const bench::SeededHome home(lotCount);
+    Providers providers(home.services());
     bench::waitUntil([&] {
         const QList<InventoryRow> *rows = providers.inventoryRowsProvider().value();
         return providers.inventoryRowsProvider().isReady() && providers.locationTreeProvider().isReady()
             && providers.categoryNamesProvider().isReady() && rows && rows->size() == lotCount;
     }, "the providers");
 
-    l10n::LocalizationScope scope;
-    scope.setSystemLanguages({QStringLiteral("en-US")});
-    scope.setPreferredLanguage(QStringLiteral("en"));
-    QWidget window;
-    scope.attach(&window);
-    window.resize(1280, 800);
+    bench::BenchWindow benchWindow;
+    QWidget &window = benchWindow.window;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    window.show();
-    QCoreApplication::processEvents();
+    benchWindow.show();
 
     // Opening: constructed, laid out and painted once.
     std::vector<double> opens;
@@ -105,13 +74,11 @@ int main(int argc, char **argv)
     for (int run = 0; run < 9; ++run) {
         delete page;
         QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        page = new InventoryPage(providers);
-        layout->addWidget(page);
-        QCoreApplication::processEvents();
-        window.repaint();
-        opens.push_back(msSince(timer));
+        opens.push_back(bench::paintedMs(window, [&] {
+            page = new InventoryPage(providers);
+            layout->addWidget(page);
+            QCoreApplication::processEvents();
+        }));
         if (page->visible().size() != lotCount)
             qFatal("the page shows %lld lots", qlonglong(page->visible().size()));
     }
@@ -132,11 +99,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         window.repaint();
         for (const QChar key : QStringLiteral("3001 red")) {
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClick(page->searchEdit(), key.toLatin1());
-            window.repaint();
-            keys.push_back(msSince(timer));
+            keys.push_back(bench::paintedMs(window, [&] { QTest::keyClick(page->searchEdit(), key.toLatin1()); }));
         }
         if (page->visible().isEmpty())
             qFatal("no red 3001 among the lots");
@@ -150,11 +113,8 @@ int main(int argc, char **argv)
     for (int run = 0; run < 9; ++run) {
         QTest::mouseClick(page->selectButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        QTest::mouseClick(page->listArea()->selectionBar()->selectAllButton(), Qt::LeftButton);
-        window.repaint();
-        selects.push_back(msSince(timer));
+        selects.push_back(bench::paintedMs(
+            window, [&] { QTest::mouseClick(page->listArea()->selectionBar()->selectAllButton(), Qt::LeftButton); }));
         if (!page->listArea()->selection() || page->listArea()->selection()->size() != lotCount)
             qFatal("not every lot was selected");
         QTest::mouseClick(page->selectButton(), Qt::LeftButton);

@@ -11,16 +11,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app_services.h"
 #include "bench_support.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_repository.h"
-#include "data/catalog/catalog_settings.h"
-#include "l10n/localization_scope.h"
 #include "preferences_store.h"
 #include "providers.h"
 #include "support/test_support.h"
@@ -28,6 +24,7 @@
 #include "ui/labels_page/labels_page.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/switch_tile.h"
+#include "ui/view_test_support.h"
 
 using namespace kelvara;
 using ui::labels_page::LabelsPage;
@@ -70,44 +67,29 @@ private:
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
+    bench::requireSharedData({QStringLiteral("rebrickable/parts.csv.gz")});
     bench::applyTheme();
-    catalog::CatalogServer server;
-    server.scheme = QStringLiteral("http");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = 9;
-    catalog::setCatalogServer(server);
-
-    const QString catalogPath = bench::cachedRealCatalog();
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    bench::seedArchive(*services, lotCount);
+    test::pointCatalogServerAtNothing();
+    const bench::SeededHome home(lotCount);
+    AppServices &services = home.services();
     // Four cabinets of 25 drawers (seven of them split into four compartments) in one room.
-    archive::ArchiveRepository &repo = *services->archive().repository();
+    archive::ArchiveRepository &repo = *services.archive().repository();
     const QString wing =
         test::await(repo.addLocation({.kind = archive::LocationKind::warehouse, .name = QStringLiteral("Wing")}));
     for (int c = 0; c < 4; ++c)
         test::await(repo.moveLocation(QStringLiteral("cab%1").arg(c), wing));
-    PreferencesStore &store = services->preferencesStore();
+    PreferencesStore &store = services.preferencesStore();
     Preferences preferences = store.value();
     preferences.labels = labels::LabelSettings().copyWith({.layoutId = QStringLiteral("avery-l7651"), .showContents = true});
     test::await(store.update(preferences));
 
-    Providers providers(*services);
+    Providers providers(services);
     bench::waitUntil([&] { return providers.locationTreeProvider().isReady() && providers.inventoryRowsProvider().isReady(); },
               "the providers");
 
-    l10n::LocalizationScope scope;
-    scope.setSystemLanguages({QStringLiteral("en-US")});
-    scope.setPreferredLanguage(QStringLiteral("en"));
-    QWidget window;
-    scope.attach(&window);
-    window.resize(1280, 800);
-    window.show();
-    QCoreApplication::processEvents();
+    bench::BenchWindow benchWindow;
+    QWidget &window = benchWindow.window;
+    benchWindow.show();
 
     auto *page = new LabelsPage(providers, wing);
     ui::pushPage(&window, page);
@@ -128,7 +110,7 @@ int main(int argc, char **argv)
         timer.start();
         QTest::mouseClick(outline->toggle(), Qt::LeftButton);
         bench::waitUntil([&] { return firstPaint.painted(); }, "the new document");
-        refresh.push_back(double(timer.nsecsElapsed()) / 1e6);
+        refresh.push_back(bench::msSince(timer));
     }
     monitor.stop();
 

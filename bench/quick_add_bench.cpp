@@ -13,22 +13,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app_services.h"
 #include "bench_support.h"
 #include "data/catalog/catalog_repository.h"
-#include "data/catalog/catalog_settings.h"
-#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/quick_add/quick_add_panel.h"
 #include "ui/shared/dialog_host.h"
-#include "ui/shared/image_loader.h"
 #include "ui/shared/quantity_field.h"
 
 using namespace kelvara;
@@ -55,25 +50,10 @@ const QStringList queries{
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
-    bench::applyTheme();
-    // Part pictures are asked of a server that answers at once that it is not there.
-    catalog::CatalogServer server;
-    server.scheme = QStringLiteral("http");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = 9;
-    catalog::setCatalogServer(server);
-    ui::ImageLoader images({});
-    ui::ImageLoader::setShared(&images);
-
-    const QString catalogPath = bench::cachedRealCatalog();
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    bench::seedArchive(*services, lotCount);
-    Providers providers(*services);
+    bench::requireSharedData({QStringLiteral("rebrickable/parts.csv.gz")});
+    const bench::PictureFreePages pictures;
+    const bench::SeededHome home(lotCount);
+    Providers providers(home.services());
     const auto settled = [&providers] {
         return providers.catalogStatusProvider().isReady() && providers.partFamiliesProvider().isReady()
             && providers.catalogColorsProvider().isReady() && providers.colorsByIdProvider().isReady()
@@ -81,14 +61,9 @@ int main(int argc, char **argv)
     };
     bench::waitUntil(settled, "the providers");
 
-    l10n::LocalizationScope scope;
-    scope.setSystemLanguages({QStringLiteral("en-US")});
-    scope.setPreferredLanguage(QStringLiteral("en"));
-    QWidget window;
-    scope.attach(&window);
-    window.resize(1280, 800);
-    window.show();
-    QCoreApplication::processEvents();
+    bench::BenchWindow benchWindow;
+    QWidget &window = benchWindow.window;
+    benchWindow.show();
 
     // A box on a shelf, roomy enough for every add.
     const QString box = QStringLiteral("shelf0-b0");
@@ -108,12 +83,11 @@ int main(int argc, char **argv)
     // Opening: the call, the panel laid out, one frame painted.
     std::vector<double> openTimes;
     for (int run = 0; run < 9; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QuickAddPanel *panel = open();
-        QCoreApplication::processEvents();
-        window.repaint();
-        openTimes.push_back(bench::msSince(timer));
+        QuickAddPanel *panel = nullptr;
+        openTimes.push_back(bench::paintedMs(window, [&] {
+            panel = open();
+            QCoreApplication::processEvents();
+        }));
         close(panel);
     }
 
@@ -152,18 +126,16 @@ int main(int argc, char **argv)
         // One piece, then two: each add's line differs from the one before.
         panel->quantityField()->lineEdit()->setText(QString::number(1 + run % 2));
         const QString before = panel->doneMessage().value_or(QString());
-        QElapsedTimer timer;
-        timer.start();
-        QTest::mouseClick(panel->addAndContinueButton(), Qt::LeftButton);
-        bench::waitUntil(
-            [&] {
-                if (ui::DialogHost::of(&window).top() != panel)
-                    qFatal("the capacity check asked a question");
-                return !panel->part() && panel->doneMessage().value_or(QString()) != before;
-            },
-            "the done line");
-        window.repaint();
-        addTimes.push_back(bench::msSince(timer));
+        addTimes.push_back(bench::paintedMs(window, [&] {
+            QTest::mouseClick(panel->addAndContinueButton(), Qt::LeftButton);
+            bench::waitUntil(
+                [&] {
+                    if (ui::DialogHost::of(&window).top() != panel)
+                        qFatal("the capacity check asked a question");
+                    return !panel->part() && panel->doneMessage().value_or(QString()) != before;
+                },
+                "the done line");
+        }));
     }
     close(panel);
 

@@ -13,25 +13,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "app_services.h"
 #include "bench_support.h"
 #include "data/catalog/catalog_repository.h"
-#include "data/catalog/catalog_settings.h"
-#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/sets/part_out_dialog.h"
 #include "ui/sets/set_detail_page.h"
 #include "ui/sets/sets_page.h"
 #include "ui/shared/dialog_host.h"
-#include "ui/shared/image_loader.h"
 #include "ui/shared/navigator.h"
 
 using namespace kelvara;
@@ -47,25 +42,10 @@ const QStringList queries{"75192", "falcon", "castle", "1", "a"};
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/sets.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
-    bench::applyTheme();
-    // Pictures are asked of a server that answers at once that it is not there.
-    catalog::CatalogServer server;
-    server.scheme = QStringLiteral("http");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = 9;
-    catalog::setCatalogServer(server);
-    ui::ImageLoader images({});
-    ui::ImageLoader::setShared(&images);
-
-    const QString catalogPath = bench::cachedRealCatalog();
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    bench::seedArchive(*services, lotCount);
-    Providers providers(*services);
+    bench::requireSharedData({QStringLiteral("rebrickable/sets.csv.gz")});
+    const bench::PictureFreePages pictures;
+    const bench::SeededHome home(lotCount);
+    Providers providers(home.services());
     const auto settled = [&providers] {
         return providers.catalogStatusProvider().isReady() && providers.colorsByIdProvider().isReady()
             && providers.lotsProvider().isReady() && providers.locationTreeProvider().isReady()
@@ -73,16 +53,11 @@ int main(int argc, char **argv)
     };
     bench::waitUntil(settled, "the providers");
 
-    l10n::LocalizationScope scope;
-    scope.setSystemLanguages({QStringLiteral("en-US")});
-    scope.setPreferredLanguage(QStringLiteral("en"));
-    QWidget window;
-    scope.attach(&window);
-    window.resize(1280, 800);
+    bench::BenchWindow benchWindow;
+    QWidget &window = benchWindow.window;
     auto *setsPage = new ui::sets::SetsPage(providers, &window);
     setsPage->resize(window.size());
-    window.show();
-    QCoreApplication::processEvents();
+    benchWindow.show();
 
     // Searching: every query but its last character typed and answered, then the last keystroke
     // timed to its sets painted.
@@ -94,12 +69,10 @@ int main(int argc, char **argv)
             QTest::keyClicks(field, query.chopped(1));
             bench::waitUntil([&] { return setsPage->isAnswered(); }, "the answer before the last key");
             QCoreApplication::processEvents();
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClicks(field, query.right(1));
-            bench::waitUntil([&] { return setsPage->isAnswered(); }, "the answer");
-            window.repaint();
-            searchTimes.push_back(bench::msSince(timer));
+            searchTimes.push_back(bench::paintedMs(window, [&] {
+                QTest::keyClicks(field, query.right(1));
+                bench::waitUntil([&] { return setsPage->isAnswered(); }, "the answer");
+            }));
             if (setsPage->tiles().isEmpty())
                 qFatal("no sets for %s", qPrintable(query));
         }
@@ -140,11 +113,7 @@ int main(int argc, char **argv)
     SetDetailPage *page = openDetail(largest.constFirst());
     std::vector<double> copiesTimes;
     for (int run = 0; run < 20; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QTest::mouseClick(page->plusButton(), Qt::LeftButton);
-        window.repaint();
-        copiesTimes.push_back(bench::msSince(timer));
+        copiesTimes.push_back(bench::paintedMs(window, [&] { QTest::mouseClick(page->plusButton(), Qt::LeftButton); }));
         if (page->copies() != 2 + run)
             qFatal("the plus button did not add a copy");
     }
@@ -159,19 +128,17 @@ int main(int argc, char **argv)
         if (!dialog)
             qFatal("the part-out dialog did not open");
         QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
-        bench::waitUntil(
-            [&] {
-                ui::Dialog *top = ui::DialogHost::of(&window).top();
-                if (top && top != dialog)
-                    qFatal("the capacity check asked a question");
-                return !top;
-            },
-            "the dialog to close");
-        window.repaint();
-        partOutTimes.push_back(bench::msSince(timer));
+        partOutTimes.push_back(bench::paintedMs(window, [&] {
+            QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
+            bench::waitUntil(
+                [&] {
+                    ui::Dialog *top = ui::DialogHost::of(&window).top();
+                    if (top && top != dialog)
+                        qFatal("the capacity check asked a question");
+                    return !top;
+                },
+                "the dialog to close");
+        }));
     }
     ui::leavePage(page);
 

@@ -9,25 +9,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app_services.h"
 #include "bench_support.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_repository.h"
-#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/shared/dialog_host.h"
-#include "ui/shared/image_loader.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/selection_bar.h"
-#include "ui/view_test_support.h"
 #include "ui/wanted/wanted_dialogs.h"
 #include "ui/wanted/wanted_list_view.h"
 #include "ui/wanted/wanted_page.h"
@@ -39,22 +34,6 @@ namespace {
 constexpr int lotCount = 20000;
 constexpr int wantedCount = 5000;
 constexpr int receivedRows = 500;
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void addWanted(AppServices &services, int count, int offset)
 {
@@ -73,21 +52,12 @@ void addWanted(AppServices &services, int count, int offset)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
-    test::applyTheme();
-    test::pointCatalogServerAtNothing();
-    ui::ImageLoader images({});
-    ui::ImageLoader::setShared(&images);
-    const QString catalogPath = bench::cachedRealCatalog();
-
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    bench::seedArchive(*services, lotCount);
-    addWanted(*services, wantedCount, 0);
-    Providers providers(*services);
+    bench::requireSharedData({QStringLiteral("rebrickable/parts.csv.gz")});
+    const bench::PictureFreePages pictures;
+    const bench::SeededHome home(lotCount);
+    AppServices &services = home.services();
+    addWanted(services, wantedCount, 0);
+    Providers providers(services);
     const auto wantedRows = [&] {
         bench::waitUntil(
             [&] {
@@ -101,14 +71,9 @@ int main(int argc, char **argv)
     if (wantedRows() < wantedCount * 9 / 10)
         qFatal("the wanted rows are not all there");
 
-    l10n::LocalizationScope scope;
-    scope.setSystemLanguages({QStringLiteral("en-US")});
-    scope.setPreferredLanguage(QStringLiteral("en"));
-    QWidget window;
-    scope.attach(&window);
-    window.resize(1280, 800);
-    window.show();
-    QCoreApplication::processEvents();
+    bench::BenchWindow benchWindow;
+    QWidget &window = benchWindow.window;
+    benchWindow.show();
 
     std::vector<double> opens;
     ui::wanted::WantedPage *page = nullptr;
@@ -119,16 +84,16 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         page = new ui::wanted::WantedPage(providers);
-        PaintCounter painted(page->listView()->viewport());
+        bench::PaintCounter painted(page->listView()->viewport());
         ui::pushPage(&window, page);
         bench::waitUntil([&] { return painted.paints > 0; }, "the first frame");
-        opens.push_back(double(timer.nsecsElapsed()) / 1e6);
+        opens.push_back(bench::msSince(timer));
     }
     bench::report("wanted_page_open_ms", bench::median(opens), "ms");
 
     // Typed and erased: "30", "300", "3001", then back to nothing, five times.
     std::vector<double> filters;
-    PaintCounter painted(page->listView()->viewport());
+    bench::PaintCounter painted(page->listView()->viewport());
     for (int run = 0; run < 5; ++run) {
         for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_Backspace, Qt::Key_Backspace,
                                   Qt::Key_Backspace, Qt::Key_Backspace}) {
@@ -137,7 +102,7 @@ int main(int argc, char **argv)
             timer.start();
             QTest::keyClick(page->searchField(), key);
             bench::waitUntil([&] { return painted.paints > before; }, "the list painted again");
-            filters.push_back(double(timer.nsecsElapsed()) / 1e6);
+            filters.push_back(bench::msSince(timer));
         }
     }
     bench::report("wanted_filter_ms", bench::median(filters), "ms");
@@ -159,9 +124,9 @@ int main(int argc, char **argv)
         timer.start();
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
         bench::waitUntil([&] { return ui::DialogHost::of(&window).dialogs().isEmpty(); }, "the dialog closed");
-        receives.push_back(double(timer.nsecsElapsed()) / 1e6);
+        receives.push_back(bench::msSince(timer));
         // The rows again, for the next run.
-        addWanted(*services, receivedRows, 100000 + run * receivedRows);
+        addWanted(services, receivedRows, 100000 + run * receivedRows);
         bench::waitUntil([&] { return !page->selection() && providers.wantedRowsProvider().isReady(); }, "the selection ended");
         wantedRows();
         test::settle(50);
