@@ -5,6 +5,8 @@
 
 #include "ui/theme/theme.h"
 
+class QScrollArea;
+
 namespace kelvara::ui::recognition {
 
 // The ground of a photo page's panel: the surface colour.
@@ -16,5 +18,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::current().colors.surface()); }
 };
+
+// A frameless area on a panel's ground that scrolls `content` (when given) up and down only.
+QScrollArea *createPanelScroll(QWidget *content, QWidget *parent);
 
 } // namespace kelvara::ui::recognition

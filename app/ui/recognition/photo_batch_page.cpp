@@ -34,6 +34,7 @@
 #include "ui/recognition/panel_surface.h"
 #include "ui/recognition/photo_page_rules.h"
 #include "ui/recognition/photo_recognition_page.h"
+#include "ui/recognition/photo_split.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/recognition/viewfinder.h"
 #include "ui/shared/alert_dialog.h"
@@ -152,10 +153,12 @@ private:
     int m_offset = 0;
 };
 
-QWidget *hbox(QWidget *parent, int spacing, QHBoxLayout **layout)
+// A box whose `layout` lays its children out without margins, `spacing` apart.
+template<class Layout>
+QWidget *layoutBox(QWidget *parent, int spacing, Layout **layout)
 {
     auto *box = new QWidget(parent);
-    *layout = new QHBoxLayout(box);
+    *layout = new Layout(box);
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(spacing);
     return box;
@@ -207,7 +210,7 @@ PhotoBatchPage::PhotoBatchPage(Providers &providers, std::optional<QString> loca
         if (m_draft && !m_draftTouched)
             showDraftEditor();
     }), this, [](const std::exception &) {});
-    arrange();
+    m_split->arrange(width());
     refresh();
 }
 
@@ -227,15 +230,16 @@ QWidget *PhotoBatchPage::buildCameraScreen()
     disconnect(m_topBar->backButton(), &QToolButton::clicked, nullptr, nullptr);
     connect(m_topBar->backButton(), &QToolButton::clicked, this, &PhotoBatchPage::requestBack);
 
-    auto *body = new QWidget(screen);
-    m_split = new QBoxLayout(QBoxLayout::LeftToRight, body);
-    m_split->setContentsMargins(0, 0, 0, 0);
-    m_split->setSpacing(0);
-    m_viewfinder = m_camera->buildViewfinder(true, body);
-    m_viewfinder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_split->addWidget(m_viewfinder);
-    m_split->addWidget(buildPanel());
-    column->addWidget(body, 1);
+    // The panel never asks for height; below the viewfinder it takes three fifths of it.
+    m_split = new PhotoSplit({.panelWidth = panelWidth,
+                              .panelHeightBeside = QSizePolicy::Ignored,
+                              .panelWidthBelow = QSizePolicy::Ignored,
+                              .viewfinderShareBelow = 2,
+                              .panelShareBelow = 3},
+                             screen);
+    m_viewfinder = m_camera->buildViewfinder(true, m_split);
+    m_split->setParts(m_viewfinder, buildPanel());
+    column->addWidget(m_split, 1);
 
     connect(m_captureAction, &QToolButton::clicked, m_camera, &LiveRecognitionCamera::captureNow);
     connect(m_fileAction, &QToolButton::clicked, this, &PhotoBatchPage::pickPhotos);
@@ -255,7 +259,7 @@ QWidget *PhotoBatchPage::buildPanel()
 
     // The status lines.
     QHBoxLayout *row = nullptr;
-    m_recognizingLine = hbox(m_panel, 12, &row);
+    m_recognizingLine = layoutBox(m_panel, 12, &row);
     auto *progress = new QProgressBar(m_recognizingLine);
     progress->setRange(0, 0);
     progress->setTextVisible(false);
@@ -265,7 +269,7 @@ QWidget *PhotoBatchPage::buildPanel()
     row->addWidget(m_recognizingText, 1);
     column->addWidget(m_recognizingLine);
 
-    m_failureLine = hbox(m_panel, 8, &row);
+    m_failureLine = layoutBox(m_panel, 8, &row);
     row->addWidget(createSymbol(QStringLiteral("warning"), ColorRole::error, 20, IconForm::outlined, m_failureLine), 0,
                    Qt::AlignTop);
     m_failure = new ClampedLabel(2, m_failureLine);
@@ -278,7 +282,7 @@ QWidget *PhotoBatchPage::buildPanel()
     column->addWidget(m_failureLine);
     connect(m_retry, &QPushButton::clicked, this, &PhotoBatchPage::retry);
 
-    m_notRecognizedLine = hbox(m_panel, 8, &row);
+    m_notRecognizedLine = layoutBox(m_panel, 8, &row);
     row->addWidget(createSymbol(QStringLiteral("help"), ColorRole::onSurfaceVariant, 20, IconForm::outlined,
                                 m_notRecognizedLine), 0, Qt::AlignTop);
     m_notRecognizedText = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, m_notRecognizedLine);
@@ -291,10 +295,8 @@ QWidget *PhotoBatchPage::buildPanel()
     m_area = new QStackedWidget(m_panel);
     // One at a time: the hint while no draft is shown, else Skip and Add above the editor.
     m_draftArea = new QStackedWidget;
-    auto *waiting = new QWidget;
-    auto *waitingColumn = new QVBoxLayout(waiting);
-    waitingColumn->setContentsMargins(0, 0, 0, 0);
-    waitingColumn->setSpacing(8);
+    QVBoxLayout *waitingColumn = nullptr;
+    QWidget *waiting = layoutBox(nullptr, 8, &waitingColumn);
     m_hint = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, waiting);
     waitingColumn->addWidget(m_hint);
     m_waitingSkip = new QPushButton(waiting);
@@ -304,10 +306,8 @@ QWidget *PhotoBatchPage::buildPanel()
     connect(m_waitingSkip, &QPushButton::clicked, this, &PhotoBatchPage::nextDraft);
     m_draftArea->addWidget(waiting);
 
-    auto *drafting = new QWidget;
-    auto *draftColumn = new QVBoxLayout(drafting);
-    draftColumn->setContentsMargins(0, 0, 0, 0);
-    draftColumn->setSpacing(8);
+    QVBoxLayout *draftColumn = nullptr;
+    QWidget *drafting = layoutBox(nullptr, 8, &draftColumn);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_skip = new QPushButton(drafting);
@@ -318,11 +318,7 @@ QWidget *PhotoBatchPage::buildPanel()
     styleButton(m_add, ButtonKind::filled);
     buttons->addWidget(m_add, 1);
     draftColumn->addLayout(buttons);
-    m_editorScroll = new QScrollArea(drafting);
-    m_editorScroll->setFrameShape(QFrame::NoFrame);
-    m_editorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editorScroll->setWidgetResizable(true);
-    m_editorScroll->viewport()->setAutoFillBackground(false);
+    m_editorScroll = createPanelScroll(nullptr, drafting);
     draftColumn->addWidget(m_editorScroll, 1);
     connect(m_skip, &QPushButton::clicked, this, &PhotoBatchPage::nextDraft);
     connect(m_add, &QPushButton::clicked, this, &PhotoBatchPage::addDraft);
@@ -330,24 +326,14 @@ QWidget *PhotoBatchPage::buildPanel()
     m_area->addWidget(m_draftArea);
 
     // Confirm at the end: the queue, newest first.
-    auto *queueBox = new QWidget;
-    auto *queueColumn = new QVBoxLayout(queueBox);
-    queueColumn->setContentsMargins(0, 0, 0, 0);
-    queueColumn->setSpacing(8);
+    QVBoxLayout *queueColumn = nullptr;
+    QWidget *queueBox = layoutBox(nullptr, 8, &queueColumn);
     m_queueHint = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, queueBox);
     queueColumn->addWidget(m_queueHint);
-    auto *rows = new QWidget;
+    QWidget *rows = layoutBox(nullptr, 0, &m_queueLayout);
     rows->setAutoFillBackground(false);
-    m_queueLayout = new QVBoxLayout(rows);
-    m_queueLayout->setContentsMargins(0, 0, 0, 0);
-    m_queueLayout->setSpacing(0);
     m_queueLayout->addStretch(1);
-    m_queueScroll = new QScrollArea(queueBox);
-    m_queueScroll->setFrameShape(QFrame::NoFrame);
-    m_queueScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_queueScroll->setWidgetResizable(true);
-    m_queueScroll->setWidget(rows);
-    m_queueScroll->viewport()->setAutoFillBackground(false);
+    m_queueScroll = createPanelScroll(rows, queueBox);
     queueColumn->addWidget(m_queueScroll, 1);
     m_queueMissing = createLabel(TextRole::bodyMedium, ColorRole::error, queueBox);
     queueColumn->addWidget(m_queueMissing);
@@ -359,7 +345,7 @@ QWidget *PhotoBatchPage::buildPanel()
     m_area->addWidget(queueBox);
     column->addWidget(m_area, 1);
 
-    m_sessionBar = hbox(m_panel, 8, &row);
+    m_sessionBar = layoutBox(m_panel, 8, &row);
     row->addWidget(createSymbol(QStringLiteral("check_circle"), ColorRole::primary, 20, IconForm::outlined, m_sessionBar));
     m_sessionLabel = createLabel(TextRole::bodyMedium, ColorRole::onSurface, m_sessionBar);
     row->addWidget(m_sessionLabel, 1);
@@ -395,7 +381,7 @@ QWidget *PhotoBatchPage::buildReviewScreen()
     inner->addWidget(m_reviewHint);
 
     QHBoxLayout *header = nullptr;
-    QWidget *headerRow = hbox(content, 8, &header);
+    QWidget *headerRow = layoutBox(content, 8, &header);
     m_selectAll = new QCheckBox(headerRow);
     m_selectAll->setTristate(true);
     header->addWidget(m_selectAll);
@@ -413,17 +399,9 @@ QWidget *PhotoBatchPage::buildReviewScreen()
     connect(m_locationForAll, &QPushButton::clicked, this, &PhotoBatchPage::locationForAll);
 
     inner->addWidget(createDivider(Qt::Horizontal, content));
-    auto *rows = new QWidget;
-    m_reviewLayout = new QVBoxLayout(rows);
-    m_reviewLayout->setContentsMargins(0, 0, 0, 0);
-    m_reviewLayout->setSpacing(0);
+    QWidget *rows = layoutBox(nullptr, 0, &m_reviewLayout);
     m_reviewLayout->addStretch(1);
-    m_reviewScroll = new QScrollArea(content);
-    m_reviewScroll->setFrameShape(QFrame::NoFrame);
-    m_reviewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_reviewScroll->setWidgetResizable(true);
-    m_reviewScroll->setWidget(rows);
-    m_reviewScroll->viewport()->setAutoFillBackground(false);
+    m_reviewScroll = createPanelScroll(rows, content);
     inner->addWidget(m_reviewScroll, 1);
     m_reviewEmpty = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, content);
     m_reviewEmpty->setAlignment(Qt::AlignCenter);
@@ -433,7 +411,7 @@ QWidget *PhotoBatchPage::buildReviewScreen()
     m_reviewMissing = createLabel(TextRole::bodyMedium, ColorRole::error, content);
     inner->addWidget(m_reviewMissing);
     QHBoxLayout *bottom = nullptr;
-    QWidget *bottomRow = hbox(content, 8, &bottom);
+    QWidget *bottomRow = layoutBox(content, 8, &bottom);
     m_backToCamera = new QPushButton(bottomRow);
     m_backToCamera->setIcon(icon(QStringLiteral("photo_camera")));
     styleButton(m_backToCamera, ButtonKind::outlined);
@@ -635,15 +613,20 @@ void PhotoBatchPage::addDraft()
     if (!m_draft || !m_draft->isReady() || m_saving)
         return;
     const PhotoBatchItemPtr draft = m_draft;
+    saveChecked({draft}, [this, draft] { writeDraft(draft); });
+}
+
+void PhotoBatchPage::saveChecked(const QList<PhotoBatchItemPtr> &items, const std::function<void()> &write)
+{
     // Saving from here on, through the capacity question: a second click writes nothing.
     m_saving = true;
     refresh();
     if (m_wanted) {
-        writeDraft(draft);
+        write();
         return;
     }
-    occupancy::confirmCapacity(this, m_providers, photoBatchStockChanges({draft}))
-        .then(this, [this, draft](QFuture<bool> asked) {
+    occupancy::confirmCapacity(this, m_providers, photoBatchStockChanges(items))
+        .then(this, [this, write](QFuture<bool> asked) {
             bool proceed = false;
             try {
                 proceed = asked.result();
@@ -654,7 +637,7 @@ void PhotoBatchPage::addDraft()
                 refresh();
                 return;
             }
-            writeDraft(draft);
+            write();
         });
 }
 
@@ -843,26 +826,7 @@ void PhotoBatchPage::confirmQueue()
     const QList<PhotoBatchItemPtr> selected = photoBatchSelected(m_queue, m_excluded);
     if (!photoBatchCanAddSelected(selected, m_saving))
         return;
-    m_saving = true;
-    refresh();
-    if (m_wanted) {
-        writeQueue(selected);
-        return;
-    }
-    occupancy::confirmCapacity(this, m_providers, photoBatchStockChanges(selected))
-        .then(this, [this, selected](QFuture<bool> asked) {
-            bool proceed = false;
-            try {
-                proceed = asked.result();
-            } catch (...) {
-            }
-            if (!proceed) {
-                m_saving = false;
-                refresh();
-                return;
-            }
-            writeQueue(selected);
-        });
+    saveChecked(selected, [this, selected] { writeQueue(selected); });
 }
 
 void PhotoBatchPage::writeQueue(const QList<PhotoBatchItemPtr> &selected)
@@ -937,30 +901,7 @@ void PhotoBatchPage::keyPressEvent(QKeyEvent *event)
 void PhotoBatchPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    arrange();
-}
-
-void PhotoBatchPage::arrange()
-{
-    const bool sideBySide = photoPageSideBySide(width());
-    if (m_arranged && sideBySide == m_sideBySide)
-        return;
-    m_arranged = true;
-    m_sideBySide = sideBySide;
-    if (sideBySide) {
-        m_split->setDirection(QBoxLayout::LeftToRight);
-        m_panel->setFixedWidth(panelWidth);
-        m_panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-        m_split->setStretch(0, 1);
-        m_split->setStretch(1, 0);
-    } else {
-        m_split->setDirection(QBoxLayout::TopToBottom);
-        m_panel->setMinimumWidth(0);
-        m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        m_split->setStretch(0, 2);
-        m_split->setStretch(1, 3);
-    }
+    m_split->arrange(width());
 }
 
 void PhotoBatchPage::refresh()
@@ -1031,7 +972,7 @@ QWidget *PhotoBatchPage::rowLine(const PhotoBatchItemPtr &item, int maxLines, bo
         photoBatchRowLine(*m_texts, *item, m_providers.colorsByIdProvider().value(),
                           m_providers.locationTreeProvider().value(), m_wanted);
     QHBoxLayout *row = nullptr;
-    QWidget *box = hbox(nullptr, 6, &row);
+    QWidget *box = layoutBox(nullptr, 6, &row);
     if (line.color)
         row->addWidget(new ColorDot(line.color, 14, box), 0, Qt::AlignVCenter);
     const ColorRole role = line.missingColor && errorTint ? ColorRole::error : ColorRole::onSurfaceVariant;
@@ -1102,7 +1043,7 @@ void PhotoBatchPage::refreshRows()
         // The review's row: the check box (the tile's leading views take no clicks), then the tile.
         const bool checked = !m_excluded.contains(item.get());
         QHBoxLayout *line = nullptr;
-        QWidget *reviewRow = hbox(nullptr, 0, &line);
+        QWidget *reviewRow = layoutBox(nullptr, 0, &line);
         line->setContentsMargins(8, 0, 0, 0);
         auto *check = new QCheckBox(reviewRow);
         check->setChecked(checked);
@@ -1111,7 +1052,7 @@ void PhotoBatchPage::refreshRows()
         line->addWidget(review, 1);
         review->setHorizontalTitleGap(12);
         QHBoxLayout *leading = nullptr;
-        QWidget *lead = hbox(nullptr, 8, &leading);
+        QWidget *lead = layoutBox(nullptr, 8, &leading);
         auto *photo = new PhotoThumbnail(rowImageSize, lead);
         photo->setPhoto(item->photo);
         leading->addWidget(photo);

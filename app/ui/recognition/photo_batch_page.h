@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QFuture>
@@ -11,8 +12,8 @@
 #include "recognition/photo_recognition.h"
 #include "ui/recognition/camera.h"
 #include "ui/recognition/photo_batch_rules.h"
+#include "ui/recognition/photo_split.h"
 
-class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -91,7 +92,7 @@ public:
     const QString &condition() const { return m_condition; }
     const QList<int> &recentColorIds() const { return m_recentColorIds; }
     bool isPinned() const { return m_pinned; }
-    bool isSideBySide() const { return m_sideBySide; }
+    bool isSideBySide() const { return m_split->isSideBySide(); }
     LiveRecognitionCamera *camera() const { return m_camera; }
 
     // --- the controls, for tests and screens ---
@@ -150,7 +151,6 @@ private:
     QWidget *buildPanel();
     QWidget *buildReviewScreen();
     void retranslate();
-    void arrange();
     void refresh();
     void refreshRows();
     void showDraftEditor();
@@ -159,6 +159,9 @@ private:
     QFuture<void> onPhoto(const kelvara::recognition::RecognitionPhoto &photo);
     void processNextPending();
     void scheduleNextPending();
+    // Marks the page saving and runs `write`; stock `items` pass the capacity check first, and a
+    // "no" there ends the saving without a write.
+    void saveChecked(const QList<PhotoBatchItemPtr> &items, const std::function<void()> &write);
     void writeDraft(const PhotoBatchItemPtr &draft);
     void writeQueue(const QList<PhotoBatchItemPtr> &selected);
     kelvara::recognition::PhotoBatchQueries queries() const;
@@ -186,8 +189,6 @@ private:
     QString m_condition;
     QList<int> m_recentColorIds;
     bool m_saving = false;
-    bool m_sideBySide = true;
-    bool m_arranged = false;
     // What the shown rows were made from: they are made again only when it changes.
     QList<QVariant> m_rowsBasis;
 
@@ -196,7 +197,7 @@ private:
     TopBar *m_topBar;
     QToolButton *m_captureAction;
     QToolButton *m_fileAction;
-    QBoxLayout *m_split;
+    PhotoSplit *m_split;
     Viewfinder *m_viewfinder;
     QWidget *m_panel;
     grid::SegmentedSwitch *m_modeSwitch;

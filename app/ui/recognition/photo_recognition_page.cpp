@@ -22,6 +22,7 @@
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/panel_surface.h"
 #include "ui/recognition/photo_page_rules.h"
+#include "ui/recognition/photo_split.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/recognition/viewfinder.h"
 #include "ui/shared/color_dot.h"
@@ -180,12 +181,7 @@ RecognitionView::RecognitionView(Providers &providers, QWidget *parent)
     m_rowLayout->addWidget(m_pickHint);
     m_rowLayout->addSpacing(4);
     m_rowLayout->addStretch(1);
-    m_list = new QScrollArea(done);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setWidgetResizable(true);
-    m_list->setWidget(m_rowBox);
-    m_list->viewport()->setAutoFillBackground(false);
+    m_list = createPanelScroll(m_rowBox, done);
     m_rowBox->setAutoFillBackground(false);
     doneLayout->addWidget(m_list, 1);
     m_noMatch = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, done);
@@ -286,15 +282,16 @@ PhotoRecognitionPage::PhotoRecognitionPage(Providers &providers, CameraSystem &c
     column->setSpacing(0);
     m_topBar = new TopBar(this);
     column->addWidget(m_topBar);
-    auto *body = new QWidget(this);
-    m_split = new QBoxLayout(QBoxLayout::LeftToRight, body);
-    m_split->setContentsMargins(0, 0, 0, 0);
-    m_split->setSpacing(0);
-    m_viewfinder = m_camera->buildViewfinder(false, body);
-    m_viewfinder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_split->addWidget(m_viewfinder);
-    m_split->addWidget(buildPanel());
-    column->addWidget(body, 1);
+    // Below the viewfinder the panel takes two fifths of the height.
+    m_split = new PhotoSplit({.panelWidth = photoPanelWidth,
+                              .panelHeightBeside = QSizePolicy::Preferred,
+                              .panelWidthBelow = QSizePolicy::Preferred,
+                              .viewfinderShareBelow = 3,
+                              .panelShareBelow = 2},
+                             this);
+    m_viewfinder = m_camera->buildViewfinder(false, m_split);
+    m_split->setParts(m_viewfinder, buildPanel());
+    column->addWidget(m_split, 1);
 
     connect(m_camera, &LiveRecognitionCamera::changed, this, &PhotoRecognitionPage::refresh);
     connect(m_capture, &QPushButton::clicked, m_camera, &LiveRecognitionCamera::captureNow);
@@ -311,7 +308,7 @@ PhotoRecognitionPage::PhotoRecognitionPage(Providers &providers, CameraSystem &c
         m_hint->setText(l.photoLiveHintManual());
         m_poweredBy->setText(l.photoPoweredBy());
     });
-    arrange();
+    m_split->arrange(width());
     refresh();
 }
 
@@ -398,30 +395,7 @@ QFuture<void> PhotoRecognitionPage::recognize(const RecognitionPhoto &photo)
 void PhotoRecognitionPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    arrange();
-}
-
-void PhotoRecognitionPage::arrange()
-{
-    const bool sideBySide = photoPageSideBySide(width());
-    if (m_arranged && sideBySide == m_sideBySide)
-        return;
-    m_arranged = true;
-    m_sideBySide = sideBySide;
-    if (sideBySide) {
-        m_split->setDirection(QBoxLayout::LeftToRight);
-        m_panel->setFixedWidth(photoPanelWidth);
-        m_panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        m_split->setStretch(0, 1);
-        m_split->setStretch(1, 0);
-    } else {
-        m_split->setDirection(QBoxLayout::TopToBottom);
-        m_panel->setMinimumWidth(0);
-        m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-        m_split->setStretch(0, 3);
-        m_split->setStretch(1, 2);
-    }
+    m_split->arrange(width());
 }
 
 void PhotoRecognitionPage::refresh()

@@ -10,8 +10,8 @@
 #include "data/catalog/part_search.h"
 #include "recognition/photo_recognition.h"
 #include "ui/recognition/camera.h"
+#include "ui/recognition/photo_split.h"
 
-class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -133,7 +133,7 @@ public:
     // The state and controls, for tests and screens.
     LiveRecognitionCamera *camera() const { return m_camera; }
     const std::optional<kelvara::recognition::RecognitionPhoto> &lastPhoto() const { return m_lastPhoto; }
-    bool isSideBySide() const { return m_sideBySide; }
+    bool isSideBySide() const { return m_split->isSideBySide(); }
     TopBar *topBar() const { return m_topBar; }
     Viewfinder *viewfinder() const { return m_viewfinder; }
     QWidget *panel() const { return m_panel; }
@@ -154,19 +154,16 @@ protected:
 private:
     QWidget *buildPanel();
     QFuture<void> recognize(const kelvara::recognition::RecognitionPhoto &photo);
-    void arrange();
     void refresh();
 
     Providers &m_providers;
     std::optional<kelvara::recognition::RecognitionPhoto> m_lastPhoto;
     // Raised by every photo: only the last one's answer is shown.
     int m_photoNumber = 0;
-    bool m_sideBySide = true;
-    bool m_arranged = false;
 
     LiveRecognitionCamera *m_camera;
     TopBar *m_topBar;
-    QBoxLayout *m_split;
+    PhotoSplit *m_split;
     Viewfinder *m_viewfinder;
     QWidget *m_panel;
     QPushButton *m_capture;
