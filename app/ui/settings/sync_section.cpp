@@ -1,6 +1,7 @@
 #include "ui/settings/sync_section.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QBoxLayout>
 #include <QFutureWatcher>
@@ -83,6 +84,23 @@ QLabel *plainLabel(TextRole role, ColorRole color)
     QLabel *label = createLabel(role, color);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A destination's button, named for tests; with `icon` and styled as `kind` when given.
+QPushButton *destinationButton(const QString &name, const QIcon &icon = {},
+                               std::optional<ButtonKind> kind = std::nullopt)
+{
+    auto *button = new QPushButton(icon, QString());
+    button->setObjectName(name);
+    if (kind)
+        styleButton(button, *kind);
+    return button;
+}
+
+// The symbol of a destination in use: whether changes wait for the next sync.
+QString syncedSymbol(const sync::SyncState &state)
+{
+    return state.dirty ? QStringLiteral("cloud_upload") : QStringLiteral("cloud_done");
 }
 
 } // namespace
@@ -253,63 +271,69 @@ void SyncActivationSettings::unlink()
     });
 }
 
-// --- the online destination ---
+// --- the destinations ---
 
-OnlineDestinationTile::OnlineDestinationTile(Providers &providers, QWidget *parent)
+SyncDestinationTile::SyncDestinationTile(Providers &providers, const QString &symbol, QPushButton *button,
+                                         QWidget *parent)
     : QWidget(parent)
     , m_providers(providers)
+    , m_button(button)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
     m_title = plainLabel(TextRole::bodyLarge, ColorRole::onSurface);
     m_subtitle = plainLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
-    m_sync = new QPushButton(icon(QStringLiteral("sync")), QString());
-    m_sync->setObjectName(QStringLiteral("onlineSyncNow"));
-    styleButton(m_sync, ButtonKind::filled);
-    m_tile = new ActionListTile(createSymbol(QStringLiteral("cloud_done"), ColorRole::onSurfaceVariant, 24), m_title,
-                                m_subtitle, m_sync);
-    layout->addWidget(m_tile);
-    connect(m_sync, &QPushButton::clicked, this,
-            [this] { routes::runSync(this, m_providers, routes::SyncMode::user); });
-    providers.syncStateProvider().watch(this, [this] { refresh(); });
+    m_tile = new ActionListTile(createSymbol(symbol, ColorRole::onSurfaceVariant, 24), m_title, m_subtitle, m_button);
+    m_column->addWidget(m_tile);
+}
+
+void SyncDestinationTile::follow()
+{
+    m_providers.syncStateProvider().watch(this, [this] { refresh(); });
     connect(&SyncBusy::instance(), &SyncBusy::changed, this, [this] { refresh(); });
     onLanguageChanged(this, [this](const L &l) {
-        m_sync->setText(l.syncNow());
+        retranslate(l);
         refresh();
     });
     refresh();
 }
 
-void OnlineDestinationTile::refresh()
+void SyncDestinationTile::refresh()
 {
     if (!l10n::LocalizationScope::find(this))
         return; // not in a window yet: the language's first call draws it
-    const L &l = L::of(this);
-    const sync::SyncState &state = m_providers.syncStateProvider().current();
-    m_tile->tile()->setLeading(createSymbol(state.dirty ? QStringLiteral("cloud_upload") : QStringLiteral("cloud_done"),
-                                            ColorRole::onSurfaceVariant, 24));
-    m_title->setText(l.syncDestinationOnline());
-    m_subtitle->setText(lastSyncLine(l, languageOf(this), state));
-    m_sync->setEnabled(!SyncBusy::instance().value());
+    draw(L::of(this), m_providers.syncStateProvider().current());
 }
 
-// --- the folder destination ---
+OnlineDestinationTile::OnlineDestinationTile(Providers &providers, QWidget *parent)
+    : SyncDestinationTile(providers, QStringLiteral("cloud_done"),
+                          destinationButton(QStringLiteral("onlineSyncNow"), icon(QStringLiteral("sync")),
+                                            ButtonKind::filled),
+                          parent)
+{
+    connect(m_button, &QPushButton::clicked, this,
+            [this] { routes::runSync(this, m_providers, routes::SyncMode::user); });
+    follow();
+}
+
+void OnlineDestinationTile::retranslate(const L &l)
+{
+    m_button->setText(l.syncNow());
+}
+
+void OnlineDestinationTile::draw(const L &l, const sync::SyncState &state)
+{
+    m_tile->tile()->setLeading(createSymbol(syncedSymbol(state), ColorRole::onSurfaceVariant, 24));
+    m_title->setText(l.syncDestinationOnline());
+    m_subtitle->setText(lastSyncLine(l, languageOf(this), state));
+    m_button->setEnabled(!SyncBusy::instance().value());
+}
 
 FolderDestinationTile::FolderDestinationTile(Providers &providers, QWidget *parent)
-    : QWidget(parent)
-    , m_providers(providers)
+    : SyncDestinationTile(providers, QStringLiteral("folder_off"), destinationButton(QStringLiteral("folderAction")), parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_title = plainLabel(TextRole::bodyLarge, ColorRole::onSurface);
     m_title->setObjectName(QStringLiteral("folderTitle"));
-    m_subtitle = plainLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
-    m_action = new QPushButton;
-    m_action->setObjectName(QStringLiteral("folderAction"));
-    m_tile = new ActionListTile(createSymbol(QStringLiteral("folder_off"), ColorRole::onSurfaceVariant, 24), m_title,
-                                m_subtitle, m_action);
-    layout->addWidget(m_tile);
     auto *changeRow = new QHBoxLayout;
     changeRow->setContentsMargins(60, 0, 16, 4);
     m_change = new QPushButton(icon(QStringLiteral("folder")), QString());
@@ -318,48 +342,42 @@ FolderDestinationTile::FolderDestinationTile(Providers &providers, QWidget *pare
     styleButton(m_change, ButtonKind::text);
     changeRow->addWidget(m_change);
     changeRow->addStretch(1);
-    layout->addLayout(changeRow);
+    m_column->addLayout(changeRow);
 
-    connect(m_action, &QPushButton::clicked, this, [this] {
+    connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_providers.syncStateProvider().current().folderPath)
             routes::runSync(this, m_providers, routes::SyncMode::user);
         else
             chooseSyncFolder(this, m_providers);
     });
     connect(m_change, &QPushButton::clicked, this, [this] { chooseSyncFolder(this, m_providers); });
-    providers.syncStateProvider().watch(this, [this] { refresh(); });
-    connect(&SyncBusy::instance(), &SyncBusy::changed, this, [this] { refresh(); });
-    onLanguageChanged(this, [this](const L &l) {
-        m_change->setText(l.syncChangeFolder());
-        refresh();
-    });
-    refresh();
+    follow();
 }
 
-void FolderDestinationTile::refresh()
+void FolderDestinationTile::retranslate(const L &l)
 {
-    if (!l10n::LocalizationScope::find(this))
-        return; // not in a window yet: the language's first call draws it
-    const L &l = L::of(this);
-    const sync::SyncState &state = m_providers.syncStateProvider().current();
+    m_change->setText(l.syncChangeFolder());
+}
+
+void FolderDestinationTile::draw(const L &l, const sync::SyncState &state)
+{
     const std::shared_ptr<sync::RemoteFolder> folder = m_providers.services().remoteFolder();
     const bool chosen = state.folderPath.has_value() && folder;
-    const QString symbol = !chosen ? QStringLiteral("folder_off")
-                                   : (state.dirty ? QStringLiteral("cloud_upload") : QStringLiteral("cloud_done"));
-    m_tile->tile()->setLeading(createSymbol(symbol, ColorRole::onSurfaceVariant, 24));
+    m_tile->tile()->setLeading(
+        createSymbol(chosen ? syncedSymbol(state) : QStringLiteral("folder_off"), ColorRole::onSurfaceVariant, 24));
     m_title->setText(chosen ? folder->description() : l.syncNoFolder());
     m_subtitle->setVisible(chosen);
     m_subtitle->setText(chosen ? lastSyncLine(l, languageOf(this), state) : QString());
     if (chosen) {
-        m_action->setIcon(icon(QStringLiteral("sync")));
-        m_action->setText(l.syncNow());
-        styleButton(m_action, ButtonKind::filled);
-        m_action->setEnabled(!SyncBusy::instance().value());
+        m_button->setIcon(icon(QStringLiteral("sync")));
+        m_button->setText(l.syncNow());
+        styleButton(m_button, ButtonKind::filled);
+        m_button->setEnabled(!SyncBusy::instance().value());
     } else {
-        m_action->setIcon(QIcon());
-        m_action->setText(l.syncChooseFolder());
-        styleButton(m_action, ButtonKind::tonal);
-        m_action->setEnabled(true);
+        m_button->setIcon(QIcon());
+        m_button->setText(l.syncChooseFolder());
+        styleButton(m_button, ButtonKind::tonal);
+        m_button->setEnabled(true);
     }
     m_change->setVisible(chosen);
 }

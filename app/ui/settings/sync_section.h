@@ -5,9 +5,18 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kelvara {
 class Providers;
+}
+
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
+namespace kelvara::sync {
+struct SyncState;
 }
 
 namespace kelvara::ui {
@@ -57,47 +66,64 @@ private:
     QPushButton *m_unlink;
 };
 
+// The row of a sync destination: its symbol, its title and subtitle in plain text and its
+// button, drawn again with the sync state, each sync run and the language.
+class SyncDestinationTile : public QWidget
+{
+    Q_OBJECT
+public:
+    ActionListTile *tile() const { return m_tile; }
+    QLabel *titleLabel() const { return m_title; }
+
+protected:
+    // Takes over `button`; `symbol` shows until the row is first drawn.
+    SyncDestinationTile(Providers &providers, const QString &symbol, QPushButton *button, QWidget *parent);
+    // Draws the row now and on every change after; the last call of each constructor.
+    void follow();
+
+    Providers &m_providers;
+    QVBoxLayout *m_column;
+    ActionListTile *m_tile;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QPushButton *m_button;
+
+private:
+    // The texts that change only with the language.
+    virtual void retranslate(const l10n::AppLocalizations &l) = 0;
+    virtual void draw(const l10n::AppLocalizations &l, const sync::SyncState &state) = 0;
+    void refresh();
+};
+
 // The row of the online destination: its last sync, its pending changes and its sync button.
-class OnlineDestinationTile : public QWidget
+class OnlineDestinationTile : public SyncDestinationTile
 {
     Q_OBJECT
 public:
     explicit OnlineDestinationTile(Providers &providers, QWidget *parent = nullptr);
 
-    ActionListTile *tile() const { return m_tile; }
-    QPushButton *syncButton() const { return m_sync; }
+    QPushButton *syncButton() const { return m_button; }
 
 private:
-    void refresh();
-
-    Providers &m_providers;
-    ActionListTile *m_tile;
-    QLabel *m_title;
-    QLabel *m_subtitle;
-    QPushButton *m_sync;
+    void retranslate(const l10n::AppLocalizations &l) override;
+    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state) override;
 };
 
 // The row of the folder destination: the folder (or none yet), its last sync and its button
 // (sync, or choose a folder), with "Change folder" below once one is chosen.
-class FolderDestinationTile : public QWidget
+class FolderDestinationTile : public SyncDestinationTile
 {
     Q_OBJECT
 public:
     explicit FolderDestinationTile(Providers &providers, QWidget *parent = nullptr);
 
-    ActionListTile *tile() const { return m_tile; }
-    QLabel *titleLabel() const { return m_title; }
-    QPushButton *actionButton() const { return m_action; }
+    QPushButton *actionButton() const { return m_button; }
     QPushButton *changeFolderButton() const { return m_change; }
 
 private:
-    void refresh();
+    void retranslate(const l10n::AppLocalizations &l) override;
+    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state) override;
 
-    Providers &m_providers;
-    ActionListTile *m_tile;
-    QLabel *m_title;
-    QLabel *m_subtitle;
-    QPushButton *m_action;
     QPushButton *m_change;
 };
 
