@@ -125,14 +125,7 @@ InventoryPage::InventoryPage(Providers &providers, const std::optional<QString> 
     column->addWidget(buildTopRow());
     column->addWidget(buildFiltersRow());
 
-    m_body = new QStackedWidget(content);
-    m_loading = loadingBox(m_body);
-    m_body->addWidget(m_loading);
-    m_failure = createLabel(TextRole::bodyLarge, ColorRole::error);
-    m_failure->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(centredBox(m_failure, m_body));
-    m_empty = new EmptyState(QStringLiteral("inventory_2"), QString(), QString(), nullptr, m_body);
-    m_body->addWidget(m_empty);
+    m_body = new PageStates(QStringLiteral("inventory_2"), content);
     m_listArea = new lots::LotListArea(m_providers, m_body);
     m_listArea->setLayoutKind(s_layout);
     m_body->addWidget(m_listArea);
@@ -319,12 +312,12 @@ void InventoryPage::clearFilters()
 
 bool InventoryPage::isLoading() const
 {
-    return m_body->currentWidget() == m_loading;
+    return m_body->isLoading();
 }
 
 QString InventoryPage::failureText() const
 {
-    return m_body->currentWidget() == m_failure->parentWidget() ? m_failure->text() : QString();
+    return m_body->shownFailure();
 }
 
 QWidget *InventoryPage::currentBody() const
@@ -375,14 +368,13 @@ void InventoryPage::rebuild()
     m_filtersButton->setOpen(m_filtersToggled);
 
     if (rowsProvider.hasError()) {
-        m_failure->setText(rowsProvider.error());
-        m_body->setCurrentWidget(m_failure->parentWidget());
+        m_body->showFailure(rowsProvider.error());
         m_filtersRow->hide();
         return;
     }
     std::shared_ptr<const QList<InventoryRow>> rows = rowsProvider.sharedValue();
     if (!rows || !tree) {
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
         m_filtersRow->hide();
         return;
     }
@@ -411,9 +403,9 @@ void InventoryPage::rebuild()
     if (m_visible.isEmpty()) {
         const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
         const bool noPieces = emptyKind(rows->isEmpty(), m_locationId.has_value()) == EmptyKind::noPieces;
-        m_empty->setTitle(noPieces ? l.inventoryEmptyTitle() : l.noResults());
-        m_empty->setMessage(noPieces ? l.inventoryEmptyMessage() : QString());
-        m_body->setCurrentWidget(m_empty);
+        m_body->emptyState()->setTitle(noPieces ? l.inventoryEmptyTitle() : l.noResults());
+        m_body->emptyState()->setMessage(noPieces ? l.inventoryEmptyMessage() : QString());
+        m_body->showEmpty();
     } else {
         m_body->setCurrentWidget(m_listArea);
     }

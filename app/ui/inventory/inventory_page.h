@@ -11,11 +11,11 @@
 #include "data/archive/location_tree.h"
 #include "ui/inventory/inventory_rules.h"
 #include "ui/lots/lot_list_view.h"
+#include "ui/shared/page_states.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace kelvara {
@@ -101,7 +101,7 @@ public:
     QPushButton *clearFiltersButton() const { return m_clearButton; }
     QPushButton *placementButton() const { return m_placementButton; }
     lots::LotListArea *listArea() const { return m_listArea; }
-    EmptyState *emptyState() const { return m_empty; }
+    EmptyState *emptyState() const { return m_body->emptyState(); }
     QWidget *currentBody() const;
     // The page frame's parts; null in the other frames.
     TopBar *topBar() const { return m_bar; }
@@ -173,10 +173,7 @@ private:
     // Which of the two buttons the strip holds now.
     std::optional<std::pair<bool, bool>> m_stripButtons;
 
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QLabel *m_failure = nullptr;
-    EmptyState *m_empty = nullptr;
+    PageStates *m_body = nullptr;
     lots::LotListArea *m_listArea = nullptr;
 };
 

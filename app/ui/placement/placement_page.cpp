@@ -18,6 +18,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/page_states.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
 #include "ui/undo/undo_buttons.h"
@@ -44,18 +45,8 @@ PlacementPage::PlacementPage(Providers &providers, QWidget *parent)
     m_topBar->addAction(new UndoButtons(m_providers));
     column->addWidget(m_topBar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new PageStates(QStringLiteral("check_circle"), this);
     column->addWidget(m_body, 1);
-
-    m_loading = loadingBox(m_body);
-    m_body->addWidget(m_loading);
-
-    m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(centredBox(m_error, m_body));
-
-    m_empty = new EmptyState(QStringLiteral("check_circle"), QString(), QString(), nullptr, m_body);
-    m_body->addWidget(m_empty);
 
     // The plan: header, the lots' cards, and below them, always in view, the apply button.
     auto *plan = new QWidget;
@@ -116,7 +107,7 @@ PlacementPage::PlacementPage(Providers &providers, QWidget *parent)
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_topBar->setTitle(l.placementTitle());
-        m_empty->setTitle(l.placementEmpty());
+        m_body->emptyState()->setTitle(l.placementEmpty());
         m_help->setText(l.placementHelp());
         m_noMeasuresText->setText(l.placementNoMeasures());
         // Numbers and reasons follow the language: the cards again, from the stored plan.
@@ -135,7 +126,7 @@ QList<PlacementTile *> PlacementPage::tiles() const
 
 QWidget *PlacementPage::emptyState() const
 {
-    return m_empty;
+    return m_body->emptyState();
 }
 
 QWidget *PlacementPage::currentBody() const
@@ -145,7 +136,7 @@ QWidget *PlacementPage::currentBody() const
 
 bool PlacementPage::isLoading() const
 {
-    return m_body->currentWidget() == m_loading;
+    return m_body->isLoading();
 }
 
 void PlacementPage::scheduleRebuild()
@@ -163,12 +154,11 @@ void PlacementPage::rebuild()
     Provider<archive::PlacementPlanner> &planner = m_providers.placementPlannerProvider();
     Provider<archive::LocationTree> &tree = m_providers.locationTreeProvider();
     if (planner.hasError()) {
-        m_error->setText(planner.error());
-        m_body->setCurrentWidget(m_error->parentWidget());
+        m_body->showFailure(planner.error());
         return;
     }
     if (!planner.value() || !tree.value()) {
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
         return;
     }
     m_rows.clear();
@@ -187,7 +177,7 @@ void PlacementPage::showPlacements()
         return;
     const QList<Placement> &placements = m_plan.placements();
     if (placements.isEmpty()) {
-        m_body->setCurrentWidget(m_empty);
+        m_body->showEmpty();
         return;
     }
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);

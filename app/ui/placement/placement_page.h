@@ -9,10 +9,10 @@
 #include "data/archive/placement_planner.h"
 #include "read_models.h"
 #include "ui/placement/placement_decisions.h"
+#include "ui/shared/page_states.h"
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelvara {
@@ -50,7 +50,7 @@ public:
     QWidget *emptyState() const;
     // The page's body now: loading, failed, empty or the plan.
     QWidget *currentBody() const;
-    QLabel *errorLabel() const { return m_error; }
+    QLabel *errorLabel() const { return m_body->failureLabel(); }
     bool isLoading() const;
     TopBar *topBar() const { return m_topBar; }
 
@@ -74,10 +74,7 @@ private:
     bool m_rebuildScheduled = false;
 
     TopBar *m_topBar;
-    QStackedWidget *m_body;
-    QWidget *m_loading;
-    QLabel *m_error;
-    EmptyState *m_empty;
+    PageStates *m_body;
     QWidget *m_planView;
     QLabel *m_summary;
     QLabel *m_help;

@@ -289,14 +289,8 @@ SetDetailPage::SetDetailPage(Providers &providers, const QString &setNum, QWidge
     m_topBar->setTitle(setNum);
     page->addWidget(m_topBar);
 
-    m_body = new QStackedWidget(this);
-    m_loading = loadingBox(m_body);
-    m_body->addWidget(m_loading);
-    m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(centredBox(m_error, m_body));
-    m_unknown = new EmptyState(QStringLiteral("search_off"), QString(), QString(), nullptr, m_body);
-    m_body->addWidget(m_unknown);
+    // Empty: no set has that number.
+    m_body = new PageStates(QStringLiteral("search_off"), this);
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
@@ -327,7 +321,7 @@ SetDetailPage::SetDetailPage(Providers &providers, const QString &setNum, QWidge
     m_providers.colorsByIdProvider().watch(this, [this] { scheduleRebuild(); });
     followInventory();
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
-        m_unknown->setTitle(l.noResults());
+        m_body->emptyState()->setTitle(l.noResults());
         m_copiesTitle->setText(l.setCopies());
         m_minifigs->setText(l.setIncludeMinifigs());
         m_checkTitle->setText(l.canIBuild());
@@ -518,13 +512,12 @@ void SetDetailPage::rebuild()
     const std::optional<catalog::SetInfo> *known = info.value();
     m_topBar->setTitle(known && *known ? (*known)->set.name : m_setNum);
     if (parts.hasError()) {
-        m_error->setText(parts.error());
-        m_body->setCurrentWidget(m_error->parentWidget());
+        m_body->showFailure(parts.error());
     } else if (info.isReady() && known && !*known) {
         // No set has that number: nothing more will come.
-        m_body->setCurrentWidget(m_unknown);
+        m_body->showEmpty();
     } else if (!known || !*known || !parts.value() || !lots || !tree) {
-        m_body->setCurrentWidget(m_loading);
+        m_body->showLoading();
     } else {
         showContent(**known, *parts.value(), *lots, *tree);
         m_body->setCurrentWidget(m_content);

@@ -11,10 +11,10 @@
 #include "data/archive/location_tree.h"
 #include "data/set_build.h"
 #include "ui/shared/list_tile.h"
+#include "ui/shared/page_states.h"
 
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -141,9 +141,9 @@ public:
     TopBar *topBar() const { return m_topBar; }
     // The body now: progress, the inventory's error, the unknown set or the content.
     QWidget *currentBody() const;
-    QWidget *loadingView() const { return m_loading; }
-    QLabel *errorLabel() const { return m_error; }
-    EmptyState *unknownState() const { return m_unknown; }
+    QWidget *loadingView() const { return m_body->loadingView(); }
+    QLabel *errorLabel() const { return m_body->failureLabel(); }
+    EmptyState *unknownState() const { return m_body->emptyState(); }
     QWidget *contentView() const;
     QLabel *nameLabel() const { return m_name; }
     QLabel *detailsLabel() const { return m_details; }
@@ -201,10 +201,7 @@ private:
     QHash<int, catalog::CatalogColor> m_colors;
 
     TopBar *m_topBar;
-    QStackedWidget *m_body;
-    QWidget *m_loading;
-    QLabel *m_error;
-    EmptyState *m_unknown;
+    PageStates *m_body;
     QWidget *m_content;
     QScrollArea *m_scroll;
     PartImage *m_picture;

@@ -19,6 +19,7 @@
 #include "ui/shared/language.h"
 #include "ui/shared/menu_item.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/page_states.h"
 #include "ui/shared/selection_bar.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
@@ -49,16 +50,8 @@ WantedPage::WantedPage(Providers &providers, QWidget *parent)
     m_menu = createMenu(this);
     column->addWidget(m_topBar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new PageStates(QStringLiteral("shopping_cart"), this);
     column->addWidget(m_body, 1);
-    m_loading = loadingBox(m_body);
-    m_body->addWidget(m_loading);
-    m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setTextFormat(Qt::PlainText);
-    m_body->addWidget(centredBox(m_error, m_body));
-    m_empty = new EmptyState(QStringLiteral("shopping_cart"), QString(), QString(), nullptr, m_body);
-    m_body->addWidget(m_empty);
 
     // The list block: the search line, the summary or the selection bar, the rows.
     m_blockBody = new QWidget;
@@ -125,8 +118,8 @@ WantedPage::WantedPage(Providers &providers, QWidget *parent)
         m_import = menuItem(m_menu, 0, QStringLiteral("download"), l.importFile());
         m_export = menuItem(m_menu, 1, QStringLiteral("upload"), l.exportFile(), false, canExport);
         m_add->setLabel(l.add());
-        m_empty->setTitle(l.wantedEmptyTitle());
-        m_empty->setMessage(l.wantedEmptyMessage());
+        m_body->emptyState()->setTitle(l.wantedEmptyTitle());
+        m_body->emptyState()->setMessage(l.wantedEmptyMessage());
         m_noResults->setTitle(l.noResults());
         m_search->setPlaceholderText(l.wantedSearchHint());
         refreshHeader();
@@ -164,15 +157,14 @@ void WantedPage::rebuild()
     m_rebuildScheduled = false;
     Provider<QList<WantedRow>> &rows = m_providers.wantedRowsProvider();
     if (rows.hasError()) {
-        m_error->setText(rows.error());
-        m_body->setCurrentWidget(m_error->parentWidget());
+        m_body->showFailure(rows.error());
         setExportEnabled(false);
         return;
     }
     if (!rows.isReady()) {
         // A change of the archive recomputes the rows: the list stays as it was meanwhile.
         if (!m_rows)
-            m_body->setCurrentWidget(m_loading);
+            m_body->showLoading();
         setExportEnabled(false);
         return;
     }
@@ -181,7 +173,7 @@ void WantedPage::rebuild()
     // Rows gone (received, deleted, undone) leave the selection; emptied so, the mode ends.
     changeSelection(prunedWantedSelection(m_selection, *m_rows));
     if (m_rows->isEmpty()) {
-        m_body->setCurrentWidget(m_empty);
+        m_body->showEmpty();
         return;
     }
     m_body->setCurrentWidget(m_block);

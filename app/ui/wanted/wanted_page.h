@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "read_models.h"
+#include "ui/shared/page_states.h"
 #include "ui/shared/selection.h"
 #include "ui/wanted/wanted_rules.h"
 
@@ -66,9 +67,9 @@ public:
     QLabel *summaryLabel() const { return m_summary; }
     SelectionBar *selectionBar() const { return m_bar; }
     WantedListView *listView() const { return m_view; }
-    EmptyState *emptyState() const { return m_empty; }
+    EmptyState *emptyState() const { return m_body->emptyState(); }
     EmptyState *noResultsState() const { return m_noResults; }
-    QLabel *errorLabel() const { return m_error; }
+    QLabel *errorLabel() const { return m_body->failureLabel(); }
     // The body now: loading, failed, empty or the list block.
     QWidget *currentBody() const;
     QWidget *listBlock() const { return m_block; }
@@ -98,10 +99,7 @@ private:
     QAction *m_import = nullptr;
     QAction *m_export = nullptr;
     AddButton *m_add;
-    QStackedWidget *m_body;
-    QWidget *m_loading;
-    QLabel *m_error;
-    EmptyState *m_empty;
+    PageStates *m_body;
     QWidget *m_block;
     QWidget *m_blockBody;
     QLineEdit *m_search;
