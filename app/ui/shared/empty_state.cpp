@@ -156,15 +156,43 @@ void PageBody::resizeEvent(QResizeEvent *)
     place();
 }
 
+namespace {
+
+// Holds a scrolling page's column. A scroll area makes its content no shorter than the content's
+// least height, and for content that trades height for width (wrapped texts, cards that stack
+// when narrow) that is the height of its narrowest form: a column that fits the view at its
+// width would still scroll. While the column trades height for width, the scroll area asks its
+// height at the width it has instead.
+class ScrollColumn : public QWidget
+{
+public:
+    explicit ScrollColumn(QWidget *column)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(column);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QWidget::minimumSizeHint();
+        if (layout()->hasHeightForWidth())
+            least.setHeight(0);
+        return least;
+    }
+};
+
+} // namespace
+
 QScrollArea *setScrollingBody(QWidget *page, QWidget *column, int maxWidth)
 {
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(column);
+    scroll->setWidget(new ScrollColumn(column));
     scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PageBody(scroll, maxWidth));

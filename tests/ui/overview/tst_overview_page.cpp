@@ -1,5 +1,7 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -203,6 +205,35 @@ private Q_SLOTS:
         }
         QCOMPARE(s.page->topColorsCard()->titleLabel()->text(), QStringLiteral("Top colors"));
         QCOMPARE(s.page->topLocationsCard()->titleLabel()->text(), QStringLiteral("Fullest drawers"));
+    }
+
+    // The catalogue prompt of a first start: the page scrolls by what its content needs at its
+    // width, nothing when it fits (the prompt's texts wrap, and the stat tiles stack only when
+    // narrow).
+    void scrollsOnlyByWhatDoesNotFit_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("wide") << QSize(1280, 800) << true;
+        QTest::newRow("wide, short") << QSize(1280, 500) << false;
+        QTest::newRow("narrow") << QSize(400, 800) << false;
+        QTest::newRow("narrow, tall") << QSize(400, 1100) << true;
+    }
+
+    void scrollsOnlyByWhatDoesNotFit()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fits);
+        Screen s(size);
+        QVERIFY(s.showLoaded());
+        QTRY_VERIFY(s.page->catalogPrompt()->isVisible());
+        // The cards settle their sizes once their contents arrived.
+        test::settle();
+        QScrollArea *scroll = s.page->scrollArea();
+        const QWidget *column = scroll->widget();
+        const auto excess = [&] { return column->heightForWidth(scroll->viewport()->width()) - scroll->viewport()->height(); };
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), std::max(0, excess()));
+        QCOMPARE(excess() <= 0, fits);
     }
 
     void filledArchive()
