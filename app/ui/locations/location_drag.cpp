@@ -1,5 +1,7 @@
 #include "ui/locations/location_drag.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -260,9 +262,14 @@ void LocationDrag::startDrag()
     if (!row)
         return;
     m_dragged = row->place;
-    m_grab = m_list->mapFromGlobal(*m_pressAt) - row->rect.topLeft();
     QWidget *window = m_list->window();
     m_feedback = new DragFeedback(row->place, window);
+    // The grabbed point stays under the pointer as far as the chip reaches; the chip is smaller
+    // than the row, so a point grabbed further in takes the chip's middle instead, and the chip
+    // stays under the pointer rather than at the row's corner.
+    const QPoint grab = m_list->mapFromGlobal(*m_pressAt) - row->rect.topLeft();
+    const QSize chip = m_feedback->size();
+    m_grab = QPoint(std::clamp(grab.x(), 0, chip.width() / 2), std::clamp(grab.y(), 0, chip.height() / 2));
     m_feedback->show();
     m_feedback->raise();
     // What was pressed lets go without taking it as a click (a release outside it), so that a

@@ -148,7 +148,7 @@ private:
     // A release sent to that widget when the drag starts; not a drop.
     bool m_cancellingPress = false;
     std::optional<archive::Location> m_dragged;
-    // The pointer's offset from the dragged row's top-left corner.
+    // The pointer's offset from the feedback's top-left corner.
     QPoint m_grab;
     std::optional<QString> m_target;
     QPointer<DragFeedback> m_feedback;

@@ -111,6 +111,7 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
 
     m_list->viewport()->installEventFilter(this);
     m_tableHeader->installEventFilter(this);
+    m_listPane->installEventFilter(this);
     connect(m_tableHeader, &TableHeader::sortRequested, this, [this](SortKey key) { setSortKey(key); });
     connect(m_list, &LocationList::toggleRequested, this, &LocationsPage::toggleOpen);
     connect(m_list, &LocationList::actionRequested, this, &LocationsPage::runAction);
@@ -197,6 +198,8 @@ bool LocationsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && (watched == m_list->viewport() || watched == m_tableHeader))
         alignTableHeader();
+    if (event->type() == QEvent::Resize && watched == m_listPane)
+        placeRootTarget();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -334,8 +337,18 @@ void LocationsPage::select(const std::optional<QString> &placeId)
 void LocationsPage::setDragging(const std::optional<QString> &placeId)
 {
     m_draggingId = placeId;
-    if (m_rootTarget)
-        m_rootTarget->setVisible(placeId.has_value());
+    if (!m_rootTarget)
+        return;
+    placeRootTarget();
+    m_rootTarget->setVisible(placeId.has_value());
+}
+
+void LocationsPage::placeRootTarget()
+{
+    if (!m_rootTarget)
+        return;
+    m_rootTarget->setGeometry(0, 0, m_listPane->width(), m_rootTarget->sizeHint().height());
+    m_rootTarget->raise();
 }
 
 void LocationsPage::setRootTarget(QWidget *strip)
@@ -344,7 +357,10 @@ void LocationsPage::setRootTarget(QWidget *strip)
     m_rootTarget = strip;
     if (!strip)
         return;
-    static_cast<QVBoxLayout *>(m_listPane->layout())->insertWidget(0, strip);
+    // Laid over the top of the list rather than above it, so that no row moves away from the
+    // pointer as a drag starts.
+    strip->setParent(m_listPane);
+    placeRootTarget();
     strip->setVisible(m_draggingId.has_value());
 }
 

@@ -114,7 +114,8 @@ public:
     static void resetRunSettings();
 
     // --- moving places by dragging (each place row joins through joinPageDrag) ---
-    // The place being dragged; while one is, the strip for the top level shows above the rows.
+    // The place being dragged; while one is, the strip for the top level shows over the top of
+    // the list (the rows stay where they are).
     void setDragging(const std::optional<QString> &placeId);
     std::optional<QString> draggingId() const { return m_draggingId; }
     // The strip that takes a place to the top level; taken over, shown only while dragging.
@@ -140,6 +141,8 @@ private:
     // Keeps the header's columns over the rows': the rows are as wide as the list's viewport,
     // which gives up a lane on the right while the scroll bar shows.
     void alignTableHeader();
+    // Lays the strip for the top level over the top of the list pane, as wide as the pane.
+    void placeRootTarget();
     void buildHeader();
     QWidget *makeCompactActions(QList<QToolButton *> &buttons);
     grid::SegmentedSwitch *makeViewSwitch();

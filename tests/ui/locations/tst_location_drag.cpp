@@ -105,6 +105,8 @@ private Q_SLOTS:
     void dropOnTheStripMovesToTheTopLevel();
     void refusedDrops_data();
     void refusedDrops();
+    void feedbackStaysUnderThePointer_data();
+    void feedbackStaysUnderThePointer();
     void targetIsJudgedAtTheDrop();
     void shortPressesAndMovesStartNoDrag();
     void escapeCancels();
@@ -123,7 +125,6 @@ void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
     QVERIFY(!f.openSet().contains(cabinet));
     QSignalSpy targets(f.drag, &LocationDrag::targetChanged);
 
-    const QPoint rowCorner = f.list->mapTo(&f.w.window, f.rows["Shelf"]->geometry().topLeft());
     f.press("Shelf");
     QVERIFY(f.drag->isDragging());
     QCOMPARE(f.drag->draggingId(), f.placeNamed("Shelf")->id);
@@ -131,8 +132,6 @@ void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
     QVERIFY(f.drag->feedback() && f.drag->feedback()->isVisible());
     // The row let go when the drag took over: it does not stay pressed.
     QVERIFY(!f.rows["Shelf"]->isDown());
-    // The point that was grabbed stays under the pointer (the rows moved down for the strip).
-    QCOMPARE(f.drag->feedback()->pos(), rowCorner);
 
     f.moveOnto("Cabinet");
     QCOMPARE(f.drag->targetId(), std::optional(cabinet));
@@ -212,6 +211,45 @@ void TestLocationDrag::refusedDrops()
     QCOMPARE(f.parentOf(dragged), parent);
     QCOMPARE(f.openSet(), open);
     QCOMPARE(f.repo().history().undoOp(), std::optional(ArchiveOp::addLocation));
+}
+
+void TestLocationDrag::feedbackStaysUnderThePointer_data()
+{
+    QTest::addColumn<QPoint>("grabbed"); // on the row, 400 x 40
+    QTest::addColumn<bool>("kept");      // the grabbed point of the chip stays under the pointer
+
+    QTest::newRow("near the corner") << QPoint(6, 5) << true;
+    QTest::newRow("in the middle") << QPoint(200, 20) << false;
+    QTest::newRow("near the far end") << QPoint(390, 35) << false;
+}
+
+void TestLocationDrag::feedbackStaysUnderThePointer()
+{
+    QFETCH(QPoint, grabbed);
+    QFETCH(bool, kept);
+    Fixture f;
+    QVERIFY(f.build());
+    QWidget *window = &f.w.window;
+
+    // Taken before the fixture's strip shows above its rows.
+    const QPoint pointer = f.rows["Shelf"]->mapTo(window, grabbed);
+    QTest::mousePress(f.rows["Shelf"], Qt::LeftButton, {}, grabbed);
+    QTRY_VERIFY(f.drag->isDragging());
+    const DragFeedback *chip = f.drag->feedback();
+    const QPoint offset = pointer - chip->pos();
+    // The chip is on the pointer, wherever the row was grabbed: at most centred on it.
+    QVERIFY2(chip->geometry().contains(pointer), qPrintable(QStringLiteral("chip %1,%2 %3x%4, pointer %5,%6")
+        .arg(chip->x()).arg(chip->y()).arg(chip->width()).arg(chip->height()).arg(pointer.x()).arg(pointer.y())));
+    QVERIFY(offset.x() <= chip->width() / 2 && offset.y() <= chip->height() / 2);
+    if (kept)
+        QCOMPARE(offset, grabbed);
+
+    // It keeps that place under the pointer as it moves.
+    const QPoint to = f.centre("Attic") + QPoint(30, 3);
+    f.moveOnto(f.rows["Attic"], to);
+    QCOMPARE(chip->pos(), f.rows["Attic"]->mapTo(window, to) - offset);
+    QTest::keyClick(window, Qt::Key_Escape);
+    f.releaseOn(f.rows["Attic"], to);
 }
 
 void TestLocationDrag::targetIsJudgedAtTheDrop()

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include "archive_window.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void seriesActionCreatesASeries();
     void longPressDragOntoAClosedPlaceMovesItAndOpensIt();
     void dragOntoTheStripMovesToTheTopLevel();
+    void dragStartMovesNoRowAndTheChipIsOnThePointer();
 };
 
 void TestPlacesPageWrites::initTestCase()
@@ -155,7 +157,6 @@ void TestPlacesPageWrites::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
     QVERIFY(f.row("Shelf")->graphicsEffect());
     QVERIFY(!f.row("Cabinet")->graphicsEffect());
 
-    // The strip moved the rows: they are looked up again.
     QTest::mouseMove(f.row("Cabinet")->content(), f.on("Cabinet"));
     QCOMPARE(f.drag()->targetId(), std::optional(cabinet));
     // The row that would take the drop is outlined in the primary colour, behind its content.
@@ -195,6 +196,53 @@ void TestPlacesPageWrites::dragOntoTheStripMovesToTheTopLevel()
 
     f.undoByKey();
     QTRY_COMPARE(f.placeNamed("Cabinet")->parentId, std::optional(room));
+}
+
+// The strip lies over the top of the list: the row under the pointer stays the same as the drag
+// starts, and the chip is carried on the pointer, not at the row's corner. The pointer goes
+// through the window, as a real one does, to whatever lies under it.
+void TestPlacesPageWrites::dragStartMovesNoRowAndTheChipIsOnThePointer()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    QTRY_VERIFY(f.row("Shelf"));
+    // The filter chips take their height once laid out.
+    test::settle(100);
+    QWidget *window = &f.w.window;
+    QWindow *handle = window->windowHandle();
+    const LocationList *list = f.page->list();
+    const auto onWindow = [&](const QString &name) { return f.row(name)->content()->mapTo(window, f.on(name)); };
+    const auto rowUnder = [&](QPoint at) { return list->rowAt(list->viewport()->mapFrom(window, at)); };
+    const auto rowGeometry = [&](const QString &name) {
+        const TreeRow *row = f.row(name);
+        return QRect(row->mapTo(window, QPoint(0, 0)), row->size());
+    };
+    const auto chipOffset = [&](QPoint pointer) { return f.drag()->feedback()->geometry().center() - pointer; };
+
+    const QPoint pointer = onWindow("Shelf");
+    const QRect before = rowGeometry("Shelf");
+    const std::optional<qsizetype> under = rowUnder(pointer);
+    QCOMPARE(under, std::optional<qsizetype>(f.rowNames().indexOf("Shelf")));
+    QTest::mousePress(handle, Qt::LeftButton, {}, pointer);
+    QTRY_COMPARE(f.page->draggingId(), f.placeNamed("Shelf")->id);
+    QVERIFY(f.page->rootTarget()->isVisible());
+    QCOMPARE(rowGeometry("Shelf"), before);
+    QCOMPARE(rowUnder(pointer), under);
+    // Over its own row, where it cannot go: no row is highlighted, the strip is not active.
+    QCOMPARE(f.drag()->targetId(), std::nullopt);
+    QVERIFY(!static_cast<RootDropStrip *>(f.page->rootTarget())->isActive());
+    QVERIFY2(chipOffset(pointer).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("chip centre %1,%2 from the pointer").arg(chipOffset(pointer).x()).arg(chipOffset(pointer).y())));
+
+    // The chip comes along.
+    const QPoint further = onWindow("Cabinet") + QPoint(40, 0);
+    QTest::mouseMove(handle, further);
+    QVERIFY(chipOffset(further).manhattanLength() <= 2);
+    QCOMPARE(f.drag()->targetId(), f.placeNamed("Cabinet")->id);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, further);
+    QVERIFY(!f.page->rootTarget()->isVisible());
+    QCOMPARE(f.placeNamed("Shelf")->parentId, f.placeNamed("Room")->id);
 }
 
 QTEST_MAIN(TestPlacesPageWrites)
