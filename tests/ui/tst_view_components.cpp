@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include "support/test_support.h"
@@ -12,6 +13,7 @@
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/list_tile.h"
+#include "ui/shared/navigator.h"
 #include "ui/shared/quantity_field.h"
 #include "ui/theme/theme.h"
 #include "view_test_support.h"
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void colorDotShowsTheColourOrARing();
     void inputFieldLabelFloatsWithFocusOrContent();
     void textsFollowTheLanguage();
+    void rowLooksPlainAfterAPushedPage_data();
+    void rowLooksPlainAfterAPushedPage();
 };
 
 void TestViewComponents::initTestCase()
@@ -369,6 +373,73 @@ void TestViewComponents::textsFollowTheLanguage()
     w.scope.setPreferredLanguage(QStringLiteral("de"));
     QCOMPARE(quantity->label(), QStringLiteral("Menge"));
     QCOMPARE(toggle->toolTip(), QStringLiteral("Filter"));
+}
+
+void TestViewComponents::rowLooksPlainAfterAPushedPage_data()
+{
+    QTest::addColumn<bool>("moveOnPushed");
+    QTest::addColumn<bool>("backByKey");
+    QTest::newRow("pointer moved, back by Escape") << true << true;
+    QTest::newRow("pointer moved, back by call") << true << false;
+    QTest::newRow("pointer still, back by Escape") << false << true;
+}
+
+// A row tapped to push a page looks as it did before once that page is left with the pointer
+// elsewhere: neither hovered nor focused (the focus that leaves with the page is not passed on
+// as if by Tab).
+void TestViewComponents::rowLooksPlainAfterAPushedPage()
+{
+    QFETCH(bool, moveOnPushed);
+    QFETCH(bool, backByKey);
+    test::TestWindow w({400, 400});
+    auto *layout = new QVBoxLayout(&w.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator;
+    layout->addWidget(navigator);
+    auto *root = new QWidget;
+    auto *rows = new QVBoxLayout(root);
+    QList<ListTile *> tiles;
+    for (const QString title : {"Row", "Other"}) {
+        auto *tile = new ListTile;
+        tile->setTitle(title);
+        tile->setActivatable(true);
+        rows->addWidget(tile);
+        tiles.append(tile);
+    }
+    rows->addStretch();
+    navigator->setRoot(root);
+    ListTile *tile = tiles.first();
+    connect(tile, &ListTile::activated, navigator, [navigator] {
+        auto *page = new QLineEdit;
+        page->setFocusPolicy(Qt::StrongFocus);
+        navigator->push(page);
+    });
+    QVERIFY(w.show());
+    // Away from the rows at first (the pointer is where the previous case left it).
+    QWindow *handle = w.window.windowHandle();
+    const QPoint below(200, 350);
+    QTest::mouseMove(handle, below);
+    test::settle();
+    const QImage plain = tile->grab().toImage();
+    const QImage otherPlain = tiles.last()->grab().toImage();
+
+    const QPoint onRow = tile->mapTo(&w.window, tile->rect().center());
+    QTest::mouseMove(handle, onRow);
+    QTRY_VERIFY(tile->grab().toImage() != plain);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, onRow);
+    QTRY_COMPARE(navigator->pushedPages().size(), 1);
+    if (moveOnPushed)
+        QTest::mouseMove(handle, below);
+    if (backByKey)
+        QTest::keyClick(navigator->pushedPages().first(), Qt::Key_Escape);
+    else
+        navigator->pop();
+    QTRY_COMPARE(navigator->pushedPages().size(), 0);
+    if (!moveOnPushed)
+        QTest::mouseMove(handle, below);
+    test::settle();
+    QVERIFY(tile->grab().toImage() == plain);
+    QVERIFY(tiles.last()->grab().toImage() == otherPlain);
 }
 
 QTEST_MAIN(TestViewComponents)

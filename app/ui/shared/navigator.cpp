@@ -122,6 +122,14 @@ void Navigator::popPage(QWidget *page)
     QList<QWidget *> leaving;
     for (int i = int(m_entries.size()) - 1; i >= index; --i)
         leaving.append(m_entries[i]->page);
+    // A focused widget that hides hands the focus on along the tab chain as if Tab had been
+    // pressed, and the row it lands on below would show the keyboard focus, which looks like a
+    // hover that stays. The focus leaves first; it goes back to where it was below.
+    if (QWidget *focused = QApplication::focusWidget();
+        focused && std::any_of(leaving.cbegin(), leaving.cend(), [focused](QWidget *gone) {
+            return gone && (gone == focused || gone->isAncestorOf(focused));
+        }))
+        focused->clearFocus();
     for (QWidget *gone : leaving) {
         const auto entry = std::find_if(m_entries.cbegin(), m_entries.cend(),
                                         [gone](const Entry *e) { return e->page == gone; });
