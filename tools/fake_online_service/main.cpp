@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "support/fake_online_service.h"
+#include "support/service_command_line.h"
 
 using kelvara::test::FakeOnlineService;
 using kelvara::test::RecordedRequest;
@@ -37,23 +38,16 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A local stand-in for the online archive service."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port on 127.0.0.1 (default 8766)."),
-                                  QStringLiteral("N"), QStringLiteral("8766"));
+    const QCommandLineOption port = kelvara::test::portOption(8766);
     parser.addOption(port);
     parser.process(app);
 
-    bool ok = false;
-    const uint portNumber = parser.value(port).toUInt(&ok);
-    if (!ok || portNumber == 0 || portNumber > 65535) {
-        std::fprintf(stderr, "--port wants a number from 1 to 65535\n");
+    const std::optional<quint16> portNumber = kelvara::test::portFrom(parser, port);
+    if (!portNumber)
         return 2;
-    }
-
     FakeOnlineService fake;
-    if (!fake.listen(quint16(portNumber))) {
-        std::fprintf(stderr, "Cannot listen on 127.0.0.1:%u: %s\n", portNumber, qPrintable(fake.server.errorString()));
+    if (!kelvara::test::listenOn(fake.server, *portNumber))
         return 1;
-    }
     QObject::connect(&fake.server, &kelvara::test::HttpTestServer::requestReceived, &fake, [](const RecordedRequest &request) {
         std::printf("%s %s (%lld bytes)\n", request.method.constData(), request.target.constData(),
                     static_cast<long long>(request.body.size()));

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "support/fake_brickognize.h"
+#include "support/service_command_line.h"
 
 using kelvara::test::FakeBrickognize;
 using kelvara::test::RecordedRequest;
@@ -23,8 +24,7 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A local stand-in for the Brickognize recognition service."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port on 127.0.0.1 (default 8765)."),
-                                  QStringLiteral("N"), QStringLiteral("8765"));
+    const QCommandLineOption port = kelvara::test::portOption(8765);
     const QCommandLineOption parts(QStringLiteral("parts"), QStringLiteral("Parts in every answer (default 8)."),
                                    QStringLiteral("N"), QStringLiteral("8"));
     const QCommandLineOption colors(QStringLiteral("colors"), QStringLiteral("Colours in every answer (default 4)."),
@@ -34,18 +34,12 @@ int main(int argc, char **argv)
     parser.addOptions({port, parts, colors, delay});
     parser.process(app);
 
-    bool ok = false;
-    const uint portNumber = parser.value(port).toUInt(&ok);
-    if (!ok || portNumber == 0 || portNumber > 65535) {
-        std::fprintf(stderr, "--port wants a number from 1 to 65535\n");
+    const std::optional<quint16> portNumber = kelvara::test::portFrom(parser, port);
+    if (!portNumber)
         return 2;
-    }
-
     FakeBrickognize fake;
-    if (!fake.listen(quint16(portNumber))) {
-        std::fprintf(stderr, "Cannot listen on 127.0.0.1:%u: %s\n", portNumber, qPrintable(fake.server.errorString()));
+    if (!kelvara::test::listenOn(fake.server, *portNumber))
         return 1;
-    }
     kelvara::test::HttpReply reply = kelvara::test::HttpReply::json(
         fake.sampleAnswer(parser.value(parts).toInt(), parser.value(colors).toInt()));
     reply.delay = std::chrono::milliseconds(parser.value(delay).toInt());

@@ -331,7 +331,8 @@ void OnlineDestinationTile::draw(const L &l, const sync::SyncState &state)
 }
 
 FolderDestinationTile::FolderDestinationTile(Providers &providers, QWidget *parent)
-    : SyncDestinationTile(providers, QStringLiteral("folder_off"), destinationButton(QStringLiteral("folderAction")), parent)
+    : SyncDestinationTile(providers, QStringLiteral("folder_off"), destinationButton(QStringLiteral("folderAction")),
+                          parent)
 {
     m_title->setObjectName(QStringLiteral("folderTitle"));
     auto *changeRow = new QHBoxLayout;
