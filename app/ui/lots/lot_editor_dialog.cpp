@@ -11,12 +11,12 @@
 #include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/routes.h"
-#include "ui/shared/flow_layout.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/part_header.h"
+#include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -53,16 +53,11 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
 
-    auto *amounts = new QWidget(content);
-    auto *amountsLayout = new FlowLayout(amounts, 16, 12);
-    amountsLayout->setContentsMargins(0, 0, 0, 0);
-    m_quantity = new QuantityField(amounts);
-    m_quantity->setFixedWidth(quantityWidth);
-    m_quantity->lineEdit()->setText(QString::number(row.lot.quantity));
-    amountsLayout->addWidget(m_quantity);
-    m_condition = new grid::SegmentedSwitch(amounts);
-    amountsLayout->addWidget(m_condition);
-    m_column->addWidget(amounts);
+    const QuantityConditionLine amounts =
+        createQuantityConditionLine(QString::number(row.lot.quantity), quantityWidth, 16, 12, content);
+    m_quantity = amounts.quantity;
+    m_condition = amounts.condition;
+    m_column->addWidget(amounts.line);
 
     m_notes = createNotesEditor(row.lot.notes, content);
     m_notesField = new InputField(m_notes, QString(), content);

@@ -24,12 +24,12 @@
 #include "ui/shared/color_dot.h"
 #include "ui/shared/elided_label.h"
 #include "ui/shared/empty_state.h"
-#include "ui/shared/flow_layout.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -221,16 +221,11 @@ QWidget *QuickAddPanel::buildQuantitySection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *line = new QWidget(section);
-    auto *flow = new FlowLayout(line, 16, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    m_quantity = new QuantityField(line);
-    m_quantity->setFixedWidth(quantityWidth);
-    m_quantity->lineEdit()->setText(QStringLiteral("1"));
-    flow->addWidget(m_quantity);
-    m_conditionSwitch = new grid::SegmentedSwitch(line);
-    flow->addWidget(m_conditionSwitch);
-    column->addWidget(line);
+    const QuantityConditionLine amounts =
+        createQuantityConditionLine(QStringLiteral("1"), quantityWidth, 16, 8, section);
+    m_quantity = amounts.quantity;
+    m_conditionSwitch = amounts.condition;
+    column->addWidget(amounts.line);
 
     m_placeBox = new QWidget(section);
     auto *placeLayout = new QVBoxLayout(m_placeBox);

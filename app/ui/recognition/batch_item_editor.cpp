@@ -17,12 +17,12 @@
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/color_dot.h"
-#include "ui/shared/flow_layout.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/part_image.h"
+#include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -132,15 +132,10 @@ QWidget *BatchItemEditor::buildColorCard()
 
 QWidget *BatchItemEditor::buildQuantityRow()
 {
-    auto *line = new QWidget(this);
-    auto *flow = new FlowLayout(line, 12, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    m_quantity = new QuantityField(line);
-    m_quantity->setFixedWidth(quantityWidth);
-    m_quantity->lineEdit()->setText(QString::number(m_item->quantity));
-    flow->addWidget(m_quantity);
-    m_condition = new grid::SegmentedSwitch(line);
-    flow->addWidget(m_condition);
+    const QuantityConditionLine amounts =
+        createQuantityConditionLine(QString::number(m_item->quantity), quantityWidth, 12, 8, this);
+    m_quantity = amounts.quantity;
+    m_condition = amounts.condition;
 
     connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
         m_quantity->setError(!text.trimmed().isEmpty() && !typedQuantity(text));
@@ -162,7 +157,7 @@ QWidget *BatchItemEditor::buildQuantityRow()
         refresh();
         changed();
     });
-    return line;
+    return amounts.line;
 }
 
 QWidget *BatchItemEditor::buildPlace()

@@ -10,12 +10,12 @@
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
-#include "ui/shared/flow_layout.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/part_header.h"
+#include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
 #include "ui/theme/theme_widgets.h"
 #include "ui/wanted/wanted_rules.h"
@@ -45,16 +45,11 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
     const std::optional<QColor> strip = row.color ? std::optional(catalogColorValue(*row.color)) : std::nullopt;
     column->addWidget(partHeader(row.imageUrl(), 52, strip, row.displayName(), row.color, wantedColorLine(row)));
 
-    auto *amounts = new QWidget(content);
-    auto *amountsLayout = new FlowLayout(amounts, 16, 12);
-    amountsLayout->setContentsMargins(0, 0, 0, 0);
-    m_quantity = new QuantityField(amounts);
-    m_quantity->setFixedWidth(quantityWidth);
-    m_quantity->lineEdit()->setText(QString::number(row.item.quantity));
-    amountsLayout->addWidget(m_quantity);
-    m_condition = new grid::SegmentedSwitch(amounts);
-    amountsLayout->addWidget(m_condition);
-    column->addWidget(amounts);
+    const QuantityConditionLine amounts =
+        createQuantityConditionLine(QString::number(row.item.quantity), quantityWidth, 16, 12, content);
+    m_quantity = amounts.quantity;
+    m_condition = amounts.condition;
+    column->addWidget(amounts.line);
 
     m_notes = createNotesEditor(row.item.notes, content);
     m_notesField = new InputField(m_notes, QString(), content);
