@@ -1,6 +1,7 @@
 #include "ui/shared/chooser_combo.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -66,6 +67,10 @@ ChooserCombo::ChooserCombo(QWidget *parent)
 {
     setIconSize(QSize(iconSize, iconSize));
     setItemDelegate(new ChooserDelegate(this));
+    // Every entry is one height: the open list lays out thousands of places without measuring
+    // each one's text (a long one is cut with an ellipsis anyway).
+    if (auto *list = qobject_cast<QListView *>(view()))
+        list->setUniformItemSizes(true);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
     setMaxVisibleItems(12);
