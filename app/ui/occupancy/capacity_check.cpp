@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
@@ -134,13 +135,22 @@ QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<
             return finish(true);
         if (!screen)
             return finish(false);
-        const archive::OccupancyModel model = done.result();
-        const QList<archive::OverfillReport> found = reports(model);
-        if (found.isEmpty())
-            return finish(true);
-        whenFinished(ask(model, found), [finish](QFuture<bool> question) {
-            finish(outcomeOf(question) == Outcome::value && question.result());
-        });
+        // A large change counts for a while: off the UI thread, on a copy of the estimate of
+        // its own (its volume cache fills as it is read).
+        auto model = std::make_shared<archive::OccupancyModel>(done.result());
+        whenFinished(QtConcurrent::run([model, reports] { return reports(*model); }),
+                     [=](QFuture<QList<archive::OverfillReport>> counted) {
+                         if (outcomeOf(counted) != Outcome::value)
+                             return finish(true);
+                         if (!screen)
+                             return finish(false);
+                         const QList<archive::OverfillReport> found = counted.result();
+                         if (found.isEmpty())
+                             return finish(true);
+                         whenFinished(ask(*model, found), [finish](QFuture<bool> question) {
+                             finish(outcomeOf(question) == Outcome::value && question.result());
+                         });
+                     });
     });
     return answer;
 }

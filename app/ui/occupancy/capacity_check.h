@@ -49,7 +49,8 @@ QFuture<bool> confirmOverfill(QWidget *context, const archive::OccupancyModel &m
 
 // Waits for the estimate, then answers true when it could not be made (it never blocks a
 // write), false when the screen asking has gone, true when nothing overflows, else the user's
-// answer (false when the question fails or is dropped). UI thread only.
+// answer (false when the question fails or is dropped). UI thread only; `reports` runs on a
+// worker thread, with a copy of the estimate of its own.
 QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<const QObject> screen,
                             OverfillReports reports, OverfillQuestion ask);
 

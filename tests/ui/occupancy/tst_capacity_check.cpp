@@ -1,7 +1,9 @@
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
 #include <QPromise>
+#include <QSemaphore>
 #include <QtTest>
 
 #include "data/archive/place_fixtures.h"
@@ -41,6 +43,8 @@ class TestCapacityCheck : public QObject
 private Q_SLOTS:
     void answers_data();
     void answers();
+    void whileCounting_data();
+    void whileCounting();
     void reportsOfStockChanges_data();
     void reportsOfStockChanges();
 };
@@ -111,6 +115,59 @@ void TestCapacityCheck::answers()
 
     QCOMPARE(test::await(answer), expected);
     QCOMPARE(questions, asked ? 1 : 0);
+}
+
+// The places a change overfills are counted on a worker thread: what happens meanwhile.
+void TestCapacityCheck::whileCounting_data()
+{
+    QTest::addColumn<bool>("screenGoes");
+    QTest::addColumn<bool>("countFails");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("the screen went: no question") << true << false << false;
+    QTest::newRow("the count failed: the write goes ahead") << false << true << true;
+}
+
+void TestCapacityCheck::whileCounting()
+{
+    QFETCH(bool, screenGoes);
+    QFETCH(bool, countFails);
+    QFETCH(bool, expected);
+
+    auto screen = std::make_unique<QObject>();
+    QPromise<OccupancyModel> loading;
+    loading.start();
+    loading.addResult(model());
+    loading.finish();
+    // Shared, so that a failed test leaves nothing behind that a late step could reach.
+    struct Steps
+    {
+        QSemaphore started;
+        QSemaphore goOn;
+        std::atomic<int> questions = 0;
+    };
+    const auto steps = std::make_shared<Steps>();
+    const QFuture<bool> answer = checkCapacity(
+        loading.future(), screen.get(),
+        [steps, countFails](const OccupancyModel &m) {
+            steps->started.release();
+            steps->goOn.tryAcquire(1, 30000);
+            if (countFails)
+                throw std::runtime_error("the count failed");
+            // Would overfill the left compartment: asked, were it not for the above.
+            return m.overfilledBy({{500, QStringLiteral("left"), QStringLiteral("3001")}});
+        },
+        [steps](const OccupancyModel &, const QList<OverfillReport> &) {
+            ++steps->questions;
+            return QtFuture::makeReadyFuture(true);
+        });
+
+    QTRY_VERIFY(steps->started.available() > 0);
+    if (screenGoes)
+        screen.reset();
+    steps->goOn.release();
+    QCOMPARE(test::await(answer), expected);
+    QCOMPARE(steps->questions.load(), 0);
 }
 
 void TestCapacityCheck::reportsOfStockChanges_data()
