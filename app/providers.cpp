@@ -2,8 +2,7 @@
 
 #include <variant>
 
-#include <QtConcurrent>
-
+#include "app_thread_future.h"
 #include "data/archive/archive_controller.h"
 #include "data/catalog/catalog_controller.h"
 #include "future_failure.h"
@@ -241,7 +240,7 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
         promise->finish();
     };
 
-    QFuture<Collected> collecting = QtConcurrent::run([known, colors, collect, build]() mutable {
+    QFuture<Collected> collecting = runInPool([known, colors, collect, build]() mutable {
         auto [prepared, questions] = collect(known);
         Collected collected{std::move(prepared), std::move(questions), std::nullopt};
         if (collected.questions.isEmpty()) {
@@ -298,7 +297,7 @@ void Providers::makeReadModels()
 {
     m_locationTree = new FutureProvider<LocationTree>(
         {m_locations},
-        [this] { return QtConcurrent::run([places = *m_locations->value()] { return LocationTree(places); }); },
+        [this] { return runInPool([places = *m_locations->value()] { return LocationTree(places); }); },
         this);
 
     m_inventoryRows = new FutureProvider<QList<InventoryRow>>(
@@ -401,7 +400,7 @@ void Providers::makeEstimates()
                 std::optional<QHash<QString, std::optional<double>>> volumes; // grown by new parts
                 QDateTime scannedUpTo;
             };
-            return QtConcurrent::run([known = basis.volumes, scannedUpTo = basis.scannedUpTo, sizes = *sizes,
+            return runInPool([known = basis.volumes, scannedUpTo = basis.scannedUpTo, sizes = *sizes,
                                       tree = *tree, lots, before = current ? basis.lots : QList<Lot>(),
                                       reusable = bool(current), fillFactor]() mutable {
                        Made made;
@@ -464,7 +463,7 @@ void Providers::makeEstimates()
             if (const std::shared_ptr<const RowsBasis> basis = m_rowsBasis;
                 basis && basis->rows.constData() == rows->constData() && basis->rows.size() == rows->size())
                 lots = basis->lots;
-            return QtConcurrent::run([rows = rows, lots = std::move(lots), occupancy = std::move(occupancy)]() mutable {
+            return runInPool([rows = rows, lots = std::move(lots), occupancy = std::move(occupancy)]() mutable {
                 // Each row knows its part's category: nothing to look up per lot.
                 QList<std::optional<int>> categories;
                 categories.reserve(rows->size());

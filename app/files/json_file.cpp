@@ -12,6 +12,8 @@
 #include <QPromise>
 #include <QSaveFile>
 
+#include "app_thread_future.h"
+
 namespace kelvara {
 
 FileError::FileError(const QString &message, const QString &path)
@@ -154,7 +156,7 @@ QFuture<void> SerialFileWriter::write(const QByteArray &content)
         } catch (...) {
             promise->setException(std::current_exception());
         }
-        promise->finish();
+        finishOnAppThread(promise);
     });
     return promise->future();
 }

@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QtConcurrent>
 
+#include "app_thread_future.h"
 #include "labels/font_metrics.h"
 #include "labels/label_painter.h"
 #include "labels/pdf_font_subsets.h"
@@ -213,15 +213,8 @@ QByteArray writeLabelsPdf(const LabelsPdfInput &input)
 
 QFuture<QByteArray> buildLabelsPdf(LabelsPdfInput input)
 {
-    // Through the promise, so that the caller sees the LabelsPdfError itself and not
-    // QtConcurrent's QUnhandledException.
-    return QtConcurrent::run([input = std::move(input)](QPromise<QByteArray> &promise) {
-        try {
-            promise.addResult(writeLabelsPdf(input));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
+    // The caller sees the LabelsPdfError itself.
+    return runInPool([input = std::move(input)] { return writeLabelsPdf(input); });
 }
 
 } // namespace kelvara::labels

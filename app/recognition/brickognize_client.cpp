@@ -11,7 +11,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include "app_thread_future.h"
 
 namespace kelvara::recognition {
 
@@ -221,7 +222,7 @@ QFuture<RecognitionResult> BrickognizeClient::recognize(const QByteArray &bytes,
     const auto send = [server = m_server](const RecognitionUpload &upload) { return (new Call(server, upload))->start(); };
     if (!convertedFormat(bytes))
         return send(prepareUpload(bytes, name));
-    return QtConcurrent::run(&BrickognizeClient::prepareUpload, bytes, name)
+    return runInPool([bytes, name] { return prepareUpload(bytes, name); })
         .then(QCoreApplication::instance(), send)
         .unwrap();
 }

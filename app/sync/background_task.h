@@ -8,26 +8,17 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
-#include <QtConcurrent>
+
+#include "app_thread_future.h"
 
 namespace kelvara::sync {
 
-// Runs `work` on the global thread pool. Through a promise of its own, so that a failure
-// reaches the caller as the exception itself and not as QtConcurrent's QUnhandledException.
+// Runs `work` on the global thread pool (runInPool): a failure reaches the caller as the
+// exception itself, and the future finishes on the UI thread.
 template<class Work>
 auto runInBackground(Work work) -> QFuture<std::invoke_result_t<Work>>
 {
-    using T = std::invoke_result_t<Work>;
-    return QtConcurrent::run([work = std::move(work)](QPromise<T> &promise) mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise.addResult(work());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
+    return runInPool(std::move(work));
 }
 
 // The UI-thread context for the continuations of one asynchronous operation: each step

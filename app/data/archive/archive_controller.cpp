@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QtConcurrent>
 
+#include "app_thread_future.h"
 #include "data/archive/archive_database.h"
 #include "files/file_operations.h"
 #include "future_failure.h"
@@ -151,7 +151,7 @@ QFuture<void> ArchiveController::installCopy(const std::shared_ptr<ArchiveReposi
                             [this, source, reopen] {
                                 // Off the UI thread; the error comes back as a value, as
                                 // QtConcurrent would hide its message.
-                                QtConcurrent::run([source, target = m_path]() -> std::exception_ptr {
+                                runInPool([source, target = m_path]() -> std::exception_ptr {
                                     try {
                                         writeThenMove(target, [&source](const QString &partial) {
                                             copyFile(source, partial);

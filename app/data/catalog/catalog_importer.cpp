@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSet>
-#include <QtConcurrent>
 
+#include "app_thread_future.h"
 #include "data/catalog/catalog_download.h"
 #include "data/catalog/catalog_dump_reader.h"
 #include "data/catalog/catalog_settings.h"
@@ -69,7 +69,7 @@ private:
         using Result = std::invoke_result_t<Read, const QByteArray &>;
         onFailure(bytes.then(m_context,
                              [self, read, done](QByteArray compressed) {
-                                 onFailure(QtConcurrent::run([read, compressed = std::move(compressed)]() -> Result {
+                                 onFailure(runInPool([read, compressed = std::move(compressed)]() -> Result {
                                                return read(compressed);
                                            }).then(self->m_context, [self, done](Result result) { done(std::move(result)); }),
                                            self->m_context, [self] { self->fail(std::current_exception()); });

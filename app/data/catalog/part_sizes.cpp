@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringView>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
+#include "app_thread_future.h"
 #include "data/catalog/catalog_dump_reader.h"
 
 namespace kelvara::catalog {
@@ -111,7 +111,7 @@ PartSizesLoader::PartSizesLoader(QString assetPath)
 QFuture<std::optional<PartSizes>> PartSizesLoader::sizes()
 {
     if (!m_sizes) {
-        m_sizes = QtConcurrent::run([path = m_assetPath]() -> std::optional<PartSizes> {
+        m_sizes = runInPool([path = m_assetPath]() -> std::optional<PartSizes> {
             // Without the table every capacity check is skipped, so say so rather than go quiet.
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {

@@ -35,14 +35,15 @@ public:
     {
     }
 
-    void execute(const std::function<void(Connection *, std::exception_ptr)> &task)
+    void execute(const std::function<std::function<void()>(Connection *, std::exception_ptr)> &task)
     {
         ensureOpen();
         if (m_openError || !m_connection) {
-            task(nullptr, m_openError ? m_openError : closedError());
+            QMetaObject::invokeMethod(m_owner, task(nullptr, m_openError ? m_openError : closedError()),
+                                      Qt::QueuedConnection);
             return;
         }
-        task(m_connection.get(), nullptr);
+        const std::function<void()> finish = task(m_connection.get(), nullptr);
         if (!m_connection->inTransaction()) {
             QSet<QString> changed = m_connection->takeChangedTables();
             if (!changed.isEmpty()) {
@@ -51,6 +52,8 @@ public:
                                           Qt::QueuedConnection);
             }
         }
+        // After the change notice: whoever waits for the job finds the live queries told.
+        QMetaObject::invokeMethod(m_owner, finish, Qt::QueuedConnection);
     }
 
     void close()
@@ -249,12 +252,14 @@ Database::~Database()
     close();
     m_thread->wait();
     delete m_thread;
+    // The jobs that ran meanwhile finish their futures now, not never.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void Database::post(Task task)
 {
     if (m_closed) {
-        task(nullptr, detail::Worker::closedError());
+        QMetaObject::invokeMethod(this, task(nullptr, detail::Worker::closedError()), Qt::QueuedConnection);
         return;
     }
     auto worker = m_worker;
@@ -275,9 +280,9 @@ QFuture<void> Database::close()
     // Jobs queued before this one still run; then the handle closes and the thread ends.
     auto worker = m_worker;
     JobThread *thread = jobThread(m_thread);
-    thread->post([worker, promise] {
+    thread->post([worker, promise, owner = this] {
         worker->close();
-        promise->finish();
+        QMetaObject::invokeMethod(owner, [promise] { promise->finish(); }, Qt::QueuedConnection);
     });
     thread->finish();
     m_closed = true;

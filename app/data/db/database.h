@@ -36,7 +36,9 @@ using LiveQueryId = quint64;
 
 // One SQLite database file reached from the UI thread. A worker thread of its own alone
 // touches the connection; every call posts a job there and returns a QFuture whose
-// result or exception is picked up on the UI thread with `.then(context, ...)`.
+// result or exception is picked up on the UI thread with `.then(context, ...)`. The future
+// finishes on the UI thread (see app_thread_future.h for why), after the tablesChanged of its
+// job: a live query started once a write is done does not see that write's change again.
 // Note (Qt 6.4): when the future has already finished, `.then(context, ...)` called on
 // the context's thread runs the continuation before it returns.
 // The file is opened by the first job.
@@ -72,7 +74,7 @@ public:
                     promise->setException(std::current_exception());
                 }
             }
-            promise->finish();
+            return Finish([promise] { promise->finish(); });
         });
         return future;
     }
@@ -127,7 +129,9 @@ Q_SIGNALS:
     void tablesChanged(const QSet<QString> &tables);
 
 private:
-    using Task = std::function<void(Connection *, std::exception_ptr)>;
+    // What a job leaves to the UI thread, after its change is announced: finishing its future.
+    using Finish = std::function<void()>;
+    using Task = std::function<Finish(Connection *, std::exception_ptr)>;
     void post(Task task);
     LiveQueryId addLiveQuery(const QStringList &tables, std::function<void(LiveQueryId)> start,
                              const void *group);

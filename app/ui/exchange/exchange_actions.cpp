@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtConcurrent>
 
+#include "app_thread_future.h"
 #include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
@@ -125,7 +125,7 @@ QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString
                                 // The file is written even when the screen goes meanwhile: its
                                 // window still says how it went.
                                 const QPointer<MessageArea> area = &MessageArea::of(context);
-                                return QtConcurrent::run([path, write] { return writeFile(path, write); })
+                                return runInPool([path, write] { return writeFile(path, write); })
                                     .then(area.data(), [area, path](const WriteOutcome &outcome) {
                                         const L &l = L::of(area);
                                         area->showMessage(outcome.error ? l.exportFailed(*outcome.error)
@@ -141,7 +141,7 @@ QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString
 QFuture<void> copyExport(QWidget *context, Writer write)
 {
     const QPointer<MessageArea> area = &MessageArea::of(context);
-    return QtConcurrent::run([write] { return write(); }).then(area.data(), [area](const ExchangeWriteResult &result) {
+    return runInPool([write] { return write(); }).then(area.data(), [area](const ExchangeWriteResult &result) {
         QGuiApplication::clipboard()->setText(result.text);
         area->showMessage(wantedCopiedText(L::of(area), result));
     });
@@ -170,7 +170,7 @@ QFuture<void> importChosenFile(QWidget *context, Providers &providers, const QSt
         showMessage(context, L::of(context).importUnknownFormat());
         return nothing();
     }
-    return QtConcurrent::run([path, format = *format] { return readFile(path, format); })
+    return runInPool([path, format = *format] { return readFile(path, format); })
         .then(context,
               [context, &providers, fileName, options](const ReadOutcome &read) {
                   if (!read.result) {
@@ -193,7 +193,7 @@ QFuture<void> showImportDialog(QWidget *context, Providers &providers, const QSt
         if (!known)
             return nothing();
         // The matcher and the counts, once, off the UI thread.
-        return QtConcurrent::run([=] { return makeImportPreview(fileName, result, tree, *known, startWanted); })
+        return runInPool([=] { return makeImportPreview(fileName, result, tree, *known, startWanted); })
             .then(context,
                   [context, &providers](const ImportPreview &preview) {
                       return showDialog(context, new ImportDialog(providers, preview)).then([](const QVariant &) {});
@@ -209,7 +209,7 @@ QFuture<void> showImportDialog(QWidget *context, Providers &providers, const QSt
                       return nothing();
                   const std::shared_ptr<catalog::CatalogRepository> catalog =
                       providers.catalogRepoProvider().current();
-                  return QtConcurrent::run([lots] { return partNumbersOf(lots); })
+                  return runInPool([lots] { return partNumbersOf(lots); })
                       .then(context, [catalog](const QStringList &partNums) { return catalog->partsByNums(partNums); })
                       .unwrap()
                       .then(context, [tree = *tree, open](QFuture<KnownParts> asked) { return open(tree, asked); })

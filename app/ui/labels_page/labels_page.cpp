@@ -12,8 +12,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
+#include "app_thread_future.h"
 #include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -365,7 +365,7 @@ void LabelsPage::startBuild(const BuildInputs &inputs)
         return true;
     };
 
-    QtConcurrent::run([selected, tree = inputs.tree, rows = inputs.rows, contents] {
+    runInPool([selected, tree = inputs.tree, rows = inputs.rows, contents] {
         const LabelSource source = rows ? labelSourceOf(*rows) : LabelSource();
         return labels::labelDataFor(selected, *tree, source.lots, source.catalog, contents);
     }).then(this, [this, inputs, texts, promise, fail, dropped](QFuture<QList<LabelData>> made) {
@@ -391,7 +391,7 @@ void LabelsPage::startBuild(const BuildInputs &inputs)
             input->pictures = got.isValid() && got.resultCount() > 0 ? got.result() : QHash<QString, QByteArray>();
             input->strings.more = [texts](int parts) { return texts->labelsMore(parts); };
             input->title = texts->labelsTitle();
-            QtConcurrent::run([input] { return labels::writeLabelsPdf(*input); })
+            runInPool([input] { return labels::writeLabelsPdf(*input); })
                 .then([promise, input](QFuture<QByteArray> written) {
                     try {
                         promise->addResult(BuiltLabels{input, written.result()});
@@ -469,7 +469,7 @@ void LabelsPage::writePdf(QFuture<BuiltLabels> build, const QString &path)
             return;
         }
         const QByteArray pdf = done.result().pdf;
-        QtConcurrent::run([path, pdf] { writeFileAtomically(path, pdf); })
+        runInPool([path, pdf] { writeFileAtomically(path, pdf); })
             .then(qApp, [area, path](QFuture<void> written) {
                 if (const std::optional<QString> error = failureOf(written))
                     showFailed(area, *error);

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "app_thread_future.h"
 #include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
@@ -60,14 +60,8 @@ QFuture<QList<RecognitionPhoto>> pickAndRead(QWidget *context, bool several)
                   }
                   if (paths.isEmpty())
                       return QtFuture::makeReadyFuture(QList<RecognitionPhoto>());
-                  // Through a promise, so that a FileError arrives as itself.
-                  return QtConcurrent::run([paths](QPromise<QList<RecognitionPhoto>> &promise) {
-                      try {
-                          promise.addResult(readPhotos(paths));
-                      } catch (...) {
-                          promise.setException(std::current_exception());
-                      }
-                  });
+                  // A FileError arrives as itself.
+                  return runInPool([paths] { return readPhotos(paths); });
               })
         .unwrap();
 }

@@ -18,6 +18,7 @@
 #include <QtConcurrent>
 
 #include "app_services.h"
+#include "app_thread_future.h"
 
 namespace kelvara::ui {
 
@@ -175,7 +176,7 @@ QFuture<QImage> ImageLoader::load(const QString &url)
         download(url);
         return future;
     }
-    QtConcurrent::run(readCached, file, m_options.maxAge)
+    runInPool([file, maxAge = m_options.maxAge] { return readCached(file, maxAge); })
         .then(this, [this, url](const std::optional<QImage> &image) {
             if (image)
                 finish(url, *image);
@@ -226,7 +227,7 @@ void ImageLoader::download(const QString &url)
 void ImageLoader::decodeDownload(const QString &url, const QByteArray &bytes)
 {
     const QString file = cacheFileOf(url);
-    QtConcurrent::run([bytes, file] {
+    runInPool([bytes, file] {
         QImage image = decode(bytes);
         // Only what is a picture goes to the disk.
         if (!image.isNull() && !file.isEmpty()) {

@@ -137,9 +137,7 @@ private Q_SLOTS:
         await(repo->setFillFactor(0.75));
         int deliveries = 0;
         repo->watchLots(this, [&deliveries](const QList<Lot> &) { ++deliveries; });
-        QTRY_VERIFY(deliveries >= 1);
-        settle(100);
-        const int deliveredBefore = deliveries;
+        QTRY_COMPARE(deliveries, 1);
 
         await(m_controller->exportSnapshot(target));
         const ArchiveContent original = contentOf(*repo->database());
@@ -152,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target + ".partial"));
         // Copying writes nothing of the archive itself.
         settle(100);
-        QCOMPARE(deliveries, deliveredBefore);
+        QCOMPARE(deliveries, 1);
     }
 
     void failedExportLeavesTheTarget_data()
@@ -196,10 +194,7 @@ private Q_SLOTS:
         QCOMPARE(old->history().undoList().size(), 1);
         int oldDeliveries = 0;
         old->watchLots(this, [&oldDeliveries](const QList<Lot> &) { ++oldDeliveries; });
-        // The change of the write above may still be on its way and bring one more reading.
-        QTRY_VERIFY(oldDeliveries >= 1);
-        settle(100);
-        const int deliveredBefore = oldDeliveries;
+        QTRY_COMPARE(oldDeliveries, 1);
         QSignalSpy replaced(m_controller.get(), &ArchiveController::archiveReplaced);
 
         // Writes queued before the replacement finish on the old file; later ones fail on
@@ -220,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(current->history().undoList().isEmpty());
         QVERIFY(current->history().redoList().isEmpty());
         QCOMPARE(old->liveQueryCount(), 0);
-        QCOMPARE(oldDeliveries, deliveredBefore);
+        QCOMPARE(oldDeliveries, 1);
 
         QCOMPARE(contentOf(*current->database()), incoming);
         QCOMPARE(await(m_controller->archiveId()), incoming.meta[0].value);

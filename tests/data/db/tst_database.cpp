@@ -391,6 +391,39 @@ private Q_SLOTS:
         QVERIFY2(seen.size() <= 4, qPrintable(QString::number(seen.size())));
     }
 
+    // A job's future finishes on the UI thread, after the change notice of its write: a live
+    // query started once the write is awaited reads it once, and a then() attached while the
+    // worker is done with the job cannot race the finishing.
+    void jobFinishesOnTheUiThreadAfterItsChangeNotice()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("order.db")), threeVersions(3));
+        await(db.run([](Connection &) {}));
+        QSignalSpy changed(&db, &Database::tablesChanged);
+        QFuture<int> written = db.write([](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO a (x) VALUES ('z')"));
+            return 7;
+        });
+        // The worker hands its result over; the future waits for the UI thread's events.
+        QDeadlineTimer deadline(20000);
+        while (written.resultCount() == 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        QCOMPARE(written.resultCount(), 1);
+        QVERIFY(!written.isFinished());
+        int noticesAtFinish = -1;
+        written.then(&db, [&](int) { noticesAtFinish = int(changed.count()); });
+        QCOMPARE(await(written), 7);
+        QCOMPARE(noticesAtFinish, 1);
+
+        int deliveries = 0;
+        db.watch<qint64>(
+            {QStringLiteral("a")}, [](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM a")); },
+            [&deliveries](const qint64 &) { ++deliveries; });
+        QTRY_COMPARE(deliveries, 1);
+        settle(100);
+        QCOMPARE(deliveries, 1);
+    }
+
     void cancelledQueriesDeliverNothing()
     {
         QTemporaryDir dir;
