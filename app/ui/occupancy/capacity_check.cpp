@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QPromise>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
+#include "app_thread_future.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/occupancy/overfill_texts.h"
@@ -138,7 +138,7 @@ QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<
         // A large change counts for a while: off the UI thread, on a copy of the estimate of
         // its own (its volume cache fills as it is read).
         auto model = std::make_shared<archive::OccupancyModel>(done.result());
-        whenFinished(QtConcurrent::run([model, reports] { return reports(*model); }),
+        whenFinished(runInPool([model, reports] { return reports(*model); }),
                      [=](QFuture<QList<archive::OverfillReport>> counted) {
                          if (outcomeOf(counted) != Outcome::value)
                              return finish(true);

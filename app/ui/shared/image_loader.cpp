@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
-#include <QtConcurrent>
 
 #include "app_services.h"
 #include "app_thread_future.h"
@@ -109,7 +108,7 @@ ImageLoader::ImageLoader(ImageLoaderOptions options, QObject *parent)
     m_memory.setMaxCost(qMax<qint64>(1, m_options.memoryBytes >> 10));
     if (!m_options.cacheFolder.isEmpty()) {
         QDir().mkpath(m_options.cacheFolder);
-        (void)QtConcurrent::run(prune, m_options.cacheFolder, m_options.diskBytes);
+        runInPool([folder = m_options.cacheFolder, bytes = m_options.diskBytes] { prune(folder, bytes); });
     }
 }
 
