@@ -192,6 +192,16 @@ QString styleSheetFor(const Theme &theme)
                             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
                  .arg(css(withOpacity(c.onSurfaceVariant(), 0.35)), css(withOpacity(c.onSurfaceVariant(), 0.6)));
 
+    // Tabs: flat on the page's ground over a divider; the current one in primary on a 3 px line.
+    rules << QStringLiteral("QTabBar { background: transparent; }\n"
+                            "QTabBar::tab { background: transparent; border: none; border-bottom: 1px solid %1; "
+                            "color: %2; min-height: 24px; padding: 12px 16px 11px 16px; font-size: %4; font-weight: %5; }\n"
+                            "QTabBar::tab:selected { color: %3; border-bottom: 3px solid %3; padding-bottom: 9px; }\n"
+                            "QTabBar::tab:hover { background: %6; }\n")
+                 .arg(css(theme.divider()), css(c.onSurfaceVariant()), css(c.primary()), px(label.size))
+                 .arg(label.weight)
+                 .arg(css(withOpacity(c.onSurfaceVariant(), 0.08)));
+
     rules << QStringLiteral("QFrame[kelvaraDivider=\"true\"] { background: %1; border: none; }\n").arg(css(theme.divider()));
     return rules.join(QString());
 }
