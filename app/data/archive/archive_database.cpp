@@ -1,6 +1,7 @@
 #include "data/archive/archive_database.h"
 
 #include <span>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -267,6 +268,44 @@ QString quotedNames(const QList<ColumnValue> &values)
     for (const ColumnValue &column : values)
         names.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
     return names.join(QStringLiteral(", "));
+}
+
+// The text of a write statement, made once per thread for each table, kind of write and set
+// of columns: a write of thousands of rows would otherwise spend a third of its time making
+// the same text again for every row. `key` tells the kinds of write on a table apart.
+template<class Make>
+QString statementText(const QString &key, const QList<ColumnValue> &values, Make make)
+{
+    struct Made
+    {
+        QString key;
+        QStringList names;
+        QString text;
+    };
+    // Few tables, and few sets of columns each: the oldest goes should there ever be more.
+    constexpr std::size_t kept = 32;
+    thread_local std::vector<Made> made;
+    const auto sameColumns = [&values](const QStringList &names) {
+        if (names.size() != values.size())
+            return false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names.at(i) != values.at(i).name)
+                return false;
+        }
+        return true;
+    };
+    for (const Made &entry : made) {
+        if (entry.key == key && sameColumns(entry.names))
+            return entry.text;
+    }
+    QStringList names;
+    names.reserve(values.size());
+    for (const ColumnValue &column : values)
+        names.append(column.name);
+    if (made.size() == kept)
+        made.erase(made.begin());
+    made.push_back({key, names, make()});
+    return made.back().text;
 }
 
 template<class Columns>
@@ -622,8 +661,11 @@ void insertColumns(db::Connection &connection, const QString &table, const QList
         throw db::DatabaseError(QStringLiteral("A row of %1 cannot be inserted without %2.")
                                     .arg(table, missing.join(QStringLiteral(", "))));
     }
-    db::Statement statement = connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                     .arg(table, quotedNames(values), placeholders(values.size())));
+    db::Statement statement =
+        connection.prepare(statementText(QStringLiteral("insert ") + table, values, [&] {
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, quotedNames(values), placeholders(values.size()));
+        }));
     bindValues(statement, values);
     statement.run();
 }
@@ -631,15 +673,17 @@ void insertColumns(db::Connection &connection, const QString &table, const QList
 void upsertColumns(db::Connection &connection, const QString &table, const QString &primaryKey,
                    const QList<ColumnValue> &values)
 {
-    QStringList assignments;
-    for (const ColumnValue &column : values) {
-        if (column.name != primaryKey)
-            assignments.append(QStringLiteral("\"%1\" = excluded.\"%1\"").arg(column.name));
-    }
-    db::Statement statement =
-        connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (\"%4\") DO UPDATE SET %5")
-                               .arg(table, quotedNames(values), placeholders(values.size()), primaryKey,
-                                    assignments.join(QStringLiteral(", "))));
+    const QString key = QStringLiteral("upsert ") + table + QLatin1Char(' ') + primaryKey;
+    db::Statement statement = connection.prepare(statementText(key, values, [&] {
+        QStringList assignments;
+        for (const ColumnValue &column : values) {
+            if (column.name != primaryKey)
+                assignments.append(QStringLiteral("\"%1\" = excluded.\"%1\"").arg(column.name));
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (\"%4\") DO UPDATE SET %5")
+            .arg(table, quotedNames(values), placeholders(values.size()), primaryKey,
+                 assignments.join(QStringLiteral(", ")));
+    }));
     bindValues(statement, values);
     statement.run();
 }

@@ -589,6 +589,50 @@ private Q_SLOTS:
                  withChild ? 2 : 1);
     }
 
+    // Rows of different columns, tables and kinds of write, mixed in one write on one thread:
+    // each statement binds its own columns (a lot and a wanted item inserted with the same
+    // column names are in different tables).
+    void mixedWritesKeepTheirColumns()
+    {
+        auto db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
+        const QDateTime t = fromStoredTime(1700000000);
+        Lot full;
+        full.id = "b";
+        full.partNum = "3002";
+        full.colorId = 5;
+        full.quantity = 9;
+        full.condition = condition::used;
+        full.notes = "full row";
+        full.createdAt = full.updatedAt = t;
+        await(db->write([full, t](Connection &c) {
+            insertRow(c, LotsCompanion::insert("a", "3001", 4, 2, t, t));
+            insertRow(c, toCompanion(full));
+            insertRow(c, WantedItemsCompanion::insert("w", "3003", 6, 3, t, t));
+            upsertRow(c, full.copyWith([](Lot &l) { l.quantity = 10; }));
+            insertRow(c, LotsCompanion::insert("c", "3004", 7, 4, t, t));
+            insertRow(c, WantedItemsCompanion::insert("x", "3005", 8, 5, t, t));
+        }));
+
+        const QList<Lot> lots =
+            await(db->run([](Connection &c) { return selectRows<Lot>(c, "ORDER BY id"); }));
+        QCOMPARE(lots.size(), 3);
+        const auto brief = [](const Lot &l) {
+            return QStringList{l.id, l.partNum, QString::number(l.colorId), QString::number(l.quantity), l.condition,
+                               l.notes}
+                .join(u'|');
+        };
+        QCOMPARE(brief(lots[0]), QStringLiteral("a|3001|4|2|N|"));
+        QCOMPARE(lots[1], full.copyWith([](Lot &l) { l.quantity = 10; }));
+        QCOMPARE(brief(lots[2]), QStringLiteral("c|3004|7|4|N|"));
+        const QList<WantedItem> wanted =
+            await(db->run([](Connection &c) { return selectRows<WantedItem>(c, "ORDER BY id"); }));
+        QCOMPARE(wanted.size(), 2);
+        QCOMPARE(wanted[0].partNum, QStringLiteral("3003"));
+        QCOMPARE(wanted[0].quantity, qint64(3));
+        QCOMPARE(wanted[1].partNum, QStringLiteral("3005"));
+        QCOMPARE(wanted[1].colorId, 8);
+    }
+
     void rowHelpersWriteWhatTheySay()
     {
         auto db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
