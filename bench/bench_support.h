@@ -146,6 +146,9 @@ public:
     AppServices &services() const { return *m_services; }
     // The pieces of the seeded lots.
     qint64 pieces() const { return m_pieces; }
+    // The home folder, and `name` in it.
+    QString path() const { return m_home.path(); }
+    QString filePath(const QString &name) const { return m_home.filePath(name); }
 
 private:
     QTemporaryDir m_home;

@@ -12,9 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "app_services.h"
@@ -57,16 +55,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
-    const QString catalogPath = bench::cachedRealCatalog();
-
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    const qint64 pieces = bench::seedArchive(*services, lotCount);
-    Providers providers(*services);
+    bench::requireSharedData({QStringLiteral("rebrickable/parts.csv.gz")});
+    const bench::SeededHome home(lotCount);
+    AppServices &services = home.services();
+    const qint64 pieces = home.pieces();
+    Providers providers(services);
 
     bench::applyTheme();
     test::TestWindow window({1280, 800});

@@ -15,8 +15,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app_services.h"
@@ -70,25 +68,20 @@ qint64 piecesOf(const QList<InventoryRow> &rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (const std::optional<QString> missing = test::missingSharedData({QStringLiteral("rebrickable/parts.csv.gz")}))
-        qFatal("%s", qPrintable(*missing));
-    const QString catalogPath = bench::cachedRealCatalog();
-
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    qint64 pieces = bench::seedArchive(*services, lotCount);
+    bench::requireSharedData({QStringLiteral("rebrickable/parts.csv.gz")});
+    const bench::SeededHome home(lotCount);
+    AppServices &services = home.services();
+    qint64 pieces = home.pieces();
 
     // Wanted items of parts the archive holds, so that the wanted rows count pieces too.
     {
         QList<WantedImportRow> wanted;
-        const QList<std::pair<QString, int>> pairs = bench::catalogElements(*services);
+        const QList<std::pair<QString, int>> pairs = bench::catalogElements(services);
         for (int i = 0; i < 300; ++i) {
             const std::pair<QString, int> &pair = pairs.at(i * 7919 % pairs.size());
             wanted.append({pair.first, pair.second, QStringLiteral("X"), QString(), 1 + i % 5});
         }
-        test::await(services->archive().repository()->addWanted(wanted));
+        test::await(services.archive().repository()->addWanted(wanted));
     }
 
     bench::UiBlockMonitor monitor;
@@ -106,7 +99,7 @@ int main(int argc, char **argv)
         monitor.start();
         QElapsedTimer timer;
         timer.start();
-        Providers providers(*services);
+        Providers providers(services);
         runUntil(watched(providers), [&] { return allReady(providers); });
         firstReady.push_back(double(timer.nsecsElapsed()) / 1e6);
         monitor.stop();
@@ -116,7 +109,7 @@ int main(int argc, char **argv)
     const double firstReadyBlock = monitor.longestMs();
     const double firstReadyBusy = monitor.longestBusyMs();
 
-    Providers providers(*services);
+    Providers providers(services);
     runUntil(watched(providers), [&] { return allReady(providers); });
     const std::shared_ptr<ArchiveRepository> repository = providers.archiveRepoProvider().current();
     const bench::Storage storage = bench::makeStorage();

@@ -15,10 +15,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include "app_services.h"
 #include "bench_support.h"
@@ -78,14 +76,10 @@ constexpr int batchFiles = 50;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString catalogPath = bench::cachedRealCatalog();
-    QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
-        qFatal("cannot link the catalogue");
-    const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-    // For the batch page at the end; the recognition alone never reads the archive.
-    bench::seedArchive(*services, batchLots);
-    auto providers = std::make_unique<Providers>(*services);
+    // The lots for the batch page at the end; the recognition alone never reads the archive.
+    const bench::SeededHome home(batchLots);
+    AppServices &services = home.services();
+    auto providers = std::make_unique<Providers>(services);
 
     test::FakeBrickognize fake;
     if (!fake.listen())
@@ -142,7 +136,7 @@ int main(int argc, char **argv)
     }
 
     // The batch page over the large archive: 50 files chosen at once, confirm at the end.
-    PreferencesStore &store = services->preferencesStore();
+    PreferencesStore &store = services.preferencesStore();
     PreferencesChange later;
     later.photoBatchReviewLater = true;
     test::await(store.update(store.value().copyWith(later)));
