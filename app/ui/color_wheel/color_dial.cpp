@@ -54,7 +54,10 @@ void follow(RingMotion &ring, bool sameList, int count, int index, bool dragged)
         ring.jump(index);
         return;
     }
-    if (index != ring.index() && !dragged) {
+    // Against the item the ring last reported, not the one it is at: a step that passes several
+    // items (a late frame) reports each, and the chooser restating one of them is no new index
+    // to turn back to.
+    if (index != ring.lastIndex() && !dragged) {
         ring.setLastIndex(index);
         ring.animateTo(index);
     }

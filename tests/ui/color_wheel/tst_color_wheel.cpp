@@ -308,6 +308,18 @@ void TestColorWheel::wheelDownTurnsForward()
     QCOMPARE(chooser.sheet->model().currentId(), 2);
     QTRY_COMPARE(dial->outerRing()->position(), 1.0);
     QVERIFY(!dial->outerRing()->isAnimating());
+
+    // One step past two colours (a touchpad, or a frame late on a busy machine) reports both, and
+    // the chooser hearing them does not turn the ring back to the first.
+    QSignalSpy reports(dial, &ColorDial::colorChanged);
+    QWheelEvent down(centre, dial->mapToGlobal(centre), QPoint(0, -68), QPoint(0, -204), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dial, &down);
+    QCOMPARE(test::reportedIndexes(reports), (QList<int>{2, 3}));
+    QTRY_COMPARE(dial->outerRing()->position(), 3.0);
+    QVERIFY(!dial->outerRing()->isAnimating());
+    QCOMPARE(test::reportedIndexes(reports), (QList<int>{2, 3}));
+    QCOMPARE(chooser.sheet->model().currentId(), 4);
 }
 
 void TestColorWheel::enterInTheFilter_data()
