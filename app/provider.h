@@ -62,6 +62,8 @@ public:
     bool isReady() { return status() == Status::ready; }
     // The failure's message while the status is error, else empty.
     QString error();
+    // Something watches the cell: a view, a dependant or a caller awaiting its value.
+    bool isWatched() const;
 
     // Calls `onChange` after every later change of the state or the value, for as long as
     // `receiver` lives; read the state as it is now yourself. Starts the cell.
@@ -85,8 +87,6 @@ protected:
 
     // Starts the cell at its first read, and computes one marked out of date.
     void ensureFresh();
-    // Something watches the cell: a view, a dependant or a caller awaiting its value.
-    bool isWatched() const;
 
     // Each changes the state and tells the watchers, unless it is already so.
     void setLoading();

@@ -82,6 +82,16 @@ public:
         return stats ? stats->pieces : -1;
     }
 
+    // Whether no provider a view watches is loading: the window shows what it has read.
+    bool loaded() const
+    {
+        for (ProviderBase *provider : providers->findChildren<ProviderBase *>()) {
+            if (provider->isWatched() && provider->isLoading())
+                return false;
+        }
+        return true;
+    }
+
     QTemporaryDir dir;
     // No test reaches the computer's cameras: these list none unless a test adds one.
     ui::recognition::FakeCameraSystem cameras;

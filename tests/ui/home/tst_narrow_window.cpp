@@ -126,18 +126,19 @@ void TestNarrowWindow::keepsItsWidth()
     QTRY_VERIFY(f.providers->locationsProvider().isReady() && f.providers->statsProvider().isReady());
     QVERIFY(!f.providers->locationsProvider().value()->isEmpty());
     open(f);
-    // Until the page has loaded what it shows and laid it out: everything fits in 400.
+    // Once the page has loaded what it shows and laid it out (a rebuild may follow the last
+    // reading): everything fits in 400.
+    QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
     test::settle(300);
     const auto asked = [&] { return QStringLiteral("asks for %1").arg(f.app->minimumSizeHint().width()); };
-    QVERIFY2(f.app->minimumSizeHint().width() <= 400, qPrintable(asked()));
+    QTRY_VERIFY2(f.app->minimumSizeHint().width() <= 400, qPrintable(asked()));
     QCOMPARE(f.app->width(), 400);
-    QCOMPARE(clippedLabels(f.app.get()), QStringList());
+    QTRY_COMPARE(clippedLabels(f.app.get()), QStringList());
     // Also after a wide window: the page takes its narrow form again.
     f.app->resize(1280, 800);
     test::settle(100);
     f.app->resize(400, 800);
-    test::settle(100);
-    QVERIFY2(f.app->minimumSizeHint().width() <= 400, qPrintable(asked()));
+    QTRY_VERIFY2(f.app->minimumSizeHint().width() <= 400, qPrintable(asked()));
 }
 
 QTEST_MAIN(TestNarrowWindow)
