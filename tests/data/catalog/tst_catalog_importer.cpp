@@ -59,10 +59,11 @@ struct BuildFixture
         database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db.new")));
     }
 
-    std::optional<QString> build()
+    std::optional<QString> build(int timeoutMs = 20000)
     {
         return failureOf(CatalogImporter().buildInto(
-            database, [this](CatalogImportStep step, const QString &file) { steps.append({step, file}); }));
+                             database, [this](CatalogImportStep step, const QString &file) { steps.append({step, file}); }),
+                         timeoutMs);
     }
 
     bool isEmpty()
@@ -392,7 +393,8 @@ private Q_SLOTS:
     {
         KELVARA_REQUIRE_SHARED_DATA(test::referenceDumpPaths());
         BuildFixture f;
-        test::useServer(f.server, 10000);
+        // The whole catalogue: some 15 s here, many times that on a busy machine.
+        test::useServer(f.server, 60000);
         for (const QString &file : test::kReferenceDumpFiles) {
             const QString path = test::sharedDataPath(test::referenceDumpPath(file));
             QVERIFY2(f.server.serveFile(test::dumpPath(file + ".csv.gz"), path), qPrintable(path));
@@ -413,7 +415,7 @@ private Q_SLOTS:
             lines += 3;
         }
         test::serveDump(f.server, {{"inventory_parts.csv.gz", parts}});
-        QCOMPARE(f.build(), std::nullopt);
+        QCOMPARE(f.build(400000), std::nullopt);
 
         db::Database &db = *f.database;
         QCOMPARE(count(db, "colors"), 275);

@@ -352,7 +352,7 @@ private Q_SLOTS:
                 throw std::runtime_error("cannot read " + file.fileName().toStdString());
             return QtFuture::makeReadyFuture(file.readAll());
         });
-        await(importer.buildInto(database, [](CatalogImportStep, const QString &) {}), 120000);
+        await(importer.buildInto(database, [](CatalogImportStep, const QString &) {}), 400000);
 
         CatalogRepository repository(database);
         const QList<PartSearchResult> byName = await(repository.search(QStringLiteral("brick 2 x 4")));
