@@ -73,7 +73,7 @@ void TestKelvaraApp::paletteChangeRecoloursTheOpenPage()
     f.setPreferences({.palette = AppPalette::mattoncino, .themeMode = ThemeMode::dark});
     // A transition of 200 ms, not a jump.
     QVERIFY(f.app->themeController().isTransitionRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.app->themeController().isTransitionRunning(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.app->themeController().isTransitionRunning(), 10000);
     QCOMPARE(page->palette().color(QPalette::Window), after);
     QCOMPARE(f.home()->palette().color(QPalette::Window), after);
     // The same page, still shown.

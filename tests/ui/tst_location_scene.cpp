@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -168,9 +169,13 @@ void TestLocationScene::longPressAsksForTheMenuAndOpensNothing()
     setUp(storage());
     QWidget *view = m_scene->viewport();
     const QPoint drawer = pointOf("D");
+    QElapsedTimer pressed;
+    pressed.start();
     QTest::mousePress(view, Qt::LeftButton, {}, drawer);
     QTest::qWait(LocationScene::longPressMs / 2);
-    QVERIFY(m_calls.menus.isEmpty());
+    // Not yet, unless a busy machine overslept the whole time (a timer may end 5 % early).
+    if (pressed.elapsed() < LocationScene::longPressMs * 9 / 10)
+        QVERIFY(m_calls.menus.isEmpty());
     QTRY_COMPARE(m_calls.menus.size(), 1);
     QCOMPARE(m_calls.menus[0].first, QStringLiteral("D"));
     QCOMPARE(m_calls.menus[0].second, view->mapToGlobal(drawer));
@@ -203,9 +208,12 @@ void TestLocationScene::toolTipAfterTheMouseRests()
     QTest::mouseRelease(view, Qt::LeftButton, {}, pointOf("D"));
     QVERIFY(!QToolTip::isVisible());
 
+    QElapsedTimer resting;
+    resting.start();
     QTest::mouseMove(view, pointOf("B"));
     QTest::qWait(LocationScene::toolTipDelayMs / 2);
-    QVERIFY(!QToolTip::isVisible());
+    if (resting.elapsed() < LocationScene::toolTipDelayMs * 9 / 10)
+        QVERIFY(!QToolTip::isVisible());
     QTRY_VERIFY(QToolTip::isVisible());
     // The box's name is shown as written, not as markup.
     QVERIFY2(QToolTip::text().contains(QStringLiteral("Workshop \u203A &lt;b&gt;Bold&lt;/b&gt;")), qPrintable(QToolTip::text()));

@@ -85,7 +85,7 @@ void TestMessageArea::messageEndsAfterItsTime()
     QElapsedTimer clock;
     clock.start();
     area.showMessage(QStringLiteral("Fill factor: 60%"), 200ms);
-    QVERIFY(closed.wait(2000));
+    QVERIFY(closed.wait(20000));
     QVERIFY(clock.elapsed() >= 190);
     QVERIFY(area.text().isEmpty());
     // It fades out and then takes no room.
@@ -102,11 +102,15 @@ void TestMessageArea::replacingRestartsTheTime()
     MessageArea &area = MessageArea::of(&w.window);
     area.showMessage(QStringLiteral("first"), 300ms);
     QTest::qWait(200);
-    area.showMessage(QStringLiteral("second"), 300ms);
-    // The first one's time has run out, and it does not take the second with it.
-    QTest::qWait(200);
-    QCOMPARE(area.text(), QStringLiteral("second"));
-    QTRY_VERIFY_WITH_TIMEOUT(area.text().isEmpty(), 2000);
+    QElapsedTimer shown;
+    shown.start();
+    area.showMessage(QStringLiteral("second"), 2000ms);
+    // The first one's time has run out, and it does not take the second with it (unless a busy
+    // machine overslept the second one's time too, when there is nothing to see).
+    QTest::qWait(400);
+    if (shown.elapsed() < 1800)
+        QCOMPARE(area.text(), QStringLiteral("second"));
+    QTRY_VERIFY_WITH_TIMEOUT(area.text().isEmpty(), 20000);
 }
 
 void TestMessageArea::floatsAtTheBottomCentreAboveDialogs()

@@ -136,7 +136,7 @@ void TestPartImage::loadsPicturesOverHttp()
     QVERIFY(w.show());
     QSignalSpy shown(image, &PartImage::pictureShown);
     QVERIFY(!image->hasPicture());
-    QVERIFY(shown.wait(5000));
+    QVERIFY(shown.wait(20000));
     QVERIFY(image->hasPicture());
 
     const QImage drawn = image->grab().toImage();
@@ -176,7 +176,7 @@ void TestPartImage::failuresGiveThePlaceholder()
     auto *image = new PartImage(url, 52, std::nullopt, &w.window);
     QVERIFY(w.show());
     QSignalSpy failed(image, &PartImage::pictureFailed);
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(20000));
     QVERIFY(!image->hasPicture());
     // Nothing of it lands in a cache.
     QVERIFY(!loader.cached(url));

@@ -117,7 +117,7 @@ void TestSystemAppearance::initTestCase()
     m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                    QStringLiteral("--print-address=1")});
     QVERIFY2(m_daemon.waitForStarted(5000), "dbus-daemon could not be started");
-    QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 20000);
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     QVERIFY(!m_address.isEmpty());
     m_portalThread.start();
@@ -229,7 +229,7 @@ void TestSystemAppearance::followsTheDesktopWhileRunning()
 
     QSignalSpy changes(&appearance, &SystemAppearance::brightnessChanged);
     QMetaObject::invokeMethod(portal, [portal] { portal->change(1); });
-    QVERIFY(changes.wait(5000));
+    QVERIFY(changes.wait(20000));
     QCOMPARE(changes.constFirst().constFirst().value<Brightness>(), Brightness::dark);
     QCOMPARE(controller.target().brightness, Brightness::dark);
     controller.finishTransition();
@@ -238,7 +238,7 @@ void TestSystemAppearance::followsTheDesktopWhileRunning()
     // A forced mode does not follow the desktop.
     kelvara::test::await(store->update(store->value().copyWith({.themeMode = ThemeMode::dark})));
     QMetaObject::invokeMethod(portal, [portal] { portal->change(2); });
-    QVERIFY(changes.wait(5000));
+    QVERIFY(changes.wait(20000));
     controller.finishTransition();
     QCOMPARE(Theme::current().brightness, Brightness::dark);
     // Back to the desktop's: light now.

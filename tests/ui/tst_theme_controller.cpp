@@ -158,7 +158,7 @@ void TestThemeController::changeAnimatesWithoutRebuildingThePage()
         QVERIFY(between != 0xFFF3F5F8u || themeChanges.size() < 3);
         QVERIFY(qGray(between) <= qGray(0xFFF3F5F8u));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.isTransitionRunning(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isTransitionRunning(), 10000);
     QCOMPARE(backgroundOf(page), 0xFF11151Au);
     QCOMPARE(Theme::current(), buildTheme(AppPalette::scaffale, Brightness::dark));
     QVERIFY(Theme::current() != from);

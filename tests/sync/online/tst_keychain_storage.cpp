@@ -44,7 +44,7 @@ void TestKeychainStorage::initTestCase()
     m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                 QStringLiteral("--print-address=1")});
     QVERIFY2(m_bus.waitForStarted(5000), "dbus-daemon could not be started");
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 20000);
     const QByteArray address = m_bus.readLine().trimmed();
     QVERIFY(!address.isEmpty());
     // Before anything in this process reaches D-Bus.

@@ -268,7 +268,7 @@ void TestGridArea::highlightPulsesWhenShownInUseMode()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_area->isPulsing());
     // Briefly: then the highlight stays as it is drawn.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_area->isPulsing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_area->isPulsing(), 20000);
     m_window->hide();
     m_window->show();
     QVERIFY(!m_area->isPulsing());

@@ -307,6 +307,7 @@ void TestLabelsPage::rebuildsOnlyWhenAnInputChanges()
     LabelsFixture f;
     f.open(f.cabinet);
     // The tree may still arrive anew once after the start; from then on it stays.
+    QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
     test::settle(300);
     f.waitForPreview();
     int builds = f.page->buildCount();

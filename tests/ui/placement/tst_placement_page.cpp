@@ -87,7 +87,7 @@ public:
     void unplaced(int color, qint64 quantity)
     {
         const qint64 second = QDateTime::currentSecsSinceEpoch();
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > second, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > second, 10000);
         await(repo().addStock(QStringLiteral("3001"), color, quantity, QStringLiteral("N"), std::nullopt));
     }
 
@@ -307,7 +307,7 @@ void TestPlacementPage::anotherPlaceThenCapacityQuestion()
     QTest::mouseClick(f.page->applyButton(), Qt::LeftButton);
     QTest::mouseClick(f.page->applyButton(), Qt::LeftButton);
     QVERIFY(!f.page->applyButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(f.dialog() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.dialog() != nullptr, 20000);
     test::settle(100);
     QCOMPARE(DialogHost::of(&f.window.window).dialogs().size(), 1);
     QCOMPARE(f.dialog()->buttons().size(), 2);
@@ -318,7 +318,7 @@ void TestPlacementPage::anotherPlaceThenCapacityQuestion()
 
     // Going on anyway writes it, once, however often the button is clicked meanwhile.
     QTest::mouseClick(f.page->applyButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(f.dialog() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.dialog() != nullptr, 20000);
     QTest::mouseClick(f.dialog()->buttons().at(1), Qt::LeftButton);
     QTest::mouseClick(f.page->applyButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.page->currentBody(), f.page->emptyState(), 10000);

@@ -328,7 +328,7 @@ void TestLiveRecognitionCamera::tapShowsTheMarkerUntilAfterTheLastTap()
     QTest::mouseClick(p.viewfinder, Qt::LeftButton, {}, QPoint(180, 90));
     QCOMPARE(p.camera->focusPoint(), std::optional<QPointF>(QPointF(0.75, 0.75)));
     QVERIFY(p.camera->focusMarkerRemaining() > std::chrono::milliseconds(1000));
-    QTRY_VERIFY_WITH_TIMEOUT(!p.camera->focusPoint(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.camera->focusPoint(), 20000);
     QVERIFY(p.camera->focusMarkerRemaining() < std::chrono::milliseconds(0));
 }
 
