@@ -212,12 +212,23 @@ bool LocationDrag::eventFilter(QObject *watched, QEvent *event)
         if (isDragging())
             return true;
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && isInList(watched)) {
-            m_pressAt = mouse->globalPosition().toPoint();
+        const QPoint global = mouse->globalPosition().toPoint();
+        // A press that a widget leaves alone travels on to its parents, out of the list too:
+        // that is still the pending press, not a new one.
+        const bool pending = m_pressTimer.isActive() && m_pressAt == global && m_pressTime == mouse->timestamp();
+        if (pending)
+            return false;
+        m_pressTimer.stop();
+        if (mouse->button() == Qt::LeftButton && isInList(watched) && m_list->isVisible()) {
+            // The row pressed is the one dragged, even when the rows move while the press lasts.
+            m_pressPoint = m_list->mapFromGlobal(global);
+            m_pressRow = m_rowAt(m_pressPoint);
+            if (!m_pressRow)
+                return false;
+            m_pressAt = global;
+            m_pressTime = mouse->timestamp();
             m_pressed = static_cast<QWidget *>(watched);
             m_pressTimer.start();
-        } else {
-            m_pressTimer.stop();
         }
         return false;
     }
@@ -256,18 +267,16 @@ bool LocationDrag::eventFilter(QObject *watched, QEvent *event)
 
 void LocationDrag::startDrag()
 {
-    if (!m_list || !m_pressAt || !m_list->isVisible())
+    if (!m_list || !m_pressAt || !m_pressRow || !m_list->isVisible())
         return;
-    const std::optional<DragRow> row = m_rowAt(m_list->mapFromGlobal(*m_pressAt));
-    if (!row)
-        return;
+    const std::optional<DragRow> row = m_pressRow;
     m_dragged = row->place;
     QWidget *window = m_list->window();
     m_feedback = new DragFeedback(row->place, window);
     // The grabbed point stays under the pointer as far as the chip reaches; the chip is smaller
     // than the row, so a point grabbed further in takes the chip's middle instead, and the chip
     // stays under the pointer rather than at the row's corner.
-    const QPoint grab = m_list->mapFromGlobal(*m_pressAt) - row->rect.topLeft();
+    const QPoint grab = m_pressPoint - row->rect.topLeft();
     const QSize chip = m_feedback->size();
     m_grab = QPoint(std::clamp(grab.x(), 0, chip.width() / 2), std::clamp(grab.y(), 0, chip.height() / 2));
     m_feedback->show();
@@ -342,6 +351,7 @@ void LocationDrag::finish()
 {
     m_pressTimer.stop();
     m_pressAt.reset();
+    m_pressRow.reset();
     delete m_feedback;
     if (m_strip)
         m_strip->setActive(false);

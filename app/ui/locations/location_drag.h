@@ -141,8 +141,12 @@ private:
     RowAt m_rowAt;
     QPointer<RootDropStrip> m_strip;
     QTimer m_pressTimer;
-    // Where the pending long press went down, in global coordinates.
+    // Where the pending long press went down, in global coordinates, and when.
     std::optional<QPoint> m_pressAt;
+    quint64 m_pressTime = 0;
+    // The row it went down on, and where on the list.
+    std::optional<DragRow> m_pressRow;
+    QPoint m_pressPoint;
     // The widget the pending long press went down on.
     QPointer<QWidget> m_pressed;
     // A release sent to that widget when the drag starts; not a drop.

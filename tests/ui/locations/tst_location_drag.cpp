@@ -107,6 +107,7 @@ private Q_SLOTS:
     void refusedDrops();
     void feedbackStaysUnderThePointer_data();
     void feedbackStaysUnderThePointer();
+    void theRowPressedIsDraggedWhenRowsMove();
     void targetIsJudgedAtTheDrop();
     void shortPressesAndMovesStartNoDrag();
     void escapeCancels();
@@ -250,6 +251,20 @@ void TestLocationDrag::feedbackStaysUnderThePointer()
     QCOMPARE(chip->pos(), f.rows["Attic"]->mapTo(window, to) - offset);
     QTest::keyClick(window, Qt::Key_Escape);
     f.releaseOn(f.rows["Attic"], to);
+}
+
+void TestLocationDrag::theRowPressedIsDraggedWhenRowsMove()
+{
+    Fixture f;
+    QVERIFY(f.build());
+    QTest::mousePress(f.rows["Shelf"], Qt::LeftButton, {}, f.centre("Shelf"));
+    // The rows move down a row while the press lasts: Cabinet comes under the pointer.
+    for (QPushButton *row : std::as_const(f.rows))
+        row->move(row->pos() + QPoint(0, kRowHeight));
+    QTRY_VERIFY(f.drag->isDragging());
+    QCOMPARE(f.drag->draggingId(), f.placeNamed("Shelf")->id);
+    QTest::keyClick(&f.w.window, Qt::Key_Escape);
+    f.releaseOn("Shelf");
 }
 
 void TestLocationDrag::targetIsJudgedAtTheDrop()

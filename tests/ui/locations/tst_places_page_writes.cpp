@@ -84,6 +84,8 @@ private Q_SLOTS:
     void longPressDragOntoAClosedPlaceMovesItAndOpensIt();
     void dragOntoTheStripMovesToTheTopLevel();
     void dragStartMovesNoRowAndTheChipIsOnThePointer();
+    void pressAnywhereOnARowStartsTheDrag_data();
+    void pressAnywhereOnARowStartsTheDrag();
 };
 
 void TestPlacesPageWrites::initTestCase()
@@ -243,6 +245,32 @@ void TestPlacesPageWrites::dragStartMovesNoRowAndTheChipIsOnThePointer()
     QTest::mouseRelease(handle, Qt::LeftButton, {}, further);
     QVERIFY(!f.page->rootTarget()->isVisible());
     QCOMPARE(f.placeNamed("Shelf")->parentId, f.placeNamed("Room")->id);
+}
+
+void TestPlacesPageWrites::pressAnywhereOnARowStartsTheDrag_data()
+{
+    QTest::addColumn<bool>("onContent");
+    QTest::newRow("on its content") << true;
+    // Left of the content, where the tree lines run: the row passes the press on to the list.
+    QTest::newRow("on its lead") << false;
+}
+
+void TestPlacesPageWrites::pressAnywhereOnARowStartsTheDrag()
+{
+    QFETCH(bool, onContent);
+    Fixture f;
+    QVERIFY(f.build());
+    QTRY_VERIFY(f.row("Shelf"));
+    QWidget *window = &f.w.window;
+    const TreeRow *row = f.row("Shelf");
+    const QPoint at = onContent ? row->content()->mapTo(window, f.on("Shelf"))
+                                : row->mapTo(window, QPoint(row->contentRect().left() / 4, row->height() / 2));
+    QVERIFY(!row->content()->geometry().contains(row->mapFrom(window, at)) || onContent);
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(f.page->draggingId(), f.placeNamed("Shelf")->id);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(f.page->draggingId(), std::nullopt);
 }
 
 QTEST_MAIN(TestPlacesPageWrites)
