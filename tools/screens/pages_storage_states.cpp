@@ -1,5 +1,6 @@
 // The storage screens in the states a user meets past their first look: the places page's map,
-// its compact header in a low window, its sort and place menus and the delete question; a grid
+// its compact header in a low window, its sort and place menus, the delete question and a place
+// dragged onto another; a grid
 // in design mode with a selection to merge and one that is refused, the merge question and a
 // cell's sheet; the "Out of space" question; the placement page's choice for a lot.
 #include <functional>
@@ -19,6 +20,7 @@
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_tiles.h"
 #include "ui/locations/locations_page.h"
+#include "ui/locations/tree_row.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/placement/placement_page.h"
 #include "ui/placement/placement_tile.h"
@@ -48,6 +50,19 @@ LocationsPage &placesPage(ScreenContext &c)
         qFatal("the places destination shows no places page");
     waitUntil([page] { return !page->isLoading() && page->list()->isVisible(); }, "the places list");
     return *page;
+}
+
+// The row of the place of that name in the places list; fails when the list shows none.
+ui::locations::TreeRow &placeRow(LocationsPage &page, const QString &name)
+{
+    const QList<ui::locations::ListRow> &rows = page.list()->content().rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].row.location.name == name) {
+            if (ui::locations::TreeRow *row = page.list()->rowWidget(i))
+                return *row;
+        }
+    }
+    qFatal("the places list shows no row of %s", qPrintable(name));
 }
 
 // The grid of the parts cabinet: 8 x 6 cells, a drawer over A1-B2, one cell free.
@@ -101,6 +116,20 @@ const ScreenPageGroup pages({
      [](ScreenContext &c) {
          placesPage(c).runAction(ui::locations::LocationAction::delete_, c.place(QStringLiteral("Top shelf")));
          waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the delete question");
+     }},
+    // Held until the drag starts, then over another row, the pointer still down.
+    {QStringLiteral("locations-drag"),
+     [](ScreenContext &c) {
+         LocationsPage &page = placesPage(c);
+         // The filter chips take their height a moment after the list shows, moving the rows;
+         // the long press picks the row under where it went down once it has lasted.
+         QTest::qWait(300);
+         QWidget *dragged = placeRow(page, QStringLiteral("Drawer tower")).content();
+         const QPoint grabbed(dragged->width() / 3, dragged->height() / 2);
+         QTest::mousePress(dragged, Qt::LeftButton, {}, grabbed);
+         waitUntil([&page] { return page.draggingId().has_value(); }, "the drag");
+         QWidget *target = placeRow(page, QStringLiteral("Parts cabinet")).content();
+         QTest::mouseMove(target, grabbed + QPoint(24, 0));
      }},
     {QStringLiteral("grid-design-merge"),
      [](ScreenContext &c) { selectCells(partsCabinet(c, true).gridView()->area(), {2, 0}, {2, 2}); }},

@@ -167,9 +167,11 @@ private:
         for (ui::Dialog *dialog : ui::DialogHost::of(&m_app).dialogs())
             dialog->dismiss();
         settle();
-        // A pointer a page's gesture held down is let go once that page is gone.
-        if (QGuiApplication::mouseButtons() != Qt::NoButton)
-            QTest::mouseRelease(&m_app, Qt::LeftButton, {}, QPoint(m_app.width() - 1, m_app.height() - 1));
+        // A pointer a page's gesture held down is let go once that page is gone; a drag that
+        // lives on in a destination is called off first, so that letting go drops nothing. The
+        // release goes to the window itself, which does nothing with it.
+        QTest::keyClick(&m_app, Qt::Key_Escape);
+        QTest::mouseRelease(&m_app, Qt::LeftButton, {}, QPoint(m_app.width() - 1, m_app.height() - 1));
     }
 
     ui::KelvaraApp &m_app;
