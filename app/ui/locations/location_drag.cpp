@@ -214,10 +214,14 @@ bool LocationDrag::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint global = mouse->globalPosition().toPoint();
         // A press that a widget leaves alone travels on to its parents, out of the list too:
-        // that is still the pending press, not a new one.
+        // that is still the pending press, not a new one. The last widget in the list that sees
+        // it is the one that took it.
         const bool pending = m_pressTimer.isActive() && m_pressAt == global && m_pressTime == mouse->timestamp();
-        if (pending)
+        if (pending) {
+            if (isInList(watched))
+                m_pressed = static_cast<QWidget *>(watched);
             return false;
+        }
         m_pressTimer.stop();
         if (mouse->button() == Qt::LeftButton && isInList(watched) && m_list->isVisible()) {
             // The row pressed is the one dragged, even when the rows move while the press lasts.

@@ -358,8 +358,9 @@ void LocationsPage::setRootTarget(QWidget *strip)
     if (!strip)
         return;
     // Laid over the top of the list rather than above it, so that no row moves away from the
-    // pointer as a drag starts.
+    // pointer as a drag starts; on the page's ground, so that no row shows through its margins.
     strip->setParent(m_listPane);
+    strip->setAutoFillBackground(true);
     placeRootTarget();
     strip->setVisible(m_draggingId.has_value());
 }

@@ -1,6 +1,8 @@
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include "archive_window.h"
@@ -57,8 +59,11 @@ struct Fixture : test::ArchiveWindow
         layout->addWidget(list, 1);
         const QStringList names{"Room", "Cabinet", "Drawer", "Shelf", "Bag", "Attic"};
         for (qsizetype i = 0; i < names.size(); ++i) {
-            auto *row = new QPushButton(names[i], list);
+            auto *row = new QPushButton(list);
             row->setGeometry(0, int(i) * kRowHeight, 400, kRowHeight);
+            // The name on the row leaves presses to the row, as a row's texts do.
+            auto *name = new QLabel(names[i], row);
+            name->setGeometry(100, 5, 200, kRowHeight - 10);
             QObject::connect(row, &QPushButton::clicked, [this, name = names[i]] { tapped.append(name); });
             rows.insert(names[i], row);
             ids.insert(names[i], placeNamed(names[i])->id);
@@ -79,10 +84,10 @@ struct Fixture : test::ArchiveWindow
 
     QPoint centre(const QString &name) { return rows[name]->rect().center(); }
 
-    // Holds the pointer down on a row for `ms`.
+    // Holds the pointer down on a row for `ms`, through the window to what lies there.
     void press(const QString &name, int ms = 600)
     {
-        QTest::mousePress(rows[name], Qt::LeftButton, {}, centre(name));
+        QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, rows[name]->mapTo(&w.window, centre(name)));
         QTest::qWait(ms);
     }
     void moveOnto(QWidget *widget, QPoint at) { QTest::mouseMove(widget, at); }

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -225,8 +226,12 @@ void TestPlacesPageWrites::dragStartMovesNoRowAndTheChipIsOnThePointer()
     const QRect before = rowGeometry("Shelf");
     const std::optional<qsizetype> under = rowUnder(pointer);
     QCOMPARE(under, std::optional<qsizetype>(f.rowNames().indexOf("Shelf")));
+    QSignalSpy opened(f.page, &LocationsPage::openRequested);
     QTest::mousePress(handle, Qt::LeftButton, {}, pointer);
     QTRY_COMPARE(f.page->draggingId(), f.placeNamed("Shelf")->id);
+    // The row let go of the press without taking it as a tap.
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(f.page->selectedId(), std::nullopt);
     QVERIFY(f.page->rootTarget()->isVisible());
     QCOMPARE(rowGeometry("Shelf"), before);
     QCOMPARE(rowUnder(pointer), under);
