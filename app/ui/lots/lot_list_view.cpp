@@ -88,10 +88,14 @@ void LotListView::arrange()
     if (m_layout == LotLayout::grid) {
         setFlow(QListView::LeftToRight);
         setWrapping(true);
+        // The cards' outer edges line up with the search field and the tiles' 16 px inset.
+        const int inset = 16 - gridGap / 2;
+        setViewportMargins(inset, 0, inset, 0);
         setGridSize(gridCellSize(viewport()->width()));
     } else {
         setFlow(QListView::TopToBottom);
         setWrapping(false);
+        setViewportMargins(0, 0, 0, 0);
         setGridSize(QSize());
     }
     doItemsLayout();
