@@ -175,9 +175,10 @@ public:
     // By sort order, then name.
     db::LiveQueryId watchLocations(const QObject *context, LiveResult<QList<Location>> onResult,
                                    LiveError onError = {});
-    // Newest change first.
+    // Newest change first; rows of the same second by rowid (the order they were inserted
+    // in). After a change only the lots it wrote are read again.
     db::LiveQueryId watchLots(const QObject *context, LiveResult<QList<Lot>> onResult, LiveError onError = {});
-    // Newest change first.
+    // In the order of watchLots(), read the same way.
     db::LiveQueryId watchWanted(const QObject *context, LiveResult<QList<WantedItem>> onResult,
                                 LiveError onError = {});
     db::LiveQueryId watchStats(const QObject *context, LiveResult<ArchiveStats> onResult, LiveError onError = {});

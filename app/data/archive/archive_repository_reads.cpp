@@ -1,6 +1,9 @@
 #include "data/archive/archive_repository.h"
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
+#include <vector>
 
 #include <QPointer>
 
@@ -73,6 +76,136 @@ double readFillFactor(db::Connection &connection)
     return ok && isUsableFillFactor(value) ? value : defaultFillFactor;
 }
 
+// A table's rows newest change first, rows changed in the same second in the order they
+// were inserted, kept across the reads of one live query: after the first, a read takes
+// only the rows that the changes since its last read wrote and merges them into the list it
+// gave then, which gives exactly what a whole read would. A whole read again when the
+// journal does not know what changed, or when much did. Worker side; the reads of one live
+// query never overlap.
+template<class Row>
+class NewestFirstRows
+{
+public:
+    QList<Row> read(db::Connection &connection)
+    {
+        try {
+            if (!update(connection))
+                readWhole(connection);
+            return m_rows;
+        } catch (...) {
+            // What was merged so far is no longer known to be right.
+            m_known = false;
+            m_rows = {};
+            m_keys = {};
+            throw;
+        }
+    }
+
+private:
+    struct Key
+    {
+        std::int64_t updated;
+        std::int64_t rowId;
+    };
+
+    static bool before(const Key &a, const Key &b)
+    {
+        return a.updated != b.updated ? a.updated > b.updated : a.rowId < b.rowId;
+    }
+
+    // The rows of `clause` with their keys; false when a row's time is no integer (a damaged
+    // file), whose place among the others only SQLite's own ordering knows.
+    template<class... Args>
+    static bool readRows(db::Connection &connection, const QString &clause, QList<Row> &rows, std::vector<Key> &keys,
+                         const Args &...args)
+    {
+        const TableInfo &table = RowTable<Row>::table();
+        bool integers = true;
+        connection.query(QStringLiteral("SELECT rowid, CASE WHEN typeof(updated_at) = 'integer' THEN updated_at END, ")
+                             + table.columns + QStringLiteral(" FROM ") + table.name + QLatin1Char(' ') + clause,
+                         [&](const db::Statement &row) {
+                             integers = integers && !row.isNull(1);
+                             keys.push_back({row.integer(1), row.integer(0)});
+                             rows.append(RowTable<Row>::read(row, 2));
+                         },
+                         args...);
+        return integers;
+    }
+
+    void readWhole(db::Connection &connection)
+    {
+        m_seen = connection.writtenRows().lastChange();
+        m_rows = {};
+        m_keys = {};
+        m_known = readRows(connection, QStringLiteral("ORDER BY updated_at DESC, rowid"), m_rows, m_keys);
+    }
+
+    // False when a whole read must do.
+    bool update(db::Connection &connection)
+    {
+        if (!m_known)
+            return false;
+        const std::uint64_t last = connection.writtenRows().lastChange();
+        const std::optional<QSet<std::int64_t>> written =
+            connection.writtenRows().since(RowTable<Row>::table().name, m_seen);
+        if (!written || written->size() > std::max<qsizetype>(256, m_rows.size() / 4))
+            return false;
+        m_seen = last;
+        if (written->isEmpty())
+            return true;
+
+        QByteArray ids = "[";
+        for (const std::int64_t id : *written)
+            ids += QByteArray::number(id) + ',';
+        ids.back() = ']';
+        QList<Row> fresh;
+        std::vector<Key> freshKeys;
+        if (!readRows(connection, QStringLiteral("WHERE rowid IN (SELECT value FROM json_each(?1))"), fresh, freshKeys,
+                      QString::fromLatin1(ids)))
+            return false;
+        std::vector<qsizetype> order(freshKeys.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&freshKeys](qsizetype a, qsizetype b) { return before(freshKeys[a], freshKeys[b]); });
+
+        QList<Row> rows;
+        rows.reserve(m_rows.size() + fresh.size());
+        std::vector<Key> keys;
+        keys.reserve(size_t(rows.capacity()));
+        auto next = order.cbegin();
+        const auto takeFresh = [&] {
+            rows.append(fresh.at(*next));
+            keys.push_back(freshKeys[size_t(*next)]);
+            ++next;
+        };
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            const Key &key = m_keys[size_t(i)];
+            if (written->contains(key.rowId))
+                continue;
+            while (next != order.cend() && before(freshKeys[size_t(*next)], key))
+                takeFresh();
+            rows.append(std::as_const(m_rows).at(i));
+            keys.push_back(key);
+        }
+        while (next != order.cend())
+            takeFresh();
+        m_rows = std::move(rows);
+        m_keys = std::move(keys);
+        return true;
+    }
+
+    QList<Row> m_rows;
+    std::vector<Key> m_keys; // m_rows' keys, one for one
+    std::uint64_t m_seen = 0; // the journal's last change at the last read
+    bool m_known = false;
+};
+
+template<class Row>
+std::function<QList<Row>(db::Connection &)> newestFirstReader()
+{
+    return [rows = std::make_shared<NewestFirstRows<Row>>()](db::Connection &c) { return rows->read(c); };
+}
+
 template<class T>
 QFuture<T> failedFuture(std::exception_ptr error)
 {
@@ -119,19 +252,14 @@ db::LiveQueryId ArchiveRepository::watchLocations(const QObject *context, LiveRe
 db::LiveQueryId ArchiveRepository::watchLots(const QObject *context, LiveResult<QList<Lot>> onResult,
                                              LiveError onError)
 {
-    return live<QList<Lot>>(
-        context, {lotsTable},
-        [](db::Connection &c) { return selectRows<Lot>(c, QStringLiteral("ORDER BY updated_at DESC")); },
-        std::move(onResult), std::move(onError));
+    return live<QList<Lot>>(context, {lotsTable}, newestFirstReader<Lot>(), std::move(onResult), std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchWanted(const QObject *context, LiveResult<QList<WantedItem>> onResult,
                                                LiveError onError)
 {
-    return live<QList<WantedItem>>(
-        context, {wantedTable},
-        [](db::Connection &c) { return selectRows<WantedItem>(c, QStringLiteral("ORDER BY updated_at DESC")); },
-        std::move(onResult), std::move(onError));
+    return live<QList<WantedItem>>(context, {wantedTable}, newestFirstReader<WantedItem>(), std::move(onResult),
+                                   std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchStats(const QObject *context, LiveResult<ArchiveStats> onResult,

@@ -306,6 +306,9 @@ Connection::Connection(sqlite3 *handle)
             throw;
         }
     }
+    // Unlike the update hook, the preupdate hook also sees rows that REPLACE deletes.
+    sqlite3_preupdate_hook(m_db, &onPreupdate, this);
+    sqlite3_commit_hook(m_db, &onCommit, this);
 }
 
 Connection::~Connection()
@@ -385,7 +388,20 @@ int Connection::changes() const
 
 QSet<QString> Connection::takeChangedTables()
 {
+    m_written.seal();
     return std::exchange(m_changed, {});
+}
+
+void Connection::dropChangedTables()
+{
+    m_changed.clear();
+    m_written.rolledBack();
+}
+
+int Connection::onCommit(void *self)
+{
+    static_cast<Connection *>(self)->m_written.committed();
+    return 0;
 }
 
 void Connection::onPreupdate(void *self, sqlite3 *handle, int op, const char *database, const char *table,
@@ -397,6 +413,13 @@ void Connection::onPreupdate(void *self, sqlite3 *handle, int op, const char *da
     const RowWrite::Kind kind = op == SQLITE_INSERT   ? RowWrite::Kind::insert
                                 : op == SQLITE_DELETE ? RowWrite::Kind::remove
                                                       : RowWrite::Kind::update;
+    // The old rowid means nothing for an insert.
+    if (kind != RowWrite::Kind::insert)
+        connection->m_written.note(table, oldRowId);
+    if (kind == RowWrite::Kind::insert || (kind == RowWrite::Kind::update && newRowId != oldRowId))
+        connection->m_written.note(table, newRowId);
+    if (!connection->m_writeHook)
+        return;
     try {
         connection->m_writeHook(RowWrite(handle, kind, table, oldRowId, newRowId));
     } catch (...) {
@@ -409,10 +432,6 @@ void Connection::setWriteHook(WriteHook hook)
 {
     m_writeHook = std::move(hook);
     m_writeHookError = nullptr;
-    if (m_writeHook)
-        sqlite3_preupdate_hook(m_db, &onPreupdate, this);
-    else
-        sqlite3_preupdate_hook(m_db, nullptr, nullptr);
 }
 
 void Connection::beginTransaction()

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include "data/db/written_rows.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
@@ -226,10 +228,17 @@ public:
     std::int64_t lastInsertRowId() const;
     int changes() const;
 
-    // Tables written since the last committed change was announced.
+    // Tables written since the last committed change was announced; the rows committed
+    // meanwhile become one change of writtenRows().
     QSet<QString> takeChangedTables();
     void noteChangedTable(const QString &table) { m_changed.insert(table); }
-    void dropChangedTables() { m_changed.clear(); }
+    // The open transaction rolls back: neither its tables nor its rows were written.
+    void dropChangedTables();
+
+    // The rows every announced change wrote, for readers that follow a table row by row.
+    const WrittenRows &writtenRows() const { return m_written; }
+    // Rowids known so far lose their meaning (a table's structure changes).
+    void forgetWrittenRows() { m_written.forgetAll(); }
 
     // Calls `hook` before every row a statement inserts, updates or deletes in the main
     // database, including deletes made by REPLACE conflict resolution; an empty hook
@@ -248,12 +257,14 @@ private:
     void rollbackTransaction();
     static void onPreupdate(void *self, sqlite3 *handle, int op, const char *database, const char *table,
                             long long oldRowId, long long newRowId);
+    static int onCommit(void *self);
 
     sqlite3 *m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
     QSet<sqlite3_stmt *> m_cached;
     QSet<sqlite3_stmt *> m_busy;
     QSet<QString> m_changed;
+    WrittenRows m_written;
     WriteHook m_writeHook;
     std::exception_ptr m_writeHookError;
     int m_depth = 0;

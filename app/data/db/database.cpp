@@ -92,6 +92,10 @@ private:
         case SQLITE_DROP_TEMP_TABLE:
         case SQLITE_DROP_VTABLE:
             worker->m_dropping = QByteArray(table);
+            worker->m_connection->forgetWrittenRows();
+            return SQLITE_OK;
+        case SQLITE_ALTER_TABLE:
+            worker->m_connection->forgetWrittenRows();
             return SQLITE_OK;
         case SQLITE_DELETE:
             if (!table || qstrncmp(table, "sqlite_", 7) == 0)
@@ -129,6 +133,8 @@ private:
             sqlite3_set_authorizer(handle, &Worker::onAuthorize, this);
             migrate(*m_connection);
             m_connection->dropChangedTables();
+            // Readers start from here.
+            m_connection->forgetWrittenRows();
         } catch (...) {
             m_connection.reset();
             m_openError = std::current_exception();

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +107,40 @@ QStringList idsOf(const Rows &rows)
         ids.append(row.id);
     return ids;
 }
+
+// The order every live list of lots or wanted items keeps.
+const QString newestFirst = QStringLiteral("ORDER BY updated_at DESC, rowid");
+
+// The lists a whole read gave, one after each write of a run, and a check that each list a
+// live query delivered is one of them: never one that no whole read gave, never one older
+// than the list delivered before it.
+template<class Row>
+struct ReadHistory
+{
+    QList<QList<Row>> reads;
+    QList<QList<Row>> deliveries; // not checked yet: a delivery may come before its read
+    qsizetype matched = -1;
+    QStringList faults;
+
+    // Checks the deliveries so far; true when the latest of them is the latest read.
+    bool caughtUp()
+    {
+        for (const QList<Row> &rows : std::exchange(deliveries, {})) {
+            qsizetype found = std::max<qsizetype>(matched, 0);
+            while (found < reads.size() && reads[found] != rows)
+                ++found;
+            if (found == reads.size()) {
+                QString text;
+                QDebug(&text) << "delivered" << idsOf(rows) << "after read" << matched << "of" << reads.size()
+                              << ", last read" << idsOf(reads.last());
+                faults.append(text);
+            } else {
+                matched = found;
+            }
+        }
+        return matched >= 0 && reads[matched] == reads.last();
+    }
+};
 
 } // namespace
 
@@ -241,6 +277,191 @@ private Q_SLOTS:
         QCOMPARE(places.results.last(), places.results[0]);
         QCOMPARE(wantedList.results.size(), 1);
         QVERIFY(lots.errors.isEmpty() && stats.errors.isEmpty());
+    }
+
+    // A fixed random run of writes of every kind, with undo and redo, single statements
+    // that replace or re-date rows, and bursts that commit many changes before the live
+    // queries read again: after the first whole read they re-read only the rows written,
+    // and every list they deliver must still be one a whole read gave.
+    void listsFollowEveryWrite()
+    {
+        insertFixture();
+        qint64 seconds = 1700000000;
+        ArchiveRepository repo(m_db, {}, [&seconds] { return fromStoredTime(seconds); });
+        std::mt19937 random(20261215);
+        auto pick = [&](int n) { return int(random() % unsigned(std::max(n, 1))); };
+        const QStringList parts{"3001", "3002", "3003", "3004"};
+        const QStringList places{"cab", "d1", "d2", "c1", "box"};
+        auto place = [&]() -> std::optional<QString> {
+            return pick(4) == 0 ? std::nullopt : std::optional(places.at(pick(int(places.size()))));
+        };
+        auto part = [&] { return parts.at(pick(int(parts.size()))); };
+        auto lotCondition = [&] { return pick(2) ? condition::newPart : condition::used; };
+
+        ReadHistory<Lot> lots;
+        ReadHistory<WantedItem> wantedItems;
+        const auto readBoth = [](Connection &c) {
+            return std::make_pair(selectRows<Lot>(c, newestFirst), selectRows<WantedItem>(c, newestFirst));
+        };
+        const auto recordRead = [&](const std::pair<QList<Lot>, QList<WantedItem>> &read) {
+            lots.reads.append(read.first);
+            wantedItems.reads.append(read.second);
+        };
+        recordRead(await(m_db->run(readBoth)));
+        repo.watchLots(this, [&lots](const QList<Lot> &rows) { lots.deliveries.append(rows); });
+        repo.watchWanted(this, [&wantedItems](const QList<WantedItem> &rows) { wantedItems.deliveries.append(rows); });
+
+        const auto someIds = [&](const QString &table) {
+            return await(m_db->run([table](Connection &c) {
+                QStringList ids;
+                c.query(QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" ORDER BY rowid"),
+                        [&ids](const kelvara::db::Statement &row) { ids.append(row.text(0)); });
+                return ids;
+            }));
+        };
+        const auto chosen = [&](const QStringList &ids) {
+            QStringList some;
+            for (const QString &id : ids) {
+                if (pick(4) == 0)
+                    some.append(id);
+            }
+            return some;
+        };
+        // One raw statement on a random lot: a new time (possibly older, or, when `text`, no
+        // integer at all, which only SQLite can place among the others), a REPLACE that gives
+        // the lot a new rowid, an insert or a delete.
+        const auto rawLotWrite = [&](const QStringList &ids, bool text) -> std::function<void(Connection &)> {
+            const QString id = ids.isEmpty() ? QStringLiteral("none") : ids.at(pick(int(ids.size())));
+            const std::int64_t time = seconds - pick(5);
+            switch (pick(6)) {
+            case 0:
+                return [id, time](Connection &c) {
+                    c.execute(QStringLiteral("UPDATE lots SET updated_at = ?2 WHERE id = ?1"), id, time);
+                };
+            case 1:
+                if (text) {
+                    return [id](Connection &c) {
+                        c.execute(QStringLiteral("UPDATE lots SET updated_at = 'soon' WHERE id = ?1"), id);
+                    };
+                }
+                return [time](Connection &c) {
+                    c.execute(QStringLiteral("UPDATE lots SET updated_at = ?1 WHERE typeof(updated_at) <> 'integer'"),
+                              time);
+                };
+            case 2:
+                return [id](Connection &c) {
+                    c.execute(QStringLiteral("INSERT OR REPLACE INTO lots SELECT * FROM lots WHERE id = ?1"), id);
+                };
+            case 3:
+                return [id](Connection &c) { c.execute(QStringLiteral("DELETE FROM lots WHERE id = ?1"), id); };
+            default: {
+                const Lot row = lot(newId(), part(), pick(3), std::nullopt, 1 + pick(4), int(time - 1700000000));
+                return [row](Connection &c) { insertRow(c, toCompanion(row)); };
+            }
+            }
+        };
+
+        for (int step = 0; step < 300; ++step) {
+            const QString label = QStringLiteral("step %1").arg(step);
+            // Most writes share their second with the one before, so order among equal
+            // times counts.
+            if (pick(3) == 0)
+                ++seconds;
+            const QStringList lotIds = someIds(QStringLiteral("lots"));
+            const QStringList wantedIds = someIds(QStringLiteral("wanted_items"));
+            // Now and then more rows than a re-read of single rows takes.
+            const bool large = step % 60 == 30;
+            const int kind = large ? 3 : pick(16);
+            if (kind == 15) {
+                // A burst: each statement committed on its own, each followed by a whole
+                // read, all queued before the first of them runs.
+                QList<QFuture<void>> writes;
+                QList<QFuture<std::pair<QList<Lot>, QList<WantedItem>>>> reads;
+                for (int i = 0, count = 1 + pick(90); i < count; ++i) {
+                    writes.append(m_db->write(rawLotWrite(lotIds, false)));
+                    reads.append(m_db->run(readBoth));
+                }
+                for (qsizetype i = 0; i < writes.size(); ++i) {
+                    await(writes[i]);
+                    recordRead(await(reads[i]));
+                }
+            } else {
+                std::optional<QString> failure;
+                switch (kind) {
+                case 0:
+                case 1:
+                    failure = failureOf(repo.addStock(part(), pick(3), 1 + pick(5), lotCondition(), place()));
+                    break;
+                case 2:
+                    failure = failureOf(repo.addStockBatch({{part(), pick(3), 1 + pick(4)}, {part(), pick(3), 2}},
+                                                           lotCondition(), place()));
+                    break;
+                case 3: {
+                    QList<LotImportRow> rows;
+                    for (int i = 0, count = large ? 400 : 3; i < count; ++i)
+                        rows.append({QStringLiteral("9%1").arg(pick(count)), pick(3), lotCondition(), place(),
+                                     QString(), 1 + pick(3)});
+                    failure = failureOf(repo.importLots(rows));
+                    break;
+                }
+                case 4:
+                    failure = failureOf(repo.moveLots(chosen(lotIds), place()));
+                    break;
+                case 5:
+                    failure = failureOf(repo.deleteLots(chosen(lotIds)));
+                    break;
+                case 6:
+                    if (!lotIds.isEmpty())
+                        failure = failureOf(repo.updateLot(lotIds.at(pick(int(lotIds.size()))), pick(4),
+                                                           lotCondition(), place(), QStringLiteral("edited")));
+                    break;
+                case 7:
+                    failure = failureOf(repo.addWanted({{part(), pick(3), condition::any, QString(), 1 + pick(4)},
+                                                        {part(), pick(3), condition::newPart, QString(), 2}}));
+                    break;
+                case 8: {
+                    QMap<QString, WantedReceipt> receipts;
+                    for (const QString &id : chosen(wantedIds))
+                        receipts.insert(id, {lotCondition(), 1 + pick(3)});
+                    failure = failureOf(repo.receiveWanted(receipts, place()));
+                    break;
+                }
+                case 9:
+                    failure = failureOf(repo.deleteWanted(chosen(wantedIds)));
+                    break;
+                case 10:
+                    // A failed write: rolled back, nothing to follow.
+                    failure = failureOf(repo.addStock(part(), 1, 1, condition::newPart, QStringLiteral("nowhere")));
+                    QVERIFY2(failure, qPrintable(label));
+                    failure.reset();
+                    break;
+                case 11:
+                case 12:
+                    await(repo.undo());
+                    break;
+                case 13:
+                    await(repo.redo());
+                    break;
+                default:
+                    await(m_db->write(rawLotWrite(lotIds, true)));
+                    break;
+                }
+                QVERIFY2(!failure, qPrintable(label + QStringLiteral(": ") + failure.value_or(QString())));
+                recordRead(await(m_db->run(readBoth)));
+            }
+            QTRY_VERIFY2(lots.caughtUp() && wantedItems.caughtUp(),
+                         qPrintable(label + QLatin1Char(' ') + (lots.faults + wantedItems.faults).join('\n')));
+            QVERIFY2(lots.faults.isEmpty(), qPrintable(label + QLatin1Char(' ') + lots.faults.join('\n')));
+            QVERIFY2(wantedItems.faults.isEmpty(), qPrintable(label + QLatin1Char(' ') + wantedItems.faults.join('\n')));
+        }
+        const auto longest = [](const auto &reads) {
+            qsizetype most = 0;
+            for (const auto &rows : reads)
+                most = std::max(most, rows.size());
+            return most;
+        };
+        QVERIFY(longest(lots.reads) > 256);
+        QVERIFY(longest(wantedItems.reads) > 0);
     }
 
     void cancelledQueriesDeliverNothing()

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -305,6 +307,74 @@ private Q_SLOTS:
         if (!expected.isEmpty())
             tables << QStringLiteral("t");
         QCOMPARE(changed.at(0).at(0).value<QSet<QString>>(), tables);
+    }
+
+    void writtenRowsNameWhatCommitsWrote_data()
+    {
+        QTest::addColumn<QStringList>("jobs"); // each its own write; "fail" rolls the one before back
+        QTest::addColumn<QString>("expected"); // the rowids of t written since, or "unknown"
+        QTest::newRow("insert") << QStringList{"INSERT INTO t VALUES ('c', 3)"} << "3";
+        QTest::newRow("update") << QStringList{"UPDATE t SET v = 5 WHERE k = 'a'"} << "1";
+        QTest::newRow("rowid change") << QStringList{"UPDATE t SET rowid = 9 WHERE k = 'b'"} << "2 9";
+        QTest::newRow("replace deletes the old row")
+            << QStringList{"INSERT OR REPLACE INTO t VALUES ('a', 8)"} << "1 3";
+        QTest::newRow("delete without where") << QStringList{"DELETE FROM t"} << "1 2";
+        QTest::newRow("several commits") << QStringList{"UPDATE t SET v = 0 WHERE k = 'a'", "DELETE FROM t WHERE k = 'b'"}
+                                         << "1 2";
+        QTest::newRow("other tables only") << QStringList{"INSERT INTO a (x) VALUES ('n')"} << "";
+        QTest::newRow("rolled back") << QStringList{"INSERT INTO t VALUES ('c', 3)", "fail"} << "";
+        QTest::newRow("rolled back after a commit")
+            << QStringList{"UPDATE t SET v = 0 WHERE k = 'b'", "INSERT INTO t VALUES ('c', 3)", "fail"} << "2";
+        QTest::newRow("table altered") << QStringList{"ALTER TABLE t ADD COLUMN w TEXT"} << "unknown";
+        QTest::newRow("table dropped") << QStringList{"DROP TABLE t"} << "unknown";
+        QTest::newRow("too many rows in one commit")
+            << QStringList{QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= %1) "
+                                          "INSERT INTO t SELECT 'k' || i, i FROM n")
+                               .arg(WrittenRows::tableLimit)}
+            << "unknown";
+        QStringList many;
+        for (int i = 0; i <= WrittenRows::keptChanges; ++i)
+            many << QStringLiteral("UPDATE t SET v = %1 WHERE k = 'a'").arg(i);
+        QTest::newRow("more commits than kept") << many << "unknown";
+    }
+
+    // What a reader that read before the jobs learns from the journal afterwards: every rowid
+    // of the table a committed write touched (both, when a row moves), nothing a rollback
+    // undid, and "unknown" where a list kept by rowid could be wrong.
+    void writtenRowsNameWhatCommitsWrote()
+    {
+        QFETCH(QStringList, jobs);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("rows.db")), threeVersions(3));
+        await(db.write([](Connection &c) {
+            c.exec(QStringLiteral("CREATE TABLE t (k TEXT NOT NULL PRIMARY KEY, v INTEGER);"
+                                  "INSERT INTO t VALUES ('a', 1), ('b', 2)"));
+        }));
+        const std::uint64_t mark = await(db.run([](Connection &c) { return c.writtenRows().lastChange(); }));
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            const bool fails = i + 1 < jobs.size() && jobs[i + 1] == QLatin1String("fail");
+            if (jobs[i] == QLatin1String("fail"))
+                continue;
+            const std::optional<QString> failure = failureOf(db.write([sql = jobs[i], fails](Connection &c) {
+                c.exec(sql);
+                if (fails)
+                    throw DatabaseError(QStringLiteral("rolled back"));
+            }));
+            QCOMPARE(failure.has_value(), fails);
+        }
+        const QString written = await(db.run([mark](Connection &c) {
+            const std::optional<QSet<std::int64_t>> rows = c.writtenRows().since(QStringLiteral("t"), mark);
+            if (!rows)
+                return QStringLiteral("unknown");
+            QList<std::int64_t> sorted(rows->begin(), rows->end());
+            std::sort(sorted.begin(), sorted.end());
+            QStringList text;
+            for (std::int64_t id : sorted)
+                text << QString::number(id);
+            return text.join(QLatin1Char(' '));
+        }));
+        QCOMPARE(written, expected);
     }
 
     // A hook's exception cannot cross SQLite: the statement completes and the first
