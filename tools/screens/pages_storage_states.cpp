@@ -1,8 +1,8 @@
 // The storage screens in the states a user meets past their first look: the places page's map,
 // its compact header in a low window, its sort and place menus, the delete question and a place
-// dragged onto another; a grid
-// in design mode with a selection to merge and one that is refused, the merge question and a
-// cell's sheet; the "Out of space" question; the placement page's choice for a lot.
+// dragged onto another; a grid in design mode with a selection to merge and one that is refused,
+// the merge question and a cell's sheet; the "Out of space" question; the placement page's choice
+// for a lot.
 #include <functional>
 
 #include <QApplication>
