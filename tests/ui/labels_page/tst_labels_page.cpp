@@ -542,8 +542,8 @@ void TestLabelsPage::printsThroughTheDialog()
     QCOMPARE(dialog->printer()->docName(), QStringLiteral("kelvara-etichette-CS1.pdf"));
     const QString path = f.dir.filePath(QStringLiteral("printed.pdf"));
     printToFile(dialog, path);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 20000);
-    test::settle(200);
+    // Written whole: a PDF ends with its end-of-file marker.
+    QTRY_VERIFY_WITH_TIMEOUT(test::readFile(path).trimmed().endsWith("%%EOF"), 20000);
 
     const test::PdfFile printed(test::readFile(path));
     const test::PdfFile document(saved);
