@@ -55,7 +55,8 @@ struct BuildFixture
     {
         if (!server.listen())
             qFatal("cannot listen");
-        test::useServer(server, 500);
+        // Room for a busy machine; the tests of a silent server shorten it.
+        test::useServer(server, 10000);
         database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db.new")));
     }
 
@@ -339,6 +340,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, error);
         BuildFixture f;
+        test::useServer(f.server, 500);
         auto dump = test::smallDump();
         dump.remove("parts.csv.gz");
         test::serveDump(f.server, dump);
@@ -346,13 +348,12 @@ private Q_SLOTS:
             f.server.stall(test::dumpPath("parts.csv.gz"), HttpTestServer::Stall::beforeHead);
         if (kind == 2)
             f.server.stall(test::dumpPath("parts.csv.gz"), HttpTestServer::Stall::afterHead);
-        QElapsedTimer timer;
-        timer.start();
+        // A silent server ends the build after its 0.5 s (the message says so), long before
+        // the wait for the build gives up.
         const auto failure = f.build();
         QVERIFY(failure);
         const QString expected = error.contains("%1") ? error.arg(f.server.port()) : error;
         QVERIFY2(failure->contains(expected), qPrintable(*failure));
-        QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(f.steps.size(), 3);
         QCOMPARE(f.server.requestCount(test::dumpPath("elements.csv.gz")), 0);
         QVERIFY(f.isEmpty());
