@@ -62,6 +62,15 @@ QStringList columnsOf(Database &db, const QString &table)
     }));
 }
 
+// Table t, keyed by text, with rows a (rowid 1) and b (rowid 2).
+void addTwoRowTable(Database &db)
+{
+    await(db.write([](Connection &c) {
+        c.exec(QStringLiteral("CREATE TABLE t (k TEXT NOT NULL PRIMARY KEY, v INTEGER);"
+                              "INSERT INTO t VALUES ('a', 1), ('b', 2)"));
+    }));
+}
+
 } // namespace
 
 class TestDatabase : public QObject
@@ -268,10 +277,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
         Database db(dir.filePath(QStringLiteral("hook.db")), threeVersions(3));
-        await(db.write([](Connection &c) {
-            c.exec(QStringLiteral("CREATE TABLE t (k TEXT NOT NULL PRIMARY KEY, v INTEGER);"
-                                  "INSERT INTO t VALUES ('a', 1), ('b', 2)"));
-        }));
+        addTwoRowTable(db);
         settle();
         QSignalSpy changed(&db, &Database::tablesChanged);
         const QStringList seen = await(db.write([sql](Connection &c) {
@@ -347,10 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QTemporaryDir dir;
         Database db(dir.filePath(QStringLiteral("rows.db")), threeVersions(3));
-        await(db.write([](Connection &c) {
-            c.exec(QStringLiteral("CREATE TABLE t (k TEXT NOT NULL PRIMARY KEY, v INTEGER);"
-                                  "INSERT INTO t VALUES ('a', 1), ('b', 2)"));
-        }));
+        addTwoRowTable(db);
         const std::uint64_t mark = await(db.run([](Connection &c) { return c.writtenRows().lastChange(); }));
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             const bool fails = i + 1 < jobs.size() && jobs[i + 1] == QLatin1String("fail");
