@@ -48,8 +48,12 @@ void LotListView::setLots(ShownLots lots)
     verticalScrollBar()->setValue(scrolled);
     if (!currentId.isEmpty()) {
         const int row = m_model->indexOf(currentId);
+        // Following the current lot to where it moved would scroll the list away from the user.
+        const bool autoScrolls = hasAutoScroll();
+        setAutoScroll(false);
         if (row >= 0)
             selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+        setAutoScroll(autoScrolls);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/inventory/filter_chip.h"
 #include "ui/inventory/filter_pickers.h"
 #include "ui/inventory/inventory_page.h"
+#include "ui/lots/lot_editor_dialog.h"
 #include "ui/lots/lot_geometry.h"
 #include "ui/lots/lot_list_area.h"
 #include "ui/lots/lots_fixture.h"
@@ -22,6 +23,7 @@
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/quantity_field.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void summaryCountsTheShownLots();
     void placePageFrame();
     void gridChoiceReachesTheNextPage();
+    void archiveChangeKeepsTheScroll_data();
+    void archiveChangeKeepsTheScroll();
     void gridFillsItsRow_data();
     void gridFillsItsRow();
     void filtersRowOnCompactWindows_data();
@@ -236,6 +240,44 @@ void TestInventoryPage::gridChoiceReachesTheNextPage()
     QCOMPARE(pushed->listArea()->view()->layoutKind(), lots::LotLayout::grid);
     QCOMPARE(pushed->topBar()->title(), QStringLiteral("Box"));
     QCOMPARE(Inventory::shownIn(pushed), QStringList{"3001×3"});
+}
+
+void TestInventoryPage::archiveChangeKeepsTheScroll_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("list") << false;
+    QTest::newRow("grid") << true;
+}
+
+// Editing a lot far down the list must not throw the user back to the top.
+void TestInventoryPage::archiveChangeKeepsTheScroll()
+{
+    QFETCH(bool, grid);
+    Inventory f({900, 600});
+    for (const QString part : {"3001", "3002", "3003", "3004", "3005"}) {
+        for (int color = 1; color <= 60; ++color)
+            f.stock(part, color, 1, std::nullopt);
+    }
+    QVERIFY(f.open());
+    if (grid)
+        f.click(f.page->viewButton());
+    lots::LotListView *view = f.page->listArea()->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 600);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    // The lot edited moves to the top as the most recently changed; the list stays where it was.
+    const QPoint centre = view->viewport()->rect().center();
+    QVERIFY(view->indexAt(centre).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    auto *editor = f.waitForDialog<lots::LotEditorDialog>();
+    QVERIFY(editor);
+    editor->quantityField()->lineEdit()->setText(QStringLiteral("6"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.summary(), QStringLiteral("300 lots · 305 pieces"));
+    QTRY_VERIFY(!f.dialog());
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), scrolled);
 }
 
 void TestInventoryPage::gridFillsItsRow_data()
