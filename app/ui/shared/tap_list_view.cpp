@@ -44,12 +44,17 @@ void TapListView::forgetPress()
 
 void TapListView::updateGeometries()
 {
+    QScrollBar *bar = verticalScrollBar();
+    const int scrolled = bar->value();
     QListView::updateGeometries();
     // Only when the rows scroll anyway: rows that fit would gain a scroll bar, lose width and lay
-    // out again.
-    QScrollBar *bar = verticalScrollBar();
-    if (bar->maximum() > 0)
-        bar->setRange(0, bar->maximum() + m_endSpace);
+    // out again. The range comes from the rows themselves: the scroll bar showing up lays out
+    // again inside the call above, which has added the end space once already.
+    if (bar->maximum() > 0) {
+        bar->setRange(0, contentsSize().height() - viewport()->height() + m_endSpace);
+        // The range without the end space has pulled a list scrolled into it back by as much.
+        bar->setValue(scrolled);
+    }
 }
 
 void TapListView::mousePressEvent(QMouseEvent *event)

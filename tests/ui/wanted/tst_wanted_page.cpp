@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void selectionUnderSearch();
     void deleteAsksAndCancelKeeps();
     void vanishedRowsLeaveTheSelection();
+    void selectingKeepsTheScroll();
     void editorMergesTrimsAndRefuses();
     void editorDeleteIsUndone();
     void receiveBooksTheRows();
@@ -317,6 +319,32 @@ void TestWantedPage::vanishedRowsLeaveTheSelection()
     test::await(f.repo().deleteWanted({b}));
     QTRY_COMPARE(p.page->selection(), Selection());
     QTRY_COMPARE(p.page->currentBody(), p.page->emptyState());
+}
+
+// Scrolled to the end, into the room below the last row: the selection bar taking the summary's
+// place must not throw the rows the user holds a finger on up or down.
+void TestWantedPage::selectingKeepsTheScroll()
+{
+    test::LotsFixture f({900, 600});
+    Page p(f);
+    QList<archive::WantedImportRow> many;
+    for (int color = 1; color <= 12; ++color)
+        many.append({QStringLiteral("3001"), color, QStringLiteral("N"), QString(), 1});
+    test::await(f.repo().addWanted(many));
+    p.open();
+    QScrollBar *bar = p.view()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    const QString bottom = p.shownIds().constLast();
+    p.longPress(bottom);
+    QCOMPARE(p.header(), QStringLiteral("1 selected"));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), scrolled);
+    p.tap(bottom);
+    QTRY_COMPARE(p.page->selection(), Selection());
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), scrolled);
 }
 
 void TestWantedPage::editorMergesTrimsAndRefuses()
