@@ -168,7 +168,11 @@ void LotChip::resizeEvent(QResizeEvent *event)
     QPushButton::resizeEvent(event);
     const QFontMetrics metrics(font());
     const int room = width() - (sizeHint().width() - metrics.horizontalAdvance(m_fullText));
-    const QString shown = metrics.elidedText(m_fullText, Qt::ElideRight, std::max(room, 0));
+    // The room is counted in whole pixels, the text's own width is not: elided, a text of 117.4
+    // pixels would lose its end in a chip made 117 wide for it.
+    const QString shown = room >= metrics.horizontalAdvance(m_fullText)
+        ? m_fullText
+        : metrics.elidedText(m_fullText, Qt::ElideRight, std::max(room, 0));
     if (shown == m_shown)
         return;
     m_shown = shown;

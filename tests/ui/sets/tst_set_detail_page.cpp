@@ -114,6 +114,9 @@ private Q_SLOTS:
         QCOMPARE(chipTexts(bricks), (QStringList{"Shelf › Box A · 20", "No location · 5 · Used"}));
         QVERIFY(bricks->chips()[0]->isEnabled());
         QVERIFY(!bricks->chips()[1]->isEnabled());
+        // Made as wide as their texts, the chips show them whole.
+        for (const LotChip *chip : bricks->chips())
+            QCOMPARE(chip->text(), chip->fullText());
         QVERIFY(tileOf(page, QStringLiteral("3020"))->chips().isEmpty());
 
         clickSegment(page->filterSwitch(), 1);
