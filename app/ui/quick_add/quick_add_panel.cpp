@@ -357,7 +357,7 @@ void QuickAddPanel::selectPart(const catalog::PartSearchResult &result, bool fro
                   refresh();
                   suggestLocation();
                   if (m_colorId)
-                      m_quantity->lineEdit()->setFocus(Qt::OtherFocusReason);
+                      focusQuantity();
                   else
                       pickColor();
               }),
@@ -376,7 +376,7 @@ void QuickAddPanel::pickColor()
             m_colorId = colorId;
             m_finder->showChosen(*m_part, m_colorId);
             refresh();
-            m_quantity->lineEdit()->setFocus(Qt::OtherFocusReason);
+            focusQuantity();
             suggestLocation();
         });
 }
@@ -562,6 +562,12 @@ void QuickAddPanel::dropFocus()
 {
     // The panel itself holds the focus: no control has it, and the keys stay in the panel.
     setFocus(Qt::OtherFocusReason);
+}
+
+void QuickAddPanel::focusQuantity()
+{
+    m_quantity->lineEdit()->setFocus(Qt::OtherFocusReason);
+    m_quantity->lineEdit()->selectAll();
 }
 
 void QuickAddPanel::followTree()

@@ -129,6 +129,8 @@ private:
     void openPhotoBatch();
     // Gives up the keyboard focus without putting it on another control.
     void dropFocus();
+    // The quantity takes the focus with its text selected: the number typed replaces the 1.
+    void focusQuantity();
     void followTree();
     void refresh();
 

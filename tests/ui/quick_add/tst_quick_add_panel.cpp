@@ -560,8 +560,12 @@ void TestQuickAddPanel::colourRule()
     } else {
         test::settle();
         QCOMPARE(f.topDialog(), f.panel);
-        QTRY_VERIFY(f.panel->quantityField()->lineEdit()->hasFocus());
     }
+    // The quantity waits for the number: typed, it replaces the 1.
+    QLineEdit *quantity = f.panel->quantityField()->lineEdit();
+    QTRY_VERIFY(quantity->hasFocus());
+    QTest::keyClicks(quantity, QStringLiteral("12"));
+    QCOMPARE(quantity->text(), QStringLiteral("12"));
     // A part and a colour: adding works, and the row offers a change.
     QVERIFY(f.panel->addButton()->isEnabled());
     QCOMPARE(f.panel->colorButton()->text(), QStringLiteral("Change"));
