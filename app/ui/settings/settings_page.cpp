@@ -88,6 +88,8 @@ QWidget *SettingsPage::makeAppearance()
     auto *palettes = new QWidget;
     auto *flow = new FlowLayout(palettes, 12, 12);
     flow->setContentsMargins(0, 0, 0, 0);
+    // Cards side by side end level, whatever their descriptions' lines.
+    flow->setItemsFillRows(true);
     for (const AppPalette palette : allPalettes()) {
         auto *choice = new PaletteChoice(palette);
         flow->addWidget(choice);

@@ -135,6 +135,8 @@ PaletteChoice::PaletteChoice(AppPalette palette, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(kWidth);
+    // As high as the tallest card beside it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_selection.setDuration(200);
     m_selection.setStartValue(0.0);
     m_selection.setEndValue(0.0);
@@ -145,7 +147,7 @@ PaletteChoice::PaletteChoice(AppPalette palette, QWidget *parent)
         m_description = paletteDescription(l, m_palette);
         setAccessibleName(m_name);
         updateGeometry();
-        setFixedHeight(sizeHint().height());
+        setMinimumHeight(sizeHint().height());
         update();
     });
 }
@@ -184,7 +186,7 @@ void PaletteChoice::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        setFixedHeight(sizeHint().height());
+        setMinimumHeight(sizeHint().height());
 }
 
 void PaletteChoice::paintEvent(QPaintEvent *)

@@ -48,6 +48,12 @@ void FlowLayout::setRowsAtEnd(bool atEnd)
     invalidate();
 }
 
+void FlowLayout::setItemsFillRows(bool fill)
+{
+    m_itemsFillRows = fill;
+    invalidate();
+}
+
 int FlowLayout::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
@@ -102,7 +108,9 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         for (QLayoutItem *item : std::as_const(row)) {
             const QSize hint = fitted(item);
             const int left = rightToLeft ? area.right() + 1 - x - hint.width() : area.x() + x;
-            if (apply)
+            if (apply && m_itemsFillRows)
+                item->setGeometry(QRect(left, y, hint.width(), rowHeight));
+            else if (apply)
                 item->setGeometry(QRect(QPoint(left, y + (rowHeight - hint.height()) / 2), hint));
             x += hint.width() + m_horizontalSpacing;
         }

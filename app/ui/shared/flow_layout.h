@@ -4,7 +4,8 @@
 #include <QList>
 
 // Lays its items out in rows from the start edge (or up to the end edge), starting a new row where
-// the next item would not fit; each row's items are centred vertically. An item wider than a whole
+// the next item would not fit; each row's items are centred vertically, or made as high as the row
+// (cards side by side). An item wider than a whole
 // row is given the row's width (not less than its minimum). For chips and controls that wrap on
 // narrow windows.
 namespace kelvara::ui {
@@ -23,6 +24,8 @@ public:
 
     // Each row pushed to the end edge (a dialog's buttons); rows start at the start edge unless set.
     void setRowsAtEnd(bool atEnd);
+    // Each item that may grow as high as the tallest of its row, instead of centred in it.
+    void setItemsFillRows(bool fill);
 
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
@@ -39,6 +42,7 @@ private:
     int m_horizontalSpacing;
     int m_verticalSpacing;
     bool m_rowsAtEnd = false;
+    bool m_itemsFillRows = false;
 };
 
 } // namespace kelvara::ui

@@ -256,6 +256,14 @@ private Q_SLOTS:
         QCOMPARE(button->text(), QStringLiteral("Deutsch"));
         QCOMPARE(page->catalogButton()->text(), test::localizationsFor("de")->catalogDownload());
         QCOMPARE(page->advancedSection()->titleLabel()->text(), test::localizationsFor("de")->advanced());
+        // The palette cards side by side stay level though one German description wraps once more.
+        const QList<PaletteChoice *> &cards = page->paletteChoices();
+        QVERIFY(cards.at(0)->sizeHint().height() < cards.at(2)->sizeHint().height());
+        QTRY_COMPARE(cards.at(0)->height(), cards.at(2)->sizeHint().height());
+        for (const PaletteChoice *card : cards) {
+            QCOMPARE(card->y(), cards.at(2)->y());
+            QCOMPARE(card->height(), cards.at(2)->height());
+        }
 
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(button->isMenuOpen());
