@@ -422,7 +422,10 @@ void LabelOptions::showLayoutFields()
         m_start->setContentsMargins(0, 16, 0, 0);
         m_layoutFields->addWidget(m_start);
         connect(m_start, &NumberField::numberEntered, this, [this](double entered) {
-            if (const std::optional<int> position = startPositionFor(entered, m_state.settings.layout().perPage()))
+            const std::optional<int> position = startPositionFor(entered, m_state.settings.layout().perPage());
+            // Out of range the start stays as it was: the field says so in the error colour.
+            m_start->setError(!position);
+            if (position)
                 Q_EMIT startChosen(*position);
         });
     } else if (!startField && m_start) {

@@ -357,16 +357,20 @@ void TestLabelsPage::startField()
     QCOMPARE(start->helperText(), QStringLiteral("To reuse a partly used sheet: 1 to 24, counting by rows."));
     f.typeNumber(start, QStringLiteral("21"));
     QTRY_COMPARE(f.summary(), QStringLiteral("13 labels on 2 pages"));
-    // Out of range: ignored, the start stays; letters never get in.
+    QVERIFY(!start->hasError());
+    // Out of range: ignored, the start stays, and the field shows it in error; letters never get in.
     QTest::keyClick(start->line(), Qt::Key_End);
     QTest::keyClicks(start->line(), QStringLiteral("5"));
     QCOMPARE(start->line()->text(), QStringLiteral("215"));
+    QVERIFY(start->hasError());
     f.typeNumber(start, QStringLiteral("0"));
     test::settle(100);
     QCOMPARE(f.summary(), QStringLiteral("13 labels on 2 pages"));
+    QVERIFY(start->hasError());
     f.typeNumber(start, QStringLiteral("x1.5"));
     QCOMPARE(start->line()->text(), QStringLiteral("15"));
     QTRY_COMPARE(f.summary(), QStringLiteral("13 labels on 2 pages"));
+    QVERIFY(!start->hasError());
 
     // Start 50 of 65, then a switch to 24 to a sheet: the start kept within the first sheet.
     const QPointer<NumberField> old = start;
