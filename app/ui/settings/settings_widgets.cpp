@@ -88,6 +88,10 @@ SettingsSection::SettingsSection(Texts texts, QWidget *parent)
     m_help = new QToolButton;
     m_help->setIcon(icon(QStringLiteral("info")));
     m_help->setIconSize({24, 24});
+    // Its room is kept without it: every section's title sits as far below the card's edge.
+    QSizePolicy keepRoom = m_help->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_help->setSizePolicy(keepRoom);
     m_help->hide();
     header->addWidget(m_help, 0, Qt::AlignVCenter);
     layout->addLayout(header);

@@ -274,6 +274,18 @@ private Q_SLOTS:
         QTRY_VERIFY(button->text() != QStringLiteral("Deutsch"));
     }
 
+    // With or without the help button beside it, each section's title is as far below its card's top.
+    void sectionTitlesLevel()
+    {
+        Screen s;
+        QVERIFY(s.window.show());
+        const QList<SettingsSection *> sections = s.page->findChildren<SettingsSection *>();
+        QVERIFY(std::any_of(sections.cbegin(), sections.cend(), [](auto *section) { return section->helpButton()->isHidden(); }));
+        QVERIFY(std::any_of(sections.cbegin(), sections.cend(), [](auto *section) { return section->helpButton()->isVisible(); }));
+        for (const SettingsSection *section : sections)
+            QCOMPARE(section->titleLabel()->geometry(), sections.constFirst()->titleLabel()->geometry());
+    }
+
     void paletteAndThemeMode()
     {
         Screen s;
