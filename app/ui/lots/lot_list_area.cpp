@@ -25,10 +25,9 @@ LotListArea::LotListArea(Providers &providers, QWidget *parent)
     m_summary = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, this);
     m_summary->setWordWrap(false);
     m_summary->setContentsMargins(16, 8, 16, 8);
-    column->addWidget(m_summary);
     m_bar = new SelectionBar(QStringLiteral("drive_file_move"), &l10n::AppLocalizations::moveTo, this);
-    m_bar->hide();
-    column->addWidget(m_bar);
+    m_header = new SelectionHeader(m_summary, m_bar, this);
+    column->addWidget(m_header);
     m_view = new LotListView(this);
     column->addWidget(m_view, 1);
 
@@ -147,8 +146,7 @@ void LotListArea::exportSelected()
 
 void LotListArea::refreshHeader()
 {
-    m_summary->setVisible(!m_selection);
-    m_bar->setVisible(m_selection.has_value());
+    m_header->setSelecting(m_selection.has_value());
     m_bar->setCount(m_selection ? int(m_selection->size()) : 0);
     m_bar->setActionsEnabled(!m_acting);
     if (!m_texts)

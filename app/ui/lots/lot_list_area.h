@@ -17,6 +17,7 @@ class AppLocalizations;
 
 namespace kelvara::ui {
 class SelectionBar;
+class SelectionHeader;
 }
 
 namespace kelvara::ui::lots {
@@ -68,6 +69,7 @@ private:
     bool m_acting = false;
     QLabel *m_summary;
     SelectionBar *m_bar;
+    SelectionHeader *m_header;
     LotListView *m_view;
 };
 

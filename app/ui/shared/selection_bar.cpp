@@ -86,4 +86,17 @@ void SelectionBar::refresh()
         m_countLabel->setText(m_texts->selectedCount(m_count));
 }
 
+SelectionHeader::SelectionHeader(QWidget *summary, SelectionBar *bar, QWidget *parent)
+    : QStackedWidget(parent)
+{
+    // The stack measures every page, shown or not: its height is the taller one's.
+    addWidget(summary);
+    addWidget(bar);
+}
+
+void SelectionHeader::setSelecting(bool selecting)
+{
+    setCurrentIndex(selecting ? 1 : 0);
+}
+
 } // namespace kelvara::ui

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QStackedWidget>
 #include <QWidget>
 
 class QLabel;
@@ -60,6 +61,18 @@ private:
     QPushButton *m_action;
     QToolButton *m_export;
     QToolButton *m_delete;
+};
+
+// The line above a list's rows: its summary, or in selection mode the selection bar in its place.
+// It keeps the height of the taller of the two at its width, so that the rows below stay where
+// they are when the mode starts or ends.
+class SelectionHeader : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    SelectionHeader(QWidget *summary, SelectionBar *bar, QWidget *parent = nullptr);
+
+    void setSelecting(bool selecting);
 };
 
 } // namespace kelvara::ui

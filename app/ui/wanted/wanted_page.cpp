@@ -70,10 +70,9 @@ WantedPage::WantedPage(Providers &providers, QWidget *parent)
     m_summary = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, m_blockBody);
     m_summary->setWordWrap(false);
     m_summary->setContentsMargins(16, 8, 16, 8);
-    block->addWidget(m_summary);
     m_bar = new SelectionBar(QStringLiteral("inbox"), &l10n::AppLocalizations::wantedReceive, m_blockBody);
-    m_bar->hide();
-    block->addWidget(m_bar);
+    m_header = new SelectionHeader(m_summary, m_bar, m_blockBody);
+    block->addWidget(m_header);
     m_results = new QStackedWidget(m_blockBody);
     m_view = new WantedListView(m_results);
     m_results->addWidget(m_view);
@@ -193,8 +192,7 @@ void WantedPage::showVisible()
 
 void WantedPage::refreshHeader()
 {
-    m_summary->setVisible(!m_selection);
-    m_bar->setVisible(m_selection.has_value());
+    m_header->setSelecting(m_selection.has_value());
     m_bar->setCount(m_selection ? int(m_selection->size()) : 0);
     m_bar->setActionsEnabled(!m_acting && !selectedWantedRows(rows(), m_selection).isEmpty());
     if (!l10n::LocalizationScope::find(this) || !m_rows)

@@ -25,6 +25,7 @@ namespace kelvara::ui {
 class AddButton;
 class EmptyState;
 class SelectionBar;
+class SelectionHeader;
 class TopBar;
 } // namespace kelvara::ui
 
@@ -105,6 +106,7 @@ private:
     QLineEdit *m_search;
     QLabel *m_summary;
     SelectionBar *m_bar;
+    SelectionHeader *m_header;
     QStackedWidget *m_results;
     WantedListView *m_view;
     EmptyState *m_noResults;
