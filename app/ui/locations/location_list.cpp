@@ -207,6 +207,8 @@ void LocationList::placeRows()
         const QRect geometry(0, m_offsets[i] - top, width, m_offsets[i + 1] - m_offsets[i]);
         if (row->geometry() != geometry)
             row->setGeometry(geometry);
+        if (kind == Kind::table)
+            static_cast<PlaceTableRow *>(row->content())->setTableWidth(width);
         if (it->revision != m_revision) {
             configure(row, kind, i);
             it->revision = m_revision;

@@ -45,6 +45,16 @@ ElidedLabel *elidedLine(TextRole role, ColorRole color)
     return label;
 }
 
+// The widest of the kind labels in `l`'s language, set in `font`.
+int longestKindLabel(const l10n::AppLocalizations &l, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (archive::LocationKind kind : locationKindOrder)
+        widest = std::max(widest, metrics.horizontalAdvance(locationKindLabel(l, kind)));
+    return widest;
+}
+
 QString piecesAndLots(const l10n::AppLocalizations &l, const archive::LocationTotal &total)
 {
     return l.piecesAndLots(total.pieces, formatNumber(l.localeName(), total.pieces), total.lots);
@@ -175,15 +185,16 @@ PlaceTableRow::PlaceTableRow(QWidget *parent)
     thumbsLayout->addWidget(m_thumbs);
     row->addWidget(thumbs);
 
-    // The kind 8 from its column's left edge, cut with an ellipsis.
-    auto *kind = new QWidget;
-    kind->setFixedWidth(table::kind);
-    auto *kindLayout = new QHBoxLayout(kind);
-    kindLayout->setContentsMargins(8, 0, 0, 0);
+    // The kind 8 from its column's left edge, cut with an ellipsis only where the list is too
+    // narrow for the longest kind.
+    m_kindColumn = new QWidget;
+    m_kindColumn->setFixedWidth(table::kind);
+    auto *kindLayout = new QHBoxLayout(m_kindColumn);
+    kindLayout->setContentsMargins(table::kindPadding / 2, 0, 0, 0);
     m_kind->setMinimumWidth(0);
     m_kind->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     kindLayout->addWidget(m_kind);
-    row->addWidget(kind);
+    row->addWidget(m_kindColumn);
 
     m_pieces->setFixedWidth(table::pieces);
     m_lots->setFixedWidth(table::lots);
@@ -216,9 +227,9 @@ PlaceTableRow::PlaceTableRow(QWidget *parent)
 
 void PlaceTableRow::setForm(const PlaceTileData &data, const l10n::AppLocalizations &l)
 {
-    const QString kindLabel = locationKindLabel(l, data.place.kind);
-    m_kind->setText(QFontMetrics(m_kind->font()).elidedText(kindLabel, Qt::ElideRight, table::kind - 8));
-    m_kind->setToolTip(m_kind->text() == kindLabel ? QString() : kindLabel);
+    m_texts = &l;
+    m_kindLabel = locationKindLabel(l, data.place.kind);
+    showKind();
     m_pieces->setText(formatNumber(l.localeName(), data.total.pieces));
     m_lots->setText(formatNumber(l.localeName(), qint64(data.total.lots)));
     m_noFill->setVisible(!data.occupancy);
@@ -228,6 +239,25 @@ void PlaceTableRow::setForm(const PlaceTileData &data, const l10n::AppLocalizati
         m_fade.setDirection(data.selected ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
         m_fade.start();
     }
+}
+
+void PlaceTableRow::setTableWidth(int width)
+{
+    if (width == m_tableWidth)
+        return;
+    m_tableWidth = width;
+    showKind();
+}
+
+void PlaceTableRow::showKind()
+{
+    if (!m_texts)
+        return;
+    const QFontMetrics metrics(m_kind->font());
+    const int width = table::kindColumnWidth(longestKindLabel(*m_texts, m_kind->font()), m_tableWidth);
+    m_kindColumn->setFixedWidth(width);
+    m_kind->setText(metrics.elidedText(m_kindLabel, Qt::ElideRight, width - table::kindPadding / 2));
+    m_kind->setToolTip(m_kind->text() == m_kindLabel ? QString() : m_kindLabel);
 }
 
 // --- SeriesCells ---
@@ -469,14 +499,15 @@ struct HeaderColumn
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
-QList<QRect> headerColumns(int width, int endInset, QList<HeaderColumn> &columns)
+QList<QRect> headerColumns(int width, int endInset, int longestKind, QList<HeaderColumn> &columns)
 {
-    const int fixed = table::headerLeft + table::thumbnails + table::kind + table::pieces + table::lots + table::fillGap
+    const int kind = table::kindColumnWidth(longestKind, width - endInset);
+    const int fixed = table::headerLeft + table::thumbnails + kind + table::pieces + table::lots + table::fillGap
         + table::fill + table::menu + endInset;
     columns = {
         {SortKey::name, std::max(0, width - fixed)},
         {std::nullopt, table::thumbnails},
-        {SortKey::kind, table::kind},
+        {SortKey::kind, kind},
         {SortKey::pieces, table::pieces, Qt::AlignRight},
         {SortKey::lots, table::lots, Qt::AlignRight},
         {std::nullopt, table::fillGap},
@@ -504,11 +535,15 @@ TableHeader::TableHeader(QWidget *parent)
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_texts = &l;
         for (int i = 0; i < sortKeyCount; ++i)
             m_labels[i] = sortLabel(l, SortKey(i));
+        m_longestKind = longestKindLabel(l, Theme::current().text.font(TextRole::bodyMedium));
         update();
     });
-    onThemeChanged(this, [this](const Theme &) {
+    onThemeChanged(this, [this](const Theme &theme) {
+        if (m_texts)
+            m_longestKind = longestKindLabel(*m_texts, theme.text.font(TextRole::bodyMedium));
         updateGeometry();
         update();
     });
@@ -539,7 +574,7 @@ QSize TableHeader::sizeHint() const
 QRect TableHeader::cellRect(SortKey key) const
 {
     QList<HeaderColumn> columns;
-    const QList<QRect> rects = headerColumns(width(), m_endInset, columns);
+    const QList<QRect> rects = headerColumns(width(), m_endInset, m_longestKind, columns);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (columns[i].key == key)
             return QRect(rects[i].left(), 0, rects[i].width(), height() - 1);
@@ -565,7 +600,7 @@ void TableHeader::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 
     QList<HeaderColumn> columns;
-    const QList<QRect> rects = headerColumns(width(), m_endInset, columns);
+    const QList<QRect> rects = headerColumns(width(), m_endInset, m_longestKind, columns);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (!columns[i].key)
             continue;

@@ -121,6 +121,8 @@ public:
     explicit PlaceTableRow(QWidget *parent = nullptr);
 
     QLabel *kind() const { return m_kind; }
+    // The list's width, which the kind column's width follows (the header's does the same).
+    void setTableWidth(int width);
     QLabel *pieces() const { return m_pieces; }
     QLabel *lots() const { return m_lots; }
     QLabel *noFill() const { return m_noFill; }
@@ -129,6 +131,12 @@ protected:
     void setForm(const PlaceTileData &data, const l10n::AppLocalizations &l) override;
 
 private:
+    void showKind();
+
+    const l10n::AppLocalizations *m_texts = nullptr;
+    int m_tableWidth = 0;
+    QString m_kindLabel;
+    QWidget *m_kindColumn;
     QLabel *m_kind;
     QLabel *m_pieces;
     QLabel *m_lots;
@@ -235,8 +243,11 @@ protected:
 private:
     std::optional<SortKey> keyAt(const QPoint &position) const;
 
+    const l10n::AppLocalizations *m_texts = nullptr;
     SortOrder m_order;
     QString m_labels[sortKeyCount];
+    // The widest kind label the rows show.
+    int m_longestKind = 0;
     int m_endInset = 0;
     std::optional<SortKey> m_hovered;
 };

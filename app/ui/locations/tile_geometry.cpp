@@ -125,4 +125,10 @@ int seriesRowHeight(qsizetype members, double contentWidth)
     return int(8 + 24 + 20 + 6 + lines * seriesCellSize + (lines - 1) * seriesCellGap + 2 + 8);
 }
 
+int table::kindColumnWidth(int longestLabel, int width)
+{
+    const int others = headerLeft + thumbnails + pieces + lots + fillGap + fill + menu;
+    return std::max(kind, std::min(longestLabel + kindPadding, width - others - minTitle));
+}
+
 } // namespace kelvara::ui::locations

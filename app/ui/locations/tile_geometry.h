@@ -64,9 +64,17 @@ inline constexpr int fillGap = 12;
 inline constexpr int fill = 138;
 // The menu button's column with the gap after it.
 inline constexpr int menu = 56;
+// The kind column's text starts 8 into it and keeps 8 before the pieces.
+inline constexpr int kindPadding = 16;
+// The title keeps at least this much before the kind column stops growing.
+inline constexpr int minTitle = 160;
 // Where the header's first cell starts in the list: a top-level row's lead, toggle slot, inset,
 // badge and gap, less the cell's own inset of 4.
 inline constexpr int headerLeft = 80;
+
+// The kind column of a table whose rows are `width` wide: room for its longest label
+// (`longestLabel` wide), at least `kind`, and no wider than leaves the title `minTitle`.
+int kindColumnWidth(int longestLabel, int width);
 } // namespace table
 
 } // namespace kelvara::ui::locations

@@ -204,6 +204,7 @@ private Q_SLOTS:
     void searchAndChipsNarrowTheList();
     void sortingFromTheMenuAndTheHeader();
     void headerLinesUpWithTheColumns();
+    void kindColumnFitsItsLongestLabel();
     void mapViewKeepsSearchAndChips();
     void howItWorksStaysSixSeconds();
     void failedWriteShowsItsError();
@@ -659,6 +660,10 @@ QString headerMisalignment(const PageWindow &w)
     if (!row || !header->isVisible())
         return QStringLiteral("no table");
     QStringList off;
+    const int headerKind = header->mapTo(w.page, header->cellRect(SortKey::kind).topLeft()).x();
+    const int rowKind = row->kind()->parentWidget()->mapTo(w.page, QPoint()).x();
+    if (headerKind != rowKind)
+        off << QStringLiteral("kind: header %1, row %2").arg(headerKind).arg(rowKind);
     for (const auto &[key, column] : {std::pair(SortKey::pieces, row->pieces()), std::pair(SortKey::lots, row->lots())}) {
         const int headerEnd = header->mapTo(w.page, header->cellRect(key).topRight()).x();
         const int rowEnd = column->mapTo(w.page, column->rect().topRight()).x();
@@ -687,6 +692,20 @@ void TestPlacesPage::headerLinesUpWithTheColumns()
     QVERIFY(early.window.show());
     QTRY_VERIFY(early.page->list()->verticalScrollBar()->isVisible());
     QTRY_COMPARE(headerMisalignment(early), QString());
+}
+
+// The longest kind shows whole where the window has room for it, under a header that follows.
+void TestPlacesPage::kindColumnFitsItsLongestLabel()
+{
+    m_archive->add(QStringLiteral("Rack"), LocationKind::furniture);
+    PageWindow w(*m_archive->providers, {1280, 800});
+    QVERIFY(w.window.show());
+    QTRY_VERIFY(w.indexOf("Rack") >= 0);
+    auto *rack = qobject_cast<PlaceTableRow *>(w.tile(QStringLiteral("Rack")));
+    QVERIFY(rack);
+    QTRY_COMPARE(rack->kind()->text(), QStringLiteral("Furniture / shelving"));
+    QVERIFY(rack->kind()->toolTip().isEmpty());
+    QTRY_COMPARE(headerMisalignment(w), QString());
 }
 
 void TestPlacesPage::mapViewKeepsSearchAndChips()

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void pageLayout();
     void listLayout_data();
     void listLayout();
+    void kindColumn_data();
+    void kindColumn();
 
     void guideStrokes_data();
     void guideStrokes();
@@ -222,6 +224,26 @@ void TestPlacesPageDecisions::listLayout()
     QFETCH(double, width);
     QFETCH(ListLayout, expected);
     QCOMPARE(listLayoutFor(width), expected);
+}
+
+void TestPlacesPageDecisions::kindColumn_data()
+{
+    // The other columns take 558 of a row; the title keeps 160.
+    QTest::addColumn<int>("longestLabel");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("short labels keep 120") << 60 << 1200 << 120;
+    QTest::newRow("a long label widens it") << 140 << 1200 << 156;
+    QTest::newRow("a narrow table leaves the title its room") << 140 << 860 << 142;
+    QTest::newRow("never under 120") << 140 << 700 << 120;
+}
+
+void TestPlacesPageDecisions::kindColumn()
+{
+    QFETCH(int, longestLabel);
+    QFETCH(int, width);
+    QFETCH(int, expected);
+    QCOMPARE(table::kindColumnWidth(longestLabel, width), expected);
 }
 
 void TestPlacesPageDecisions::guideStrokes_data()
