@@ -164,6 +164,8 @@ QWidget *QuickAddPanel::buildForm()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // Results that make the form scroll must not narrow it under the user's typing.
+    keepScrollBarLane(m_scroll);
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(24, 16, 24, 16);

@@ -189,7 +189,9 @@ QString styleSheetFor(const Theme &theme)
                             "QScrollBar::handle:vertical { min-height: 32px; }\n"
                             "QScrollBar::handle:horizontal { min-width: 32px; }\n"
                             "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }\n"
-                            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+                            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n"
+                            "QScrollBar[kelvaraIdle=\"true\"]::handle, QScrollBar[kelvaraIdle=\"true\"]::handle:hover "
+                            "{ background: transparent; }\n")
                  .arg(css(withOpacity(c.onSurfaceVariant(), 0.35)), css(withOpacity(c.onSurfaceVariant(), 0.6)));
 
     // Tabs: flat on the page's ground over a divider; the current one in primary on a 3 px line.

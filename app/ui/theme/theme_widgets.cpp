@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace kelvara::ui {
@@ -149,6 +151,15 @@ void markInputError(QWidget *field, bool error)
 void markBare(QWidget *field)
 {
     setDynamicProperty(field, "kelvaraBare", true);
+}
+
+void keepScrollBarLane(QAbstractScrollArea *area)
+{
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QScrollBar *bar = area->verticalScrollBar();
+    const auto follow = [bar](int minimum, int maximum) { setDynamicProperty(bar, "kelvaraIdle", maximum <= minimum); };
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, follow);
+    follow(bar->minimum(), bar->maximum());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "ui/theme/theme.h"
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QLabel;
 class QMenu;
 
@@ -62,6 +63,11 @@ void markInputError(QWidget *field, bool error);
 
 // A field inside a component that draws its own outline and fill.
 void markBare(QWidget *field);
+
+// Keeps the vertical scroll bar's lane in `area` whether or not it scrolls: the bar is always
+// there and shows no handle while there is nothing to scroll, so the content does not narrow
+// (and shift) the moment it grows past the view.
+void keepScrollBarLane(QAbstractScrollArea *area);
 
 // A popup menu in the theme's shape: rounded, outlined, 6 of padding above and below.
 QMenu *createMenu(QWidget *parent);

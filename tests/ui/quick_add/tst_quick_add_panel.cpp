@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -254,6 +256,7 @@ private Q_SLOTS:
     void chipsSearchAtOnce();
     void changeGoesBackToTheSearch();
     void failedSearchIsShown();
+    void resultsThatScrollKeepTheFormWidth();
 
     void colourRule_data();
     void colourRule();
@@ -520,6 +523,41 @@ void TestQuickAddPanel::failedSearchIsShown()
     QCOMPARE(f.topDialog(), f.panel);
     QVERIFY(!f.panel->finder()->resultList()->isVisible());
     QVERIFY(!f.panel->finder()->noResultsLabel()->isVisible());
+}
+
+void TestQuickAddPanel::resultsThatScrollKeepTheFormWidth()
+{
+    // A page of results makes the form scroll.
+    QuickAdd f({1000, 760});
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    HeldSearch held;
+    f.panel->setPartSearch(held.function());
+    QScrollArea *form = nullptr;
+    for (QWidget *w = f.panel->finder()->parentWidget(); w && !form; w = w->parentWidget())
+        form = qobject_cast<QScrollArea *>(w);
+    QVERIFY(form);
+    QTRY_COMPARE(f.panel->geometry(), panelGeometry(f.app->rect()));
+    test::settle();
+    QCOMPARE(form->verticalScrollBar()->maximum(), 0);
+    // Nothing to scroll: the lane is kept but shows no handle.
+    const QImage idle = form->verticalScrollBar()->grab().toImage();
+    QCOMPARE(idle.pixelColor(idle.width() / 2, idle.height() / 2), idle.pixelColor(0, 0));
+    const QRect before(f.search()->mapTo(f.app.get(), QPoint()), f.search()->size());
+
+    QTest::keyClicks(f.search(), QStringLiteral("b"));
+    QTRY_COMPARE(held.calls.size(), 1);
+    QList<PartSearchResult> page;
+    for (int i = 0; i < 12; ++i)
+        page << hit(QStringLiteral("%1").arg(3001 + i), QStringLiteral("Brick %1").arg(i));
+    held.answer(0, page);
+    QTRY_VERIFY(f.panel->finder()->resultList()->isVisible());
+    QTRY_VERIFY(form->verticalScrollBar()->maximum() > 0);
+    test::settle();
+    // The field neither narrows nor moves sideways while the user types on.
+    QCOMPARE(QRect(f.search()->mapTo(f.app.get(), QPoint()), f.search()->size()), before);
+    const QImage scrolling = form->verticalScrollBar()->grab().toImage();
+    QVERIFY(scrolling.pixelColor(scrolling.width() / 2, 20) != scrolling.pixelColor(0, 0));
 }
 
 void TestQuickAddPanel::colourRule_data()
