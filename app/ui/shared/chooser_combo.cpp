@@ -3,10 +3,12 @@
 #include <QAbstractItemView>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
+#include "ui/shared/input_field.h"
 #include "ui/theme/theme.h"
 
 namespace kelvara::ui {
@@ -97,6 +99,29 @@ QString ChooserCombo::closedText() const
     if (m_closedText)
         return m_closedText(index, font(), labelRect().width());
     return itemText(index);
+}
+
+void ChooserCombo::showPopup()
+{
+    QComboBox::showPopup();
+    // The list is placed from this drop-down's own rectangle, which inside a field starts after the
+    // field's symbol and ends before its edge; line it up with the field's box instead.
+    auto *field = qobject_cast<InputField *>(parentWidget());
+    QWidget *popup = view()->window();
+    if (!field || popup == window() || !popup->isVisible())
+        return;
+    const int left = field->mapToGlobal(QPoint(0, 0)).x();
+    const int width = qMax(popup->width(), field->width());
+    QRect geometry(left, popup->y(), width, popup->height());
+    if (const QScreen *screen = field->screen()) {
+        const QRect available = screen->availableGeometry();
+        geometry.setWidth(qMin(geometry.width(), available.width()));
+        if (geometry.right() > available.right())
+            geometry.moveRight(available.right());
+        if (geometry.left() < available.left())
+            geometry.moveLeft(available.left());
+    }
+    popup->setGeometry(geometry);
 }
 
 void ChooserCombo::paintEvent(QPaintEvent *)

@@ -29,6 +29,10 @@ public:
     // The text the closed field shows now.
     QString closedText() const;
 
+    // Opens the list under the whole field the drop-down sits in (its symbol in front too), not
+    // only under the part that shows the text.
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void receiveTitlesAndCondition_data();
     void receiveTitlesAndCondition();
     void receiveRefusedOrFailedKeepsTheDialog();
+    void receivePlaceListLinesUpWithTheField();
 };
 
 void TestWantedPage::emptyListAndMenu()
@@ -533,3 +535,29 @@ void TestWantedPage::receiveRefusedOrFailedKeepsTheDialog()
 
 QTEST_MAIN(TestWantedPage)
 #include "tst_wanted_page.moc"
+
+void TestWantedPage::receivePlaceListLinesUpWithTheField()
+{
+    test::LotsFixture f;
+    Page p(f);
+    f.place(QStringLiteral("Shelf"));
+    f.place(QStringLiteral("Drawer"));
+    const QString a = p.want("3001", 4, 5, "N");
+    p.open();
+    p.longPress(a);
+    ReceiveDialog *dialog = p.openReceive();
+    QVERIFY(dialog);
+    LocationDropdown *field = dialog->locationField();
+    QTRY_VERIFY(field->isVisible());
+    test::settle();
+
+    // The open list starts where the field's box starts and is as wide, symbol included.
+    QComboBox *combo = field->comboBox();
+    combo->showPopup();
+    QWidget *popup = combo->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->geometry().x(), field->mapToGlobal(QPoint(0, 0)).x());
+    QCOMPARE(popup->geometry().width(), field->width());
+    combo->hidePopup();
+    QTRY_VERIFY(!popup->isVisible());
+}
