@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -324,13 +325,16 @@ void QuickAddPanel::resizeEvent(QResizeEvent *event)
     if (placement != this->placement())
         setPlacement(placement);
     m_footerLayout->setDirection(width() < footerInOneRowFrom ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    // Header, form and footer keep the same sides.
+    // Header, form and footer keep the same sides; the form's right side includes its scroll
+    // bar's lane.
     const int side = sideMargin(windowWidth);
+    const int lane = m_scroll->verticalScrollBar()->sizeHint().width();
     for (QWidget *part : {m_header, m_scroll->widget(), m_footer}) {
         QMargins margins = part->layout()->contentsMargins();
-        if (margins.left() != side) {
+        const int right = part == m_header ? side / 2 : part == m_footer ? side : qMax(0, side - lane);
+        if (margins.left() != side || margins.right() != right) {
             margins.setLeft(side);
-            margins.setRight(part == m_header ? side / 2 : side);
+            margins.setRight(right);
             part->layout()->setContentsMargins(margins);
         }
     }

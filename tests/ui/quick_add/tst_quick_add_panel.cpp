@@ -544,6 +544,9 @@ void TestQuickAddPanel::resultsThatScrollKeepTheFormWidth()
     const QImage idle = form->verticalScrollBar()->grab().toImage();
     QCOMPARE(idle.pixelColor(idle.width() / 2, idle.height() / 2), idle.pixelColor(0, 0));
     const QRect before(f.search()->mapTo(f.app.get(), QPoint()), f.search()->size());
+    // The form's content ends where the footer's buttons end, the lane kept outside it.
+    const auto rightOf = [&f](QWidget *widget) { return widget->mapTo(f.app.get(), QPoint(widget->width(), 0)).x(); };
+    QCOMPARE(rightOf(f.panel->finder()), rightOf(f.panel->addButton()));
 
     QTest::keyClicks(f.search(), QStringLiteral("b"));
     QTRY_COMPARE(held.calls.size(), 1);
