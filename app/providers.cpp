@@ -293,6 +293,15 @@ void Providers::keepRowsBasis(std::shared_ptr<const RowsBasis> basis)
     releaseOffUiThread(std::exchange(m_rowsBasis, std::move(basis)));
 }
 
+void Providers::keepPlannerBasis(std::shared_ptr<const PlannerBasis> basis)
+{
+    if (m_plannerBasis && m_plannerBasis->sequence > basis->sequence) {
+        releaseOffUiThread(std::move(basis));
+        return;
+    }
+    releaseOffUiThread(std::exchange(m_plannerBasis, std::move(basis)));
+}
+
 void Providers::makeReadModels()
 {
     m_locationTree = new FutureProvider<LocationTree>(
@@ -340,10 +349,10 @@ void Providers::makeReadModels()
                            return updateInventoryRows(lots, *tree, catalog, prepared.basis->rows, prepared.matched,
                                                       prepared.basis->tree != tree);
                        })
-                .then(this, [this, sequence, repository = std::weak_ptr(repository), colors, tree,
-                             lots](QList<InventoryRow> rows) {
+                .then(this, [this, sequence, repository = std::weak_ptr(repository), colors, tree](
+                                QList<InventoryRow> rows) {
                     keepRowsBasis(
-                        std::make_shared<const RowsBasis>(RowsBasis{sequence, repository, colors, tree, lots, rows}));
+                        std::make_shared<const RowsBasis>(RowsBasis{sequence, repository, colors, tree, rows}));
                     return rows;
                 });
         },
@@ -453,31 +462,64 @@ void Providers::makeEstimates()
         this);
 
     m_planner = new FutureProvider<PlacementPlanner>(
-        {m_inventoryRows, m_occupancy},
+        {m_lots, m_occupancy, m_colorsById, m_catalogRepo},
         [this] {
-            const std::shared_ptr<const QList<InventoryRow>> rows = m_inventoryRows->sharedValue();
+            // The categories come from the planner's own catalogue answers, not from the
+            // inventory rows, so that it is built while the rows are; a lot that did not change
+            // keeps the category it had.
+            const QList<Lot> lots = *m_lots->value();
             // The model is copied here, on the UI thread: its volume cache fills on first use.
-            OccupancyModel occupancy = *m_occupancy->value();
-            // The lots the rows were made from, when they are still at hand.
-            std::optional<QList<Lot>> lots;
-            if (const std::shared_ptr<const RowsBasis> basis = m_rowsBasis;
-                basis && basis->rows.constData() == rows->constData() && basis->rows.size() == rows->size())
-                lots = basis->lots;
-            return runInPool([rows = rows, lots = std::move(lots), occupancy = std::move(occupancy)]() mutable {
-                // Each row knows its part's category: nothing to look up per lot.
+            auto occupancy = std::make_shared<OccupancyModel>(*m_occupancy->value());
+            const std::shared_ptr<CatalogRepository> repository = m_catalogRepo->current();
+            std::shared_ptr<const PlannerBasis> basis = m_plannerBasis;
+            if (basis && basis->repository.lock() != repository)
+                basis.reset();
+            const quint64 sequence = ++m_plannerSequence;
+            struct Prepared
+            {
+                std::shared_ptr<const PlannerBasis> basis;
+                QList<qsizetype> matched;
+            };
+            struct Planned
+            {
                 QList<std::optional<int>> categories;
-                categories.reserve(rows->size());
-                const bool copyLots = !lots;
-                if (copyLots)
-                    lots.emplace().reserve(rows->size());
-                for (const InventoryRow &row : *rows) {
-                    categories.append(row.part ? std::optional(row.part->categoryId) : std::nullopt);
-                    if (copyLots)
-                        lots->append(row.lot);
-                }
-                rows.reset(); // here, not on the UI thread, when it is the last reference
-                return PlacementPlanner(categories, *lots, occupancy);
-            });
+                std::optional<PlacementPlanner> planner;
+            };
+            return joinCatalog(
+                       m_plannerAnswers,
+                       [lots, basis](const CatalogAnswers &known) {
+                           Prepared prepared{basis, {}};
+                           QList<Lot> fresh = lots;
+                           if (basis) {
+                               prepared.matched = matchLots(lots, basis->lots);
+                               fresh.clear();
+                               for (qsizetype i = 0; i < lots.size(); ++i) {
+                                   if (prepared.matched[i] < 0)
+                                       fresh.append(lots[i]);
+                               }
+                           }
+                           return std::make_pair(std::move(prepared), known.newQuestions(partNumsOf(fresh), {}));
+                       },
+                       [lots, occupancy](const Prepared &prepared, const CatalogLookups &catalog) {
+                           Planned planned;
+                           planned.categories.reserve(lots.size());
+                           for (qsizetype i = 0; i < lots.size(); ++i) {
+                               if (prepared.basis && prepared.matched[i] >= 0) {
+                                   planned.categories.append(prepared.basis->categories[prepared.matched[i]]);
+                                   continue;
+                               }
+                               const auto part = catalog.parts.constFind(lots[i].partNum);
+                               planned.categories.append(part != catalog.parts.cend() ? std::optional(part->categoryId)
+                                                                                      : std::nullopt);
+                           }
+                           planned.planner.emplace(planned.categories, lots, *occupancy);
+                           return planned;
+                       })
+                .then(this, [this, sequence, repository = std::weak_ptr(repository), lots](Planned planned) {
+                    keepPlannerBasis(std::make_shared<const PlannerBasis>(
+                        PlannerBasis{sequence, repository, lots, std::move(planned.categories)}));
+                    return std::move(*planned.planner);
+                });
         },
         this);
 }

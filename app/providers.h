@@ -156,10 +156,19 @@ private:
         std::weak_ptr<catalog::CatalogRepository> repository;
         std::shared_ptr<const QHash<int, catalog::CatalogColor>> colors;
         std::shared_ptr<const archive::LocationTree> tree;
-        QList<archive::Lot> lots; // in row order
         QList<InventoryRow> rows;
     };
     void keepRowsBasis(std::shared_ptr<const RowsBasis> basis);
+
+    // The category of every lot the last plan was made from, from the same catalogue.
+    struct PlannerBasis
+    {
+        quint64 sequence = 0;
+        std::weak_ptr<catalog::CatalogRepository> repository;
+        QList<archive::Lot> lots;
+        QList<std::optional<int>> categories;
+    };
+    void keepPlannerBasis(std::shared_ptr<const PlannerBasis> basis);
 
     // The volume of every part met so far, from the current part-size table (its own look-up
     // of a part is slow next to a hash), and what the fill estimate held now was made from.
@@ -179,8 +188,11 @@ private:
     catalog::PartSizesLoader m_partSizesLoader;
     CatalogMemo m_inventoryAnswers;
     CatalogMemo m_wantedAnswers;
+    CatalogMemo m_plannerAnswers;
     std::shared_ptr<const RowsBasis> m_rowsBasis;
     quint64 m_rowsSequence = 0;
+    std::shared_ptr<const PlannerBasis> m_plannerBasis;
+    quint64 m_plannerSequence = 0;
     OccupancyBasis m_occupancyBasis;
 
     ValueProvider<Preferences> *m_preferences = nullptr;

@@ -167,7 +167,11 @@ QList<InventoryRow> buildInventoryRows(const QList<Lot> &lots, const archive::Lo
     return updateInventoryRows(lots, tree, catalog, {}, {}, false);
 }
 
-QList<qsizetype> matchInventoryRows(const QList<Lot> &lots, const QList<InventoryRow> &previous)
+namespace {
+
+// `lotOf(previous[j])` is the lot the earlier item was made from.
+template<class Item, class LotOf>
+QList<qsizetype> matchLotsOf(const QList<Lot> &lots, const QList<Item> &previous, LotOf lotOf)
 {
     QList<qsizetype> matched(lots.size(), -1);
     // A lot that did not change keeps its time, so the two lists pass it in step; a lot that
@@ -177,7 +181,7 @@ QList<qsizetype> matchInventoryRows(const QList<Lot> &lots, const QList<Inventor
     qsizetype j = 0;
     while (i < lots.size() && j < previous.size()) {
         const Lot &now = lots[i];
-        const Lot &before = previous[j].lot;
+        const Lot &before = lotOf(previous[j]);
         if (now.id == before.id) {
             if (now == before)
                 matched[i] = j;
@@ -194,20 +198,32 @@ QList<qsizetype> matchInventoryRows(const QList<Lot> &lots, const QList<Inventor
             qsizetype jEnd = j;
             while (iEnd < lots.size() && lots[iEnd].updatedAt == time)
                 ++iEnd;
-            while (jEnd < previous.size() && previous[jEnd].lot.updatedAt == time)
+            while (jEnd < previous.size() && lotOf(previous[jEnd]).updatedAt == time)
                 ++jEnd;
             QHash<QString, qsizetype> byId;
             byId.reserve(jEnd - j);
             for (; j < jEnd; ++j)
-                byId.insert(previous[j].lot.id, j);
+                byId.insert(lotOf(previous[j]).id, j);
             for (; i < iEnd; ++i) {
                 const auto it = byId.constFind(lots[i].id);
-                if (it != byId.cend() && previous[*it].lot == lots[i])
+                if (it != byId.cend() && lotOf(previous[*it]) == lots[i])
                     matched[i] = *it;
             }
         }
     }
     return matched;
+}
+
+} // namespace
+
+QList<qsizetype> matchInventoryRows(const QList<Lot> &lots, const QList<InventoryRow> &previous)
+{
+    return matchLotsOf(lots, previous, [](const InventoryRow &row) -> const Lot & { return row.lot; });
+}
+
+QList<qsizetype> matchLots(const QList<Lot> &lots, const QList<Lot> &previous)
+{
+    return matchLotsOf(lots, previous, [](const Lot &lot) -> const Lot & { return lot; });
 }
 
 QList<InventoryRow> updateInventoryRows(const QList<Lot> &lots, const archive::LocationTree &tree,

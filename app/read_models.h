@@ -112,6 +112,8 @@ QList<InventoryRow> buildInventoryRows(const QList<archive::Lot> &lots, const ar
 // -1 when a new row is needed. Quickest when both lists run newest change first, as the lists
 // of the archive do; any order is matched correctly, only more rows are made anew.
 QList<qsizetype> matchInventoryRows(const QList<archive::Lot> &lots, const QList<InventoryRow> &previous);
+// The same against the lots themselves.
+QList<qsizetype> matchLots(const QList<archive::Lot> &lots, const QList<archive::Lot> &previous);
 
 // The rows of `lots` again after a change: a matched row of `previous` is kept as it is (with
 // its place path taken from `tree` anew when `newPaths`), every other row is made as

@@ -323,6 +323,7 @@ void TestProviders::fillFactorRecomputesEstimatesOnly()
     await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
     QCOMPARE(hub.valueOf(p.placementPlannerProvider()).unplaced().size(), 1);
     QCOMPARE(hub.valueOf(p.occupancyProvider()).fillFactor(), defaultFillFactor);
+    hub.valueOf(p.inventoryRowsProvider()); // the planner does not read the rows
     int rowChanges = 0;
     int plannerChanges = 0;
     p.inventoryRowsProvider().watch(hub.context.get(), [&] { ++rowChanges; });
@@ -568,6 +569,17 @@ void TestProviders::changesFollowedAsAFreshHubSeesThem()
          }},
         {"the fill factor", [&] { return repo.setFillFactor(0.5); }},
         {"a place deleted", [&] { return repo.deleteLocation(a1); }},
+        {"a lot of a part the catalogue lacks", [&] {
+             return repo.addStock(QStringLiteral("9998"), 0, 1, newCondition, std::nullopt).then([](Lot) {});
+         }},
+        {"a catalogue update giving it a category", [&] {
+             hub.installCatalog(dumpWithParts("3001,Brick 2 x 4,11,Plastic\n3003,Brick 2 x 2,11,Plastic\n"
+                                              "3002,Brick 2 x 3,11,Plastic\n9998,Brick Odd,11,Plastic\n"));
+             return QtFuture::makeReadyFuture();
+         }},
+        {"a lot of a part new to the archive", [&] {
+             return repo.addStock(QStringLiteral("3002"), transRed, 2, newCondition, std::nullopt).then([](Lot) {});
+         }},
         {"the archive replaced", [&] {
              const QString other = hub.dir.filePath(QStringLiteral("download.db"));
              writeOtherArchive(other);
