@@ -193,6 +193,29 @@ void releaseOffUiThread(T value)
     QThreadPool::globalInstance()->start([old = std::move(value)] {});
 }
 
+// Keeps the basis of a computation in `held` unless a later one's is held already (of two
+// computations that ran at once, the later one's is kept).
+template<class Basis>
+void keepLater(std::shared_ptr<const Basis> &held, std::shared_ptr<const Basis> basis)
+{
+    if (held && held->sequence > basis->sequence) {
+        releaseOffUiThread(std::move(basis));
+        return;
+    }
+    releaseOffUiThread(std::exchange(held, std::move(basis)));
+}
+
+// The lots that `matched` found no match for.
+QList<Lot> unmatched(const QList<Lot> &lots, const QList<qsizetype> &matched)
+{
+    QList<Lot> fresh;
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        if (matched[i] < 0)
+            fresh.append(lots[i]);
+    }
+    return fresh;
+}
+
 } // namespace
 
 template<class Collect, class Build>
@@ -283,25 +306,6 @@ auto Providers::joinCatalog(CatalogMemo &memo, Collect collect, Build build)
     return promise->future();
 }
 
-void Providers::keepRowsBasis(std::shared_ptr<const RowsBasis> basis)
-{
-    // Of two computations that ran at once, the later one's rows are kept.
-    if (m_rowsBasis && m_rowsBasis->sequence > basis->sequence) {
-        releaseOffUiThread(std::move(basis));
-        return;
-    }
-    releaseOffUiThread(std::exchange(m_rowsBasis, std::move(basis)));
-}
-
-void Providers::keepPlannerBasis(std::shared_ptr<const PlannerBasis> basis)
-{
-    if (m_plannerBasis && m_plannerBasis->sequence > basis->sequence) {
-        releaseOffUiThread(std::move(basis));
-        return;
-    }
-    releaseOffUiThread(std::exchange(m_plannerBasis, std::move(basis)));
-}
-
 void Providers::makeReadModels()
 {
     m_locationTree = new FutureProvider<LocationTree>(
@@ -331,15 +335,9 @@ void Providers::makeReadModels()
                        m_inventoryAnswers,
                        [lots, basis](const CatalogAnswers &known) {
                            Prepared prepared{basis, {}};
-                           QList<Lot> fresh = lots;
-                           if (basis) {
+                           if (basis)
                                prepared.matched = matchInventoryRows(lots, basis->rows);
-                               fresh.clear();
-                               for (qsizetype i = 0; i < lots.size(); ++i) {
-                                   if (prepared.matched[i] < 0)
-                                       fresh.append(lots[i]);
-                               }
-                           }
+                           const QList<Lot> fresh = basis ? unmatched(lots, prepared.matched) : lots;
                            return std::make_pair(std::move(prepared),
                                                  known.newQuestions(partNumsOf(fresh), partColorsOf(fresh)));
                        },
@@ -351,8 +349,8 @@ void Providers::makeReadModels()
                        })
                 .then(this, [this, sequence, repository = std::weak_ptr(repository), colors, tree](
                                 QList<InventoryRow> rows) {
-                    keepRowsBasis(
-                        std::make_shared<const RowsBasis>(RowsBasis{sequence, repository, colors, tree, rows}));
+                    keepLater(m_rowsBasis,
+                              std::make_shared<const RowsBasis>(RowsBasis{sequence, repository, colors, tree, rows}));
                     return rows;
                 });
         },
@@ -489,15 +487,9 @@ void Providers::makeEstimates()
                        m_plannerAnswers,
                        [lots, basis](const CatalogAnswers &known) {
                            Prepared prepared{basis, {}};
-                           QList<Lot> fresh = lots;
-                           if (basis) {
+                           if (basis)
                                prepared.matched = matchLots(lots, basis->lots);
-                               fresh.clear();
-                               for (qsizetype i = 0; i < lots.size(); ++i) {
-                                   if (prepared.matched[i] < 0)
-                                       fresh.append(lots[i]);
-                               }
-                           }
+                           const QList<Lot> fresh = basis ? unmatched(lots, prepared.matched) : lots;
                            return std::make_pair(std::move(prepared), known.newQuestions(partNumsOf(fresh), {}));
                        },
                        [lots, occupancy](const Prepared &prepared, const CatalogLookups &catalog) {
@@ -516,7 +508,7 @@ void Providers::makeEstimates()
                            return planned;
                        })
                 .then(this, [this, sequence, repository = std::weak_ptr(repository), lots](Planned planned) {
-                    keepPlannerBasis(std::make_shared<const PlannerBasis>(
+                    keepLater(m_plannerBasis, std::make_shared<const PlannerBasis>(
                         PlannerBasis{sequence, repository, lots, std::move(planned.categories)}));
                     return std::move(*planned.planner);
                 });

@@ -158,7 +158,6 @@ private:
         std::shared_ptr<const archive::LocationTree> tree;
         QList<InventoryRow> rows;
     };
-    void keepRowsBasis(std::shared_ptr<const RowsBasis> basis);
 
     // The category of every lot the last plan was made from, from the same catalogue.
     struct PlannerBasis
@@ -168,7 +167,6 @@ private:
         QList<archive::Lot> lots;
         QList<std::optional<int>> categories;
     };
-    void keepPlannerBasis(std::shared_ptr<const PlannerBasis> basis);
 
     // The volume of every part met so far, from the current part-size table (its own look-up
     // of a part is slow next to a hash), and what the fill estimate held now was made from.
