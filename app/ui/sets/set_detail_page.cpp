@@ -16,6 +16,7 @@
 #include "l10n/localization_scope.h"
 #include "providers.h"
 #include "ui/grid/grid_controls.h"
+#include "ui/icons.h"
 #include "ui/routes.h"
 #include "ui/sets/part_out_dialog.h"
 #include "ui/sets/set_rules.h"
@@ -46,11 +47,6 @@ constexpr int tileBatch = 30;
 // The build check's own greens: the complete set's sign and a covered line's check.
 const QColor completeGreen(0x4C, 0xAF, 0x50);
 const QColor coveredGreen(0x43, 0xA0, 0x47);
-
-QPixmap symbolPixmap(const QString &name, const QColor &color, int size, IconForm form, const QWidget *on)
-{
-    return icon(name, color, form).pixmap(QSize(size, size), on->devicePixelRatioF());
-}
 
 // Two groups side by side, pushed apart, while both fit in one row; else one above the other.
 class ApartRow : public QWidget
@@ -224,7 +220,7 @@ BuildLineTile::BuildLineTile(QWidget *parent)
     endColumn->addWidget(m_check, 0, Qt::AlignRight);
     setTrailing(end);
     onThemeChanged(m_check, [this](const Theme &) {
-        m_check->setPixmap(symbolPixmap(QStringLiteral("check"), coveredGreen, 16, IconForm::outlined, this));
+        m_check->setPixmap(symbolPixmap(QStringLiteral("check"), coveredGreen, 16, devicePixelRatioF()));
     });
 }
 
@@ -422,10 +418,11 @@ QWidget *SetDetailPage::buildCheckCard()
 
 void SetDetailPage::paintCheckIcon()
 {
-    m_checkIcon->setPixmap(m_check.complete()
-                               ? symbolPixmap(QStringLiteral("check_circle"), completeGreen, 24, IconForm::filled, this)
-                               : symbolPixmap(QStringLiteral("construction"), Theme::current().colors.primary(), 24,
-                                              IconForm::outlined, this));
+    const qreal ratio = devicePixelRatioF();
+    m_checkIcon->setPixmap(
+        m_check.complete()
+            ? symbolPixmap(QStringLiteral("check_circle"), completeGreen, 24, ratio, IconForm::filled)
+            : symbolPixmap(QStringLiteral("construction"), Theme::current().colors.primary(), 24, ratio));
 }
 
 QWidget *SetDetailPage::buildActions()
