@@ -5,7 +5,7 @@
 
 #include "files/file_operations.h"
 #include "files/json_file.h"
-#include "sync/background_task.h"
+#include "app_thread_future.h"
 
 namespace kelvara::sync {
 
@@ -45,7 +45,7 @@ QString LocalDirectoryRemoteFolder::description() const
 
 QFuture<std::optional<QString>> LocalDirectoryRemoteFolder::readText(const QString &path)
 {
-    return runInBackground([file = localFile(m_directory, path)]() -> std::optional<QString> {
+    return runInPool([file = localFile(m_directory, path)]() -> std::optional<QString> {
         if (const std::optional<QByteArray> bytes = readFileIfExists(file))
             return QString::fromUtf8(*bytes);
         return std::nullopt;
@@ -54,21 +54,21 @@ QFuture<std::optional<QString>> LocalDirectoryRemoteFolder::readText(const QStri
 
 QFuture<void> LocalDirectoryRemoteFolder::writeText(const QString &path, const QString &content)
 {
-    return runInBackground([directory = m_directory, path, content] {
+    return runInPool([directory = m_directory, path, content] {
         writeFileAtomically(prepareTarget(directory, path), content.toUtf8());
     });
 }
 
 QFuture<void> LocalDirectoryRemoteFolder::uploadFile(const QString &path, const QString &source)
 {
-    return runInBackground([directory = m_directory, path, source] {
+    return runInPool([directory = m_directory, path, source] {
         copyFileReplacing(source, prepareTarget(directory, path));
     });
 }
 
 QFuture<void> LocalDirectoryRemoteFolder::downloadFile(const QString &path, const QString &target)
 {
-    return runInBackground([file = localFile(m_directory, path), target] {
+    return runInPool([file = localFile(m_directory, path), target] {
         makeParentFolder(target);
         copyFileReplacing(file, target);
     });
@@ -76,12 +76,12 @@ QFuture<void> LocalDirectoryRemoteFolder::downloadFile(const QString &path, cons
 
 QFuture<void> LocalDirectoryRemoteFolder::remove(const QString &path)
 {
-    return runInBackground([file = localFile(m_directory, path)] { removeFileIfExists(file); });
+    return runInPool([file = localFile(m_directory, path)] { removeFileIfExists(file); });
 }
 
 QFuture<QStringList> LocalDirectoryRemoteFolder::list(const QString &path)
 {
-    return runInBackground([folder = localFile(m_directory, path)] {
+    return runInPool([folder = localFile(m_directory, path)] {
         // Plain files only: no folders, no links, in the order the file system gives.
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
     });
@@ -89,14 +89,14 @@ QFuture<QStringList> LocalDirectoryRemoteFolder::list(const QString &path)
 
 QFuture<void> LocalDirectoryRemoteFolder::move(const QString &from, const QString &to)
 {
-    return runInBackground([directory = m_directory, from, to] {
+    return runInPool([directory = m_directory, from, to] {
         replaceFile(localFile(directory, from), prepareTarget(directory, to));
     });
 }
 
 QFuture<bool> LocalDirectoryRemoteFolder::exists(const QString &path)
 {
-    return runInBackground([file = localFile(m_directory, path)] { return QFileInfo(file).isFile(); });
+    return runInPool([file = localFile(m_directory, path)] { return QFileInfo(file).isFile(); });
 }
 
 } // namespace kelvara::sync

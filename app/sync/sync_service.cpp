@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtDebug>
 
+#include "app_thread_future.h"
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_copy.h"
 #include "data/archive/archive_database.h"
@@ -160,7 +161,7 @@ private:
         const QString file = prepareWorkFile(m_service.m_workDir, QStringLiteral("download.db"));
         auto self = shared_from_this();
         return m_backend->download(file)
-            .then(context(), [file, id = remote.archiveId] { return runInBackground([file, id] { checkDownloadedCopy(file, id); }); })
+            .then(context(), [file, id = remote.archiveId] { return runInPool([file, id] { checkDownloadedCopy(file, id); }); })
             .unwrap()
             .then(context(), [self, file] { return self->archive().replaceWith(file, [self] { return self->backUp(); }); })
             .unwrap()

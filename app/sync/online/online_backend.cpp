@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include "files/json_file.h"
-#include "sync/background_task.h"
+#include "app_thread_future.h"
 
 namespace kelvara::sync {
 
@@ -169,7 +169,7 @@ QFuture<void> OnlineSyncBackend::download(const QString &targetPath)
     return m_client->downloadArchive()
         .then(QCoreApplication::instance(),
               [targetPath, maxBytes](const DownloadedArchive &archive) {
-                  return runInBackground([archive, targetPath, maxBytes] {
+                  return runInPool([archive, targetPath, maxBytes] {
                       writeFileAtomically(targetPath, unpackBody(archive.bytes, archive.sha256, maxBytes));
                   });
               })
@@ -178,12 +178,12 @@ QFuture<void> OnlineSyncBackend::download(const QString &targetPath)
 
 QFuture<PackedArchive> OnlineSyncBackend::pack(const QString &path)
 {
-    return runInBackground([path] { return packFile(path); });
+    return runInPool([path] { return packFile(path); });
 }
 
 QFuture<QByteArray> OnlineSyncBackend::unpack(const QByteArray &body, const std::optional<QString> &expectedSha256, qint64 maxBytes)
 {
-    return runInBackground([body, expectedSha256, maxBytes] { return unpackBody(body, expectedSha256, maxBytes); });
+    return runInPool([body, expectedSha256, maxBytes] { return unpackBody(body, expectedSha256, maxBytes); });
 }
 
 } // namespace kelvara::sync
