@@ -335,7 +335,15 @@ QUrl OnlineServer::baseUrl() const
 
 QString OnlineServer::host() const
 {
-    return address ? address->host() : QString();
+    if (!address)
+        return {};
+    QString host = address->host();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    // Another port is another service, which must not receive this one's tokens.
+    const int schemePort = address->scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
+    const int port = address->port(schemePort);
+    return port == schemePort ? host : QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
 std::optional<QUrl> onlineServiceAddress(const std::optional<QString> &configured)

@@ -32,7 +32,9 @@ struct OnlineServer
 
     // The address of the API, without a final "/"; empty without a service.
     QUrl baseUrl() const;
-    // The service's host name; empty without a service.
+    // The service's host name, followed by ":" and the port when the address names one that is
+    // not its scheme's own ("127.0.0.1:8766"); empty without a service. A device token belongs
+    // to it.
     QString host() const;
 
     bool operator==(const OnlineServer &) const = default;
@@ -68,7 +70,8 @@ public:
     const OnlineServer &server() const;
     bool isConfigured() const { return server().address.has_value(); }
     QUrl baseUrl() const { return server().baseUrl(); }
-    // The service's host: part of the token's storage key and of the sync state.
+    // The service's host (OnlineServer::host): part of the token's storage key and of the sync
+    // state.
     QString host() const { return server().host(); }
     QString userAgent() const;
 

@@ -9,18 +9,25 @@ namespace kelvara::sync {
 
 namespace {
 
-QObject *uiContext()
+QObject *linkContext()
 {
     return QCoreApplication::instance();
 }
 
 // The key of the device the state names: with the host it was linked with, or the client's
 // when the state does not say.
-std::optional<QString> keyOf(const SyncState &state, const QString &clientHost)
+std::optional<QString> stateTokenKey(const SyncState &state, const QString &clientHost)
 {
     if (!state.onlineDeviceId)
         return std::nullopt;
     return OnlineLink::tokenKey(state.onlineHost.value_or(clientHost), *state.onlineDeviceId);
+}
+
+// Whether the state's device was linked with the service at `host`. A state written before the
+// host was kept: the key, which holds the host, tells.
+bool isLinkedWithHost(const SyncState &state, const QString &host)
+{
+    return state.onlineDeviceId && (!state.onlineHost || state.onlineHost->compare(host, Qt::CaseInsensitive) == 0);
 }
 
 } // namespace
@@ -45,14 +52,14 @@ QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &device
     SecureTokenStore *tokens = &m_tokenStore;
     SyncStateStore *store = &m_store;
     return client->claim(code, deviceName)
-        .then(uiContext(),
+        .then(linkContext(),
               [client, tokens, store](const ClaimResult &claim) {
                   const std::optional<QString> key = tokenKey(client->host(), claim.deviceId);
                   QFuture<void> written = key ? tokens->write(*key, claim.token)
                                               : QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(OnlineAnswerError(
                                                     QStringLiteral("Risposta non valida: id dispositivo inutilizzabile"))));
                   return written
-                      .then(uiContext(),
+                      .then(linkContext(),
                             [client, tokens, store, claim, key](QFuture<void> done) -> QFuture<ClaimResult> {
                                 try {
                                     done.waitForFinished();
@@ -60,7 +67,7 @@ QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &device
                                     // The account would count a device whose token is lost.
                                     const std::exception_ptr failure = std::current_exception();
                                     return client->unlinkThisDevice(claim.token)
-                                        .then(uiContext(), [failure](QFuture<void> revoked) -> ClaimResult {
+                                        .then(linkContext(), [failure](QFuture<void> revoked) -> ClaimResult {
                                             try {
                                                 revoked.waitForFinished();
                                             } catch (const std::exception &e) {
@@ -69,11 +76,11 @@ QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &device
                                             std::rethrow_exception(failure);
                                         });
                                 }
-                                const std::optional<QString> previous = keyOf(store->value(), client->host());
+                                const std::optional<QString> previous = stateTokenKey(store->value(), client->host());
                                 // Relinking the same device must keep the token just written.
                                 QFuture<void> forgotten =
                                     previous && previous != key ? tokens->remove(*previous) : QtFuture::makeReadyFuture();
-                                return forgotten.then(uiContext(), [client, store, claim] {
+                                return forgotten.then(linkContext(), [client, store, claim] {
                                     client->forgetCache();
                                     store->update(store->value().withOnline(claim.account.name, claim.deviceId, client->host()));
                                     return claim;
@@ -93,7 +100,7 @@ QFuture<void> OnlineLink::unlink(bool notifyService)
     SyncStateStore *store = &m_store;
     QFuture<void> told = QtFuture::makeReadyFuture();
     if (notifyService) {
-        told = client->unlinkThisDevice().then(uiContext(), [](QFuture<void> done) {
+        told = client->unlinkThisDevice().then(linkContext(), [](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (const OnlineException &e) {
@@ -104,11 +111,11 @@ QFuture<void> OnlineLink::unlink(bool notifyService)
         });
     }
     return told
-        .then(uiContext(),
+        .then(linkContext(),
               [client, tokens, store] {
-                  const std::optional<QString> key = keyOf(store->value(), client->host());
+                  const std::optional<QString> key = stateTokenKey(store->value(), client->host());
                   QFuture<void> removed = key ? tokens->remove(*key) : QtFuture::makeReadyFuture();
-                  return removed.then(uiContext(), [client, store] {
+                  return removed.then(linkContext(), [client, store] {
                       client->forgetCache();
                       store->update(store->value().withoutOnline());
                   });
@@ -118,7 +125,10 @@ QFuture<void> OnlineLink::unlink(bool notifyService)
 
 QFuture<std::optional<QString>> OnlineLink::token()
 {
-    const std::optional<QString> key = keyOf(m_store.value(), m_client.host());
+    const SyncState &state = m_store.value();
+    // A token goes only to the service that issued it: at another address this device is not
+    // linked, and the request fails unsent.
+    const std::optional<QString> key = isLinkedWithHost(state, m_client.host()) ? stateTokenKey(state, m_client.host()) : std::nullopt;
     if (!key)
         return QtFuture::makeReadyFuture(std::optional<QString>());
     return m_tokenStore.read(*key);

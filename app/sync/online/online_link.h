@@ -30,8 +30,9 @@ public:
     // token is invalid counts as done; any other failure is raised and nothing changes), then
     // deletes the token and clears the sync state's online fields. Nothing without a link.
     QFuture<void> unlink(bool notifyService);
-    // The linked device's token; none without a link. Fails when the secure storage cannot be
-    // read, which is no reason to unlink.
+    // The linked device's token; none without a link, and none when the device was linked with
+    // another service than the client's (the address changed since): it is not linked there.
+    // Fails when the secure storage cannot be read, which is no reason to unlink.
     QFuture<std::optional<QString>> token();
 
     // "kelvara-online/" + host + "/" + device id; none for a device id that cannot be one

@@ -56,7 +56,8 @@ private Q_SLOTS:
     void aReadBegunBeforeAWriteDoesNotUndoIt();
 
 private:
-    QString host() const { return m_fake->address().host(); }
+    // The service's host and port, as the link records it.
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_fake->address().port()); }
     QString key(const QString &deviceId) const { return QStringLiteral("kelvara-online/%1/%2").arg(host(), deviceId); }
     const SyncState &state() const { return m_store->value(); }
     ClaimResult linkWithNewCode() { return await(m_link->link(m_fake->addCode(), QStringLiteral("Laptop"))); }
@@ -325,13 +326,18 @@ void TestOnlineLink::aFailingStorageKeepsTheToken()
 void TestOnlineLink::keysFollowTheState_data()
 {
     QTest::addColumn<QString>("deviceId");
-    QTest::addColumn<QString>("stateHost"); // empty: none in the state
-    QTest::addColumn<QString>("key");       // empty: no key, the storage is not asked
+    QTest::addColumn<QString>("stateHost"); // empty: none in the state; "client": the client's
+    QTest::addColumn<QString>("key");       // the key of the state's device; empty: none
+    QTest::addColumn<bool>("sent");         // whether its token is given to the client
 
-    QTest::newRow("the state's host") << "d7" << "kelvara.example" << "kelvara-online/kelvara.example/d7";
-    QTest::newRow("no host: the client's") << "d7" << "" << "kelvara-online/127.0.0.1/d7";
-    QTest::newRow("device id ..") << ".." << "kelvara.example" << "";
-    QTest::newRow("device id with a slash") << "a/b" << "kelvara.example" << "";
+    QTest::newRow("the client's host") << "d7" << "client" << "kelvara-online/%client/d7" << true;
+    QTest::newRow("no host: the client's") << "d7" << "" << "kelvara-online/%client/d7" << true;
+    // The token goes only to the service that issued it: at another address the device is not
+    // linked, and the storage is not even asked.
+    QTest::newRow("another host") << "d7" << "kelvara.example" << "kelvara-online/kelvara.example/d7" << false;
+    QTest::newRow("the same host at another port") << "d7" << "127.0.0.1" << "kelvara-online/127.0.0.1/d7" << false;
+    QTest::newRow("device id ..") << ".." << "client" << "" << false;
+    QTest::newRow("device id with a slash") << "a/b" << "client" << "" << false;
 }
 
 void TestOnlineLink::keysFollowTheState()
@@ -339,22 +345,32 @@ void TestOnlineLink::keysFollowTheState()
     QFETCH(QString, deviceId);
     QFETCH(QString, stateHost);
     QFETCH(QString, key);
+    QFETCH(bool, sent);
 
+    key.replace(QLatin1String("%client"), host());
     if (!key.isEmpty())
         m_storage->secrets.insert(key, QStringLiteral("stored"));
     SyncState linked;
     linked.onlineDeviceId = deviceId;
     if (!stateHost.isEmpty())
-        linked.onlineHost = stateHost;
+        linked.onlineHost = stateHost == QLatin1String("client") ? host() : stateHost;
     m_store->update(linked);
-    QCOMPARE(await(m_link->token()), key.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("stored")));
-    QCOMPARE(m_storage->reads, key.isEmpty() ? 0 : 1);
+    QCOMPARE(await(m_link->token()), sent ? std::optional<QString>(QStringLiteral("stored")) : std::nullopt);
+    QCOMPARE(m_storage->reads, sent ? 1 : 0);
+    m_fake->server.clearRequests();
+    if (!sent) {
+        const std::optional<QString> refused = test::failureOf(m_client->archiveInfo());
+        QVERIFY2(refused && refused->startsWith(QLatin1String("OnlineException(invalidToken")), qPrintable(refused.value_or("none")));
+        QCOMPARE(m_fake->server.requests().size(), 0);
+    }
 
-    // Unlinking deletes that key, and only it.
+    // Unlinking deletes that key, and only it; the other service is not told.
     m_storage->secrets.insert(QStringLiteral("kelvara-online/other/d7"), QStringLiteral("other"));
-    await(m_link->unlink(false));
+    await(m_link->unlink(true));
     QCOMPARE(m_storage->secrets.keys(), QStringList{QStringLiteral("kelvara-online/other/d7")});
     QCOMPARE(state().onlineDeviceId, std::nullopt);
+    for (const test::RecordedRequest &request : m_fake->server.requests())
+        QVERIFY(!request.hasHeader("Authorization") || sent);
 }
 
 void TestOnlineLink::aReadBegunBeforeAWriteDoesNotUndoIt()

@@ -70,9 +70,11 @@ private Q_SLOTS:
     void serviceAddress_data();
     void serviceAddress();
     void twoComputersThroughTheService();
+    void theTokenStaysWithTheServiceThatIssuedIt();
 
 private:
-    // A computer whose settings file names `serviceUrl` (none: no key).
+    // A computer whose settings file names `serviceUrl` (none: no key); the same name again is
+    // the same computer started anew.
     std::unique_ptr<AppServices> computer(const QString &name, const std::optional<QString> &serviceUrl);
     SyncResult sync(AppServices &services, std::optional<ConflictResolution> resolution = std::nullopt)
     {
@@ -104,9 +106,10 @@ std::unique_ptr<AppServices> TestOnlineSync::computer(const QString &name, const
     if (serviceUrl)
         test::writeFile(QDir(home).filePath(QStringLiteral("preferences.json")),
                         QStringLiteral(R"({"onlineServiceUrl":"%1"})").arg(*serviceUrl).toUtf8());
-    auto storage = std::make_shared<MemorySecureStorage>();
-    m_storages.insert(name, storage);
-    return AppServices::initialize(home, storage);
+    // The same keychain when the computer starts again.
+    if (!m_storages.contains(name))
+        m_storages.insert(name, std::make_shared<MemorySecureStorage>());
+    return AppServices::initialize(home, m_storages.value(name));
 }
 
 void TestOnlineSync::serviceAddress_data()
@@ -114,15 +117,28 @@ void TestOnlineSync::serviceAddress_data()
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QString>("settings"); // "-": no key
     QTest::addColumn<QString>("baseUrl");  // empty: no service
+    // What a device token is bound to: the host, and a port that is not the scheme's own.
+    QTest::addColumn<QString>("host");
 
-    QTest::newRow("neither: no service") << "" << "-" << "";
-    QTest::newRow("the settings file") << "" << "https://kelvara.example/" << "https://kelvara.example/kelvara/api/v1";
-    QTest::newRow("below a path") << "" << "https://example.org/services" << "https://example.org/services/kelvara/api/v1";
-    QTest::newRow("this computer over http") << "" << "http://127.0.0.1:8766" << "http://127.0.0.1:8766/kelvara/api/v1";
-    QTest::newRow("the environment first") << "https://a.example" << "https://b.example" << "https://a.example/kelvara/api/v1";
-    QTest::newRow("a refused environment") << "http://a.example" << "https://b.example" << "https://b.example/kelvara/api/v1";
-    QTest::newRow("http to another computer") << "" << "http://kelvara.example" << "";
-    QTest::newRow("not an address") << "" << "kelvara.example" << "";
+    QTest::newRow("neither: no service") << "" << "-" << "" << "";
+    QTest::newRow("the settings file") << "" << "https://kelvara.example/" << "https://kelvara.example/kelvara/api/v1"
+                                       << "kelvara.example";
+    QTest::newRow("below a path") << "" << "https://example.org/services" << "https://example.org/services/kelvara/api/v1"
+                                  << "example.org";
+    QTest::newRow("the scheme's own port") << "" << "https://example.org:443" << "https://example.org:443/kelvara/api/v1"
+                                           << "example.org";
+    QTest::newRow("another port") << "" << "https://example.org:8443" << "https://example.org:8443/kelvara/api/v1"
+                                  << "example.org:8443";
+    QTest::newRow("this computer over http") << "" << "http://127.0.0.1:8766" << "http://127.0.0.1:8766/kelvara/api/v1"
+                                             << "127.0.0.1:8766";
+    QTest::newRow("this computer over IPv6") << "" << "http://[::1]:8766" << "http://[::1]:8766/kelvara/api/v1"
+                                             << "[::1]:8766";
+    QTest::newRow("the environment first") << "https://a.example" << "https://b.example" << "https://a.example/kelvara/api/v1"
+                                           << "a.example";
+    QTest::newRow("a refused environment") << "http://a.example" << "https://b.example" << "https://b.example/kelvara/api/v1"
+                                           << "b.example";
+    QTest::newRow("http to another computer") << "" << "http://kelvara.example" << "" << "";
+    QTest::newRow("not an address") << "" << "kelvara.example" << "" << "";
 }
 
 void TestOnlineSync::serviceAddress()
@@ -130,12 +146,14 @@ void TestOnlineSync::serviceAddress()
     QFETCH(QString, environment);
     QFETCH(QString, settings);
     QFETCH(QString, baseUrl);
+    QFETCH(QString, host);
 
     const ScopedEnvironment variable("KELVARA_ONLINE_URL", environment);
     const auto services = computer(QStringLiteral("pc"), settings == QLatin1String("-") ? std::nullopt : std::optional(settings));
     const OnlineClient &client = services->onlineClient();
     QCOMPARE(client.isConfigured(), !baseUrl.isEmpty());
     QCOMPARE(client.baseUrl().toString(), baseUrl);
+    QCOMPARE(client.host(), host);
     QCOMPARE(client.userAgent(), QStringLiteral("Kelvara/%1 (%2)").arg(services->appVersion(), platformName()));
 
     // A linked device has an online destination only where there is a service.
@@ -155,7 +173,7 @@ void TestOnlineSync::twoComputersThroughTheService()
 
     const ClaimResult laptopLink = await(laptop->linkOnline(m_fake->addCode(), QStringLiteral("Laptop")));
     QCOMPARE(m_storages[QStringLiteral("laptop")]->secrets.keys(),
-             QStringList{QStringLiteral("kelvara-online/127.0.0.1/") + laptopLink.deviceId});
+             QStringList{QStringLiteral("kelvara-online/127.0.0.1:%1/").arg(m_fake->address().port()) + laptopLink.deviceId});
     QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
     QCOMPARE(m_fake->archive.revision, 1);
     QCOMPARE(m_fake->archive.device, QStringLiteral("Laptop"));
@@ -196,6 +214,37 @@ void TestOnlineSync::twoComputersThroughTheService()
     QCOMPARE(laptop->backend(), nullptr);
     QVERIFY(!m_fake->deviceWithToken(laptopLink.token));
     QVERIFY(m_storages[QStringLiteral("laptop")]->secrets.isEmpty());
+}
+
+void TestOnlineSync::theTokenStaysWithTheServiceThatIssuedIt()
+{
+    auto laptop = computer(QStringLiteral("laptop"), m_fake->address().toString());
+    await(laptop->archive().repository()->addStock("3001", 4, 10, "N", std::nullopt));
+    const ClaimResult link = await(laptop->linkOnline(m_fake->addCode(), QStringLiteral("Laptop")));
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+
+    // The settings now name another service: the device is not linked there, and nothing
+    // carrying the first service's token reaches it.
+    FakeOnlineService other;
+    QVERIFY(other.listen());
+    laptop.reset();
+    laptop = computer(QStringLiteral("laptop"), other.address().toString());
+    const std::optional<QString> refused = test::failureOf(laptop->syncService().sync(laptop->backend()));
+    QVERIFY2(refused && refused->startsWith(QLatin1String("OnlineException(invalidToken")), qPrintable(refused.value_or("none")));
+    QCOMPARE(other.server.requests().size(), 0);
+    // Unlinking tells neither service and forgets the first service's token.
+    await(laptop->unlinkOnline());
+    QCOMPARE(other.server.requests().size(), 0);
+    QVERIFY(m_fake->deviceWithToken(link.token));
+    QVERIFY(m_storages[QStringLiteral("laptop")]->secrets.isEmpty());
+
+    // Linked again there, it syncs with it.
+    await(laptop->linkOnline(other.addCode(), QStringLiteral("Laptop")));
+    QCOMPARE(laptop->syncStateStore().value().onlineHost, std::optional(laptop->onlineClient().host()));
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+    QCOMPARE(other.archive.revision, 1);
+    for (const test::RecordedRequest &request : other.server.requests())
+        QVERIFY(request.header("Authorization") != "Bearer " + link.token.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestOnlineSync)

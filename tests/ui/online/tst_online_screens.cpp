@@ -80,6 +80,7 @@ private Q_SLOTS:
     void linkDialogTypesAndValidates();
     void linkDialogShowsTheServiceError();
     void linkingShowsTheAccountAndSyncs();
+    void anotherServiceAsksToLinkAgain();
     void pairingCountsDownAndExpires();
     void pairingFailureOffersANewCode();
     void devicesPageListsAndRevokes();
@@ -252,6 +253,31 @@ void TestOnlineScreens::linkingShowsTheAccountAndSyncs()
     for (const test::RecordedRequest &request : m_fake->server.requests())
         askedArchive = askedArchive || request.path == test::FakeOnlineService::path(QStringLiteral("/archive"));
     QVERIFY(askedArchive);
+}
+
+void TestOnlineScreens::anotherServiceAsksToLinkAgain()
+{
+    Computer pc(m_fake->address());
+    const sync::ClaimResult link = await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    test::FakeOnlineService other;
+    QVERIFY(other.listen());
+    test::writeFile(pc.dir.filePath(QStringLiteral("preferences.json")),
+                    QStringLiteral(R"({"onlineServiceUrl":"%1","languageCode":"en"})").arg(other.address().toString()).toUtf8());
+    pc.restart();
+
+    // The device counts as unlinked there: the first run says so, sending nothing...
+    QCOMPARE(await(routes::runSync(pc.screen, *pc.providers, routes::SyncMode::automatic)).status,
+             sync::SyncRunStatus::notConfigured);
+    QCOMPARE(pc.message(), QStringLiteral("This device is no longer activated: enter a new code."));
+    QCOMPARE(pc.store().value().onlineDeviceId, std::nullopt);
+    QCOMPARE(other.server.requests().size(), 0);
+    QVERIFY(m_fake->deviceWithToken(link.token));
+    // ...and the next one asks for a code.
+    QFuture<sync::SyncRun> run = routes::runSync(pc.screen, *pc.providers, routes::SyncMode::user);
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QCOMPARE(await(run).status, sync::SyncRunStatus::notConfigured);
 }
 
 void TestOnlineScreens::pairingCountsDownAndExpires()
