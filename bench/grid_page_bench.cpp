@@ -20,9 +20,9 @@
 #include "support/fixed_random.h"
 #include "support/test_support.h"
 #include "ui/grid/grid_area.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_view.h"
+#include "ui/shared/segmented_switch.h"
 
 using namespace kelvara;
 using namespace kelvara::archive;

@@ -24,3 +24,37 @@ refuse("\\.onFailed\\(" "QFuture::onFailed crashes in Qt 6.4 once the future it 
 # the UI thread attaches while it finishes: the program runs such work through runInPool.
 file(GLOB_RECURSE program_sources "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h")
 refuse("QtConcurrent::run\\(" "A QtConcurrent future finishes off the UI thread, where Qt 6.4 may run a continuation attached meanwhile twice; use runInPool() of app/app_thread_future.h in" ${program_sources})
+
+# Screens reach each other only through ui/routes.h, and what several of them use lives in
+# ui/shared: a folder of app/ui includes from its own folder, the folders every screen uses and
+# the parts that are its own (the home page's destinations, the inventory's lots, the places
+# page's map).
+set(ui_common shared theme undo occupancy actions)
+set(ui_reach_shared theme)
+set(ui_reach_theme "")
+set(ui_reach_home ${ui_common} inventory locations overview sets settings)
+set(ui_reach_inventory ${ui_common} lots)
+set(ui_reach_locations ${ui_common} location_scene)
+file(GLOB ui_entries RELATIVE "${SOURCE_DIR}/app/ui" "${SOURCE_DIR}/app/ui/*")
+set(ui_folders "")
+foreach(entry IN LISTS ui_entries)
+  if(IS_DIRECTORY "${SOURCE_DIR}/app/ui/${entry}")
+    list(APPEND ui_folders ${entry})
+  endif()
+endforeach()
+foreach(folder IN LISTS ui_folders)
+  if(DEFINED ui_reach_${folder})
+    set(reach ${ui_reach_${folder}})
+  else()
+    set(reach ${ui_common})
+  endif()
+  set(others ${ui_folders})
+  list(REMOVE_ITEM others ${folder} ${reach})
+  if(others)
+    string(JOIN "|" alternatives ${others})
+    file(GLOB_RECURSE folder_sources "${SOURCE_DIR}/app/ui/${folder}/*.cpp" "${SOURCE_DIR}/app/ui/${folder}/*.h")
+    refuse("#include \"ui/(${alternatives})/"
+      "app/ui/${folder} opens other screens through ui/routes.h and takes what several screens use from ui/shared, not from another screen's folder"
+      ${folder_sources})
+  endif()
+endforeach()

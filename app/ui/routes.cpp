@@ -6,11 +6,10 @@
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/color_wheel/color_wheel.h"
 #include "ui/actions/sync_action.h"
+#include "ui/color_wheel/color_wheel.h"
 #include "ui/exchange/exchange_actions.h"
 #include "ui/grid/grid_page.h"
-#include "ui/grid/grid_place.h"
 #include "ui/inventory/inventory_page.h"
 #include "ui/labels_page/labels_page.h"
 #include "ui/locations/location_editor_dialog.h"
@@ -25,6 +24,7 @@
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
 #include "ui/sets/set_detail_page.h"
+#include "ui/shared/grid_place.h"
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
@@ -94,7 +94,7 @@ void openGrid(QWidget *context, Providers &providers, const QString &placeId, co
 void openLocationView(QWidget *context, Providers &providers, const QString &placeId)
 {
     const auto open = [context, &providers, placeId](const archive::LocationTree &tree) {
-        if (const std::optional<grid::GridPlace> cell = grid::gridPlaceOf(tree, placeId))
+        if (const std::optional<GridPlace> cell = gridPlaceOf(tree, placeId))
             openGrid(context, providers, cell->gridId, cell->cellId);
         else
             openInventory(context, providers, placeId);

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "ui/grid/grid_controls.h"
 #include "ui/icons.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/control_painting.h"
 #include "ui/theme/palette_table.h"
 #include "ui/theme/theme_widgets.h"
@@ -72,7 +72,7 @@ QWidget *makeControl(Control control)
         return button;
     }
     case Control::selectedSegment: {
-        auto *segments = new grid::SegmentedSwitch;
+        auto *segments = new SegmentedSwitch;
         segments->setIconSegments({QStringLiteral("list"), QStringLiteral("dashboard")}, {QString(), QString()});
         segments->setSelected(0);
         return segments;

@@ -12,8 +12,8 @@
 #include "support/test_support.h"
 #include "ui/color_wheel/color_wheel.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/segmented_switch.h"
 
 namespace kelvara::tools {
 
@@ -42,7 +42,7 @@ const ScreenPageGroup pages({
     {QStringLiteral("color-wheel-all"),
      [](ScreenContext &c) {
          openChooser(c, [](ColorWheelSheet &sheet) {
-             ui::grid::SegmentedSwitch *parts = sheet.partSwitch();
+             ui::SegmentedSwitch *parts = sheet.partSwitch();
              QTest::mouseClick(parts, Qt::LeftButton, {}, parts->segmentCenter(1));
          });
      }},

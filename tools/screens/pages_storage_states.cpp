@@ -12,7 +12,6 @@
 #include "providers.h"
 #include "screen_pages.h"
 #include "ui/grid/grid_area.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_page.h"
 #include "ui/grid/grid_view.h"
 #include "ui/home/home_page.h"
@@ -27,6 +26,7 @@
 #include "ui/routes.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/segmented_switch.h"
 
 namespace kelvara::tools {
 
@@ -74,7 +74,7 @@ GridPage &partsCabinet(ScreenContext &c, bool design)
         qFatal("the parts cabinet's grid did not open");
     waitUntil([page] { return !page->isLoading() && page->gridView()->isVisible(); }, "the parts cabinet's grid");
     if (design) {
-        ui::grid::SegmentedSwitch *modes = page->modeSwitch();
+        ui::SegmentedSwitch *modes = page->modeSwitch();
         QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentCenter(1));
         waitUntil([page] { return page->gridView()->area()->mode() == ui::grid::GridMode::design; }, "design mode");
     }
@@ -94,7 +94,7 @@ void selectCells(GridArea *area, QPoint from, QPoint to)
 const ScreenPageGroup pages({
     {QStringLiteral("locations-map"),
      [](ScreenContext &c) {
-         ui::grid::SegmentedSwitch *views = placesPage(c).viewSwitch();
+         ui::SegmentedSwitch *views = placesPage(c).viewSwitch();
          QTest::mouseClick(views, Qt::LeftButton, {}, views->segmentCenter(1));
      }},
     {QStringLiteral("locations-compact"), [](ScreenContext &c) { placesPage(c); }, QSize(900, 450)},

@@ -10,7 +10,6 @@
 #include "l10n/app_localizations.h"
 #include "ui/color_wheel/color_dial.h"
 #include "ui/color_wheel/color_wheel.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/icons.h"
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/color_dot.h"
@@ -18,6 +17,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -141,13 +141,13 @@ ColorWheelSheet::ColorWheelSheet(const QList<catalog::CatalogColor> &colors, con
 
     auto *partLayout = new QHBoxLayout;
     partLayout->setContentsMargins(0, kBlockGap, 0, 0);
-    m_partSwitch = new grid::SegmentedSwitch;
+    m_partSwitch = new SegmentedSwitch;
     partLayout->addWidget(m_partSwitch);
     partLayout->addStretch(1);
     m_partBlock = new QWidget;
     m_partBlock->setLayout(partLayout);
     controls->addWidget(m_partBlock);
-    connect(m_partSwitch, &grid::SegmentedSwitch::chosen, this, [this](int index) {
+    connect(m_partSwitch, &SegmentedSwitch::chosen, this, [this](int index) {
         m_model.setOnlyPart(index == 0);
         refresh();
     });

@@ -22,9 +22,7 @@ class AppLocalizations;
 namespace kelvara::ui {
 class ChipStrip;
 class InputField;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::color_wheel {
@@ -51,7 +49,7 @@ public:
     // The controls, for tests and screens.
     QLineEdit *filterEdit() const { return m_filter; }
     QToolButton *clearButton() const { return m_clear; }
-    grid::SegmentedSwitch *partSwitch() const { return m_partSwitch; }
+    SegmentedSwitch *partSwitch() const { return m_partSwitch; }
     QLabel *recentLabel() const { return m_recentLabel; }
     ChipStrip *chipStrip() const { return m_chips; }
     QList<QPushButton *> chips() const { return m_chipButtons; }
@@ -86,7 +84,7 @@ private:
     InputField *m_filterField;
     QToolButton *m_clear;
     QWidget *m_partBlock;
-    grid::SegmentedSwitch *m_partSwitch;
+    SegmentedSwitch *m_partSwitch;
     QWidget *m_chipsBlock;
     QLabel *m_recentLabel;
     ChipStrip *m_chips;

@@ -10,11 +10,11 @@
 #include "data/exchange/location_matcher.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::exchange {
@@ -103,10 +103,10 @@ QWidget *ImportDialog::makeDestination()
     QVBoxLayout *layout = column(m_destinationBlock, 8);
     m_destinationLabel = createLabel(TextRole::labelLarge, ColorRole::onSurfaceVariant, m_destinationBlock);
     layout->addWidget(m_destinationLabel);
-    m_destination = new grid::SegmentedSwitch(m_destinationBlock);
+    m_destination = new SegmentedSwitch(m_destinationBlock);
     m_destination->setSelected(m_preview.toWanted ? wanted : inventory);
     layout->addWidget(m_destination, 0, Qt::AlignLeft);
-    connect(m_destination, &grid::SegmentedSwitch::chosen, this,
+    connect(m_destination, &SegmentedSwitch::chosen, this,
             [this](int index) { setToWanted(index == wanted); });
     return m_destinationBlock;
 }
@@ -145,7 +145,7 @@ QWidget *ImportDialog::makeInventoryChoices()
         QVBoxLayout *condition = column(m_conditionBlock, 8);
         m_conditionLabel = createLabel(TextRole::labelLarge, ColorRole::onSurfaceVariant, m_conditionBlock);
         condition->addWidget(m_conditionLabel);
-        m_condition = new grid::SegmentedSwitch(m_conditionBlock);
+        m_condition = new SegmentedSwitch(m_conditionBlock);
         m_condition->setSelected(conditionNew);
         condition->addWidget(m_condition, 0, Qt::AlignLeft);
         layout->addWidget(m_conditionBlock);

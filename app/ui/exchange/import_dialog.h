@@ -24,9 +24,7 @@ class AppLocalizations;
 
 namespace kelvara::ui {
 class LocationDropdown;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::exchange {
@@ -72,11 +70,11 @@ public:
     // The controls, for tests and screens.
     QLabel *summaryLabel() const { return m_summary; }
     QStringList noticeTexts() const;
-    grid::SegmentedSwitch *destinationSwitch() const { return m_destination; }
+    SegmentedSwitch *destinationSwitch() const { return m_destination; }
     QCheckBox *fileLocationsBox() const { return m_useFileLocations; }
     QLabel *fileLocationsLine() const { return m_fileLocationsLine; }
     LocationDropdown *placeField() const { return m_place; }
-    grid::SegmentedSwitch *conditionSwitch() const { return m_condition; }
+    SegmentedSwitch *conditionSwitch() const { return m_condition; }
     QPushButton *importButton() const { return m_import; }
 
 protected:
@@ -97,7 +95,7 @@ private:
     QLabel *m_summary;
     QList<QLabel *> m_notices;
     QWidget *m_destinationBlock = nullptr;
-    grid::SegmentedSwitch *m_destination = nullptr;
+    SegmentedSwitch *m_destination = nullptr;
     QLabel *m_destinationLabel = nullptr;
     QWidget *m_inventoryBlock = nullptr;
     QWidget *m_fileLocations = nullptr;
@@ -107,7 +105,7 @@ private:
     LocationDropdown *m_place = nullptr;
     QWidget *m_conditionBlock = nullptr;
     QLabel *m_conditionLabel = nullptr;
-    grid::SegmentedSwitch *m_condition = nullptr;
+    SegmentedSwitch *m_condition = nullptr;
     QPushButton *m_import;
 };
 

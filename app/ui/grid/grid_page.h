@@ -26,11 +26,14 @@ class EmptyState;
 class TopBar;
 }
 
+namespace kelvara::ui {
+class SegmentedSwitch;
+}
+
 namespace kelvara::ui::grid {
 
 class GridSetup;
 class GridView;
-class SegmentedSwitch;
 
 // The page of one container divided into a grid of cells: its child places in their cells with
 // what they hold and how full they are. In use mode a tap opens a place and a long press adds

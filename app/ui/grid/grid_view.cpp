@@ -13,6 +13,7 @@
 #include "ui/shared/language.h"
 #include "ui/shared/location_kinds.h"
 #include "ui/shared/location_path.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::grid {

@@ -18,9 +18,12 @@ namespace kelvara::ui {
 class LocationPath;
 }
 
+namespace kelvara::ui {
+class SegmentedSwitch;
+}
+
 namespace kelvara::ui::grid {
 
-class SegmentedSwitch;
 class Stepper;
 
 // The body of the grid page of a place with a grid, top to bottom: on narrow windows the path

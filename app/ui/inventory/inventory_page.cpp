@@ -11,7 +11,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
-#include "ui/grid/grid_place.h"
 #include "ui/icons.h"
 #include "ui/inventory/filter_chip.h"
 #include "ui/inventory/filter_pickers.h"
@@ -22,6 +21,7 @@
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/filters_toggle.h"
+#include "ui/shared/grid_place.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/menu_item.h"
@@ -113,7 +113,7 @@ InventoryPage::InventoryPage(Providers &providers, const std::optional<QString> 
         connect(m_gridButton, &QToolButton::clicked, this, [this] {
             if (!m_tree)
                 return;
-            if (const std::optional<grid::GridPlace> cell = grid::gridPlaceOf(*m_tree, *m_locationId))
+            if (const std::optional<GridPlace> cell = gridPlaceOf(*m_tree, *m_locationId))
                 routes::openGrid(this, m_providers, cell->gridId, cell->cellId);
         });
     }
@@ -431,7 +431,7 @@ void InventoryPage::refreshFrame()
     const archive::Location *place = m_tree ? (*m_tree)[m_locationId] : nullptr;
     m_bar->setTitle(m_tree ? m_tree->pathOf(*m_locationId) : QString());
     m_editButton->setVisible(place != nullptr);
-    m_gridButton->setVisible(m_tree && grid::gridPlaceOf(*m_tree, *m_locationId).has_value());
+    m_gridButton->setVisible(m_tree && gridPlaceOf(*m_tree, *m_locationId).has_value());
 }
 
 void InventoryPage::refreshFiltersRow(const archive::LocationTree &tree)

@@ -10,7 +10,6 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/labels_page/labels_rules.h"
 #include "ui/shared/character_filter.h"
 #include "ui/shared/chooser_combo.h"
@@ -18,6 +17,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_kinds.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/switch_tile.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -128,11 +128,11 @@ CustomLayoutFields::CustomLayoutFields(const LabelLayout &layout, QWidget *paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!layout.isRoll()) {
-        m_page = new grid::SegmentedSwitch(this);
+        m_page = new SegmentedSwitch(this);
         m_page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_page->setSelected(layout.isLetter() ? 1 : 0);
         column->addWidget(m_page);
-        connect(m_page, &grid::SegmentedSwitch::chosen, this,
+        connect(m_page, &SegmentedSwitch::chosen, this,
                 [this](int index) { change(withPage(m_layout, index == 1)); });
     }
     const QList<MeasureField> fields = measureFields(layout);
@@ -190,7 +190,7 @@ LayoutPicker::LayoutPicker(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_medium = new grid::SegmentedSwitch(this);
+    m_medium = new SegmentedSwitch(this);
     m_medium->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_medium);
 
@@ -206,7 +206,7 @@ LayoutPicker::LayoutPicker(QWidget *parent)
     field->setDense(true);
     column->addWidget(field);
 
-    connect(m_medium, &grid::SegmentedSwitch::chosen, this, [this](int index) {
+    connect(m_medium, &SegmentedSwitch::chosen, this, [this](int index) {
         // The first stock of the medium, whatever was chosen before.
         const QString id = index == 1 ? labels::LabelLayouts::rolls().first().id()
                                       : labels::LabelLayouts::sheets().first().id();
@@ -267,10 +267,10 @@ LabelOptions::LabelOptions(QWidget *parent)
     column->addWidget(m_summary);
 
     column->addSpacing(16);
-    m_scope = new grid::SegmentedSwitch(body);
+    m_scope = new SegmentedSwitch(body);
     m_scope->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_scope);
-    connect(m_scope, &grid::SegmentedSwitch::chosen, this, [this](int index) { Q_EMIT subtreeChosen(index == 1); });
+    connect(m_scope, &SegmentedSwitch::chosen, this, [this](int index) { Q_EMIT subtreeChosen(index == 1); });
 
     m_kindsHeading = heading(body);
     m_kindsHeading->setContentsMargins(0, 16, 0, 8);

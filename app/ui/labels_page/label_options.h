@@ -23,9 +23,7 @@ class QVBoxLayout;
 namespace kelvara::ui {
 class ChooserCombo;
 class SwitchTile;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::labels_page {
@@ -65,7 +63,7 @@ public:
     void setLayout(const labels::LabelLayout &layout);
     const labels::LabelLayout &layout() const { return m_layout; }
 
-    grid::SegmentedSwitch *pageSwitch() const { return m_page; }
+    SegmentedSwitch *pageSwitch() const { return m_page; }
     // The field of a measure by its tag ("w", "cols", "gy").
     NumberField *field(const QString &tag) const { return m_fields.value(tag); }
     QLabel *errorLabel() const { return m_error; }
@@ -77,7 +75,7 @@ private:
     void change(const labels::LabelLayout &layout);
 
     labels::LabelLayout m_layout;
-    grid::SegmentedSwitch *m_page = nullptr;
+    SegmentedSwitch *m_page = nullptr;
     QHash<QString, NumberField *> m_fields;
     QLabel *m_error;
 };
@@ -91,7 +89,7 @@ public:
 
     void setSettings(const labels::LabelSettings &settings);
 
-    grid::SegmentedSwitch *mediumSwitch() const { return m_medium; }
+    SegmentedSwitch *mediumSwitch() const { return m_medium; }
     ChooserCombo *comboBox() const { return m_combo; }
 
 Q_SIGNALS:
@@ -101,7 +99,7 @@ private:
     void fill();
 
     labels::LabelSettings m_settings;
-    grid::SegmentedSwitch *m_medium;
+    SegmentedSwitch *m_medium;
     ChooserCombo *m_combo;
     bool m_filling = false;
 };
@@ -133,7 +131,7 @@ public:
 
     // The parts, for tests and screens.
     QLabel *summaryLabel() const { return m_summary; }
-    grid::SegmentedSwitch *scopeSwitch() const { return m_scope; }
+    SegmentedSwitch *scopeSwitch() const { return m_scope; }
     QList<QPushButton *> kindChips() const { return m_chips; }
     LayoutPicker *layoutPicker() const { return m_picker; }
     CustomLayoutFields *customFields() const { return m_custom; }
@@ -160,7 +158,7 @@ private:
 
     OptionsState m_state;
     QLabel *m_summary;
-    grid::SegmentedSwitch *m_scope;
+    SegmentedSwitch *m_scope;
     QLabel *m_kindsHeading;
     QWidget *m_kindsBox;
     QList<QPushButton *> m_chips;

@@ -15,8 +15,6 @@
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
-#include "ui/grid/grid_place.h"
 #include "ui/location_scene/location_scene.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_row_drag.h"
@@ -26,11 +24,13 @@
 #include "ui/locations/side_panel.h"
 #include "ui/locations/tree_row.h"
 #include "ui/routes.h"
+#include "ui/shared/chip_strip.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/filters_toggle.h"
-#include "ui/shared/chip_strip.h"
+#include "ui/shared/grid_place.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::locations {
@@ -123,7 +123,7 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
         // The container whose grid holds the place (or an ancestor), that cell highlighted; else
         // the place's own grid.
         const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
-        if (const std::optional<grid::GridPlace> cell = tree ? grid::gridPlaceOf(*tree, place.id) : std::nullopt)
+        if (const std::optional<GridPlace> cell = tree ? gridPlaceOf(*tree, place.id) : std::nullopt)
             routes::openGrid(this, m_providers, cell->gridId, cell->cellId);
         else
             openGridPage(place);
@@ -298,7 +298,7 @@ void LocationsPage::relayout()
         m_panel->setFixedWidth(int(std::lround(*layout.panelWidth)));
         // The panel shows the place at once, not only after the next rebuild.
         const archive::Location &place = *(*tree)[*m_selectedId];
-        const bool inGrid = grid::gridPlaceOf(*tree, place.id).has_value();
+        const bool inGrid = gridPlaceOf(*tree, place.id).has_value();
         m_panel->setPlace(place, tree->pathOf(place.id), place.gridRows.has_value() || inGrid);
         // Each place gets an inventory of its own: a fresh search, sort, filters and selection.
         if (!m_panel->body() || m_panel->bodyPlaceId() != place.id)

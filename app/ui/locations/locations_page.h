@@ -35,9 +35,7 @@ class FiltersToggle;
 class InputField;
 class LocationScene;
 class PageBody;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::locations {
@@ -94,7 +92,7 @@ public:
     ChipStrip *chips() const { return m_chips; }
     QWidget *searchLine() const { return m_searchLine; }
     // The view switch and the compact actions shown now (the toolbar's or the search line's).
-    grid::SegmentedSwitch *viewSwitch() const;
+    SegmentedSwitch *viewSwitch() const;
     QToolButton *howItWorksButton() const;
     QToolButton *labelsButton() const;
     QAbstractButton *newPlaceButton() const;
@@ -145,7 +143,7 @@ private:
     void placeRootTarget();
     void buildHeader();
     QWidget *makeCompactActions(QList<QToolButton *> &buttons);
-    grid::SegmentedSwitch *makeViewSwitch();
+    SegmentedSwitch *makeViewSwitch();
     void applyTexts();
 
     // Rebuilds once the events now queued have run: a burst of changes makes one rebuild.
@@ -200,14 +198,14 @@ private:
     QWidget *m_toolbarFull = nullptr;
     QWidget *m_toolbarCompact = nullptr;
     QLabel *m_hint = nullptr;
-    grid::SegmentedSwitch *m_toolbarSwitch = nullptr;
-    grid::SegmentedSwitch *m_compactToolbarSwitch = nullptr;
+    SegmentedSwitch *m_toolbarSwitch = nullptr;
+    SegmentedSwitch *m_compactToolbarSwitch = nullptr;
     QToolButton *m_toolbarLabels = nullptr;
     QPushButton *m_toolbarNew = nullptr;
     QList<QToolButton *> m_toolbarCompactActions;
 
     QWidget *m_searchLine = nullptr;
-    grid::SegmentedSwitch *m_searchSwitch = nullptr;
+    SegmentedSwitch *m_searchSwitch = nullptr;
     QWidget *m_searchSwitchGap = nullptr;
     InputField *m_searchField = nullptr;
     QLineEdit *m_search = nullptr;

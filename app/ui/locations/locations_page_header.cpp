@@ -8,8 +8,8 @@
 #include <QToolButton>
 
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_tiles.h"
 #include "ui/locations/locations_page.h"
@@ -20,7 +20,7 @@
 #include "ui/shared/location_kinds.h"
 #include "ui/shared/menu_item.h"
 #include "ui/shared/message_area.h"
-#include "l10n/localization_scope.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::locations {
@@ -53,11 +53,11 @@ QWidget *box(QLayout *layout)
 
 } // namespace
 
-grid::SegmentedSwitch *LocationsPage::makeViewSwitch()
+SegmentedSwitch *LocationsPage::makeViewSwitch()
 {
-    auto *viewSwitch = new grid::SegmentedSwitch;
+    auto *viewSwitch = new SegmentedSwitch;
     viewSwitch->setFixedWidth(int(viewSwitchWidth));
-    connect(viewSwitch, &grid::SegmentedSwitch::chosen, this, [this](int index) { setMapView(index == 1); });
+    connect(viewSwitch, &SegmentedSwitch::chosen, this, [this](int index) { setMapView(index == 1); });
     return viewSwitch;
 }
 
@@ -195,7 +195,7 @@ void LocationsPage::applyTexts()
     const l10n::AppLocalizations &l = scope->localizations();
     m_hint->setText(isMapView() ? l.locationsSceneHint() : l.locationsListHint());
     const QStringList tips{l.locationsViewList(), l.locationsViewMap()};
-    for (grid::SegmentedSwitch *viewSwitch : {m_toolbarSwitch, m_compactToolbarSwitch, m_searchSwitch}) {
+    for (SegmentedSwitch *viewSwitch : {m_toolbarSwitch, m_compactToolbarSwitch, m_searchSwitch}) {
         viewSwitch->setIconSegments({QStringLiteral("list"), QStringLiteral("dashboard")}, tips);
         viewSwitch->setSelected(isMapView() ? 1 : 0);
     }
@@ -214,7 +214,7 @@ void LocationsPage::applyTexts()
     m_collapseAll->setToolTip(l.collapseAll());
 }
 
-grid::SegmentedSwitch *LocationsPage::viewSwitch() const
+SegmentedSwitch *LocationsPage::viewSwitch() const
 {
     if (m_layout.compactHeader)
         return m_searchSwitch;

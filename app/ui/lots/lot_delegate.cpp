@@ -14,6 +14,7 @@
 #include "ui/shared/painted_rows.h"
 #include "ui/shared/part_image.h"
 #include "ui/shared/part_pictures.h"
+#include "ui/shared/part_tile_geometry.h"
 #include "ui/theme/theme.h"
 
 namespace kelvara::ui::lots {
@@ -50,7 +51,7 @@ QSize LotDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) c
 {
     if (m_view->layoutKind() == LotLayout::grid)
         return gridCellSize(m_view->viewport()->width());
-    return {qMax(1, m_view->viewport()->width()), tileHeight};
+    return {qMax(1, m_view->viewport()->width()), partTileHeight};
 }
 
 void LotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -80,8 +81,9 @@ void LotDelegate::paintTile(QPainter &painter, const QStyleOptionViewItem &optio
     const bool focused = m_view->showsFocus() && m_view->currentIndex().row() == row;
     drawRowStateLayer(painter, option, rect, 0, focused, theme);
     if (row + 1 < model.rowCount()) {
-        painter.fillRect(QRectF(rect.left() + tileDividerStart, rect.bottom() - 1, rect.width() - tileDividerStart, 1),
-                         theme.divider());
+        painter.fillRect(
+            QRectF(rect.left() + partTileDividerStart, rect.bottom() - 1, rect.width() - partTileDividerStart, 1),
+            theme.divider());
     }
 
     const QFont titleFont = theme.text.font(TextRole::bodyLarge);
@@ -92,15 +94,17 @@ void LotDelegate::paintTile(QPainter &painter, const QStyleOptionViewItem &optio
     double trailingWidth = QFontMetricsF(quantityFont).horizontalAdvance(quantity);
     if (used)
         trailingWidth = qMax(trailingWidth, QFontMetricsF(usedFont).horizontalAdvance(m_view->usedText()));
-    const TileGeometry g = tileGeometry(rect, selectionMode, tickBoxSize(m_view), theme.text.style(TextRole::bodyLarge).lineHeight,
-                                        theme.text.style(TextRole::bodyMedium).lineHeight, qCeil(trailingWidth));
+    const PartTileGeometry g =
+        partTileGeometry(rect, selectionMode, tickBoxSize(m_view), theme.text.style(TextRole::bodyLarge).lineHeight,
+                         theme.text.style(TextRole::bodyMedium).lineHeight, qCeil(trailingWidth));
 
     if (selectionMode)
         drawTickBox(painter, m_view, g.tick, selected);
     const std::optional<QColor> strip = stripOf(lot);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap picture =
-        m_pictures->picture(lot.imageUrl(), PartImageGeometry::of(tilePictureSize, strip.has_value()).picture.size(), ratio);
+        m_pictures->picture(lot.imageUrl(), PartImageGeometry::of(partTilePictureSize, strip.has_value()).picture.size(),
+                            ratio);
     paintPartImage(painter, g.picture, picture, strip);
 
     const QColor secondary = theme.colors.onSurfaceVariant();

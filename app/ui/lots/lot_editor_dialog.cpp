@@ -8,7 +8,6 @@
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/routes.h"
 #include "ui/shared/input_field.h"
@@ -18,6 +17,7 @@
 #include "ui/shared/part_header.h"
 #include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::lots {

@@ -23,9 +23,7 @@ namespace kelvara::ui {
 class InputField;
 class LocationDropdown;
 class QuantityField;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::lots {
@@ -59,7 +57,7 @@ public:
 
     // The controls, for tests and screens.
     QuantityField *quantityField() const { return m_quantity; }
-    grid::SegmentedSwitch *conditionSwitch() const { return m_condition; }
+    SegmentedSwitch *conditionSwitch() const { return m_condition; }
     // Null while the place tree loads.
     LocationDropdown *locationField() const { return m_location; }
     QPlainTextEdit *notesEdit() const { return m_notes; }
@@ -78,7 +76,7 @@ private:
     bool m_busy = false;
     QVBoxLayout *m_column;
     QuantityField *m_quantity;
-    grid::SegmentedSwitch *m_condition;
+    SegmentedSwitch *m_condition;
     LocationDropdown *m_location = nullptr;
     QPlainTextEdit *m_notes;
     InputField *m_notesField;

@@ -4,40 +4,6 @@
 
 namespace kelvara::ui::lots {
 
-namespace {
-
-constexpr double tileStart = 16;
-constexpr double tileEnd = 24;
-constexpr double tickColumn = 24;
-constexpr double tickGap = 12;
-constexpr double pictureGap = 16;
-constexpr double trailingGap = 16;
-
-} // namespace
-
-TileGeometry tileGeometry(const QRectF &rect, bool selectionMode, double tickSize, double titleLine, double line,
-                          double trailingWidth, int linesBelow)
-{
-    TileGeometry g;
-    double x = rect.left() + tileStart;
-    const double middle = rect.center().y();
-    if (selectionMode) {
-        g.tick = QRectF(x + (tickColumn - tickSize) / 2, middle - tickSize / 2, tickSize, tickSize);
-        x += tickColumn + tickGap;
-    }
-    g.picture = QRectF(x, middle - tilePictureSize / 2, tilePictureSize, tilePictureSize);
-    x += tilePictureSize + pictureGap;
-    const double end = rect.right() - tileEnd;
-    g.trailing = QRectF(end - trailingWidth, rect.top(), trailingWidth, rect.height());
-    const double textEnd = std::max(x, g.trailing.left() - trailingGap);
-    const double textHeight = titleLine + linesBelow * line;
-    g.text = QRectF(x, middle - textHeight / 2, textEnd - x, textHeight);
-    g.title = QRectF(x, g.text.top(), g.text.width(), titleLine);
-    g.colorLine = QRectF(x, g.title.bottom(), g.text.width(), line);
-    g.placeLine = QRectF(x, g.colorLine.bottom(), g.text.width(), line);
-    return g;
-}
-
 int gridColumns(int width)
 {
     const int cell = maxCardWidth + gridGap;

@@ -3,40 +3,9 @@
 #include <QRectF>
 #include <QSize>
 
-// Where the parts of a lot's tile (list) and card (grid) go, in logical pixels: plain geometry,
-// so that the painting code only draws.
+// Where the parts of a lot's card (grid view) go, in logical pixels: plain geometry, so that the
+// painting code only draws. The list's tiles are ui/shared/part_tile_geometry.h.
 namespace kelvara::ui::lots {
-
-// --- the list ---
-
-inline constexpr int tileHeight = 88;
-inline constexpr double tilePictureSize = 52;
-// The dividers between tiles start this far from the left edge.
-inline constexpr int tileDividerStart = 80;
-// Empty room below the last row, clear of the floating add button.
-inline constexpr int listEndSpace = 96;
-
-struct TileGeometry
-{
-    // Empty outside selection mode.
-    QRectF tick;
-    QRectF picture;
-    // The three lines of text: name, colour and part number, place.
-    QRectF text;
-    QRectF title;
-    QRectF colorLine;
-    QRectF placeLine;
-    // The quantity, and "Used" below it, aligned to the end.
-    QRectF trailing;
-};
-
-// `titleLine` and `line`: the heights of the title line and of each line below it. `trailingWidth`:
-// the wider of the quantity and "Used". `linesBelow`: 2, or 1 for a tile without its last line
-// (the wanted list's), whose text is then centred as two lines.
-TileGeometry tileGeometry(const QRectF &rect, bool selectionMode, double tickSize, double titleLine, double line,
-                          double trailingWidth, int linesBelow = 2);
-
-// --- the grid ---
 
 inline constexpr int gridGap = 12;
 inline constexpr int maxCardWidth = 200;

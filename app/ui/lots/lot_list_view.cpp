@@ -7,11 +7,12 @@
 #include "ui/lots/lot_geometry.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
+#include "ui/shared/part_tile_geometry.h"
 
 namespace kelvara::ui::lots {
 
 LotListView::LotListView(QWidget *parent)
-    : TapListView(listEndSpace, parent)
+    : TapListView(partListEndSpace, parent)
     , m_model(new LotListModel(this))
 {
     setModel(m_model);

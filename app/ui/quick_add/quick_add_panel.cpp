@@ -17,7 +17,6 @@
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/actions/catalog_update.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/icons.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/routes.h"
@@ -32,6 +31,8 @@
 #include "ui/shared/navigator.h"
 #include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/recent_colors.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -247,7 +248,7 @@ QWidget *QuickAddPanel::buildQuantitySection()
 
     connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, &QuickAddPanel::refresh);
     connect(m_quantity, &QuantityField::submitted, this, [this] { add(true); });
-    connect(m_conditionSwitch, &grid::SegmentedSwitch::chosen, this, [this](int index) {
+    connect(m_conditionSwitch, &SegmentedSwitch::chosen, this, [this](int index) {
         m_condition = conditionCodes(m_options.wanted).value(index, m_condition);
         refresh();
     });

@@ -35,9 +35,7 @@ class EmptyState;
 class ListTile;
 class LocationDropdown;
 class QuantityField;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::quick_add {
@@ -97,7 +95,7 @@ public:
     ListTile *colorRow() const { return m_colorRow; }
     QPushButton *colorButton() const { return m_colorButton; }
     QuantityField *quantityField() const { return m_quantity; }
-    grid::SegmentedSwitch *conditionSwitch() const { return m_conditionSwitch; }
+    SegmentedSwitch *conditionSwitch() const { return m_conditionSwitch; }
     // Null until the place tree has loaded, and in wanted mode.
     LocationDropdown *locationDropdown() const { return m_dropdown; }
     QWidget *suggestionNote() const { return m_suggestionNote; }
@@ -174,7 +172,7 @@ private:
     ColorDot *m_colorDot;
     QPushButton *m_colorButton;
     QuantityField *m_quantity;
-    grid::SegmentedSwitch *m_conditionSwitch;
+    SegmentedSwitch *m_conditionSwitch;
     QWidget *m_placeBox;
     LocationDropdown *m_dropdown = nullptr;
     QWidget *m_suggestionNote;

@@ -122,15 +122,6 @@ bool canAdd(bool busy, bool hasPart, bool hasColor, const QString &quantityText)
     return !busy && hasPart && hasColor && typedQuantity(quantityText).has_value();
 }
 
-QList<int> recentAfterAdd(const QList<int> &recent, int colorId)
-{
-    QList<int> next{colorId};
-    for (int id : recent)
-        if (id != colorId)
-            next.append(id);
-    return next;
-}
-
 QString doneMessage(const l10n::AppLocalizations &l, bool wanted, int quantity, const QString &partName,
                     const QString &colorName, const QString &placePath)
 {

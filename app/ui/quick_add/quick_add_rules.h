@@ -86,10 +86,6 @@ std::optional<QString> shownPlace(const std::optional<QString> &placeId, const a
 // Whether the add buttons work: no write running, a part and a colour chosen, a typed quantity.
 bool canAdd(bool busy, bool hasPart, bool hasColor, const QString &quantityText);
 
-// The colours used lately after an add in `colorId`: that colour first, then the others in
-// their order.
-QList<int> recentAfterAdd(const QList<int> &recent, int colorId);
-
 // The done line of an add that keeps the panel open. `colorName` is empty for a colour the
 // catalogue does not know; `placePath` is ignored in wanted mode and empty for no place.
 QString doneMessage(const l10n::AppLocalizations &l, bool wanted, int quantity, const QString &partName,

@@ -9,7 +9,6 @@
 #include "data/catalog/part_search.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/icons.h"
 #include "ui/recognition/photo_page_rules.h"
 #include "ui/recognition/photo_recognition_page.h"
@@ -24,6 +23,7 @@
 #include "ui/shared/part_image.h"
 #include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -149,7 +149,7 @@ QWidget *BatchItemEditor::buildQuantityRow()
         if (m_options.onSubmit)
             m_options.onSubmit();
     });
-    connect(m_condition, &grid::SegmentedSwitch::chosen, this, [this](int index) {
+    connect(m_condition, &SegmentedSwitch::chosen, this, [this](int index) {
         const QStringList codes = conditionCodes(m_options.wanted);
         if (index < 0 || index >= codes.size())
             return;

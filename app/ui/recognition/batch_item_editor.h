@@ -31,9 +31,7 @@ class ListTile;
 class LocationDropdown;
 class PartImage;
 class QuantityField;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::recognition {
@@ -99,7 +97,7 @@ public:
     Card *colorCard() const { return m_colorCard; }
     ListTile *colorRow() const { return m_colorRow; }
     QuantityField *quantityField() const { return m_quantity; }
-    grid::SegmentedSwitch *conditionSwitch() const { return m_condition; }
+    SegmentedSwitch *conditionSwitch() const { return m_condition; }
     // Null in wanted mode and until the place tree has loaded.
     LocationDropdown *locationDropdown() const { return m_dropdown; }
     QToolButton *pinButton() const { return m_pin; }
@@ -130,7 +128,7 @@ private:
     ColorDot *m_colorDot;
     QLabel *m_colorIcon;
     QuantityField *m_quantity;
-    grid::SegmentedSwitch *m_condition;
+    SegmentedSwitch *m_condition;
     QWidget *m_placeBox = nullptr;
     QVBoxLayout *m_placeLayout = nullptr;
     LocationDropdown *m_dropdown = nullptr;

@@ -25,10 +25,8 @@
 #include "l10n/app_localizations.h"
 #include "preferences_store.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/icons.h"
 #include "ui/occupancy/capacity_check.h"
-#include "ui/quick_add/quick_add_rules.h"
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/panel_surface.h"
@@ -49,6 +47,8 @@
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/part_image.h"
+#include "ui/shared/recent_colors.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
@@ -253,9 +253,9 @@ QWidget *PhotoBatchPage::buildPanel()
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
 
-    m_modeSwitch = new grid::SegmentedSwitch(m_panel);
+    m_modeSwitch = new SegmentedSwitch(m_panel);
     column->addWidget(m_modeSwitch, 0, Qt::AlignLeft);
-    connect(m_modeSwitch, &grid::SegmentedSwitch::chosen, this, [this](int index) { setReviewLater(index == 1); });
+    connect(m_modeSwitch, &SegmentedSwitch::chosen, this, [this](int index) { setReviewLater(index == 1); });
 
     // The status lines.
     QHBoxLayout *row = nullptr;
@@ -657,7 +657,7 @@ void PhotoBatchPage::writeDraft(const PhotoBatchItemPtr &draft)
         }
         m_sessionLog.append({*draft->colorId, draft->part().partNum, draft->quantity, repository->history().nextUndo()});
         m_condition = draft->condition;
-        m_recentColorIds = quick_add::recentAfterAdd(m_recentColorIds, *draft->colorId);
+        m_recentColorIds = recentAfterAdd(m_recentColorIds, *draft->colorId);
         if (m_draft == draft)
             nextDraft();
         else

@@ -33,9 +33,7 @@ namespace kelvara::ui {
 class ClampedLabel;
 class ListTile;
 class TopBar;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::recognition {
@@ -101,7 +99,7 @@ public:
     QToolButton *fileAction() const { return m_fileAction; }
     Viewfinder *viewfinder() const { return m_viewfinder; }
     QWidget *panel() const { return m_panel; }
-    grid::SegmentedSwitch *modeSwitch() const { return m_modeSwitch; }
+    SegmentedSwitch *modeSwitch() const { return m_modeSwitch; }
     QWidget *recognizingLine() const { return m_recognizingLine; }
     ClampedLabel *failureLabel() const { return m_failure; }
     QPushButton *retryButton() const { return m_retry; }
@@ -200,7 +198,7 @@ private:
     PhotoSplit *m_split;
     Viewfinder *m_viewfinder;
     QWidget *m_panel;
-    grid::SegmentedSwitch *m_modeSwitch;
+    SegmentedSwitch *m_modeSwitch;
     QWidget *m_recognizingLine;
     QLabel *m_recognizingText;
     QWidget *m_failureLine;

@@ -7,12 +7,12 @@
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/sets/set_rules.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::sets {
@@ -43,7 +43,7 @@ PartOutDialog::PartOutDialog(Providers &providers, const catalog::SetInfo &info,
     m_location = new LocationDropdown(tree, std::nullopt, content);
     column->addWidget(m_location);
     column->addSpacing(16);
-    m_conditionSwitch = new grid::SegmentedSwitch(content);
+    m_conditionSwitch = new SegmentedSwitch(content);
     column->addWidget(m_conditionSwitch, 0, Qt::AlignLeft);
     column->addSpacing(8);
     m_spares = new QCheckBox(content);
@@ -60,7 +60,7 @@ PartOutDialog::PartOutDialog(Providers &providers, const catalog::SetInfo &info,
 
     connect(m_location, &LocationDropdown::changed, this,
             [this](const std::optional<QString> &id) { m_locationId = id; });
-    connect(m_conditionSwitch, &grid::SegmentedSwitch::chosen, this,
+    connect(m_conditionSwitch, &SegmentedSwitch::chosen, this,
             [this](int index) { m_condition = conditionCodes.value(index, m_condition); });
     connect(m_spares, &QCheckBox::toggled, this, [this](bool checked) {
         m_includeSpares = checked;

@@ -23,11 +23,8 @@ class AppLocalizations;
 
 namespace kelvara::ui {
 class LocationDropdown;
-}
-
-namespace kelvara::ui::grid {
 class SegmentedSwitch;
-}
+} // namespace kelvara::ui
 
 namespace kelvara::ui::sets {
 
@@ -52,7 +49,7 @@ public:
 
     // The controls, for tests and screens.
     LocationDropdown *locationDropdown() const { return m_location; }
-    grid::SegmentedSwitch *conditionSwitch() const { return m_conditionSwitch; }
+    SegmentedSwitch *conditionSwitch() const { return m_conditionSwitch; }
     // Hidden when the set has no spare pieces.
     QCheckBox *sparesBox() const { return m_spares; }
     QLabel *summaryLabel() const { return m_summary; }
@@ -76,7 +73,7 @@ private:
     const l10n::AppLocalizations *m_texts = nullptr;
 
     LocationDropdown *m_location;
-    grid::SegmentedSwitch *m_conditionSwitch;
+    SegmentedSwitch *m_conditionSwitch;
     QCheckBox *m_spares;
     QLabel *m_summary;
     QPushButton *m_cancel;

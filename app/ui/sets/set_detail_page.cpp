@@ -15,7 +15,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/icons.h"
 #include "ui/routes.h"
 #include "ui/sets/part_out_dialog.h"
@@ -30,6 +29,7 @@
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/part_image.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -427,7 +427,7 @@ void SetDetailPage::paintCheckIcon()
 
 QWidget *SetDetailPage::buildActions()
 {
-    m_filter = new grid::SegmentedSwitch;
+    m_filter = new SegmentedSwitch;
     auto *buttons = new QWidget;
     auto *flow = new FlowLayout(buttons, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -441,7 +441,7 @@ QWidget *SetDetailPage::buildActions()
     flow->addWidget(m_partOutButton);
     m_actions = new ApartRow(m_filter, buttons);
 
-    connect(m_filter, &grid::SegmentedSwitch::chosen, this, [this](int index) {
+    connect(m_filter, &SegmentedSwitch::chosen, this, [this](int index) {
         m_missingOnly = index == 0;
         rebuild();
     });

@@ -33,12 +33,9 @@ class ElidedLabel;
 class EmptyState;
 class FlowLayout;
 class PartImage;
+class SegmentedSwitch;
 class TopBar;
 } // namespace kelvara::ui
-
-namespace kelvara::ui::grid {
-class SegmentedSwitch;
-}
 
 namespace kelvara::ui::sets {
 
@@ -155,7 +152,7 @@ public:
     QLabel *checkIcon() const { return m_checkIcon; }
     RatioBar *ratioBar() const { return m_bar; }
     QLabel *progressLabel() const { return m_progress; }
-    grid::SegmentedSwitch *filterSwitch() const { return m_filter; }
+    SegmentedSwitch *filterSwitch() const { return m_filter; }
     QPushButton *wantedButton() const { return m_wantedButton; }
     QPushButton *partOutButton() const { return m_partOutButton; }
     EmptyState *noInventoryState() const { return m_noInventory; }
@@ -219,7 +216,7 @@ private:
     QLabel *m_progress;
     QLabel *m_note;
     QWidget *m_actions;
-    grid::SegmentedSwitch *m_filter;
+    SegmentedSwitch *m_filter;
     QPushButton *m_wantedButton;
     QPushButton *m_partOutButton;
     EmptyState *m_noInventory;

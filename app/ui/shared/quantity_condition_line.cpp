@@ -2,9 +2,9 @@
 
 #include <QLineEdit>
 
-#include "ui/grid/grid_controls.h"
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 
 namespace kelvara::ui {
 
@@ -18,7 +18,7 @@ QuantityConditionLine createQuantityConditionLine(const QString &quantityText, i
     quantity->setFixedWidth(quantityWidth);
     quantity->lineEdit()->setText(quantityText);
     flow->addWidget(quantity);
-    auto *condition = new grid::SegmentedSwitch(line);
+    auto *condition = new SegmentedSwitch(line);
     flow->addWidget(condition);
     return {line, quantity, condition};
 }

@@ -7,9 +7,7 @@ class QWidget;
 namespace kelvara::ui {
 
 class QuantityField;
-namespace grid {
 class SegmentedSwitch;
-}
 
 // The line of an editor that asks how many and in what condition: the quantity field, then the
 // condition switch beside it, or below it when the line is too narrow for both.
@@ -17,7 +15,7 @@ struct QuantityConditionLine
 {
     QWidget *line;
     QuantityField *quantity;
-    grid::SegmentedSwitch *condition;
+    SegmentedSwitch *condition;
 };
 
 // The field `quantityWidth` wide and holding `quantityText`; `gap` between the two side by side,

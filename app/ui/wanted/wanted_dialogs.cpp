@@ -8,7 +8,6 @@
 
 #include "l10n/app_localizations.h"
 #include "providers.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/input_field.h"
@@ -17,6 +16,7 @@
 #include "ui/shared/part_header.h"
 #include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 #include "ui/wanted/wanted_rules.h"
 
@@ -120,7 +120,7 @@ ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const 
     if (hasAnyCondition(m_rows)) {
         conditionText = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, content);
         column->addWidget(conditionText);
-        m_condition = new grid::SegmentedSwitch(content);
+        m_condition = new SegmentedSwitch(content);
         column->addWidget(m_condition, 0, Qt::AlignLeft);
     }
     setContent(content);

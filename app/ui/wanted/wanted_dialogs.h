@@ -19,9 +19,7 @@ namespace kelvara::ui {
 class InputField;
 class LocationDropdown;
 class QuantityField;
-namespace grid {
 class SegmentedSwitch;
-}
 } // namespace kelvara::ui
 
 namespace kelvara::ui::wanted {
@@ -42,7 +40,7 @@ public:
 
     // The controls, for tests and screens.
     QuantityField *quantityField() const { return m_quantity; }
-    grid::SegmentedSwitch *conditionSwitch() const { return m_condition; }
+    SegmentedSwitch *conditionSwitch() const { return m_condition; }
     QPlainTextEdit *notesEdit() const { return m_notes; }
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -54,7 +52,7 @@ private:
     Providers &m_providers;
     WantedRow m_row;
     QuantityField *m_quantity;
-    grid::SegmentedSwitch *m_condition;
+    SegmentedSwitch *m_condition;
     QPlainTextEdit *m_notes;
     InputField *m_notesField;
     QPushButton *m_delete;
@@ -80,7 +78,7 @@ public:
     // The controls, for tests and screens.
     LocationDropdown *locationField() const { return m_location; }
     // Null when no row is wanted in any condition.
-    grid::SegmentedSwitch *conditionSwitch() const { return m_condition; }
+    SegmentedSwitch *conditionSwitch() const { return m_condition; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *addButton() const { return m_add; }
 
@@ -90,7 +88,7 @@ private:
     Providers &m_providers;
     QList<WantedRow> m_rows;
     LocationDropdown *m_location;
-    grid::SegmentedSwitch *m_condition = nullptr;
+    SegmentedSwitch *m_condition = nullptr;
     QPushButton *m_cancel;
     QPushButton *m_add;
 };

@@ -5,12 +5,12 @@
 #include <QtMath>
 
 #include "l10n/app_localizations.h"
-#include "ui/lots/lot_geometry.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/painted_rows.h"
 #include "ui/shared/part_image.h"
 #include "ui/shared/part_pictures.h"
+#include "ui/shared/part_tile_geometry.h"
 #include "ui/theme/theme.h"
 #include "ui/wanted/wanted_rules.h"
 
@@ -153,16 +153,16 @@ void WantedDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                                       QFontMetricsF(conditionFont).horizontalAdvance(condition));
     const QString secondLine = wantedSecondLine(*texts, m_view->languageCode(), row);
     const double line = theme.text.style(TextRole::bodyMedium).lineHeight;
-    const lots::TileGeometry g =
-        lots::tileGeometry(rect, selection.has_value(), tickBoxSize(m_view), theme.text.style(TextRole::bodyLarge).lineHeight,
-                           line, qCeil(trailingWidth), secondLine.isEmpty() ? 1 : 2);
+    const PartTileGeometry g =
+        partTileGeometry(rect, selection.has_value(), tickBoxSize(m_view), theme.text.style(TextRole::bodyLarge).lineHeight,
+                         line, qCeil(trailingWidth), secondLine.isEmpty() ? 1 : 2);
 
     if (selection)
         drawTickBox(p, m_view, g.tick, selected);
     const std::optional<QColor> strip = row.color ? std::optional(catalogColorValue(*row.color)) : std::nullopt;
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QPixmap picture = m_view->pictures()->picture(
-        row.imageUrl(), PartImageGeometry::of(lots::tilePictureSize, strip.has_value()).picture.size(), ratio);
+        row.imageUrl(), PartImageGeometry::of(partTilePictureSize, strip.has_value()).picture.size(), ratio);
     paintPartImage(p, g.picture, picture, strip);
 
     const QColor secondary = theme.colors.onSurfaceVariant();

@@ -8,14 +8,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "ui/color_wheel/color_fixture.h"
 #include "support/test_support.h"
 #include "ui/color_wheel/color_dial.h"
+#include "ui/color_wheel/color_fixture.h"
 #include "ui/color_wheel/color_wheel.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
 #include "ui/color_wheel/ring_motion.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/view_test_support.h"
 
 using namespace kelvara;
@@ -375,7 +375,7 @@ void TestColorWheel::chipsAndPartSwitch()
     QVERIFY(chooser.open(shades("Red ", 0, 20, 100) + shades("Blue ", 240, 20, 200), {101, 103, 105, 999},
                          {999, 210, 103}, std::nullopt));
     ColorWheelSheet *sheet = chooser.sheet;
-    grid::SegmentedSwitch *partSwitch = sheet->partSwitch();
+    SegmentedSwitch *partSwitch = sheet->partSwitch();
     QVERIFY(partSwitch->isVisible());
     QCOMPARE(partSwitch->selected(), 0);
     // Only the part's colours: one chip (blue 210 is not the part's), no family ring.

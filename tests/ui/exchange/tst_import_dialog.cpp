@@ -9,10 +9,10 @@
 #include "ui/exchange/exchange_actions.h"
 #include "ui/exchange/import_dialog.h"
 #include "ui/file_dialog_driver.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/segmented_switch.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -51,7 +51,7 @@ QByteArray brickStore(const QList<FileLot> &lots)
     return text + " </Inventory>\n</BrickStoreXML>\n";
 }
 
-void clickSegment(grid::SegmentedSwitch *segments, int index)
+void clickSegment(SegmentedSwitch *segments, int index)
 {
     QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentCenter(index));
 }

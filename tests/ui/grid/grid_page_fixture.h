@@ -26,6 +26,7 @@
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/undo/undo_shortcuts.h"
 #include "ui/view_test_support.h"
 

@@ -2,11 +2,13 @@
 
 #include "data/archive/place_fixtures.h"
 #include "ui/grid/grid_decisions.h"
-#include "ui/grid/grid_place.h"
+#include "ui/shared/grid_place.h"
 
 using namespace kelvara::archive;
 using namespace kelvara::archive::fixtures;
 using namespace kelvara::ui::grid;
+using kelvara::ui::GridPlace;
+using kelvara::ui::gridPlaceOf;
 
 Q_DECLARE_METATYPE(kelvara::archive::GridCell)
 Q_DECLARE_METATYPE(kelvara::archive::GridSelectionKind)

@@ -16,7 +16,6 @@
 #include "support/http_test_server.h"
 #include "support/pdf_tools.h"
 #include "ui/file_dialog_driver.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/home/app_fixture.h"
 #include "ui/labels_page/label_options.h"
 #include "ui/labels_page/labels_page.h"
@@ -26,6 +25,7 @@
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/switch_tile.h"
 #include "ui/shared/top_bar.h"
 #include "ui/where_is/where_is_page.h"
@@ -104,7 +104,7 @@ struct LabelsFixture : test::AppFixture
     LabelOptions *options() const { return page->options(); }
     QString summary() const { return options()->summaryLabel()->text(); }
 
-    void clickSegment(grid::SegmentedSwitch *control, int index)
+    void clickSegment(SegmentedSwitch *control, int index)
     {
         QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentCenter(index));
     }

@@ -21,17 +21,16 @@
 #include "data/catalog/catalog_settings.h"
 #include "providers.h"
 #include "support/test_support.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/grid/grid_page.h"
-#include "ui/location_scene/location_scene.h"
 #include "ui/inventory/inventory_page.h"
+#include "ui/location_scene/location_scene.h"
 #include "ui/locations/location_editor_dialog.h"
-#include "ui/locations/open_locations.h"
 #include "ui/locations/location_list.h"
 #include "ui/locations/location_menu.h"
 #include "ui/locations/location_series_dialog.h"
 #include "ui/locations/location_tiles.h"
 #include "ui/locations/locations_page.h"
+#include "ui/locations/open_locations.h"
 #include "ui/locations/side_panel.h"
 #include "ui/locations/tile_parts.h"
 #include "ui/locations/tree_row.h"
@@ -43,6 +42,7 @@
 #include "ui/shared/image_loader.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/view_test_support.h"
 
 using namespace std::chrono_literals;
@@ -715,7 +715,7 @@ void TestPlacesPage::mapViewKeepsSearchAndChips()
     QTRY_VERIFY(w.indexOf("Attic") >= 0);
     QTest::keyClicks(w.page->searchField(), QStringLiteral("att"));
     QTRY_COMPARE(w.rowNames(), QStringList{"Attic"});
-    grid::SegmentedSwitch *viewSwitch = w.page->viewSwitch();
+    SegmentedSwitch *viewSwitch = w.page->viewSwitch();
     QTest::mouseClick(viewSwitch, Qt::LeftButton, {}, viewSwitch->segmentCenter(1));
     QTRY_VERIFY(w.page->scene()->isVisible());
     QVERIFY(!w.page->searchLine()->isVisible());

@@ -4,11 +4,11 @@
 #include <QtTest>
 
 #include "lots_fixture.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/lots/lot_editor_dialog.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/where_is/where_is_page.h"
 
 using namespace kelvara;
@@ -177,7 +177,7 @@ void TestLotEditor::conditionChangeMergesWithAnEqualLot()
     QVERIFY(f.caughtUp());
     LotEditorDialog *editor = f.open(f.lotId);
     QVERIFY(editor);
-    grid::SegmentedSwitch *condition = editor->conditionSwitch();
+    SegmentedSwitch *condition = editor->conditionSwitch();
     QTest::mouseClick(condition, Qt::LeftButton, {}, condition->segmentCenter(0));
     QCOMPARE(condition->selected(), 0);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);

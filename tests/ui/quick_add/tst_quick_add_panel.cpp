@@ -12,7 +12,6 @@
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/catalog_fixture.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/home/app_fixture.h"
 #include "ui/quick_add/quick_add_panel.h"
 #include "ui/recognition/photo_batch_page.h"
@@ -28,6 +27,7 @@
 #include "ui/shared/navigator.h"
 #include "ui/shared/placeholder_page.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -727,7 +727,7 @@ void TestQuickAddPanel::lastPlaceAndConditionCarryOver()
     QVERIFY(f.open());
     QTRY_VERIFY(f.panel->locationDropdown());
     f.choosePlace(shelf);
-    grid::SegmentedSwitch *conditions = f.panel->conditionSwitch();
+    SegmentedSwitch *conditions = f.panel->conditionSwitch();
     QTest::mouseClick(conditions, Qt::LeftButton, {}, conditions->segmentCenter(1));
     QCOMPARE(f.panel->condition(), QStringLiteral("U"));
     QVERIFY(addBrick(false));

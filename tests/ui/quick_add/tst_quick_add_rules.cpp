@@ -2,10 +2,12 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/quick_add/quick_add_rules.h"
+#include "ui/shared/recent_colors.h"
 #include "ui/view_test_support.h"
 
 using namespace kelvara;
 using namespace kelvara::ui::quick_add;
+using kelvara::ui::recentAfterAdd;
 using catalog::CatalogCategory;
 using catalog::PartFamily;
 

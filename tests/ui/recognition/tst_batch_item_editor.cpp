@@ -12,7 +12,6 @@
 #include "data/archive/archive_repository.h"
 #include "data/catalog/catalog_repository.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_fixture.h"
@@ -23,6 +22,7 @@
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 
 using namespace kelvara;
 using namespace kelvara::ui;
@@ -289,7 +289,7 @@ void TestBatchItemEditor::conditionsAndPlaceByMode()
     EditorFixture f;
     auto item = f.item({brick2x4}, wanted);
     QVERIFY(f.open(item, wanted));
-    grid::SegmentedSwitch *conditions = f.editor->conditionSwitch();
+    SegmentedSwitch *conditions = f.editor->conditionSwitch();
     QCOMPARE(conditions->selected(), wanted ? 2 : 0);
     QTest::mouseClick(conditions, Qt::LeftButton, {}, conditions->segmentCenter(1));
     QCOMPARE(item->condition, QStringLiteral("U"));

@@ -14,7 +14,6 @@
 #include <sqlite3.h>
 
 #include "data/archive/archive_repository.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/photo_batch_page.h"
@@ -29,6 +28,7 @@
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(f.page->draft()->condition, QStringLiteral("N"));
 
         // Used, then added: the next draft is used too.
-        grid::SegmentedSwitch *conditions = f.page->draftEditor()->conditionSwitch();
+        SegmentedSwitch *conditions = f.page->draftEditor()->conditionSwitch();
         QTest::mouseClick(conditions, Qt::LeftButton, {}, conditions->segmentCenter(1));
         QCOMPARE(f.page->draft()->condition, QStringLiteral("U"));
         PhotoBatchItemPtr first = f.page->draft();

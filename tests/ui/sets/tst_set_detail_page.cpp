@@ -6,12 +6,12 @@
 #include <QtTest>
 
 #include "sets_fixture.h"
-#include "ui/grid/grid_controls.h"
 #include "ui/inventory/inventory_page.h"
 #include "ui/sets/part_out_dialog.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -58,7 +58,7 @@ SetDetailPage *openShown(SetsApp &f, const QString &setNum = QStringLiteral("123
     return page;
 }
 
-void clickSegment(grid::SegmentedSwitch *control, int index)
+void clickSegment(SegmentedSwitch *control, int index)
 {
     QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentCenter(index));
 }

@@ -9,11 +9,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "ui/grid/grid_controls.h"
 #include "ui/lots/lots_fixture.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/shared/segmented_switch.h"
 #include "ui/shared/selection_bar.h"
 #include "ui/shared/top_bar.h"
 #include "ui/wanted/wanted_dialogs.h"

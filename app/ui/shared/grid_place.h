@@ -6,7 +6,7 @@
 
 #include "data/archive/location_tree.h"
 
-namespace kelvara::ui::grid {
+namespace kelvara::ui {
 
 // A place that sits in a cell of a container's grid, and that container.
 struct GridPlace
@@ -23,4 +23,4 @@ struct GridPlace
 // columns still counts (its page then offers the grid set-up).
 std::optional<GridPlace> gridPlaceOf(const archive::LocationTree &tree, const QString &placeId);
 
-} // namespace kelvara::ui::grid
+} // namespace kelvara::ui

@@ -1,8 +1,8 @@
-#include "ui/grid/grid_place.h"
+#include "ui/shared/grid_place.h"
 
 #include <QSet>
 
-namespace kelvara::ui::grid {
+namespace kelvara::ui {
 
 std::optional<GridPlace> gridPlaceOf(const archive::LocationTree &tree, const QString &placeId)
 {
@@ -19,4 +19,4 @@ std::optional<GridPlace> gridPlaceOf(const archive::LocationTree &tree, const QS
     return std::nullopt;
 }
 
-} // namespace kelvara::ui::grid
+} // namespace kelvara::ui
