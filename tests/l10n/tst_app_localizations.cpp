@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localizations_delegate.h"
+#include "l10n/number_format.h"
 
 using namespace kelvara::l10n;
 
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void wantedListHasOneNameInEachLanguage_data();
     void wantedListHasOneNameInEachLanguage();
     void everyCatalogueKnowsItsLanguage();
+    void countsAreGroupedAsTheLanguageWritesNumbers_data();
+    void countsAreGroupedAsTheLanguageWritesNumbers();
 };
 
 void TestAppLocalizations::messages_data()
@@ -84,8 +87,8 @@ void TestAppLocalizations::messages_data()
     row("unassignedPieces 1", "en", [](auto &l) { return l.unassignedPieces(1, "1"); }, "1 piece without a location");
     row("unassignedPieces grouped", "en", [](auto &l) { return l.unassignedPieces(1234, "1,234"); },
         "1,234 pieces without a location");
-    row("catalogStatus plain colours", "en", [](auto &l) { return l.catalogStatus("12,345", 1234, "20,000"); },
-        "12,345 parts, 1234 colors, 20,000 sets");
+    row("catalogStatus grouped colours", "en", [](auto &l) { return l.catalogStatus("12,345", 1234, "20,000"); },
+        "12,345 parts, 1,234 colors, 20,000 sets");
     row("catalogStepDownloading en", "en", [](auto &l) { return l.catalogStepDownloading("inventory_parts.csv.gz"); },
         "Downloading inventory_parts.csv.gz…");
     // In German the file name comes first.
@@ -150,8 +153,8 @@ void TestAppLocalizations::messages_data()
     row("sortColor en", "en", [](auto &l) { return l.sortColor(); }, "Color");
     row("supportText blank line between paragraphs", "en", [](auto &l) { return l.supportText().section('\n', 1, 1); }, "");
 
-    // Numbers: a count is plain digits, a caller's text stays as formatted.
-    row("count plain digits", "de", [](auto &l) { return l.seriesNearlyFull(12345); }, "fast voll: 12345");
+    // Numbers: a count is grouped as the language groups it, a caller's text stays as formatted.
+    row("count grouped", "de", [](auto &l) { return l.seriesNearlyFull(12345); }, "fast voll: 12.345");
     row("caller formatted", "de", [](auto &l) { return l.piecesAndLots(12345, "12.345", 2); },
         "12.345 Teile · 2 Posten");
 
@@ -198,12 +201,12 @@ void TestAppLocalizations::largeAndNegativeCountsTakeTheOtherForm_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("million");
     QTest::addColumn<QString>("negative");
-    QTest::newRow("de") << "de" << "1000000 ausgewählt" << "-1 ausgewählt";
-    QTest::newRow("en") << "en" << "1000000 selected" << "-1 selected";
-    QTest::newRow("es") << "es" << "1000000 seleccionados" << "-1 seleccionados";
-    QTest::newRow("fr") << "fr" << "1000000 sélectionnés" << "-1 sélectionnés";
-    QTest::newRow("it") << "it" << "1000000 selezionati" << "-1 selezionati";
-    QTest::newRow("pt") << "pt" << "1000000 selecionados" << "-1 selecionados";
+    QTest::newRow("de") << "de" << "1.000.000 ausgewählt" << "-1 ausgewählt";
+    QTest::newRow("en") << "en" << "1,000,000 selected" << "-1 selected";
+    QTest::newRow("es") << "es" << "1.000.000 seleccionados" << "-1 seleccionados";
+    QTest::newRow("fr") << "fr" << "1\u202F000\u202F000 sélectionnés" << "-1 sélectionnés";
+    QTest::newRow("it") << "it" << "1.000.000 selezionati" << "-1 selezionati";
+    QTest::newRow("pt") << "pt" << "1.000.000 selecionados" << "-1 selecionados";
 }
 
 void TestAppLocalizations::largeAndNegativeCountsTakeTheOtherForm()
@@ -290,6 +293,47 @@ void TestAppLocalizations::everyCatalogueKnowsItsLanguage()
     QCOMPARE(catalogue("fr")->conditionUsed(), QStringLiteral("Occasion"));
     QCOMPARE(catalogue("it")->navSets(), QStringLiteral("Set"));
     QCOMPARE(catalogue("pt")->deleteAction(), QStringLiteral("Excluir"));
+}
+
+void TestAppLocalizations::countsAreGroupedAsTheLanguageWritesNumbers_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<Render>("render");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *name, const char *language, Render render, const QString &expected) {
+        QTest::newRow(name) << QString::fromLatin1(language) << render << expected;
+    };
+    // The counts of the screens, each through a message's count, beside the pieces a screen
+    // formats itself: both come out grouped alike.
+    row("inventory en", "en", [](auto &l) { return l.inventorySummary(1516, "15,158,484"); },
+        "1,516 lots · 15,158,484 pieces");
+    row("inventory de", "de", [](auto &l) { return l.inventorySummary(1516, "15.158.484"); },
+        "1.516 Posten · 15.158.484 Teile");
+    row("lot count en", "en", [](auto &l) { return l.lotCount(2034); }, "2,034 lots");
+    row("lot count de", "de", [](auto &l) { return l.lotCount(2034); }, "2.034 Posten");
+    row("pieces and lots en", "en", [](auto &l) { return l.piecesAndLots(20497, "20,497", 1514); },
+        "20,497 pieces · 1,514 lots");
+    row("pieces and lots de", "de", [](auto &l) { return l.piecesAndLots(20497, "20.497", 1514); },
+        "20.497 Teile · 1.514 Posten");
+    row("labels en", "en", [](auto &l) { return l.labelsSummary(1480, 50); }, "1,480 labels on 50 pages");
+    row("labels de", "de", [](auto &l) { return l.labelsSummary(1480, 50); }, "1.480 Etiketten auf 50 Seiten");
+    row("wanted rows en", "en", [](auto &l) { return l.wantedSummary(1000, "1,000"); }, "1,000 rows, 1,000 pieces to buy");
+    row("selected de", "de", [](auto &l) { return l.selectedCount(1234567); }, "1.234.567 ausgewählt");
+    row("small count en", "en", [](auto &l) { return l.lotCount(999); }, "999 lots");
+    row("negative en", "en", [](auto &l) { return l.lotCount(-1234); }, "-1,234 lots");
+    // Spanish groups only from five digits on, French with a narrow no-break space.
+    row("four digits es", "es", [](auto &l) { return l.lotCount(1516); }, "1516 lotes");
+    row("five digits es", "es", [](auto &l) { return l.lotCount(15160); }, "15.160 lotes");
+    row("fr", "fr", [](auto &l) { return l.lotCount(1516); }, QStringLiteral("1\u202F516 lots"));
+}
+
+void TestAppLocalizations::countsAreGroupedAsTheLanguageWritesNumbers()
+{
+    QFETCH(QString, language);
+    QFETCH(Render, render);
+    QFETCH(QString, expected);
+    QCOMPARE(render(*catalogue(language)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestAppLocalizations)

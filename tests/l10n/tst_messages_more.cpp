@@ -91,7 +91,7 @@ void TestMessagesMore::exchangeFormats_data()
     row("fr importLocationsMatched 3 of 12", l10n("fr").importLocationsMatched(3, 12),
         "Reconnus pour 3 lots sur 12. Les autres vont à l'emplacement ci-dessous, avec le texte dans leurs notes.");
     row("en importSummary formatted pieces", en.importSummary(12345, "1,234,567"),
-        "12345 lots, 1,234,567 pieces. Identical lots already in the same location are added up.");
+        "12,345 lots, 1,234,567 pieces. Identical lots already in the same location are added up.");
     row("de importSummary 1", l10n("de").importSummary(1, "3"), "1 Posten, 3 Teile. Gleiche Posten am selben Lagerort werden addiert.");
     row("en importWantedSummary 1", en.importWantedSummary(1, "4"), "1 row, 4 pieces. Identical rows already in the wanted list are added up.");
     row("en importFailed empty", en.importFailed(""), "Could not read the file: ");
@@ -132,7 +132,7 @@ void TestMessagesMore::labels_data()
     row("fr labelsSummary 1 2", l10n("fr").labelsSummary(1, 2), "1 étiquette sur 2 pages");
     row("it labelsSummary 2 1", l10n("it").labelsSummary(2, 1), "2 etichette su 1 pagina");
     row("en labelsMore 4", en.labelsMore(4), "+4 more");
-    row("en labelsMore 12345", en.labelsMore(12345), "+12345 more");
+    row("en labelsMore 12345", en.labelsMore(12345), "+12,345 more");
     row("en labelsSheetDescription A4", en.labelsSheetDescription("70 × 37", 24, en.labelsPageA4()), "70 × 37 mm · 24 per A4 sheet");
     row("de labelsSheetDescription A4", l10n("de").labelsSheetDescription("70 × 37", 24, l10n("de").labelsPageA4()), "70 × 37 mm · 24 pro A4-Bogen");
     row("es labelsSheetDescription Letter", l10n("es").labelsSheetDescription("66,7 × 25,4", 30, l10n("es").labelsPageLetter()),
@@ -171,9 +171,9 @@ void TestMessagesMore::recognition_data()
     row("en photoBatchOtherCandidates 4", en.photoBatchOtherCandidates(4), "4 other suggestions");
     row("en photoBatchSelectedCount 0", en.photoBatchSelectedCount(0, 5), "0 of 5 selected");
     row("fr photoBatchSelectedCount 1", l10n("fr").photoBatchSelectedCount(1, 1), "1 sur 1 sélectionnées");
-    row("de photoBatchSelectedCount 0", l10n("de").photoBatchSelectedCount(0, 12345), "0 von 12345 ausgewählt");
+    row("de photoBatchSelectedCount 0", l10n("de").photoBatchSelectedCount(0, 12345), "0 von 12.345 ausgewählt");
     row("en photoBatchFinish", en.photoBatchFinish(12), "Done (12)");
-    row("en photoBatchAddSelected", en.photoBatchAddSelected(1000), "Add selected (1000)");
+    row("en photoBatchAddSelected", en.photoBatchAddSelected(1000), "Add selected (1,000)");
     row("en photoBatchAdded 1", en.photoBatchAdded(1), "1 part added");
     row("it photoBatchAdded 3", l10n("it").photoBatchAdded(3), "3 pezzi aggiunti");
     row("en photoBatchSaved 0", en.photoBatchSaved(0), "Added 0 parts");
@@ -202,7 +202,7 @@ void TestMessagesMore::sync_data()
     row("en onlinePairingValid", en.onlinePairingValid("9:05"), "Valid for 9:05");
     row("de onlinePairingValid", l10n("de").onlinePairingValid("9:05"), "Noch 9:05 gültig");
     row("fr onlinePairingValid", l10n("fr").onlinePairingValid("0:59"), "Valable encore 0:59");
-    row("en onlineUploadsToday", en.onlineUploadsToday(1200, 5000), "Uploads today: 1200/5000");
+    row("en onlineUploadsToday", en.onlineUploadsToday(1200, 5000), "Uploads today: 1,200/5,000");
     row("en onlineDevicesCount 0 of 3", en.onlineDevicesCount(0, 3), "Devices: 0/3");
     row("fr onlineDevicesCount", l10n("fr").onlineDevicesCount(2, 3), "Appareils : 2/3");
     row("es onlineDevicesCount", l10n("es").onlineDevicesCount(2, 3), l10n("pt").onlineDevicesCount(2, 3));

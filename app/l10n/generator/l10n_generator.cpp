@@ -85,7 +85,7 @@ std::string joinExpression(const Entry &entry, const Form &form)
         if (!piece.isParam)
             parts.push_back("QStringLiteral(" + cppString(piece.text) + ")");
         else if (entry.param(piece.text)->type == ParamType::Int)
-            parts.push_back("QString::number(" + cppName(piece.text) + ")");
+            parts.push_back("formatInteger(localeName(), " + cppName(piece.text) + ")");
         else
             parts.push_back(cppName(piece.text));
     }
@@ -165,6 +165,7 @@ std::string languageSource(const CatalogFile &file, const CatalogFile &reference
     std::ostringstream out;
     const std::string cls = className(file.language);
     out << kBanner << "#include \"l10n/app_localizations_" << file.language << ".h\"\n\n"
+        << "#include \"l10n/number_format.h\"\n\n"
         << "namespace kelvara::l10n {\n";
     // Definitions in the reference order keep the files easy to compare.
     for (const Entry &ref : reference.entries) {
@@ -225,18 +226,33 @@ void sampleCalls(const CatalogFile &file, const Entry &entry, std::ostream &out)
             others.push_back(counts[i] != 1);
             label += (i ? "," : "") + entry.plural[i] + "=" + std::to_string(counts[i]);
         }
-        std::string expected;
+        // Counts are written as the language groups them; the text runs are compared as given.
+        std::string expected, literal;
+        const auto flush = [&] {
+            if (literal.empty())
+                return;
+            expected += (expected.empty() ? "QString(QStringLiteral(" : " + QStringLiteral(") + cppString(literal)
+                + (expected.empty() ? "))" : ")");
+            literal.clear();
+        };
         for (const Piece &piece : entry.form(others).pieces) {
-            if (!piece.isParam)
-                expected += piece.text;
-            else if (entry.param(piece.text)->type == ParamType::Int)
-                expected += std::to_string(countOf(piece.text));
-            else
-                expected += "[" + piece.text + "]";
+            if (!piece.isParam) {
+                literal += piece.text;
+            } else if (entry.param(piece.text)->type == ParamType::Int) {
+                flush();
+                const std::string count = "::kelvara::l10n::formatInteger(QStringLiteral(\"" + file.language + "\"), "
+                    + std::to_string(countOf(piece.text)) + ")";
+                expected += expected.empty() ? "QString(" + count + ")" : " + " + count;
+            } else {
+                literal += "[" + piece.text + "]";
+            }
         }
+        flush();
+        if (expected.empty())
+            expected = "QString()";
         out << "    {\"" << file.language << "\", \"" << entry.key << "\", \"" << label
             << "\", [](const AppLocalizations &l) { return l." << cppName(entry.key) << "(" << args
-            << "); }, QStringLiteral(" << cppString(expected) << ")},\n";
+            << "); }, " << expected << "},\n";
     }
 }
 

@@ -35,7 +35,8 @@ QString seriesSummary(const l10n::AppLocalizations &l, const QList<SeriesMember>
         return occupancy::isNearlyFull(m.occupancy);
     });
     QStringList parts;
-    parts << QStringLiteral("%1 × %2").arg(members.size()).arg(locationKindLabel(l, members.constFirst().place.kind));
+    parts << formatNumber(l.localeName(), qint64(members.size())) + QStringLiteral(" × ")
+                 + locationKindLabel(l, members.constFirst().place.kind);
     parts << l.seriesUsage(used, members.size() - used);
     if (nearlyFull > 0)
         parts << l.seriesNearlyFull(nearlyFull);

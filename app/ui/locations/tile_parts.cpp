@@ -251,9 +251,10 @@ Thumbs::Thumbs(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QString Thumbs::toolTipOf(const InventoryRow &row)
+QString Thumbs::toolTipOf(const QString &languageCode, const InventoryRow &row)
 {
-    return QStringLiteral("%1 × %2\n%3").arg(row.lot.quantity).arg(row.displayName(), row.colorName());
+    return formatNumber(languageCode, row.lot.quantity) + QStringLiteral(" × ") + row.displayName() + u'\n'
+        + row.colorName();
 }
 
 void Thumbs::setRows(const QList<InventoryRow> &rows)
@@ -264,6 +265,7 @@ void Thumbs::setRows(const QList<InventoryRow> &rows)
         row->addWidget(image);
         m_images.append(image);
     }
+    const QString language = languageOf(this);
     for (qsizetype i = 0; i < m_images.size(); ++i) {
         PartImage *image = m_images[i];
         if (i >= rows.size()) {
@@ -273,7 +275,7 @@ void Thumbs::setRows(const QList<InventoryRow> &rows)
         const InventoryRow &lot = rows[i];
         image->setUrl(lot.imageUrl());
         image->setStripColor(lot.color ? std::optional(catalogColorValue(*lot.color)) : std::nullopt);
-        image->setToolTip(plainToolTip(toolTipOf(lot)));
+        image->setToolTip(plainToolTip(toolTipOf(language, lot)));
         image->show();
     }
     setVisible(!rows.isEmpty());

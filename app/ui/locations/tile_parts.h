@@ -115,7 +115,7 @@ public:
     QList<PartImage *> images() const { return m_images; }
 
     // "12 × Brick 2 x 4\nRed".
-    static QString toolTipOf(const InventoryRow &row);
+    static QString toolTipOf(const QString &languageCode, const InventoryRow &row);
 
 private:
     QList<PartImage *> m_images;

@@ -41,6 +41,7 @@
 #include "ui/shared/color_dot.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/elided_label.h"
+#include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_dropdown.h"
@@ -1014,7 +1015,7 @@ void PhotoBatchPage::refreshRows()
 
     for (const PhotoBatchItemPtr &item : std::as_const(m_queue)) {
         const QString imageUrl = catalog::partImageUrl(item->part().partNum, item->colorId);
-        const QString quantity = QStringLiteral("× ") + QString::number(item->quantity);
+        const QString quantity = QStringLiteral("× ") + formatNumber(this, qint64(item->quantity));
 
         // The panel's row.
         auto *tile = new ListTile;

@@ -8,44 +8,11 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/number_format.h"
 
 namespace kelvara::ui {
 
 namespace {
-
-// The parts of a language's decimal pattern (the common locale data's).
-struct NumberSymbols
-{
-    QString group;
-    QString decimal;
-    // A number of fewer than minimumGroupingDigits + 3 whole digits is not grouped
-    // (Spanish "1234" but "12.345").
-    int minimumGroupingDigits;
-};
-
-NumberSymbols symbolsOf(const QString &languageCode)
-{
-    if (languageCode == QLatin1String("de") || languageCode == QLatin1String("it") || languageCode == QLatin1String("pt"))
-        return {QStringLiteral("."), QStringLiteral(","), 1};
-    if (languageCode == QLatin1String("es"))
-        return {QStringLiteral("."), QStringLiteral(","), 2};
-    if (languageCode == QLatin1String("fr"))
-        return {QStringLiteral("\u202F"), QStringLiteral(","), 1};
-    return {QStringLiteral(","), QStringLiteral("."), 1};
-}
-
-QString groupDigits(const QString &digits, const NumberSymbols &symbols)
-{
-    if (digits.size() < 3 + symbols.minimumGroupingDigits)
-        return digits;
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += symbols.group;
-        grouped += digits.at(i);
-    }
-    return grouped;
-}
 
 // The language's medium date ("yMMMd") and 24-hour time ("Hm"), in Qt's pattern letters.
 struct DatePatterns
@@ -78,11 +45,7 @@ QString languageOf(const QObject *context)
 
 QString formatNumber(const QString &languageCode, qint64 number)
 {
-    const NumberSymbols symbols = symbolsOf(languageCode);
-    // Through the unsigned magnitude: the lowest qint64 has no positive twin.
-    const quint64 magnitude = number < 0 ? quint64(0) - quint64(number) : quint64(number);
-    const QString digits = groupDigits(QString::number(magnitude), symbols);
-    return number < 0 ? QStringLiteral("-") + digits : digits;
+    return l10n::formatInteger(languageCode, number);
 }
 
 QString formatNumber(const QString &languageCode, double number)
@@ -91,14 +54,14 @@ QString formatNumber(const QString &languageCode, double number)
         return QStringLiteral("NaN");
     if (std::isinf(number))
         return number < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
-    const NumberSymbols symbols = symbolsOf(languageCode);
+    const l10n::NumberSymbols symbols = l10n::numberSymbols(languageCode);
     QString text = QString::number(std::fabs(number), 'f', 3);
     const qsizetype point = text.indexOf(u'.');
     QString whole = text.left(point);
     QString fraction = text.mid(point + 1);
     while (fraction.endsWith(u'0'))
         fraction.chop(1);
-    QString result = groupDigits(whole, symbols);
+    QString result = l10n::groupDigits(whole, symbols);
     if (!fraction.isEmpty())
         result += symbols.decimal + fraction;
     // A negative number that rounds to zero shows as zero.
@@ -138,10 +101,10 @@ QString formatTime(const QString &languageCode, const QDateTime &time)
 
 QString formatDecimal(const QString &languageCode, double number, int decimals)
 {
-    const NumberSymbols symbols = symbolsOf(languageCode);
+    const l10n::NumberSymbols symbols = l10n::numberSymbols(languageCode);
     const QString text = QString::number(std::fabs(number), 'f', decimals);
     const qsizetype point = text.indexOf(u'.');
-    QString result = groupDigits(point < 0 ? text : text.left(point), symbols);
+    QString result = l10n::groupDigits(point < 0 ? text : text.left(point), symbols);
     if (point >= 0)
         result += symbols.decimal + text.mid(point + 1);
     return number < 0 && result.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? u'-' + result : result;
