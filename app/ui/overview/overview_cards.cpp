@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 
@@ -18,6 +19,7 @@
 #include "ui/shared/language.h"
 #include "ui/shared/location_path.h"
 #include "ui/shared/top_bar.h"
+#include "ui/theme/theme.h"
 
 namespace kelvara::ui::overview {
 
@@ -251,8 +253,18 @@ void TopColorsCard::rebuild()
     const QList<archive::ColorTotal> listed = totals ? topColors(*totals) : QList<archive::ColorTotal>();
     const QHash<int, catalog::CatalogColor> *colors = m_providers.colorsByIdProvider().value();
     const qint64 maxPieces = listed.isEmpty() ? 1 : listed.first().pieces;
+    // The counts' column is as wide as the widest count (64 at least), the same in every row, so
+    // that large counts show whole and stay aligned.
+    QStringList counts;
+    for (const archive::ColorTotal &total : listed)
+        counts.append(formatNumber(this, total.pieces));
+    const QFontMetrics countMetrics(Theme::current().text.font(TextRole::bodyMedium));
+    int countWidth = 64;
+    for (const QString &text : std::as_const(counts))
+        countWidth = std::max(countWidth, countMetrics.horizontalAdvance(text) + 2);
     QList<QWidget *> rows;
-    for (const archive::ColorTotal &total : listed) {
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const archive::ColorTotal &total = listed.at(i);
         std::optional<catalog::CatalogColor> color;
         if (colors && colors->contains(total.colorId))
             color = colors->value(total.colorId);
@@ -268,10 +280,10 @@ void TopColorsCard::rebuild()
         middleLayout->setSpacing(0);
         middleLayout->addWidget(name);
         middleLayout->addWidget(bar, 1);
-        auto *count = createElidedLabel(TextRole::bodyMedium, ColorRole::onSurface);
+        auto *count = createLabel(TextRole::bodyMedium, ColorRole::onSurface);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        count->setFullText(formatNumber(this, total.pieces));
-        count->setFixedWidth(64);
+        count->setText(counts.at(i));
+        count->setMinimumWidth(countWidth);
         count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         rows << cardRow(new ColorDot(color, 18), middle, count);
     }

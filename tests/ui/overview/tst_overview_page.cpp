@@ -316,6 +316,44 @@ private Q_SLOTS:
         }
     }
 
+    // Counts of millions show whole in the top colours, in a wide and a narrow window, in one
+    // column as wide as the widest.
+    void largeColourCountsShowWhole_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide") << 900;
+        QTest::newRow("narrow") << 400;
+    }
+
+    void largeColourCountsShowWhole()
+    {
+        QFETCH(int, windowWidth);
+        Screen s({windowWidth, 900});
+        test::await(s.repo().addStock(QStringLiteral("3001"), 4, 2049781, QStringLiteral("N"), std::nullopt));
+        test::await(s.repo().addStock(QStringLiteral("3001"), 1, 15158484, QStringLiteral("N"), std::nullopt));
+        test::await(s.repo().addStock(QStringLiteral("3003"), 0, 7, QStringLiteral("N"), std::nullopt));
+        QVERIFY(s.showLoaded());
+        QTRY_COMPARE(rowTexts(s.page->topColorsCard()),
+                     (QStringList{"#1 | 15,158,484", "#4 | 2,049,781", "#0 | 7"}));
+        test::settle(100);
+        QList<int> widths;
+        for (const QWidget *row : s.page->topColorsCard()->rows()) {
+            const QList<QLabel *> labels = row->findChildren<QLabel *>();
+            QLabel *count = nullptr;
+            for (QLabel *label : labels)
+                if (label->text().contains(QRegularExpression(QStringLiteral("^[0-9,]+$"))))
+                    count = label;
+            QVERIFY(count);
+            QVERIFY2(count->contentsRect().width() >= count->fontMetrics().horizontalAdvance(count->text()),
+                     qPrintable(count->text()));
+            QVERIFY(count->geometry().right() <= row->width());
+            widths << count->width();
+        }
+        QCOMPARE(widths.size(), 3);
+        QCOMPARE(widths.at(0), widths.at(1));
+        QCOMPARE(widths.at(1), widths.at(2));
+    }
+
     // The prompt's button updates the catalogue; the prompt goes without a restart.
     void downloadFromThePrompt()
     {
