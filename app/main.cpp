@@ -19,6 +19,7 @@
 #include "recognition/recognition_server.h"
 #include "ui/app_fonts.h"
 #include "ui/kelvara_app.h"
+#include "ui/shared/wheel_focus.h"
 
 #if defined(KELVARA_APP_LIBRARY)
 #define KELVARA_EXPORT __attribute__((visibility("default")))
@@ -125,6 +126,7 @@ extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
         showStartFailure(QString::fromUtf8(e.what()));
         return nullptr;
     }
+    kelvara::ui::installWheelFocusRule(QCoreApplication::instance());
     auto *owner = new ServicesOwner(std::move(services), QCoreApplication::instance());
     auto *root = new kelvara::ui::KelvaraApp(owner->providers());
     owner->followWindowOf(root);

@@ -4,8 +4,11 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpontaneKeyEvent>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "ui/shared/list_tile.h"
 #include "ui/shared/menu_item.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/wheel_focus.h"
 #include "../home/app_fixture.h"
 #include "../view_test_support.h"
 #include "ui/home/navigation_bars.h"
@@ -96,6 +100,17 @@ QAction *menuEntry(const QMenu *menu, const QString &label)
             return action;
     }
     return nullptr;
+}
+
+// One notch of the mouse wheel over the middle of `target`, as the window system delivers it:
+// spontaneous, so that the application passes an ignored one on to the parents.
+void wheelOver(QWidget *target, int notches)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
 }
 
 // The middle of the slider's handle when it stands at `step`.
@@ -388,6 +403,49 @@ private Q_SLOTS:
         QTRY_COMPARE(s.storedFillFactor(), 0.6);
         QTRY_VERIFY(!control->resetButton()->isVisible());
         QCOMPARE(slider->value(), 10);
+    }
+
+    // Scrolling the page with the wheel passes over the fill factor without changing it; once the
+    // slider has the focus, the wheel is its own.
+    void wheelScrollsThePageOverTheFillFactor()
+    {
+        installWheelFocusRule(QApplication::instance());
+        Screen s;
+        s.window.window.resize(800, 420);
+        QVERIFY(s.window.show());
+        FillFactorControl *control = s.fillFactor();
+        QVERIFY(control);
+        QSlider *slider = control->slider();
+        auto *area = s.page->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        area->ensureWidgetVisible(slider);
+        test::settle(50);
+        QVERIFY(!slider->visibleRegion().isEmpty());
+        QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
+        QVERIFY(!slider->hasFocus());
+
+        const int changesBefore = s.services->localChanges().value();
+        const int before = bar->value();
+        wheelOver(slider, 1);
+        QVERIFY(bar->value() > before);
+        QCOMPARE(slider->value(), 10);
+        QVERIFY(!slider->hasFocus());
+        const int middle = bar->value();
+        wheelOver(slider, -1);
+        QVERIFY(bar->value() < middle);
+        QCOMPARE(slider->value(), 10);
+        test::settle(100);
+        QCOMPARE(s.services->localChanges().value(), changesBefore);
+        QCOMPARE(s.storedFillFactor(), 0.6);
+
+        slider->setFocus();
+        QTRY_VERIFY(slider->hasFocus());
+        const int scrolled = bar->value();
+        wheelOver(slider, 1);
+        QVERIFY(slider->value() != 10);
+        QCOMPARE(bar->value(), scrolled);
     }
 
     // The value's label keeps the width of its longest value: the slider beside it stays put
