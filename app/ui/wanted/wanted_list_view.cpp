@@ -26,7 +26,7 @@ constexpr int endSpace = 96;
 
 bool hasSecondLine(const WantedRow &row)
 {
-    return row.have > 0 || !row.item.notes.isEmpty();
+    return row.have > 0 || !wantedNoteLine(row.item.notes).isEmpty();
 }
 
 } // namespace

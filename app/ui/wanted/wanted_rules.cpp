@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <QRegularExpression>
+
 #include "l10n/app_localizations.h"
 #include "ui/shared/formatting.h"
 
@@ -52,13 +54,23 @@ QString wantedColorLine(const WantedRow &row)
     return row.colorName() + QStringLiteral(" · ") + row.item.partNum;
 }
 
+QString wantedNoteLine(const QString &notes)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    for (const QString &line : notes.split(lineBreak, Qt::SkipEmptyParts)) {
+        if (const QString text = line.trimmed(); !text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
 QString wantedSecondLine(const l10n::AppLocalizations &l, const QString &languageCode, const WantedRow &row)
 {
     QStringList parts;
     if (row.have > 0)
         parts << l.wantedHave(formatNumber(languageCode, row.have));
-    if (!row.item.notes.isEmpty())
-        parts << row.item.notes;
+    if (const QString notes = wantedNoteLine(row.item.notes); !notes.isEmpty())
+        parts << notes;
     return parts.join(QStringLiteral(" · "));
 }
 

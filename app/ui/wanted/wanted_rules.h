@@ -40,8 +40,12 @@ WantedSummary summarizeWanted(const QList<WantedRow> &rows, const QList<qsizetyp
 
 // A tile's colour line: the colour name, " · " and the part number.
 QString wantedColorLine(const WantedRow &row);
-// A tile's second line: "You already have n" when some pieces are held, and the notes when there
-// are any, joined with " · "; empty when there is neither (the tile is then two lines high).
+// The notes as a row shows them: their first line with text (notes of several lines, such as the
+// remarks of an imported wanted list, have room for one), trimmed; empty when they have none.
+QString wantedNoteLine(const QString &notes);
+// A tile's second line: "You already have n" when some pieces are held, and the notes' first line
+// when there is one, joined with " · "; empty when there is neither (the tile is then two lines
+// high).
 QString wantedSecondLine(const l10n::AppLocalizations &l, const QString &languageCode, const WantedRow &row);
 
 // The selection after the rows changed: ids of rows that no longer exist go; emptied so, the

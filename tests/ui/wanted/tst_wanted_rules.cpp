@@ -99,6 +99,14 @@ private Q_SLOTS:
                                         << "Red · 3001" << "You already have 1,234 · <b>top</b>";
         QTest::newRow("notes only, unknown colour")
             << row("a", "3001", 5, "N", QString(), false, "spare") << "#1050 · 3001" << "spare";
+        // The remarks of a real wanted list run over several lines: the row has room for the first.
+        QTest::newRow("notes of several lines")
+            << row("a", "3001", 5, "N", QString(), true, "For the castle\nsecond line\r\nthird", 3) << "Red · 3001"
+            << "You already have 3 · For the castle";
+        QTest::newRow("notes starting with a blank line")
+            << row("a", "3001", 5, "N", QString(), true, "\n  \n  wall  \nroof") << "Red · 3001" << "wall";
+        QTest::newRow("notes of line breaks only: two lines")
+            << row("a", "3001", 5, "N", QString(), true, "\r\n\n") << "Red · 3001" << "";
     }
     void tileLines()
     {
