@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <unordered_map>
 
 namespace kelvara::exchange {
@@ -42,6 +43,29 @@ constexpr std::array<std::pair<int, int>, 202> pairs = {{
 
 static_assert(std::is_sorted(pairs.begin(), pairs.end()));
 
+// Rebrickable colours that the table above leaves out but BrickLink has, as (Rebrickable,
+// BrickLink) pairs: the BrickLink ids that Rebrickable's own colour data gives them (its
+// external ids). Used only when writing: four of them (72, 73, 77, 171) share a BrickLink id
+// with a colour of the table, which reading keeps.
+// clang-format off
+constexpr std::array<std::pair<int, int>, 14> writeOnlyPairs = {{
+    {76, 117},   // Speckle DBGray-Silver
+    {112, 73},   // Medium Bluish Violet
+    {1007, 227}, // Reddish Lilac
+    {1051, 72},  // Pastel Blue
+    {1063, 249}, // Pearl Copper
+    {1066, 161}, // Curry
+    {1068, 231}, // Bright Reddish Orange
+    {1074, 247}, // Duplo Blue
+    {1076, 171}, // Duplo Lime
+    {1083, 237}, // Two-tone Copper
+    {1084, 238}, // Two-tone Gold
+    {1085, 239}, // Two-tone Silver
+    {1089, 241}, // Warm Tan
+    {1103, 77},  // Pearl Titanium
+}};
+// clang-format on
+
 } // namespace
 
 std::span<const std::pair<int, int>> bricklinkToRebrickableColor()
@@ -58,6 +82,11 @@ std::optional<int> rebrickableColorOf(int bricklinkId)
     return it->second;
 }
 
+std::span<const std::pair<int, int>> rebrickableToBricklinkWriteOnly()
+{
+    return writeOnlyPairs;
+}
+
 std::optional<int> bricklinkColorOf(int rebrickableId)
 {
     // Built on first use by a writer and kept for the run; a function-local static is
@@ -66,6 +95,8 @@ std::optional<int> bricklinkColorOf(int rebrickableId)
         std::unordered_map<int, int> table;
         table.reserve(pairs.size());
         for (const auto &[bricklink, rebrickable] : pairs)
+            table.emplace(rebrickable, bricklink);
+        for (const auto &[rebrickable, bricklink] : writeOnlyPairs)
             table.emplace(rebrickable, bricklink);
         return table;
     }();

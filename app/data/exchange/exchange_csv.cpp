@@ -37,7 +37,7 @@ ExchangeReadResult readRebrickableCsv(QString text)
         text.remove(mark, 1);
     const QList<QStringList> rows = catalog::parseCsv(text);
     if (rows.isEmpty())
-        throw ExchangeFormatError(QStringLiteral("File vuoto"));
+        throw ExchangeFormatError(ExchangeError::emptyFile);
 
     QStringList header;
     for (const QString &name : rows.first())
@@ -46,7 +46,7 @@ ExchangeReadResult readRebrickableCsv(QString text)
     const qsizetype colorColumn = header.indexOf(QLatin1String("color"));
     const qsizetype quantityColumn = header.indexOf(QLatin1String("quantity"));
     if (partColumn < 0 || colorColumn < 0 || quantityColumn < 0)
-        throw ExchangeFormatError(QStringLiteral("Servono le colonne Part, Color e Quantity"));
+        throw ExchangeFormatError(ExchangeError::missingColumns);
 
     ExchangeReadResult result;
     result.lots.reserve(rows.size() - 1);
@@ -59,13 +59,15 @@ ExchangeReadResult readRebrickableCsv(QString text)
         const std::optional<qint64> color = parseInteger(cell(row, colorColumn));
         const std::optional<qint64> quantity = parseInteger(cell(row, quantityColumn));
         if (partNum.isEmpty() || !color || *color != int(*color) || !quantity)
-            throw ExchangeFormatError(QStringLiteral("Riga non valida: ") + row.join(QLatin1Char(',')));
+            throw ExchangeFormatError(ExchangeError::invalidRow, row.join(QLatin1Char(',')));
         if (!isExchangeablePartNumber(partNum)) {
-            ++result.skippedItems;
+            ++result.invalidItems;
             continue;
         }
-        if (*quantity < 1)
+        if (*quantity < 1) {
+            ++result.zeroQuantity;
             continue;
+        }
         countPieces(pieces, *quantity);
         ExchangeLot lot;
         lot.partNum = partNum;

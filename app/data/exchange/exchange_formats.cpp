@@ -109,9 +109,51 @@ qint64 ExchangeReadResult::pieces() const
     return total;
 }
 
-ExchangeFormatError::ExchangeFormatError(const QString &message)
-    : std::runtime_error(message.toStdString())
+ExchangeFormatError::ExchangeFormatError(ExchangeError kind, const QString &detail)
+    : std::runtime_error(italianText(kind, detail).toStdString())
+    , m_kind(kind)
+    , m_detail(detail)
 {
+}
+
+QString ExchangeFormatError::italianText(ExchangeError kind, const QString &detail)
+{
+    switch (kind) {
+    case ExchangeError::notUtf8:
+        return QStringLiteral("Il file non è in UTF-8 valido (byte %1)").arg(detail);
+    case ExchangeError::xmlNulCharacter:
+        return QStringLiteral("XML non valido: carattere nullo (byte %1)").arg(detail);
+    case ExchangeError::xmlMalformed:
+        return QStringLiteral("XML non valido: markup malformato (byte %1)").arg(detail);
+    case ExchangeError::xmlMismatchedTag:
+        return QStringLiteral("XML non valido: un tag di chiusura non corrisponde a quello di apertura (byte %1)")
+            .arg(detail);
+    case ExchangeError::xmlNoElement:
+        return QStringLiteral("XML non valido: nessun elemento");
+    case ExchangeError::xmlEntityDeclaration:
+        return QStringLiteral("XML non valido: dichiarazioni di entità non ammesse");
+    case ExchangeError::xmlForbiddenReference:
+        return QStringLiteral("XML non valido: riferimento a un carattere non ammesso ") + detail;
+    case ExchangeError::missingInventory:
+        return QStringLiteral("Manca l'elemento INVENTORY");
+    case ExchangeError::notBrickStore:
+        return QStringLiteral("Non è un file BrickStore");
+    case ExchangeError::itemWithoutPartNumber:
+        return QStringLiteral("Articolo senza codice");
+    case ExchangeError::emptyFile:
+        return QStringLiteral("File vuoto");
+    case ExchangeError::missingColumns:
+        return QStringLiteral("Servono le colonne Part, Color e Quantity");
+    case ExchangeError::invalidRow:
+        return QStringLiteral("Riga non valida: ") + detail;
+    case ExchangeError::tooManyPieces:
+        return QStringLiteral("Quantità totale troppo grande");
+    case ExchangeError::fileMissing:
+        return QStringLiteral("Il file non esiste più");
+    case ExchangeError::fileUnreadable:
+        return QStringLiteral("Il sistema non è riuscito a leggerlo");
+    }
+    return detail;
 }
 
 ExchangeReadResult readExchange(ExchangeFormat format, const QString &text)
@@ -130,7 +172,7 @@ ExchangeReadResult readExchange(ExchangeFormat format, const QString &text)
 ExchangeReadResult readExchangeFile(ExchangeFormat format, const QByteArray &bytes)
 {
     if (const qsizetype bad = invalidUtf8Offset(bytes); bad >= 0)
-        throw ExchangeFormatError(QStringLiteral("Il file non è in UTF-8 valido (byte %1)").arg(bad));
+        throw ExchangeFormatError(ExchangeError::notUtf8, QString::number(bad));
     switch (format) {
     case ExchangeFormat::rebrickableCsv:
         return io::readRebrickableCsv(QString::fromUtf8(bytes));
@@ -209,7 +251,7 @@ bool isExchangeablePartNumber(QStringView partNum)
 void countPieces(qint64 &total, qint64 quantity)
 {
     if (qAddOverflow(total, quantity, &total))
-        throw ExchangeFormatError(QStringLiteral("Quantità totale troppo grande"));
+        throw ExchangeFormatError(ExchangeError::tooManyPieces);
 }
 
 } // namespace io

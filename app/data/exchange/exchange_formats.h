@@ -49,11 +49,12 @@ struct ExchangeReadResult
 {
     QList<ExchangeLot> lots;     // in file order
     bool isWantedList = false;   // a BrickLink XML wanted list
-    // Not parts, excluded in the file, or with a part number of nothing but characters a file
-    // cannot carry (see isExchangeablePartNumber).
-    qsizetype skippedItems = 0;
+    // What was left out, by kind, for the import dialog to say:
+    qsizetype skippedItems = 0;  // not parts (sets, minifigures…), or excluded in the file
     qsizetype unknownColors = 0; // BrickLink colours without a Rebrickable id
-    // Lots dropped for a quantity below 1 are counted nowhere.
+    qsizetype zeroQuantity = 0;  // a quantity below 1
+    // A part number of nothing but characters a file cannot carry (see isExchangeablePartNumber).
+    qsizetype invalidItems = 0;
 
     // The sum of the lots' quantities; a reader refuses a file whose sum would not fit.
     qint64 pieces() const;
@@ -67,13 +68,43 @@ struct ExchangeWriteResult
     qsizetype skippedParts = 0;  // lots left out: a part number no file can carry
 };
 
-// A file that cannot be read. The message is a fixed diagnostic, shown to the user inside
-// the localised failure text.
+// Why a file cannot be read. Each kind is a text of the message catalogue; `detail` fills the
+// one placeholder of the kinds that have one.
+enum class ExchangeError {
+    notUtf8,            // detail: the byte offset
+    xmlNulCharacter,    // detail: the byte offset
+    xmlMalformed,       // detail: the byte offset
+    xmlMismatchedTag,   // detail: the byte offset
+    xmlNoElement,
+    xmlEntityDeclaration,
+    xmlForbiddenReference, // detail: the reference as written
+    missingInventory,
+    notBrickStore,
+    itemWithoutPartNumber,
+    emptyFile,
+    missingColumns,
+    invalidRow,         // detail: the row's cells joined with ","
+    tooManyPieces,
+    fileMissing,        // the chosen file is gone
+    fileUnreadable,     // the system refused to read it; detail: its reason, for the log only
+};
+
+// A file that cannot be read: its kind for the user's language, and the fixed Italian
+// diagnostic (what() and message()) for the debug log.
 class ExchangeFormatError : public std::runtime_error
 {
 public:
-    explicit ExchangeFormatError(const QString &message);
+    explicit ExchangeFormatError(ExchangeError kind, const QString &detail = QString());
+    ExchangeError kind() const { return m_kind; }
+    QString detail() const { return m_detail; }
     QString message() const { return QString::fromUtf8(what()); }
+
+    // The diagnostic of a kind, as the Italian message catalogue words it too.
+    static QString italianText(ExchangeError kind, const QString &detail);
+
+private:
+    ExchangeError m_kind;
+    QString m_detail;
 };
 
 // The readers and writers hold no state: a large file can be read or written on a worker

@@ -22,9 +22,19 @@ namespace {
 // an element is kept as the element's value, which halves the nodes of a typical file.
 constexpr unsigned parseOptions = pugi::parse_cdata | pugi::parse_eol | pugi::parse_doctype | pugi::parse_embed_pcdata;
 
-[[noreturn]] void invalidXml(const QString &detail)
+// The kind of a parse failure: a truncated file usually ends inside an element, so the end
+// tags are told apart from the rest of the markup.
+ExchangeError parseErrorKind(pugi::xml_parse_status status)
 {
-    throw ExchangeFormatError(QStringLiteral("XML non valido: ") + detail);
+    switch (status) {
+    case pugi::status_end_element_mismatch:
+    case pugi::status_bad_end_element:
+        return ExchangeError::xmlMismatchedTag;
+    case pugi::status_no_document_element:
+        return ExchangeError::xmlNoElement;
+    default:
+        return ExchangeError::xmlMalformed;
+    }
 }
 
 // A parsed file. The parser works in the buffer it was given, so both live together.
@@ -41,16 +51,16 @@ void parseXml(XmlFile &file, QByteArray utf8)
     if (const qsizetype mark = utf8.indexOf(byteOrderMark); mark >= 0)
         utf8.remove(mark, byteOrderMark.size());
     if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0)
-        invalidXml(QStringLiteral("carattere nullo (byte %1)").arg(nul));
+        throw ExchangeFormatError(ExchangeError::xmlNulCharacter, QString::number(nul));
     file.buffer = std::move(utf8);
     file.buffer.detach();
     const pugi::xml_parse_result parsed = file.document.load_buffer_inplace(
         file.buffer.data(), size_t(file.buffer.size()), parseOptions, pugi::encoding_utf8);
     if (!parsed)
-        invalidXml(QStringLiteral("%1 (byte %2)").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset));
+        throw ExchangeFormatError(parseErrorKind(parsed.status), QString::number(parsed.offset));
     for (pugi::xml_node node : file.document.children()) {
         if (node.type() == pugi::node_doctype && std::strstr(node.value(), "<!ENTITY"))
-            invalidXml(QStringLiteral("dichiarazioni di entità non ammesse"));
+            throw ExchangeFormatError(ExchangeError::xmlEntityDeclaration);
     }
     file.root = file.document.document_element();
 }
@@ -160,8 +170,8 @@ void appendDecoded(std::string &out, const char *text)
                 continue;
             }
             if (!isXmlChar(code))
-                invalidXml(QStringLiteral("riferimento a un carattere non ammesso &%1")
-                               .arg(QString::fromUtf8(ref, c + 1 - ref)));
+                throw ExchangeFormatError(ExchangeError::xmlForbiddenReference,
+                                          QLatin1Char('&') + QString::fromUtf8(ref, c + 1 - ref));
             appendCodePoint(out, code);
             text = c + 1;
             continue;
@@ -265,9 +275,9 @@ ExchangeReadResult readItems(const std::vector<pugi::xml_node> &items, const Ite
         ExchangeLot lot;
         lot.partNum = textBelow(fields[partField]);
         if (lot.partNum.isEmpty())
-            throw ExchangeFormatError(QStringLiteral("Articolo senza codice"));
+            throw ExchangeFormatError(ExchangeError::itemWithoutPartNumber);
         if (!isExchangeablePartNumber(lot.partNum)) {
-            ++result.skippedItems;
+            ++result.invalidItems;
             continue;
         }
         // No colour is BrickLink 0; a colour that is there but no number is unknown.
@@ -288,8 +298,10 @@ ExchangeReadResult readItems(const std::vector<pugi::xml_node> &items, const Ite
                 break;
             }
         }
-        if (lot.quantity < 1)
+        if (lot.quantity < 1) {
+            ++result.zeroQuantity;
             continue;
+        }
         countPieces(pieces, lot.quantity);
         const QString condition = textBelow(fields[conditionField]).toUpper();
         if (condition == QLatin1String("N") || condition == QLatin1String("U"))
@@ -327,7 +339,7 @@ ExchangeReadResult readBrickLinkXml(QByteArray utf8)
     XmlFile file;
     parseXml(file, std::move(utf8));
     if (!ElementName(file.root.name()).is("INVENTORY", Fold::upper))
-        throw ExchangeFormatError(QStringLiteral("Manca l'elemento INVENTORY"));
+        throw ExchangeFormatError(ExchangeError::missingInventory);
     std::vector<pugi::xml_node> items;
     for (pugi::xml_node child = file.root.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element && ElementName(child.name()).is("ITEM", Fold::upper))
@@ -359,7 +371,7 @@ ExchangeReadResult readBrickStore(QByteArray utf8)
     else
         inventory = file.root.child("Inventory");
     if (!inventory)
-        throw ExchangeFormatError(QStringLiteral("Non è un file BrickStore"));
+        throw ExchangeFormatError(ExchangeError::notBrickStore);
     std::vector<pugi::xml_node> items;
     for (pugi::xml_node item = inventory.child("Item"); item; item = item.next_sibling("Item"))
         items.push_back(item);

@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QtDebug>
 
 #include "app_thread_future.h"
 #include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
+#include "ui/exchange/exchange_errors.h"
 #include "ui/exchange/export_decisions.h"
 #include "ui/exchange/export_dialogs.h"
 #include "ui/exchange/import_dialog.h"
@@ -24,6 +26,7 @@ namespace kelvara::ui::exchange {
 namespace {
 
 using L = l10n::AppLocalizations;
+using kelvara::exchange::ExchangeError;
 using kelvara::exchange::ExchangeFormatError;
 using Writer = std::function<ExchangeWriteResult()>;
 
@@ -65,22 +68,28 @@ QString fileNameOf(const QString &path)
 struct ReadOutcome
 {
     std::optional<ExchangeReadResult> result;
-    // The format error's message, or the failure's own text.
-    QString error;
+    std::optional<ExchangeFormatError> error;
 };
 
-// Worker thread: the whole file, decoded and read.
+// Worker thread: the whole file, decoded and read. Every failure becomes one of the kinds the
+// user is told in words of the catalogue; the debug log gets the diagnostic and the system's own
+// reason.
 ReadOutcome readFile(const QString &path, ExchangeFormat format)
 {
+    const QString file = QDir::toNativeSeparators(path);
     try {
         const std::optional<QByteArray> bytes = readFileIfExists(path);
-        if (!bytes)
-            throw FileError(QStringLiteral("Cannot read %1: no such file").arg(QDir::toNativeSeparators(path)));
-        return {kelvara::exchange::readExchangeFile(format, *bytes), QString()};
+        if (!bytes) {
+            qWarning().noquote() << "Import di" << file << "non riuscito: il file non esiste più";
+            return {std::nullopt, ExchangeFormatError(ExchangeError::fileMissing)};
+        }
+        return {kelvara::exchange::readExchangeFile(format, *bytes), std::nullopt};
     } catch (const ExchangeFormatError &error) {
-        return {std::nullopt, error.message()};
+        qWarning().noquote() << "Import di" << file << "non riuscito:" << error.message();
+        return {std::nullopt, error};
     } catch (const std::exception &error) {
-        return {std::nullopt, QString::fromUtf8(error.what())};
+        qWarning().noquote() << "Import di" << file << "non riuscito:" << QString::fromUtf8(error.what());
+        return {std::nullopt, ExchangeFormatError(ExchangeError::fileUnreadable)};
     }
 }
 
@@ -102,8 +111,10 @@ WriteOutcome writeFile(const QString &path, const Writer &write)
     return outcome;
 }
 
-// Asks where to save, then writes the text `write` makes there and says how it went.
-QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString &stem, Writer write)
+// Asks where to save, then writes the text `write` makes there and says how it went, in lots or,
+// for the wanted list, in rows.
+QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString &stem, bool wantedRows,
+                         Writer write)
 {
     const QString extension = types.extensions.constFirst();
     SaveFileRequest request{.suggestedName = suggestedFileName(stem, extension),
@@ -112,29 +123,42 @@ QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString
                             .defaultSuffix = extension};
     return chooseFileToSave(context, request)
         .then(context,
-              [context, extension, write](const std::optional<QString> &chosen) {
+              [context, extension, wantedRows, write](const std::optional<QString> &chosen) {
                   if (!chosen)
                       return nothing();
                   const QString path = exportPath(*chosen, extension);
                   const bool ask = path != *chosen && QFileInfo::exists(path);
                   return (ask ? confirmReplacingFile(context, path) : QtFuture::makeReadyFuture(true))
                       .then(context,
-                            [context, path, write](bool replace) {
+                            [context, path, wantedRows, write](bool replace) {
                                 if (!replace)
                                     return nothing();
                                 // The file is written even when the screen goes meanwhile: its
                                 // window still says how it went.
                                 const QPointer<MessageArea> area = &MessageArea::of(context);
                                 return runInPool([path, write] { return writeFile(path, write); })
-                                    .then(area.data(), [area, path](const WriteOutcome &outcome) {
+                                    .then(area.data(), [area, path, wantedRows](const WriteOutcome &outcome) {
                                         const L &l = L::of(area);
-                                        area->showMessage(outcome.error ? l.exportFailed(*outcome.error)
-                                                                        : exportDoneText(l, outcome.result, path));
+                                        if (outcome.error)
+                                            area->showMessage(l.exportFailed(*outcome.error));
+                                        else if (wantedRows)
+                                            area->showMessage(wantedSavedText(l, outcome.result, path));
+                                        else
+                                            area->showMessage(exportDoneText(l, outcome.result, path));
                                     });
                             })
                       .unwrap();
               })
         .unwrap();
+}
+
+// Before a file that cannot hold every colour: whether to write it without the lots (or rows)
+// `found`; true at once when there are none.
+QFuture<bool> mayWriteWithout(QWidget *context, ExchangeFormat format, const UnwritableColors &found, bool wantedRows)
+{
+    if (!limitsColors(format) || found.lots == 0)
+        return QtFuture::makeReadyFuture(true);
+    return confirmWritingWithout(context, found, wantedRows);
 }
 
 // Puts the text `write` makes on the clipboard and says how many rows it holds.
@@ -174,7 +198,8 @@ QFuture<void> importChosenFile(QWidget *context, Providers &providers, const QSt
         .then(context,
               [context, &providers, fileName, options](const ReadOutcome &read) {
                   if (!read.result) {
-                      showMessage(context, L::of(context).importFailed(read.error));
+                      const L &l = L::of(context);
+                      showMessage(context, l.importFailed(exchangeErrorText(l, *read.error)));
                       return nothing();
                   }
                   return showImportDialog(context, providers, fileName, *read.result, options.toWanted);
@@ -187,16 +212,31 @@ QFuture<void> showImportDialog(QWidget *context, Providers &providers, const QSt
 {
     const bool startWanted = toWanted || result.isWantedList;
     using KnownParts = QHash<QString, catalog::CatalogPart>;
+    using KnownColors = QHash<int, catalog::CatalogColor>;
     const auto open = [context, &providers, fileName, result, startWanted](const archive::LocationTree &tree,
                                                                          QFuture<KnownParts> asked) {
         const std::optional<KnownParts> known = valueOrReport(context, asked);
         if (!known)
             return nothing();
-        // The matcher and the counts, once, off the UI thread.
-        return runInPool([=] { return makeImportPreview(fileName, result, tree, *known, startWanted); })
+        return providers.colorsByIdProvider()
+            .awaitValue(context)
             .then(context,
-                  [context, &providers](const ImportPreview &preview) {
-                      return showDialog(context, new ImportDialog(providers, preview)).then([](const QVariant &) {});
+                  [=, &providers](QFuture<KnownColors> colorsAsked) {
+                      const std::optional<KnownColors> colors = valueOrReport(context, colorsAsked);
+                      if (!colors)
+                          return nothing();
+                      const QList<int> ids = colors->keys();
+                      // The matcher and the counts, once, off the UI thread.
+                      return runInPool([=] {
+                                 return makeImportPreview(fileName, result, tree, *known,
+                                                          QSet<int>(ids.cbegin(), ids.cend()), startWanted);
+                             })
+                          .then(context,
+                                [context, &providers](const ImportPreview &preview) {
+                                    return showDialog(context, new ImportDialog(providers, preview))
+                                        .then([](const QVariant &) {});
+                                })
+                          .unwrap();
                   })
             .unwrap();
     };
@@ -235,11 +275,20 @@ QFuture<void> exportLots(QWidget *context, Providers &providers, const std::opti
                             [context, rows](const std::optional<ExchangeFormat> &format) {
                                 if (!format)
                                     return nothing();
-                                const FileTypes types{exchangeFormatLabel(L::of(context), *format),
-                                                      {kelvara::exchange::extensionOf(*format)}};
-                                return saveExport(context, types, QStringLiteral("kelvara"), [rows, format] {
-                                    return kelvara::exchange::writeExchange(*format, exchangeLotsOf(rows));
-                                });
+                                return mayWriteWithout(context, *format, unwritableColors(rows), false)
+                                    .then(context,
+                                          [context, rows, format = *format](bool write) {
+                                              if (!write)
+                                                  return nothing();
+                                              const FileTypes types{exchangeFormatLabel(L::of(context), format),
+                                                                    {kelvara::exchange::extensionOf(format)}};
+                                              return saveExport(context, types, QStringLiteral("kelvara"), false,
+                                                                [rows, format] {
+                                                                    return kelvara::exchange::writeExchange(
+                                                                        format, exchangeLotsOf(rows));
+                                                                });
+                                          })
+                                    .unwrap();
                             })
                       .unwrap();
               })
@@ -262,17 +311,25 @@ QFuture<void> exportWanted(QWidget *context, Providers &providers, const std::op
                                 if (!choice)
                                     return nothing();
                                 const ExchangeFormat format = exchangeFormatOf(choice->format);
-                                const Writer write = [rows, format] {
-                                    const QList<ExchangeLot> lots = exchangeLotsOf(rows);
-                                    return format == ExchangeFormat::brickLinkXml
-                                        ? kelvara::exchange::writeBrickLinkWantedList(lots)
-                                        : kelvara::exchange::writeExchange(format, lots);
-                                };
-                                if (!choice->save)
-                                    return copyExport(context, write);
-                                const FileTypes types{exchangeFormatLabel(L::of(context), format),
-                                                      {kelvara::exchange::extensionOf(format)}};
-                                return saveExport(context, types, QStringLiteral("wanted"), write);
+                                return mayWriteWithout(context, format, unwritableColors(rows), true)
+                                    .then(context,
+                                          [context, rows, format, save = choice->save](bool go) {
+                                              if (!go)
+                                                  return nothing();
+                                              const Writer write = [rows, format] {
+                                                  const QList<ExchangeLot> lots = exchangeLotsOf(rows);
+                                                  return format == ExchangeFormat::brickLinkXml
+                                                      ? kelvara::exchange::writeBrickLinkWantedList(lots)
+                                                      : kelvara::exchange::writeExchange(format, lots);
+                                              };
+                                              if (!save)
+                                                  return copyExport(context, write);
+                                              const FileTypes types{exchangeFormatLabel(L::of(context), format),
+                                                                    {kelvara::exchange::extensionOf(format)}};
+                                              return saveExport(context, types, QStringLiteral("wanted"), true,
+                                                                write);
+                                          })
+                                    .unwrap();
                             })
                       .unwrap();
               })

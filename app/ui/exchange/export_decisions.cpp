@@ -1,8 +1,10 @@
 #include "ui/exchange/export_decisions.h"
 
 #include <QDir>
+#include <QSet>
 
 #include "data/archive/archive_records.h"
+#include "data/exchange/color_table.h"
 #include "l10n/app_localizations.h"
 
 namespace kelvara::ui::exchange {
@@ -21,15 +23,47 @@ QList<Row> selected(const QList<Row> &rows, const std::optional<QSet<QString>> &
     return kept;
 }
 
-// What was left out of the file, after a blank; empty when nothing was.
-QString skippedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result)
+// What was left out of the file, after a blank; empty when nothing was. The wanted list counts
+// rows, not lots.
+QString skippedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, bool wantedRows)
 {
     QString text;
     if (result.skippedColors > 0)
-        text += QLatin1Char(' ') + l.exportSkippedColors(result.skippedColors);
+        text += QLatin1Char(' ')
+            + (wantedRows ? l.wantedSkippedColors(result.skippedColors) : l.exportSkippedColors(result.skippedColors));
     if (result.skippedParts > 0)
-        text += QLatin1Char(' ') + l.exportSkippedParts(result.skippedParts);
+        text += QLatin1Char(' ')
+            + (wantedRows ? l.wantedSkippedParts(result.skippedParts) : l.exportSkippedParts(result.skippedParts));
     return text;
+}
+
+constexpr qsizetype kUnwritableExamples = 3;
+
+// Rows of either list, each with its part number, colour id and name and quantity.
+template<class Row, class ItemOf>
+UnwritableColors unwritableColorsOf(const QList<Row> &rows, ItemOf itemOf)
+{
+    UnwritableColors found;
+    QSet<std::pair<QString, int>> named;
+    QStringList examples;
+    bool more = false;
+    for (const Row &row : rows) {
+        const auto &item = itemOf(row);
+        if (kelvara::exchange::bricklinkColorOf(item.colorId))
+            continue;
+        ++found.lots;
+        found.pieces = archive::addQuantities(found.pieces, item.quantity);
+        const std::pair<QString, int> pair(item.partNum, item.colorId);
+        if (named.contains(pair))
+            continue;
+        named.insert(pair);
+        if (examples.size() < kUnwritableExamples)
+            examples.append(item.partNum + QLatin1Char(' ') + row.colorName());
+        else
+            more = true;
+    }
+    found.examples = examples.join(QStringLiteral(", ")) + (more ? QStringLiteral(", …") : QString());
+    return found;
 }
 
 } // namespace
@@ -118,14 +152,40 @@ QString exportPath(const QString &chosen, const QString &extension)
     return chosen.toLower().endsWith(ending.toLower()) ? chosen : chosen + ending;
 }
 
+UnwritableColors unwritableColors(const QList<InventoryRow> &rows)
+{
+    return unwritableColorsOf(rows, [](const InventoryRow &row) -> const archive::Lot & { return row.lot; });
+}
+
+UnwritableColors unwritableColors(const QList<WantedRow> &rows)
+{
+    return unwritableColorsOf(rows, [](const WantedRow &row) -> const archive::WantedItem & { return row.item; });
+}
+
+bool limitsColors(ExchangeFormat format)
+{
+    return format != ExchangeFormat::rebrickableCsv;
+}
+
+QString unwritableColorsText(const l10n::AppLocalizations &l, const UnwritableColors &found, bool wantedRows)
+{
+    return wantedRows ? l.wantedUnwritableColors(found.lots, found.pieces, found.examples)
+                      : l.exportUnwritableColors(found.lots, found.pieces, found.examples);
+}
+
 QString exportDoneText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path)
 {
-    return l.exportDone(result.written, QDir::toNativeSeparators(path)) + skippedText(l, result);
+    return l.exportDone(result.written, QDir::toNativeSeparators(path)) + skippedText(l, result, false);
+}
+
+QString wantedSavedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path)
+{
+    return l.wantedExported(result.written, QDir::toNativeSeparators(path)) + skippedText(l, result, true);
 }
 
 QString wantedCopiedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result)
 {
-    return l.wantedCopied(result.written) + skippedText(l, result);
+    return l.wantedCopied(result.written) + skippedText(l, result, true);
 }
 
 } // namespace kelvara::ui::exchange

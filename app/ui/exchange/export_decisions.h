@@ -45,8 +45,30 @@ QString suggestedFileName(const QString &stem, const QString &extension);
 // with them in any case ("inv" → "inv.bsx", "INV.BSX" stays, "inv.txt" → "inv.txt.bsx").
 QString exportPath(const QString &chosen, const QString &extension);
 
-// After a file was written: how many lots went into it and where, then what was left out.
+// The lots (or wanted rows) whose colour a BrickLink or BrickStore file cannot hold, found before
+// the file is written.
+struct UnwritableColors
+{
+    qsizetype lots = 0;
+    qint64 pieces = 0;
+    // The first few as part number and colour name ("3001 Pearl Titanium"), each pair once, in
+    // row order; "…" after them when there are more.
+    QString examples;
+
+    bool operator==(const UnwritableColors &) const = default;
+};
+UnwritableColors unwritableColors(const QList<InventoryRow> &rows);
+UnwritableColors unwritableColors(const QList<WantedRow> &rows);
+// Whether the format cannot hold every colour (the Rebrickable CSV, which carries Rebrickable
+// ids, holds them all).
+bool limitsColors(ExchangeFormat format);
+// The question's message: how many lots (or rows) and pieces, and the first of them.
+QString unwritableColorsText(const l10n::AppLocalizations &l, const UnwritableColors &found, bool wantedRows);
+
+// After a file was written: how many lots (or wanted rows) went into it and where, then what was
+// left out.
 QString exportDoneText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path);
+QString wantedSavedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path);
 // After the wanted list went to the clipboard.
 QString wantedCopiedText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result);
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kChoiceGap = 12;
 constexpr int kCopyIcon = 18;
+// The question before writing without some lots: wide enough for the examples on few lines.
+constexpr int kUnwritableWidth = 440;
 
 // One choice: its radio button before a label and a help line; a click anywhere on it selects it.
 class FormatChoice : public QWidget
@@ -183,6 +185,16 @@ QFuture<std::optional<ExchangeFormat>> askExportFormat(QWidget *context, qsizety
 QFuture<std::optional<WantedExportChoice>> askWantedExport(QWidget *context, qsizetype rows)
 {
     return answerOf<WantedExportChoice>(context, new WantedExportDialog(rows));
+}
+
+QFuture<bool> confirmWritingWithout(QWidget *context, const UnwritableColors &found, bool wantedRows)
+{
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(context);
+    return confirm(context, {.icon = QStringLiteral("warning"),
+                             .title = wantedRows ? l.wantedUnwritableTitle() : l.exportUnwritableTitle(),
+                             .message = unwritableColorsText(l, found, wantedRows),
+                             .contentWidth = kUnwritableWidth,
+                             .confirmLabel = l.exportWriteRest()});
 }
 
 } // namespace kelvara::ui::exchange

@@ -88,6 +88,9 @@ private:
 // `context` has gone by then.
 QFuture<std::optional<ExchangeFormat>> askExportFormat(QWidget *context, qsizetype lots);
 QFuture<std::optional<WantedExportChoice>> askWantedExport(QWidget *context, qsizetype rows);
+// Asks before a BrickLink or BrickStore file is written whether to write it without the lots (or
+// wanted rows) whose colour it cannot hold; true to write the rest.
+QFuture<bool> confirmWritingWithout(QWidget *context, const UnwritableColors &found, bool wantedRows);
 
 } // namespace kelvara::ui::exchange
 

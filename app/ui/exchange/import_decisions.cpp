@@ -129,19 +129,96 @@ QString importSummaryText(const l10n::AppLocalizations &l, const QString &langua
     return toWanted ? l.importWantedSummary(result.lots.size(), pieces) : l.importSummary(result.lots.size(), pieces);
 }
 
-QStringList importNotices(const l10n::AppLocalizations &l, const ExchangeReadResult &result,
-                          const QStringList &unknownParts)
+UnknownCatalogColors unknownCatalogColors(const QList<ExchangeLot> &lots, const QSet<int> &known)
 {
-    QStringList notices;
+    UnknownCatalogColors unknown;
+    QSet<int> seen;
+    for (const ExchangeLot &lot : lots) {
+        if (known.contains(lot.colorId))
+            continue;
+        ++unknown.lots;
+        if (!seen.contains(lot.colorId)) {
+            seen.insert(lot.colorId);
+            unknown.ids.append(lot.colorId);
+        }
+    }
+    return unknown;
+}
+
+QList<ImportNotice> importNotices(const ExchangeReadResult &result, const QStringList &unknownParts,
+                                  const UnknownCatalogColors &unknownColors)
+{
+    QList<ImportNotice> notices;
     if (result.isWantedList)
-        notices.append(l.importWantedDetected());
-    if (result.skippedItems > 0)
-        notices.append(l.importSkippedItems(result.skippedItems));
-    if (result.unknownColors > 0)
-        notices.append(l.importUnknownColors(result.unknownColors));
+        notices.append({ImportNoticeKind::wantedList});
+    const std::pair<ImportNoticeKind, qsizetype> leftOut[] = {
+        {ImportNoticeKind::notParts, result.skippedItems},
+        {ImportNoticeKind::zeroQuantity, result.zeroQuantity},
+        {ImportNoticeKind::unknownBrickLinkColors, result.unknownColors},
+        {ImportNoticeKind::invalidItems, result.invalidItems},
+    };
+    for (const auto &[kind, count] : leftOut)
+        if (count > 0)
+            notices.append({kind, count});
+    if (unknownColors.lots > 0) {
+        QStringList ids;
+        for (const int id : unknownColors.ids.mid(0, kListedUnknownParts))
+            ids.append(QLatin1Char('#') + QString::number(id));
+        QString list = ids.join(QStringLiteral(", "));
+        if (unknownColors.ids.size() > kListedUnknownParts)
+            list += QStringLiteral("…");
+        notices.append({ImportNoticeKind::colorsNotInCatalog, unknownColors.lots, list});
+    }
     if (!unknownParts.isEmpty())
-        notices.append(l.importUnknownParts(unknownParts.size(), unknownPartsList(unknownParts)));
+        notices.append({ImportNoticeKind::partsNotInCatalog, unknownParts.size(), unknownPartsList(unknownParts)});
     return notices;
+}
+
+QString importNoticeText(const l10n::AppLocalizations &l, const ImportNotice &notice)
+{
+    switch (notice.kind) {
+    case ImportNoticeKind::wantedList:
+        return l.importWantedDetected();
+    case ImportNoticeKind::notParts:
+        return l.importSkippedItems(notice.count);
+    case ImportNoticeKind::zeroQuantity:
+        return l.importZeroQuantity(notice.count);
+    case ImportNoticeKind::unknownBrickLinkColors:
+        return l.importUnknownColors(notice.count);
+    case ImportNoticeKind::invalidItems:
+        return l.importInvalidItems(notice.count);
+    case ImportNoticeKind::colorsNotInCatalog:
+        return l.importUnknownCatalogColors(notice.count, notice.list);
+    case ImportNoticeKind::partsNotInCatalog:
+        return l.importUnknownParts(notice.count, notice.list);
+    }
+    return {};
+}
+
+QStringList importNoticeTexts(const l10n::AppLocalizations &l, const ExchangeReadResult &result,
+                              const QStringList &unknownParts, const UnknownCatalogColors &unknownColors)
+{
+    QStringList texts;
+    for (const ImportNotice &notice : importNotices(result, unknownParts, unknownColors))
+        texts.append(importNoticeText(l, notice));
+    return texts;
+}
+
+QString fittedImportTitle(const l10n::AppLocalizations &l, const QString &fileName, const QFontMetrics &metrics,
+                          int width)
+{
+    const QString whole = l.importTitle(fileName);
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // The room the name has beside the rest of the title; shrunk further should the joined
+    // text still come out a little wider (kerning across the joins).
+    int room = width - metrics.horizontalAdvance(l.importTitle(QString()));
+    QString title;
+    do {
+        title = l.importTitle(metrics.elidedText(fileName, Qt::ElideMiddle, std::max(room, 0)));
+        room -= 4;
+    } while (metrics.horizontalAdvance(title) > width && room > 0);
+    return title;
 }
 
 } // namespace kelvara::ui::exchange

@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -70,6 +72,47 @@ QList<archive::WantedImportRow> wantedImportRows(const QList<ExchangeLot> &lots)
 // The pieces each row brings to its place, for the capacity check.
 QList<archive::StockChange> stockChangesOf(const QList<archive::LotImportRow> &rows);
 
+// The colours of the lots that the catalogue lacks (`known`: the ids it has): each id once, in the
+// order of its first lot, and how many lots have one. They are imported all the same, like part
+// numbers the catalogue lacks: a newer file than the catalogue, or no catalogue yet.
+struct UnknownCatalogColors
+{
+    QList<int> ids;
+    qsizetype lots = 0;
+
+    bool operator==(const UnknownCatalogColors &) const = default;
+};
+UnknownCatalogColors unknownCatalogColors(const QList<ExchangeLot> &lots, const QSet<int> &known);
+
+// What the dialog says before the import, in this order: the file is a wanted list, then what is
+// left out by kind, then what is imported though the catalogue lacks it.
+enum class ImportNoticeKind {
+    wantedList,
+    notParts,
+    zeroQuantity,
+    unknownBrickLinkColors,
+    invalidItems,
+    colorsNotInCatalog,
+    partsNotInCatalog,
+};
+struct ImportNotice
+{
+    ImportNoticeKind kind;
+    qsizetype count = 0;
+    // The first few colours or part numbers, for the kinds that name them.
+    QString list;
+
+    bool operator==(const ImportNotice &) const = default;
+};
+QList<ImportNotice> importNotices(const ExchangeReadResult &result, const QStringList &unknownParts,
+                                  const UnknownCatalogColors &unknownColors);
+QString importNoticeText(const l10n::AppLocalizations &l, const ImportNotice &notice);
+
+// The title "Import <file>" within `width` pixels of `metrics`: a file name too long for it loses
+// its middle ("mobile_poli…7288.bsx"), never its start or its end.
+QString fittedImportTitle(const l10n::AppLocalizations &l, const QString &fileName, const QFontMetrics &metrics,
+                          int width);
+
 // The non-empty texts joined with " · ".
 QString joinNotes(const QStringList &texts);
 
@@ -77,9 +120,8 @@ QString joinNotes(const QStringList &texts);
 // holds nothing to import.
 QString importSummaryText(const l10n::AppLocalizations &l, const QString &languageCode,
                           const ExchangeReadResult &result, bool toWanted);
-// The notices that apply, in order: a wanted list, items that are no parts, unknown colours,
-// unknown part numbers.
-QStringList importNotices(const l10n::AppLocalizations &l, const ExchangeReadResult &result,
-                          const QStringList &unknownParts);
+// The texts of the notices that apply, in their order.
+QStringList importNoticeTexts(const l10n::AppLocalizations &l, const ExchangeReadResult &result,
+                              const QStringList &unknownParts, const UnknownCatalogColors &unknownColors = {});
 
 } // namespace kelvara::ui::exchange

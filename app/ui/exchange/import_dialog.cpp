@@ -38,7 +38,8 @@ QVBoxLayout *column(QWidget *widget, int spacing)
 
 ImportPreview makeImportPreview(const QString &fileName, const ExchangeReadResult &result,
                                 const archive::LocationTree &tree,
-                                const QHash<QString, catalog::CatalogPart> &knownParts, bool toWanted)
+                                const QHash<QString, catalog::CatalogPart> &knownParts, const QSet<int> &knownColors,
+                                bool toWanted)
 {
     const kelvara::exchange::LocationMatcher matcher(tree);
     return {.fileName = fileName,
@@ -46,6 +47,7 @@ ImportPreview makeImportPreview(const QString &fileName, const ExchangeReadResul
             .tree = tree,
             .matches = matchRemarks(result.lots, matcher),
             .unknownParts = unknownPartNumbers(partNumbersOf(result.lots), knownParts),
+            .unknownColors = unknownCatalogColors(result.lots, knownColors),
             .toWanted = toWanted};
 }
 
@@ -66,6 +68,8 @@ ImportDialog::ImportDialog(Providers &providers, ImportPreview preview, QWidget 
     }
 
     setIcon(QStringLiteral("download"));
+    // The title follows the width it has: a long file name loses its middle.
+    titleLabel()->installEventFilter(this);
     setContent(content);
     setContentWidth(kContentWidth);
     addCancelButton(QString());
@@ -78,8 +82,8 @@ ImportDialog::ImportDialog(Providers &providers, ImportPreview preview, QWidget 
 
 QWidget *ImportDialog::makeNotices()
 {
-    const qsizetype count = (m_preview.result.isWantedList ? 1 : 0) + (m_preview.result.skippedItems > 0 ? 1 : 0)
-        + (m_preview.result.unknownColors > 0 ? 1 : 0) + (m_preview.unknownParts.isEmpty() ? 0 : 1);
+    const qsizetype count =
+        importNotices(m_preview.result, m_preview.unknownParts, m_preview.unknownColors).size();
     if (count == 0)
         return nullptr;
     auto *block = new QWidget;
@@ -156,8 +160,8 @@ QWidget *ImportDialog::makeInventoryChoices()
 void ImportDialog::applyTexts(const l10n::AppLocalizations &l)
 {
     m_texts = &l;
-    setTitle(l.importTitle(m_preview.fileName));
-    const QStringList notices = importNotices(l, m_preview.result, m_preview.unknownParts);
+    fitTitle();
+    const QStringList notices = importNoticeTexts(l, m_preview.result, m_preview.unknownParts, m_preview.unknownColors);
     for (qsizetype i = 0; i < m_notices.size() && i < notices.size(); ++i)
         m_notices.at(i)->setText(notices.at(i));
     if (m_destination) {
@@ -232,8 +236,20 @@ void ImportDialog::import()
     });
 }
 
+void ImportDialog::fitTitle()
+{
+    if (!m_texts)
+        return;
+    QLabel *title = titleLabel();
+    // Until the dialog is laid out the title has the content's width.
+    const int width = title->testAttribute(Qt::WA_Resized) ? title->contentsRect().width() : kContentWidth;
+    setTitle(fittedImportTitle(*m_texts, m_preview.fileName, title->fontMetrics(), width));
+}
+
 bool ImportDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == titleLabel() && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        QMetaObject::invokeMethod(this, &ImportDialog::fitTitle, Qt::QueuedConnection);
     if (m_useFileLocations && (watched == m_fileLocationsTitle || watched == m_fileLocationsLine)
         && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

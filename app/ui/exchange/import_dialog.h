@@ -38,15 +38,18 @@ struct ImportPreview
     archive::LocationTree tree;
     RemarkMatches matches;
     QStringList unknownParts;
+    UnknownCatalogColors unknownColors;
     // Where the lots go first: the wanted list or the inventory.
     bool toWanted = false;
 };
 
-// Matches the remarks against the places and finds the unknown part numbers among the lots, given
-// the catalogue's answer for them. Plain values: runs off the UI thread.
+// Matches the remarks against the places and finds the part numbers and colours among the lots that
+// the catalogue lacks, given its answer for the part numbers and the ids of its colours. Plain
+// values: runs off the UI thread.
 ImportPreview makeImportPreview(const QString &fileName, const ExchangeReadResult &result,
                                 const archive::LocationTree &tree,
-                                const QHash<QString, catalog::CatalogPart> &knownParts, bool toWanted);
+                                const QHash<QString, catalog::CatalogPart> &knownParts, const QSet<int> &knownColors,
+                                bool toWanted);
 
 // What a file holds and where it goes: the summary, what will be left out, the choice between
 // the inventory and the wanted list and, for the inventory, the places and the condition of
@@ -79,6 +82,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private Q_SLOTS:
+    void fitTitle();
 
 private:
     QWidget *makeNotices();

@@ -1,5 +1,6 @@
 #include <limits>
 
+#include <QFile>
 #include <QSet>
 #include <QtTest>
 
@@ -75,6 +76,58 @@ private Q_SLOTS:
         QCOMPARE(bricklinkIds.size(), 202);
         QCOMPARE(rebrickableIds.size(), 202);
         QCOMPARE(bricklinkColorOf(10000), std::optional<int>());
+    }
+
+    // Colours the table lacks are written with the BrickLink id Rebrickable gives them; reading
+    // that id back keeps the table's answer, also where the table pairs it with another colour.
+    void writeOnlyPairs_data()
+    {
+        QTest::addColumn<int>("rebrickable");
+        QTest::addColumn<int>("bricklink");
+        QTest::addColumn<std::optional<int>>("readBack");
+        QTest::newRow("Pearl Titanium") << 1103 << 77 << std::optional<int>(148);
+        QTest::newRow("Pastel Blue") << 1051 << 72 << std::optional<int>(313);
+        QTest::newRow("Medium Bluish Violet") << 112 << 73 << std::optional<int>(1001);
+        QTest::newRow("Duplo Lime") << 1076 << 171 << std::optional<int>(1062);
+        QTest::newRow("Warm Tan") << 1089 << 241 << std::optional<int>();
+        QTest::newRow("Speckle DBGray-Silver") << 76 << 117 << std::optional<int>();
+    }
+
+    void writeOnlyPairs()
+    {
+        QFETCH(int, rebrickable);
+        QFETCH(int, bricklink);
+        QFETCH(std::optional<int>, readBack);
+        QCOMPARE(bricklinkColorOf(rebrickable), std::optional<int>(bricklink));
+        QCOMPARE(rebrickableColorOf(bricklink), readBack);
+        // The table's own colours still write as before.
+        if (readBack)
+            QCOMPARE(bricklinkColorOf(*readBack), std::optional<int>(bricklink));
+    }
+
+    // The pairs in the code are those of the reference list, and none repeats a colour of the
+    // table. Colours without any BrickLink id stay unwritable.
+    void writeOnlyPairsAreTheReferenceList()
+    {
+        QFile file(kelvara::test::sharedDataPath(QStringLiteral("bricklink-colors/colors-extra.csv")));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QSet<std::pair<int, int>> reference;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines.at(i).trimmed().split(',');
+            if (cells.size() >= 2)
+                reference.insert({cells.at(0).toInt(), cells.at(1).toInt()});
+        }
+        QCOMPARE(reference.size(), 14);
+        QSet<std::pair<int, int>> inCode;
+        for (const auto &pair : rebrickableToBricklinkWriteOnly()) {
+            inCode.insert(pair);
+            for (const auto &[bricklink, rebrickable] : bricklinkToRebrickableColor())
+                QVERIFY(rebrickable != pair.first);
+        }
+        QCOMPARE(inCode, reference);
+        for (int unpaired : {-1, 1006, 1008, 1102, 1135, 1144})
+            QCOMPARE(bricklinkColorOf(unpaired), std::optional<int>());
     }
 
     void piecesOfARead()

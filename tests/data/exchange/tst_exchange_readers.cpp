@@ -284,7 +284,9 @@ private Q_SLOTS:
         QFETCH(qsizetype, skipped);
         const ExchangeReadResult result = readExchangeFile(format, text.toUtf8());
         QCOMPARE(result.lots, lots);
-        QCOMPARE(result.skippedItems, skipped);
+        // Counted as rows without a usable part number, apart from the items that are no parts.
+        QCOMPARE(result.invalidItems, skipped);
+        QCOMPARE(result.skippedItems, 0);
     }
 
     void formatErrors_data()

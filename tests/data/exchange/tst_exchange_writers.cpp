@@ -156,6 +156,30 @@ private Q_SLOTS:
         QCOMPARE(write(writer, {}).text, frame);
     }
 
+    // A lot in Pearl Titanium, which the table lacks, goes out as BrickLink 77 and comes back as
+    // the colour the table gives 77.
+    void colourOutsideTheTableWritten_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::newRow("BrickStore") << Writer::brickStore;
+        QTest::newRow("BrickLink XML") << Writer::brickLink;
+        QTest::newRow("BrickLink wanted list") << Writer::wanted;
+    }
+
+    void colourOutsideTheTableWritten()
+    {
+        QFETCH(Writer, writer);
+        const ExchangeWriteResult result = write(writer, {lot("3001", 1103, 3, N), lot("3002", 1006, 1, N)});
+        QCOMPARE(result.written, 1);
+        QCOMPARE(result.skippedColors, 1);
+        QVERIFY(result.text.contains(writer == Writer::brickStore ? QStringLiteral("<ColorID>77</ColorID>")
+                                                                  : QStringLiteral("<COLOR>77</COLOR>")));
+        const ExchangeReadResult read = readExchangeFile(formatOf(writer), result.text.toUtf8());
+        QCOMPARE(read.lots.size(), 1);
+        QCOMPARE(read.lots.first().partNum, QStringLiteral("3001"));
+        QCOMPARE(read.lots.first().colorId, 148);
+    }
+
     void escaping()
     {
         const Lots lots{lot("3001", 0, 1, N, {}, {}, QStringLiteral("a<b>&\"c\" &amp; d'e"))};

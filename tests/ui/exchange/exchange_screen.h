@@ -15,6 +15,7 @@
 #include "data/archive/archive_repository.h"
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/catalog_test_dump.h"
+#include "data/exchange/color_table.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "providers.h"
@@ -30,8 +31,9 @@ namespace kelvara::test {
 class ExchangeScreen
 {
 public:
-    // The catalogue knows the parts 3001 ("Brick 2 x 4") and 3023. Every piece of 3001 takes
-    // 64 mm³ by the part sizes.
+    // The catalogue knows the parts 3001 ("Brick 2 x 4") and 3023, and every colour of the
+    // BrickLink table, named "Color <id>" (a BrickLink file brings no colour it lacks). Every
+    // piece of 3001 takes 64 mm³ by the part sizes.
     ExchangeScreen()
         : window(QSize(900, 900))
     {
@@ -46,6 +48,9 @@ public:
                 c.execute(QStringLiteral("INSERT INTO part_categories (id, name) VALUES (11, 'Bricks')"));
                 c.execute(QStringLiteral("INSERT INTO parts (part_num, name, category_id, material) VALUES "
                                          "('3001', 'Brick 2 x 4', 11, 'Plastic'), ('3023', 'Plate 1 x 2', 11, 'Plastic')"));
+                for (const auto &[bricklink, rebrickable] : kelvara::exchange::bricklinkToRebrickableColor())
+                    c.execute(QStringLiteral("INSERT INTO colors (id, name, rgb, is_trans) VALUES (?1, ?2, '888888', 0)"),
+                              rebrickable, QStringLiteral("Color %1").arg(rebrickable));
             }));
         }
         const QString sizes = dir.filePath(QStringLiteral("part_sizes.csv.gz"));

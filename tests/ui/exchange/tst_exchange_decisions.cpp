@@ -4,6 +4,7 @@
 #include "data/archive/place_fixtures.h"
 #include "data/exchange/exchange_fixtures.h"
 #include "l10n/app_localizations.h"
+#include "ui/exchange/exchange_errors.h"
 #include "ui/exchange/export_decisions.h"
 #include "ui/exchange/import_decisions.h"
 #include "ui/view_test_support.h"
@@ -59,10 +60,17 @@ private Q_SLOTS:
     void unknownPartsList_data();
     void unknownPartsList();
     void summaryAndNotices();
+    void noticesByKind_data();
+    void noticesByKind();
+    void titleKeepsBothEndsOfTheName_data();
+    void titleKeepsBothEndsOfTheName();
     void exportPath_data();
     void exportPath();
     void exportedLots();
     void exportMessages();
+    void unwritableColorsNamed();
+    void readerErrorsInTheUsersLanguage_data();
+    void readerErrorsInTheUsersLanguage();
 };
 
 void TestExchangeDecisions::lotRows_data()
@@ -199,7 +207,7 @@ void TestExchangeDecisions::summaryAndNotices()
              QStringLiteral("2 lots, 1,234 pieces. Identical lots already in the same location are added up."));
     QCOMPARE(importSummaryText(english(), QStringLiteral("de"), read, true),
              QStringLiteral("2 rows, 1.234 pieces. Identical rows already in the wanted list are added up."));
-    QCOMPARE(importNotices(english(), read, {QStringLiteral("x")}),
+    QCOMPARE(importNoticeTexts(english(), read, {QStringLiteral("x")}),
              (QStringList{"The file is a BrickLink wanted list.",
                           "2 items are not parts (sets, minifigures…) and will be skipped.",
                           "1 lot has an unknown BrickLink color and will be skipped.",
@@ -209,7 +217,85 @@ void TestExchangeDecisions::summaryAndNotices()
     const ExchangeReadResult empty;
     QCOMPARE(importSummaryText(english(), QStringLiteral("en"), empty, true),
              QStringLiteral("The file contains no parts to import."));
-    QCOMPARE(importNotices(english(), empty, {}), QStringList());
+    QCOMPARE(importNoticeTexts(english(), empty, {}), QStringList());
+}
+
+// What the dialog says it leaves out, one line per kind, in a fixed order; colours the catalogue
+// lacks are imported and named.
+void TestExchangeDecisions::noticesByKind_data()
+{
+    QTest::addColumn<QList<qsizetype>>("counts"); // not parts, quantity 0, BrickLink colours, invalid
+    QTest::addColumn<QList<int>>("lotColors");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("nothing left out") << QList<qsizetype>{0, 0, 0, 0} << QList<int>{4, 4} << QStringList();
+    QTest::newRow("every kind once")
+        << QList<qsizetype>{1, 1, 1, 1} << QList<int>{4}
+        << QStringList{"1 item is not a part (sets, minifigures…) and will be skipped.",
+                       "1 row has a quantity of 0 or less and will be skipped.",
+                       "1 lot has an unknown BrickLink color and will be skipped.",
+                       "1 row has no usable part number and will be skipped."};
+    QTest::newRow("many, counts grouped")
+        << QList<qsizetype>{1200, 3, 0, 2} << QList<int>{4}
+        << QStringList{"1,200 items are not parts (sets, minifigures…) and will be skipped.",
+                       "3 rows have a quantity of 0 or less and will be skipped.",
+                       "2 rows have no usable part number and will be skipped."};
+    QTest::newRow("a colour the catalogue lacks")
+        << QList<qsizetype>{0, 0, 0, 0} << QList<int>{4, 123456, 123456}
+        << QStringList{"2 lots have colors that are not in the catalog (#123456): imported anyway, shown by their "
+                       "number."};
+    QTest::newRow("six colours the catalogue lacks")
+        << QList<qsizetype>{0, 1, 0, 0} << QList<int>{91, 92, 93, 94, 95, 96}
+        << QStringList{"1 row has a quantity of 0 or less and will be skipped.",
+                       "6 lots have colors that are not in the catalog (#91, #92, #93, #94, #95…): imported anyway, "
+                       "shown by their number."};
+}
+
+void TestExchangeDecisions::noticesByKind()
+{
+    QFETCH(QList<qsizetype>, counts);
+    QFETCH(QList<int>, lotColors);
+    QFETCH(QStringList, texts);
+    ExchangeReadResult read;
+    read.skippedItems = counts.at(0);
+    read.zeroQuantity = counts.at(1);
+    read.unknownColors = counts.at(2);
+    read.invalidItems = counts.at(3);
+    for (const int color : lotColors)
+        read.lots.append(lot("3001", color, 1));
+    const UnknownCatalogColors unknown = unknownCatalogColors(read.lots, {0, 4, 15});
+    QCOMPARE(importNoticeTexts(english(), read, {}, unknown), texts);
+}
+
+void TestExchangeDecisions::titleKeepsBothEndsOfTheName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("kept"); // characters kept at least at either end
+
+    QTest::newRow("short name, whole") << "parts.bsx" << 480 << true << 9;
+    QTest::newRow("long name, cut in the middle")
+        << "mobile_police_station_and_helicopter_complete_inventory_60047288.bsx" << 300 << false << 4;
+    QTest::newRow("narrow window") << "mobile_police_station_60047288.bsx" << 160 << false << 1;
+}
+
+void TestExchangeDecisions::titleKeepsBothEndsOfTheName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    QFETCH(int, kept);
+    const QFontMetrics metrics(QFont(QStringLiteral("Nunito"), 16));
+    const QString title = fittedImportTitle(english(), fileName, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(title) <= width, qPrintable(title));
+    if (whole) {
+        QCOMPARE(title, QStringLiteral("Import ") + fileName);
+        return;
+    }
+    QVERIFY2(title.startsWith(QStringLiteral("Import ") + fileName.left(kept)), qPrintable(title));
+    QVERIFY2(title.endsWith(fileName.right(kept)), qPrintable(title));
+    QVERIFY(title.contains(QStringLiteral("…")));
 }
 
 void TestExchangeDecisions::exportPath_data()
@@ -269,10 +355,117 @@ void TestExchangeDecisions::exportMessages()
              QStringLiteral("Exported 0 lots to /d/inv.bsx. 2 lots skipped: color without a BrickLink equivalent."));
     const ExchangeWriteResult some{.text = {}, .written = 3, .skippedColors = 0, .skippedParts = 1};
     QCOMPARE(wantedCopiedText(english(), some),
-             QStringLiteral("3 rows copied to the clipboard. 1 lot skipped: part number that no file can hold."));
+             QStringLiteral("3 rows copied to the clipboard. 1 row skipped: part number that no file can hold."));
+    // The wanted list counts rows, never lots.
+    const ExchangeWriteResult wanted{.text = {}, .written = 1234, .skippedColors = 2, .skippedParts = 0};
+    QCOMPARE(wantedSavedText(english(), wanted, QStringLiteral("/d/wanted.xml")),
+             QStringLiteral("Exported 1,234 rows to /d/wanted.xml. 2 rows skipped: color without a BrickLink "
+                            "equivalent."));
     QCOMPARE(exportDoneText(english(), {.text = {}, .written = 1, .skippedColors = 0, .skippedParts = 0},
                             QStringLiteral("/d/w.xml")),
              QStringLiteral("Exported 1 lot to /d/w.xml."));
+}
+
+// Before writing, the lots whose colour no BrickLink file can hold are counted and the first of them
+// named, each part and colour once.
+void TestExchangeDecisions::unwritableColorsNamed()
+{
+    const auto row = [](const char *id, const char *part, int color, qint64 quantity, const char *colorName) {
+        InventoryRow r = inventoryRow(archive::fixtures::lot(id, part, color, quantity, std::nullopt), std::nullopt,
+                                      std::nullopt);
+        r.color = catalog::CatalogColor();
+        r.color->id = color;
+        r.color->name = QString::fromUtf8(colorName);
+        return r;
+    };
+    // Pearl Titanium is written through its write-only pair; the others have no BrickLink id.
+    const QList<InventoryRow> rows{row("a", "3001", 1103, 10, "Pearl Titanium"), row("b", "3001", 0, 5, "Black"),
+                                   row("c", "3023", 1006, 1000, "Trans-Light Royal Blue"),
+                                   row("d", "3710", 1135, 4, "Metal"), row("e", "3023", 1006, 2, "Trans-Light Royal Blue"),
+                                   row("f", "3666", 1144, 4, "Chrome Red"), row("g", "3001", 1006, 1, "Trans-Light Royal Blue")};
+    const UnwritableColors found = unwritableColors(rows);
+    QCOMPARE(found.lots, 5);
+    QCOMPARE(found.pieces, 1011);
+    QCOMPARE(found.examples, QStringLiteral("3023 Trans-Light Royal Blue, 3710 Metal, 3666 Chrome Red, …"));
+    QCOMPARE(unwritableColorsText(english(), found, false),
+             QStringLiteral("5 lots (1,011 pieces) have colors that BrickLink files cannot hold: 3023 Trans-Light "
+                            "Royal Blue, 3710 Metal, 3666 Chrome Red, …"));
+    QCOMPARE(unwritableColors(rows.mid(0, 2)), UnwritableColors());
+    QVERIFY(limitsColors(ExchangeFormat::brickStore));
+    QVERIFY(limitsColors(ExchangeFormat::brickLinkXml));
+    QVERIFY(!limitsColors(ExchangeFormat::rebrickableCsv));
+
+    WantedRow wanted;
+    wanted.item.partNum = QStringLiteral("3001");
+    wanted.item.colorId = 1006;
+    wanted.item.quantity = 1;
+    QCOMPARE(unwritableColorsText(english(), unwritableColors(QList<WantedRow>{wanted, wanted}), true),
+             QStringLiteral("2 rows (2 pieces) have colors that BrickLink files cannot hold: 3001 #1006"));
+}
+
+// Every way a reader refuses a file, read from real bytes, in English and German through the
+// catalogue; the Italian text is the debug log's diagnostic word for word.
+void TestExchangeDecisions::readerErrorsInTheUsersLanguage_data()
+{
+    using kelvara::exchange::ExchangeFormat;
+    QTest::addColumn<ExchangeFormat>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("inEnglish");
+    QTest::addColumn<QString>("inGerman");
+
+    const ExchangeFormat bl = ExchangeFormat::brickLinkXml;
+    const ExchangeFormat bs = ExchangeFormat::brickStore;
+    const ExchangeFormat csv = ExchangeFormat::rebrickableCsv;
+    QTest::newRow("not UTF-8") << csv << QByteArray("Part,Color,Quantity\n3001,\xff,1")
+                               << "The file is not valid UTF-8 (byte 25)" << "Die Datei ist kein gültiges UTF-8 (Byte 25)";
+    QTest::newRow("null character") << bl << QByteArray("<INVENTORY>\0</INVENTORY>", 24)
+                                    << "Invalid XML: null character (byte 11)"
+                                    << "Ungültiges XML: Nullzeichen (Byte 11)";
+    QTest::newRow("malformed") << bl << QByteArray("<INVENTORY><ITEM a=></ITEM></INVENTORY>")
+                               << "Invalid XML: malformed markup (byte 19)"
+                               << "Ungültiges XML: fehlerhaftes Markup (Byte 19)";
+    QTest::newRow("cut file") << bl << QByteArray("<INVENTORY><ITEM><ITEMID>3001</ITEMID>")
+                              << "Invalid XML: an end tag does not match its start tag (byte 37)"
+                              << "Ungültiges XML: Ein End-Tag passt nicht zu seinem Start-Tag (Byte 37)";
+    QTest::newRow("no element") << bs << QByteArray("  ") << "Invalid XML: no element" << "Ungültiges XML: kein Element";
+    QTest::newRow("entity declaration")
+        << bl << QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><INVENTORY/>")
+        << "Invalid XML: entity declarations are not allowed" << "Ungültiges XML: Entity-Deklarationen sind nicht erlaubt";
+    QTest::newRow("forbidden reference")
+        << bl << QByteArray("<INVENTORY><ITEM><ITEMID>&#1;</ITEMID></ITEM></INVENTORY>")
+        << "Invalid XML: reference to a character that is not allowed &#1;"
+        << "Ungültiges XML: Verweis auf ein nicht erlaubtes Zeichen &#1;";
+    QTest::newRow("no INVENTORY") << bl << QByteArray("<WANTED/>") << "The INVENTORY element is missing"
+                                  << "Das Element INVENTORY fehlt";
+    QTest::newRow("not BrickStore") << bs << QByteArray("<BrickStoreXML/>") << "Not a BrickStore file"
+                                    << "Keine BrickStore-Datei";
+    QTest::newRow("item without part number")
+        << bl << QByteArray("<INVENTORY><ITEM><ITEMID> </ITEMID></ITEM></INVENTORY>") << "Item without a part number"
+        << "Eintrag ohne Teilenummer";
+    QTest::newRow("empty CSV") << csv << QByteArray() << "Empty file" << "Leere Datei";
+    QTest::newRow("CSV columns") << csv << QByteArray("Part,Colour,Qty\n") << "The Part, Color and Quantity columns are needed"
+                                 << "Die Spalten Part, Color und Quantity werden benötigt";
+    QTest::newRow("CSV row") << csv << QByteArray("Part,Color,Quantity\n3001,red,2\n") << "Invalid row: 3001,red,2"
+                             << "Ungültige Zeile: 3001,red,2";
+    QTest::newRow("too many pieces")
+        << csv << QByteArray("Part,Color,Quantity\n3001,0,9223372036854775807\n3002,0,1\n") << "Total quantity too large"
+        << "Gesamtmenge zu groß";
+}
+
+void TestExchangeDecisions::readerErrorsInTheUsersLanguage()
+{
+    QFETCH(kelvara::exchange::ExchangeFormat, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, inEnglish);
+    QFETCH(QString, inGerman);
+    try {
+        kelvara::exchange::readExchangeFile(format, bytes);
+        QFAIL("the file was read");
+    } catch (const kelvara::exchange::ExchangeFormatError &error) {
+        QCOMPARE(exchangeErrorText(english(), error), inEnglish);
+        QCOMPARE(exchangeErrorText(*test::localizationsFor(QStringLiteral("de")), error), inGerman);
+        QCOMPARE(exchangeErrorText(*test::localizationsFor(QStringLiteral("it")), error), error.message());
+    }
 }
 
 QTEST_MAIN(TestExchangeDecisions)

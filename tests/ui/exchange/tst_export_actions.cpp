@@ -69,7 +69,7 @@ private Q_SLOTS:
     void lotsToAFile();
     void replacingAFileIsAsked();
     void pathBelowAFileFails();
-    void everyColourSkipped();
+    void unwritableColoursAskedBeforeWriting();
     void wantedListToClipboardAndFile();
     void screenThatGoesStopsQuietly();
 };
@@ -191,27 +191,69 @@ void TestExportActions::pathBelowAFileFails()
     QCOMPARE(fileContent(f.dir.filePath(QStringLiteral("notes.txt"))), QByteArray("a file, not a folder"));
 }
 
-void TestExportActions::everyColourSkipped()
+// Lots whose colour no BrickLink file can hold are named before anything is written; Cancel writes
+// nothing, "Write the rest" writes the others (Pearl Titanium through BrickLink 77), and the CSV,
+// which carries Rebrickable ids, asks nothing and writes them all.
+void TestExportActions::unwritableColoursAskedBeforeWriting()
 {
     test::ExchangeScreen f;
-    // Rebrickable colours without a BrickLink id.
     test::await(f.repo().importLots({{.partNum = "3001", .colorId = 10000, .condition = "N", .locationId = {},
-                                      .notes = {}, .quantity = 1},
-                                     {.partNum = "3023", .colorId = 10001, .condition = "N", .locationId = {},
-                                      .notes = {}, .quantity = 1}}));
+                                      .notes = {}, .quantity = 1200},
+                                     {.partNum = "3023", .colorId = 1103, .condition = "N", .locationId = {},
+                                      .notes = {}, .quantity = 4},
+                                     {.partNum = "3023", .colorId = 1006, .condition = "U", .locationId = {},
+                                      .notes = {}, .quantity = 3}}));
     QVERIFY(f.show());
-    exportLots(f.page, *f.providers, std::nullopt);
-    QTRY_VERIFY(qobject_cast<ExportFormatDialog *>(f.topDialog()));
-    auto *formats = qobject_cast<ExportFormatDialog *>(f.topDialog());
-    QTest::mouseClick(formats->choices()->buttons().at(1), Qt::LeftButton);
-    QTest::mouseClick(formats->exportButton(), Qt::LeftButton);
-    QTRY_VERIFY(test::saveFileDialog());
-    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("none"));
+    QTRY_COMPARE(f.providers->inventoryRowsProvider().valueOr({}).size(), 3);
+    const auto exportAs = [&f](int choice) {
+        exportLots(f.page, *f.providers, std::nullopt);
+        if (!QTest::qWaitFor([&f] { return qobject_cast<ExportFormatDialog *>(f.topDialog()) != nullptr; }, 10000))
+            return false;
+        auto *formats = qobject_cast<ExportFormatDialog *>(f.topDialog());
+        QTest::mouseClick(formats->choices()->buttons().at(choice), Qt::LeftButton);
+        QTest::mouseClick(formats->exportButton(), Qt::LeftButton);
+        return true;
+    };
+    const auto question = [&f]() -> AlertDialog * {
+        QTest::qWaitFor([&f] {
+            auto *top = qobject_cast<AlertDialog *>(f.topDialog());
+            return top && !qobject_cast<ExportFormatDialog *>(top);
+        });
+        return qobject_cast<AlertDialog *>(f.topDialog());
+    };
 
-    const QString path = f.dir.filePath(QStringLiteral("none.xml"));
+    for (const int choice : {0, 1}) {
+        QVERIFY(exportAs(choice));
+        AlertDialog *asked = question();
+        QVERIFY(asked);
+        QCOMPARE(asked->titleLabel()->text(), QStringLiteral("Write without some lots?"));
+        QCOMPARE(asked->messageLabel()->text(),
+                 QStringLiteral("2 lots (1,203 pieces) have colors that BrickLink files cannot hold: 3001 #10000, "
+                                "3023 #1006"));
+        QCOMPARE(asked->buttons().constLast()->text(), QStringLiteral("Write the rest"));
+        QTest::mouseClick(asked->buttons().constFirst(), Qt::LeftButton);
+        test::settle(100);
+        QVERIFY(!f.topDialog());
+        QVERIFY(!test::saveFileDialog());
+        QCOMPARE(f.message(), QString());
+    }
+
+    QVERIFY(exportAs(1));
+    QVERIFY(question());
+    QTest::mouseClick(question()->buttons().constLast(), Qt::LeftButton);
+    QTRY_VERIFY(test::saveFileDialog());
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("rest"));
+    const QString path = f.dir.filePath(QStringLiteral("rest.xml"));
     QTRY_COMPARE(f.message(),
-                 QStringLiteral("Exported 0 lots to %1. 2 lots skipped: color without a BrickLink equivalent.").arg(path));
-    QCOMPARE(fileContent(path), QByteArray("<INVENTORY>\n</INVENTORY>\n"));
+                 QStringLiteral("Exported 1 lot to %1. 2 lots skipped: color without a BrickLink equivalent.").arg(path));
+    QCOMPARE(fileContent(path), QByteArray("<INVENTORY>\n  <ITEM>\n    <ITEMTYPE>P</ITEMTYPE>\n    <ITEMID>3023</ITEMID>\n"
+                                           "    <COLOR>77</COLOR>\n    <QTY>4</QTY>\n    <CONDITION>N</CONDITION>\n"
+                                           "  </ITEM>\n</INVENTORY>\n"));
+
+    QVERIFY(exportAs(2));
+    QTRY_VERIFY(test::saveFileDialog());
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("all"));
+    QTRY_COMPARE(f.message(), QStringLiteral("Exported 3 lots to %1.").arg(f.dir.filePath(QStringLiteral("all.csv"))));
 }
 
 void TestExportActions::wantedListToClipboardAndFile()
@@ -246,8 +288,24 @@ void TestExportActions::wantedListToClipboardAndFile()
     QCOMPARE(test::fileNameField(test::saveFileDialog())->text(), QStringLiteral("wanted.csv"));
     test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("list"));
     const QString path = f.dir.filePath(QStringLiteral("list.csv"));
-    QTRY_COMPARE(f.message(), QStringLiteral("Exported 3 lots to %1.").arg(path));
+    QTRY_COMPARE(f.message(), QStringLiteral("Exported 3 rows to %1.").arg(path));
     QCOMPARE(fileContent(path), QByteArray("Part,Color,Quantity\r\n3001,0,3\r\n3023,4,6\r\n"));
+
+    // A row in a colour BrickLink lacks: asked first, then left out of the copy, counted as a row.
+    test::await(f.repo().addWanted({{.partNum = "3023", .colorId = 1006, .condition = "X", .notes = {}, .quantity = 2}}));
+    QTRY_COMPARE(f.providers->wantedRowsProvider().valueOr({}).size(), 4);
+    exportWanted(f.page, *f.providers, std::nullopt);
+    QTRY_VERIFY(qobject_cast<WantedExportDialog *>(f.topDialog()));
+    QTest::mouseClick(qobject_cast<WantedExportDialog *>(f.topDialog())->copyButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.topDialog() && !qobject_cast<WantedExportDialog *>(f.topDialog()));
+    auto *asked = qobject_cast<AlertDialog *>(f.topDialog());
+    QVERIFY(asked);
+    QCOMPARE(asked->titleLabel()->text(), QStringLiteral("Write without some rows?"));
+    QCOMPARE(asked->messageLabel()->text(),
+             QStringLiteral("1 row (2 pieces) has a color that BrickLink files cannot hold: 3023 #1006"));
+    QTest::mouseClick(asked->buttons().constLast(), Qt::LeftButton);
+    QTRY_COMPARE(f.message(),
+                 QStringLiteral("3 rows copied to the clipboard. 1 row skipped: color without a BrickLink equivalent."));
 }
 
 void TestExportActions::screenThatGoesStopsQuietly()

@@ -84,6 +84,9 @@ private Q_SLOTS:
     void unreadableFiles();
     void fileTextsAreShownLiterally();
     void screenThatGoesOpensNothing();
+    void whatIsLeftOutByKind_data();
+    void whatIsLeftOutByKind();
+    void longFileNameLosesItsMiddle();
 };
 
 void TestImportDialog::wantedListFromTheSettingsButton()
@@ -281,10 +284,10 @@ void TestImportDialog::unreadableFiles_data()
     QTest::newRow("unknown extension") << "inventory.txt" << QByteArray("Part,Color,Quantity\n3001,0,1\n")
                                        << "Unknown format: use a .csv, .xml or .bsx file.";
     QTest::newRow("bad CSV row") << "parts.csv" << QByteArray("Part,Color,Quantity\n3001,red,2\n")
-                                 << "Could not read the file: Riga non valida: 3001,red,2";
+                                 << "Could not read the file: Invalid row: 3001,red,2";
     QTest::newRow("not UTF-8") << "latin.bsx" << QByteArray("<BrickStoreXML>\xe9</BrickStoreXML>")
-                               << "Could not read the file: Il file non è in UTF-8 valido (byte 15)";
-    QTest::newRow("missing file") << "" << QByteArray() << "Could not read the file: Cannot read ";
+                               << "Could not read the file: The file is not valid UTF-8 (byte 15)";
+    QTest::newRow("missing file") << "" << QByteArray() << "Could not read the file: The file no longer exists";
 }
 
 void TestImportDialog::unreadableFiles()
@@ -332,6 +335,83 @@ void TestImportDialog::screenThatGoesOpensNothing()
     test::settle(100);
     QVERIFY(!f.topDialog());
     QCOMPARE(f.message(), QString());
+}
+
+// Before the import the dialog says what it leaves out, one line per kind, and what it imports
+// though the catalogue lacks it; Import then writes only the rest.
+void TestImportDialog::whatIsLeftOutByKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<QStringList>("lots");
+
+    const auto item = [](const char *type, const char *part, int color, int qty) {
+        return QByteArray("  <Item><ItemID>") + part + "</ItemID><ItemTypeID>" + type + "</ItemTypeID><ColorID>"
+            + QByteArray::number(color) + "</ColorID><Qty>" + QByteArray::number(qty)
+            + "</Qty><Condition>U</Condition></Item>\n";
+    };
+    QTest::newRow("BrickStore")
+        << "inventory.bsx"
+        << QByteArray("<BrickStoreXML>\n <Inventory>\n") + item("P", "3001", 11, 2) + item("S", "6086-1", 11, 1)
+               + item("M", "cas001", 0, 1) + item("P", "3023", 11, 0) + item("P", "3023", 30, 4)
+               + item("P", "\xEF\xBF\xBE", 11, 5) + item("P", "3023", 1, 3) + " </Inventory>\n</BrickStoreXML>\n"
+        << "2 lots, 5 pieces. Identical lots already in the same location are added up."
+        << QStringList{"2 items are not parts (sets, minifigures…) and will be skipped.",
+                       "1 row has a quantity of 0 or less and will be skipped.",
+                       "1 lot has an unknown BrickLink color and will be skipped.",
+                       "1 row has no usable part number and will be skipped."}
+        << QStringList{"3001/0 U x2 @-", "3023/15 U x3 @-"};
+    QTest::newRow("Rebrickable CSV")
+        << "parts.csv" << QByteArray("Part,Color,Quantity\n3001,0,2\n3001,123456,1200\n3023,0,0\n\x01,0,1\n3023,4,-2\n")
+        << "2 lots, 1,202 pieces. Identical lots already in the same location are added up."
+        << QStringList{"2 rows have a quantity of 0 or less and will be skipped.",
+                       "1 row has no usable part number and will be skipped.",
+                       "1 lot has a color that is not in the catalog (#123456): imported anyway, shown by its number."}
+        << QStringList{"3001/0 N x2 @-", "3001/123456 N x1200 @-"};
+}
+
+void TestImportDialog::whatIsLeftOutByKind()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, notices);
+    QFETCH(QStringList, lots);
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    QFuture<void> done = openImport(f, f.file(name, content));
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->summaryLabel()->text(), summary);
+    QCOMPARE(dialog->noticeTexts(), notices);
+
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.lots(), lots);
+    QTRY_VERIFY(done.isFinished());
+}
+
+// A long file name keeps its start and its end in the title, which fits the dialog.
+void TestImportDialog::longFileNameLosesItsMiddle()
+{
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    const QString name = QStringLiteral("mobile_police_station_with_helicopter_and_every_spare_part_60047288.bsx");
+    QFuture<void> done = openImport(f, f.file(name, brickStore({{.part = QStringLiteral("3001")}})));
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    QLabel *title = dialog->titleLabel();
+    QTRY_VERIFY(title->text().contains(QStringLiteral("…")));
+    test::settle(50);
+    const QString text = title->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Import mobile_poli")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("7288.bsx")), qPrintable(text));
+    QVERIFY2(title->fontMetrics().horizontalAdvance(text) <= title->contentsRect().width(), qPrintable(text));
+    QVERIFY(dialog->width() <= ImportDialog::kContentWidth + 200);
+
+    QTest::mouseClick(dialog->buttons().constFirst(), Qt::LeftButton);
+    QTRY_VERIFY(done.isFinished());
 }
 
 QTEST_MAIN(TestImportDialog)
