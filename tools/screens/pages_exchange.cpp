@@ -19,7 +19,8 @@ namespace kelvara::tools {
 namespace {
 
 // Lots whose remarks name places of the demo archive, one whose remarks name none, a part the
-// catalogue lacks, a minifigure and a colour without a Rebrickable id.
+// catalogue lacks, and what the import leaves out: a minifigure, a colour without a Rebrickable id
+// and a quantity of 0.
 const char kBackup[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <BrickStoreXML>
  <Inventory>
@@ -29,6 +30,7 @@ const char kBackup[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Item><ItemID>973pb1234c01</ItemID><ItemTypeID>P</ItemTypeID><ColorID>1</ColorID><Qty>1</Qty><Condition>N</Condition></Item>
   <Item><ItemID>sw0001a</ItemID><ItemTypeID>M</ItemTypeID><ColorID>0</ColorID><Qty>1</Qty></Item>
   <Item><ItemID>3004</ItemID><ItemTypeID>P</ItemTypeID><ColorID>30</ColorID><Qty>6</Qty></Item>
+  <Item><ItemID>3005</ItemID><ItemTypeID>P</ItemTypeID><ColorID>11</ColorID><Qty>0</Qty></Item>
  </Inventory>
 </BrickStoreXML>
 )";
@@ -62,7 +64,8 @@ const ScreenPageGroup pages({
      }},
     {QStringLiteral("import-inventory"),
      [](ScreenContext &c) {
-         openImport(c, QStringLiteral("backup.bsx"), kelvara::exchange::ExchangeFormat::brickStore, kBackup, false);
+         openImport(c, QStringLiteral("mobile_police_station_with_helicopter_backup_60047288.bsx"),
+                    kelvara::exchange::ExchangeFormat::brickStore, kBackup, false);
      }},
     {QStringLiteral("import-wanted"),
      [](ScreenContext &c) {
@@ -72,6 +75,15 @@ const ScreenPageGroup pages({
      [](ScreenContext &c) { ui::showDialog(c.home(), new ui::exchange::ExportFormatDialog(1234)); }},
     {QStringLiteral("export-wanted"),
      [](ScreenContext &c) { ui::showDialog(c.home(), new ui::exchange::WantedExportDialog(12)); }},
+    {QStringLiteral("export-unwritable"),
+     [](ScreenContext &c) {
+         ui::exchange::confirmWritingWithout(
+             c.home(),
+             {.lots = 12,
+              .pieces = 80,
+              .examples = QStringLiteral("3001 Trans-Light Royal Blue, 3023 Metal, 3710 Chrome Red, …")},
+             false);
+     }},
 });
 
 } // namespace
