@@ -51,8 +51,6 @@ private Q_SLOTS:
     void wantedListHasOneNameInEachLanguage_data();
     void wantedListHasOneNameInEachLanguage();
     void everyCatalogueKnowsItsLanguage();
-    void countsAreGroupedAsTheLanguageWritesNumbers_data();
-    void countsAreGroupedAsTheLanguageWritesNumbers();
 };
 
 void TestAppLocalizations::messages_data()
@@ -157,6 +155,29 @@ void TestAppLocalizations::messages_data()
     row("count grouped", "de", [](auto &l) { return l.seriesNearlyFull(12345); }, "fast voll: 12.345");
     row("caller formatted", "de", [](auto &l) { return l.piecesAndLots(12345, "12.345", 2); },
         "12.345 Teile · 2 Posten");
+
+    // The counts of the screens, each through a message's count, beside the pieces a screen
+    // formats itself: both come out grouped alike.
+    row("inventory en", "en", [](auto &l) { return l.inventorySummary(1516, "15,158,484"); },
+        "1,516 lots · 15,158,484 pieces");
+    row("inventory de", "de", [](auto &l) { return l.inventorySummary(1516, "15.158.484"); },
+        "1.516 Posten · 15.158.484 Teile");
+    row("lot count en", "en", [](auto &l) { return l.lotCount(2034); }, "2,034 lots");
+    row("lot count de", "de", [](auto &l) { return l.lotCount(2034); }, "2.034 Posten");
+    row("pieces and lots en", "en", [](auto &l) { return l.piecesAndLots(20497, "20,497", 1514); },
+        "20,497 pieces · 1,514 lots");
+    row("pieces and lots de", "de", [](auto &l) { return l.piecesAndLots(20497, "20.497", 1514); },
+        "20.497 Teile · 1.514 Posten");
+    row("labels en", "en", [](auto &l) { return l.labelsSummary(1480, 50); }, "1,480 labels on 50 pages");
+    row("labels de", "de", [](auto &l) { return l.labelsSummary(1480, 50); }, "1.480 Etiketten auf 50 Seiten");
+    row("wanted rows en", "en", [](auto &l) { return l.wantedSummary(1000, "1,000"); }, "1,000 rows, 1,000 pieces to buy");
+    row("selected de", "de", [](auto &l) { return l.selectedCount(1234567); }, "1.234.567 ausgewählt");
+    row("small count en", "en", [](auto &l) { return l.lotCount(999); }, "999 lots");
+    row("negative en", "en", [](auto &l) { return l.lotCount(-1234); }, "-1,234 lots");
+    // Spanish groups only from five digits on, French with a narrow no-break space.
+    row("four digits es", "es", [](auto &l) { return l.lotCount(1516); }, "1516 lotes");
+    row("five digits es", "es", [](auto &l) { return l.lotCount(15160); }, "15.160 lotes");
+    row("lot count fr", "fr", [](auto &l) { return l.lotCount(1516); }, QStringLiteral("1\u202F516 lots"));
 
     // A value is inserted as it is, never read again for placeholders.
     row("value with %1", "en", [](auto &l) { return l.syncLast("%1 %2"); }, "Last sync: %1 %2");
@@ -293,47 +314,6 @@ void TestAppLocalizations::everyCatalogueKnowsItsLanguage()
     QCOMPARE(catalogue("fr")->conditionUsed(), QStringLiteral("Occasion"));
     QCOMPARE(catalogue("it")->navSets(), QStringLiteral("Set"));
     QCOMPARE(catalogue("pt")->deleteAction(), QStringLiteral("Excluir"));
-}
-
-void TestAppLocalizations::countsAreGroupedAsTheLanguageWritesNumbers_data()
-{
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<Render>("render");
-    QTest::addColumn<QString>("expected");
-
-    auto row = [](const char *name, const char *language, Render render, const QString &expected) {
-        QTest::newRow(name) << QString::fromLatin1(language) << render << expected;
-    };
-    // The counts of the screens, each through a message's count, beside the pieces a screen
-    // formats itself: both come out grouped alike.
-    row("inventory en", "en", [](auto &l) { return l.inventorySummary(1516, "15,158,484"); },
-        "1,516 lots · 15,158,484 pieces");
-    row("inventory de", "de", [](auto &l) { return l.inventorySummary(1516, "15.158.484"); },
-        "1.516 Posten · 15.158.484 Teile");
-    row("lot count en", "en", [](auto &l) { return l.lotCount(2034); }, "2,034 lots");
-    row("lot count de", "de", [](auto &l) { return l.lotCount(2034); }, "2.034 Posten");
-    row("pieces and lots en", "en", [](auto &l) { return l.piecesAndLots(20497, "20,497", 1514); },
-        "20,497 pieces · 1,514 lots");
-    row("pieces and lots de", "de", [](auto &l) { return l.piecesAndLots(20497, "20.497", 1514); },
-        "20.497 Teile · 1.514 Posten");
-    row("labels en", "en", [](auto &l) { return l.labelsSummary(1480, 50); }, "1,480 labels on 50 pages");
-    row("labels de", "de", [](auto &l) { return l.labelsSummary(1480, 50); }, "1.480 Etiketten auf 50 Seiten");
-    row("wanted rows en", "en", [](auto &l) { return l.wantedSummary(1000, "1,000"); }, "1,000 rows, 1,000 pieces to buy");
-    row("selected de", "de", [](auto &l) { return l.selectedCount(1234567); }, "1.234.567 ausgewählt");
-    row("small count en", "en", [](auto &l) { return l.lotCount(999); }, "999 lots");
-    row("negative en", "en", [](auto &l) { return l.lotCount(-1234); }, "-1,234 lots");
-    // Spanish groups only from five digits on, French with a narrow no-break space.
-    row("four digits es", "es", [](auto &l) { return l.lotCount(1516); }, "1516 lotes");
-    row("five digits es", "es", [](auto &l) { return l.lotCount(15160); }, "15.160 lotes");
-    row("fr", "fr", [](auto &l) { return l.lotCount(1516); }, QStringLiteral("1\u202F516 lots"));
-}
-
-void TestAppLocalizations::countsAreGroupedAsTheLanguageWritesNumbers()
-{
-    QFETCH(QString, language);
-    QFETCH(Render, render);
-    QFETCH(QString, expected);
-    QCOMPARE(render(*catalogue(language)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestAppLocalizations)
