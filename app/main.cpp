@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QtDebug>
 
@@ -17,6 +18,7 @@
 #include "license_registry.h"
 #include "providers.h"
 #include "recognition/recognition_server.h"
+#include "sync/sync_service.h"
 #include "ui/app_fonts.h"
 #include "ui/kelvara_app.h"
 #include "ui/shared/wheel_focus.h"
@@ -45,6 +47,8 @@ public:
     }
 
     kelvara::Providers &providers() const { return *m_providers; }
+    // None once the window has gone.
+    kelvara::AppServices *services() const { return m_services.get(); }
 
     // Follows the window `root` is shown in; root itself until it is put into one.
     void followWindowOf(QWidget *root)
@@ -130,5 +134,11 @@ extern "C" KELVARA_EXPORT QWidget *kelvaraAppMain(int argc, char **argv)
     auto *owner = new ServicesOwner(std::move(services), QCoreApplication::instance());
     auto *root = new kelvara::ui::KelvaraApp(owner->providers());
     owner->followWindowOf(root);
+    // Once the window has its first data: a change the dirty flag missed (a backup put back by
+    // hand, a write lost to a crash) shows as one.
+    QTimer::singleShot(1000, owner, [owner] {
+        if (kelvara::AppServices *services = owner->services())
+            services->syncService().checkForLocalChanges();
+    });
     return root;
 }

@@ -33,6 +33,7 @@
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
 #include "sync/folder_sync_backend.h"
+#include "sync/remote_folder.h"
 #include "sync/online/online_backend.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     if (!QFile::link(catalogPath, QDir(laptopHome).filePath(QStringLiteral("catalog.db"))))
         qFatal("cannot link the catalogue");
     const QString syncFolder = dir.filePath(QStringLiteral("Sync"));
+    sync::makeSyncSubfolder(syncFolder);
     const QString desktopHome = dir.filePath(QStringLiteral("desktop"));
 
     // The fake service answers on a thread of its own, as a real one does elsewhere: its work

@@ -62,7 +62,11 @@ void TestAppServices::firstStartWritesNothing()
     QCOMPARE(services->catalog().path(), QDir(folder).filePath(QStringLiteral("catalog.db")));
     QCOMPARE(services->localChanges().value(), 0);
     QCOMPARE(services->deviceName(), QSysInfo::machineHostName());
-    QCOMPARE(services->syncStateStore().value(), sync::SyncState());
+    // A new installation, with an id of its own.
+    sync::SyncState initial;
+    initial.deviceId = services->syncStateStore().value().deviceId;
+    QVERIFY(!initial.deviceId.isEmpty());
+    QCOMPARE(services->syncStateStore().value(), initial);
     QCOMPARE(services->syncStateStore().path(), QDir(folder).filePath(QStringLiteral("sync_state.json")));
     QCOMPARE(services->syncService().workDir(), QDir(folder).filePath(QStringLiteral("sync")));
     QCOMPARE(services->syncService().deviceName(), services->deviceName());

@@ -251,7 +251,8 @@ void TestProviders::syncStateFollowsTheStore()
 {
     Hub hub;
     ValueProvider<sync::SyncState> &state = hub.p().syncStateProvider();
-    QCOMPARE(state.current(), sync::SyncState());
+    QCOMPARE(state.current(), hub.p().services().syncStateStore().value());
+    QVERIFY(!state.current().dirty);
     QSignalSpy changes(&state, &ProviderBase::changed);
     // A change of the archive marks the state dirty through the store.
     await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));

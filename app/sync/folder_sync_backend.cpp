@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -15,7 +16,6 @@ namespace {
 
 const QString copyPath = QStringLiteral("kelvara.db");
 const QString descriptorPath = QStringLiteral("kelvara.json");
-const QString incomingPath = QStringLiteral("kelvara.db.tmp");
 const QString backupFolder = QStringLiteral("backup");
 
 // What the folder holds: the descriptor as it parses, and whether the copy is there.
@@ -66,7 +66,34 @@ QFuture<void> removeAll(const std::shared_ptr<RemoteFolder> &folder, QStringList
     return folder->remove(first).then(context.get(), [folder, paths, context] { return removeAll(folder, paths); }).unwrap();
 }
 
+// When a backup was taken, by its name in either of the two forms: the time (yyyyMMdd-HHmmss)
+// and, for backups taken in the same second, the number freeBackupName added (1 without).
+// None for a name of neither form.
+std::optional<std::pair<QString, int>> backupTime(const QString &name)
+{
+    static const QRegularExpression byTime(QStringLiteral("^kelvara-(\\d{8}-\\d{6})-r\\d+(?:-(\\d{1,9}))?\\.db$"));
+    static const QRegularExpression byRevision(QStringLiteral("^kelvara-r\\d+-(\\d{8}-\\d{6})\\.db$"));
+    for (const QRegularExpression *pattern : {&byTime, &byRevision}) {
+        const QRegularExpressionMatch match = pattern->match(name);
+        if (match.hasMatch())
+            return std::pair(match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt());
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+QString freeBackupName(const QString &name, const QStringList &taken)
+{
+    if (!taken.contains(name))
+        return name;
+    const QString stem = name.chopped(3); // ".db"
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1-%2.db").arg(stem).arg(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
 
 FolderSyncBackend::FolderSyncBackend(std::shared_ptr<RemoteFolder> folder, int keepBackups, Clock clock)
     : m_folder(std::move(folder))
@@ -82,49 +109,38 @@ QDateTime FolderSyncBackend::now() const
 
 QString FolderSyncBackend::backupName(qint64 revision, const QDateTime &time)
 {
-    const QDateTime utc = time.toUTC();
-    const QDate date = utc.date();
-    const QTime clock = utc.time();
-    return QStringLiteral("kelvara-r%1-%2%3%4-%5%6%7.db")
-        .arg(revision, 6, 10, QLatin1Char('0'))
-        .arg(date.year())
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(clock.hour(), 2, 10, QLatin1Char('0'))
-        .arg(clock.minute(), 2, 10, QLatin1Char('0'))
-        .arg(clock.second(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("kelvara-%1-r%2.db")
+        .arg(time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+        .arg(revision, 6, 10, QLatin1Char('0'));
 }
 
-QStringList FolderSyncBackend::backupsToPrune(const QStringList &names, int keep)
+QString FolderSyncBackend::incomingName(const QString &deviceId)
 {
-    static const QRegularExpression pattern(QStringLiteral("^kelvara-r(\\d+)-(\\d{8}-\\d{6})\\.db$"));
+    return deviceId.isEmpty() ? QStringLiteral("kelvara.db.tmp") : QStringLiteral("kelvara.db.%1.tmp").arg(deviceId);
+}
+
+QStringList FolderSyncBackend::backupsToPrune(const QStringList &names, int keep, const QString &justMade)
+{
     struct Backup
     {
         QString name;
-        QString revision; // digits without leading zeros: longer is larger
-        QString time;
+        std::pair<QString, int> taken;
     };
     QList<Backup> backups;
     for (const QString &name : names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
-        QString revision = match.captured(1);
-        while (revision.size() > 1 && revision.startsWith(QLatin1Char('0')))
-            revision.remove(0, 1);
-        backups.append({name, revision, match.captured(2)});
+        const std::optional<std::pair<QString, int>> taken = backupTime(name);
+        if (taken && name != justMade)
+            backups.append({name, *taken});
     }
-    if (backups.size() <= keep)
+    // The one just made counts among those kept.
+    const qsizetype kept = qMax<qsizetype>(0, names.contains(justMade) && !justMade.isEmpty() ? keep - 1 : keep);
+    if (backups.size() <= kept)
         return {};
     std::sort(backups.begin(), backups.end(), [](const Backup &a, const Backup &b) {
-        if (a.revision.size() != b.revision.size())
-            return a.revision.size() < b.revision.size();
-        if (a.revision != b.revision)
-            return a.revision < b.revision;
-        return a.time < b.time;
+        return a.taken != b.taken ? a.taken < b.taken : a.name < b.name;
     });
     QStringList oldest;
-    for (qsizetype i = 0; i < backups.size() - keep; ++i)
+    for (qsizetype i = 0; i < backups.size() - kept; ++i)
         oldest.append(backups[i].name);
     return oldest;
 }
@@ -139,63 +155,119 @@ QFuture<void> FolderSyncBackend::download(const QString &targetPath)
     return m_folder->downloadFile(copyPath, targetPath);
 }
 
-QFuture<RemoteArchiveInfo> FolderSyncBackend::upload(const QString &snapshotPath, const QString &archiveId,
-                                                     const QString &deviceName,
+QFuture<RemoteArchiveInfo> FolderSyncBackend::upload(const SnapshotUpload &snapshot,
                                                      const std::optional<RemoteArchiveInfo> &base)
 {
     struct Upload
     {
         std::shared_ptr<RemoteFolder> folder;
         std::shared_ptr<QObject> context = makeStepContext();
+        SnapshotUpload snapshot;
         RemoteArchiveInfo next;
+        QString incoming;
+        QString backup;
         int keepBackups = 0;
         QDateTime now;
+        bool placed = false;
     };
     auto run = std::make_shared<Upload>();
     run->folder = m_folder;
+    run->snapshot = snapshot;
     run->keepBackups = m_keepBackups;
     run->now = now();
-    run->next = RemoteArchiveInfo{archiveId, 0, supportedSchemaVersion, run->now, deviceName};
+    run->incoming = incomingName(snapshot.deviceId);
+    run->next = RemoteArchiveInfo{snapshot.archiveId, 0,         supportedSchemaVersion, run->now, snapshot.deviceName,
+                                  snapshot.size,      snapshot.sha256, snapshot.deviceId};
     QObject *context = run->context.get();
 
-    return look(run->folder)
-        .then(context,
-              [run, base, snapshotPath](const Found &found) {
-                  nextRevision(found, base);
-                  return run->folder->uploadFile(incomingPath, snapshotPath);
-              })
-        .unwrap()
-        // Another computer may have put its copy in place while ours travelled.
-        .then(context, [run] { return look(run->folder); })
-        .unwrap()
-        .then(context,
-              [run, base](const Found &found) {
-                  run->next.revision = nextRevision(found, base);
-                  if (!found.hasCopy)
-                      return QtFuture::makeReadyFuture();
-                  // A copy beside a missing or damaged descriptor is kept as revision 0.
-                  const qint64 revision = found.descriptor ? found.descriptor->revision : 0;
-                  return run->folder->move(copyPath, backupFolder + QLatin1Char('/') + backupName(revision, run->now));
-              })
-        .unwrap()
-        .then(context, [run] { return run->folder->move(incomingPath, copyPath); })
-        .unwrap()
-        .then(context,
-              [run] {
-                  return run->folder->writeText(descriptorPath, QString::fromUtf8(indentedJson(run->next.toJson())));
-              })
-        .unwrap()
-        .then(context, [run] { return run->folder->list(backupFolder); })
-        .unwrap()
-        .then(context,
-              [run](const QStringList &names) {
-                  QStringList paths;
-                  for (const QString &name : backupsToPrune(names, run->keepBackups))
-                      paths.append(backupFolder + QLatin1Char('/') + name);
-                  return removeAll(run->folder, paths);
-              })
-        .unwrap()
-        .then([run] { return run->next; });
+    QFuture<RemoteArchiveInfo> done =
+        look(run->folder)
+            .then(context,
+                  [run, base](const Found &found) {
+                      nextRevision(found, base);
+                      return run->folder->uploadFile(run->incoming, run->snapshot.path);
+                  })
+            .unwrap()
+            // Another computer may have put its copy in place while ours travelled.
+            .then(context, [run] { return look(run->folder); })
+            .unwrap()
+            .then(context,
+                  [run, base](const Found &found) {
+                      run->next.revision = nextRevision(found, base);
+                      if (!found.hasCopy || !found.descriptor || (!found.descriptor->sha256 && !found.descriptor->size))
+                          return QtFuture::makeReadyFuture(found);
+                      // A cloud client may have brought the descriptor without its copy, or the
+                      // copy without its descriptor: such a copy is not put aside unread.
+                      return run->folder->digest(copyPath).then(run->context.get(), [run, found](const std::optional<FileDigest> &copy) {
+                          const RemoteArchiveInfo &described = *found.descriptor;
+                          const bool matches = copy && (!described.size || *described.size == copy->size)
+                                               && (!described.sha256 || *described.sha256 == copy->sha256);
+                          const bool ours = copy
+                                            && (copy->sha256 == run->snapshot.sha256
+                                                || copy->sha256 == run->snapshot.ownEarlierSha256);
+                          if (!matches && !ours)
+                              throw CopyNotReadyError(
+                                  QStringLiteral("The copy in the sync folder does not match its descriptor yet"));
+                          return found;
+                      });
+                  })
+            .unwrap()
+            .then(context,
+                  [run](const Found &found) {
+                      return run->folder->list(backupFolder).then(run->context.get(), [run, found](const QStringList &names) {
+                          if (!found.hasCopy)
+                              return QtFuture::makeReadyFuture();
+                          // A copy beside a missing or damaged descriptor is kept as revision 0.
+                          const qint64 revision = found.descriptor ? found.descriptor->revision : 0;
+                          run->backup = freeBackupName(backupName(revision, run->now), names);
+                          return run->folder->move(copyPath, backupFolder + QLatin1Char('/') + run->backup);
+                      }).unwrap();
+                  })
+            .unwrap()
+            .then(context, [run] { return run->folder->move(run->incoming, copyPath); })
+            .unwrap()
+            .then(context,
+                  [run] {
+                      run->placed = true;
+                      return run->folder->writeText(descriptorPath, QString::fromUtf8(indentedJson(run->next.toJson())));
+                  })
+            .unwrap()
+            .then(context, [run] { return run->folder->list(backupFolder); })
+            .unwrap()
+            .then(context,
+                  [run](const QStringList &names) {
+                      QStringList paths;
+                      for (const QString &name : backupsToPrune(names, run->keepBackups, run->backup))
+                          paths.append(backupFolder + QLatin1Char('/') + name);
+                      return removeAll(run->folder, paths);
+                  })
+            .unwrap()
+            .then([run] { return run->next; });
+
+    // A failed upload takes its temporary copy with it, as far as it can.
+    auto promise = std::make_shared<QPromise<RemoteArchiveInfo>>();
+    promise->start();
+    done.then(context, [run, promise](QFuture<RemoteArchiveInfo> ended) {
+        std::exception_ptr failure;
+        try {
+            promise->addResult(ended.result());
+            promise->finish();
+            return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const auto fail = [promise, failure] {
+            promise->setException(failure);
+            promise->finish();
+        };
+        if (run->placed) {
+            fail();
+            return;
+        }
+        // The folder's own failure is the one to report, whatever the removal gives.
+        run->folder->remove(run->incoming).then(run->context.get(), [run, fail](QFuture<void>) { fail(); });
+    });
+    return promise->future();
 }
 
 } // namespace kelvara::sync

@@ -12,9 +12,9 @@
 namespace kelvara::sync {
 
 // The destination of a folder, typically one a cloud-storage client keeps in step between
-// computers. The folder holds the copy "kelvara.db", its descriptor "kelvara.json", the
-// previous copies in "backup/" and, while an upload runs, "kelvara.db.tmp". Keeps no state
-// between calls; make one per run.
+// computers. The folder holds the copy "kelvara.db", its descriptor "kelvara.json" (with the
+// copy's size and SHA-256), the previous copies in "backup/" and, while a computer uploads,
+// that computer's "kelvara.db.<device id>.tmp". Keeps no state between calls; make one per run.
 class FolderSyncBackend : public SyncBackend
 {
 public:
@@ -34,18 +34,23 @@ public:
     // the descriptor of the next revision and prunes the backups. Fails with
     // RevisionConflict, before anything is replaced, when the copy found differs from
     // `base` (another revision or archive id, or a copy where `base` is none); it looks
-    // again just before the copy is replaced.
-    QFuture<RemoteArchiveInfo> upload(const QString &snapshotPath, const QString &archiveId,
-                                      const QString &deviceName,
+    // again just before the copy is replaced. Fails with CopyNotReadyError when the copy
+    // there does not match its descriptor (unless it is this snapshot or `ownEarlierSha256`,
+    // an upload of this computer's own cut short). The snapshot travels under the device's
+    // own temporary name, which goes again when the upload fails.
+    QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot,
                                       const std::optional<RemoteArchiveInfo> &base) override;
     QFuture<void> download(const QString &targetPath) override;
 
-    // "kelvara-r" + the revision padded to six digits + "-" + the UTC date and time as
-    // yyyyMMdd-HHmmss + ".db".
+    // "kelvara-" + the UTC date and time as yyyyMMdd-HHmmss + "-r" + the revision padded to
+    // six digits + ".db": names that sort by the time they were taken.
     static QString backupName(qint64 revision, const QDateTime &time);
-    // The backups among `names` beyond the newest `keep`, to delete: only names of
-    // backupName()'s pattern count, ordered by revision as a number, then by time.
-    static QStringList backupsToPrune(const QStringList &names, int keep);
+    // The backups among `names` beyond the newest `keep`, to delete, oldest first: only names
+    // of backupName()'s pattern (and of the older "kelvara-r<revision>-<time>.db") count,
+    // ordered by the time in them; `justMade` is never among them.
+    static QStringList backupsToPrune(const QStringList &names, int keep, const QString &justMade = QString());
+    // The temporary name a device uploads through: "kelvara.db." + its id + ".tmp".
+    static QString incomingName(const QString &deviceId);
 
 private:
     QDateTime now() const;
@@ -54,5 +59,8 @@ private:
     int m_keepBackups;
     Clock m_clock;
 };
+
+// A name not in `taken`: `name`, or with "-2", "-3", ... before its ".db".
+QString freeBackupName(const QString &name, const QStringList &taken);
 
 } // namespace kelvara::sync

@@ -1,11 +1,15 @@
 #include "sync/remote_folder.h"
 
+#include <memory>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include "app_thread_future.h"
 #include "files/file_operations.h"
 #include "files/json_file.h"
-#include "app_thread_future.h"
+#include "sync/background_task.h"
 
 namespace kelvara::sync {
 
@@ -14,7 +18,35 @@ FolderAccessLostException::FolderAccessLostException()
 {
 }
 
+SyncFolderMissingError::SyncFolderMissingError(const QString &folder)
+    : std::runtime_error(QStringLiteral("The sync folder %1 cannot be found").arg(folder).toStdString())
+    , m_folder(folder)
+{
+}
+
 RemoteFolder::~RemoteFolder() = default;
+
+QFuture<std::optional<FileDigest>> RemoteFolder::digest(const QString &path)
+{
+    auto scratch = std::make_shared<QTemporaryDir>();
+    if (!scratch->isValid())
+        return QtFuture::makeExceptionalFuture<std::optional<FileDigest>>(
+            std::make_exception_ptr(FileError(QStringLiteral("Cannot make a temporary folder"))));
+    const QString local = scratch->filePath(QStringLiteral("copy"));
+    auto context = makeStepContext();
+    return exists(path)
+        .then(context.get(),
+              [this, path, local, scratch, context](bool found) -> QFuture<std::optional<FileDigest>> {
+                  if (!found)
+                      return QtFuture::makeReadyFuture(std::optional<FileDigest>());
+                  return downloadFile(path, local)
+                      .then(context.get(), [local, scratch] {
+                          return runInPool([local, scratch] { return std::optional(digestOfFile(local)); });
+                      })
+                      .unwrap();
+              })
+        .unwrap();
+}
 
 namespace {
 
@@ -23,15 +55,46 @@ QString localFile(const QString &directory, const QString &path)
     return QDir::cleanPath(directory + QLatin1Char('/') + path);
 }
 
-// The local file for the path, its folder made when missing.
+// The folder must be there; it is never made again here.
+void requireFolder(const QString &directory)
+{
+    if (!QFileInfo(directory).isDir())
+        throw SyncFolderMissingError(QDir::toNativeSeparators(directory));
+}
+
+// The local file for the path, its folders below the sync folder made when missing; the
+// sync folder itself must exist.
 QString prepareTarget(const QString &directory, const QString &path)
 {
+    requireFolder(directory);
     const QString file = localFile(directory, path);
-    makeParentFolder(file);
+    QDir folder(directory);
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (!folder.exists(parts[i]) && !folder.mkdir(parts[i]))
+            throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder.filePath(parts[i]))));
+        folder.cd(parts[i]);
+    }
     return file;
 }
 
 } // namespace
+
+QString syncFolderFor(const QString &picked)
+{
+    const QFileInfo folder(picked);
+    if (folder.fileName() == syncSubfolder && QFileInfo(QDir(picked).filePath(QStringLiteral("kelvara.json"))).isFile()
+        && !QFileInfo(QDir(picked).filePath(syncSubfolder + QStringLiteral("/kelvara.json"))).isFile())
+        return QDir::cleanPath(folder.absolutePath());
+    return QDir::cleanPath(picked);
+}
+
+void makeSyncSubfolder(const QString &chosen)
+{
+    const QString folder = QDir(chosen).filePath(syncSubfolder);
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)), folder);
+}
 
 LocalDirectoryRemoteFolder::LocalDirectoryRemoteFolder(const QString &directory)
     : m_directory(QDir::cleanPath(directory))
@@ -45,8 +108,9 @@ QString LocalDirectoryRemoteFolder::description() const
 
 QFuture<std::optional<QString>> LocalDirectoryRemoteFolder::readText(const QString &path)
 {
-    return runInPool([file = localFile(m_directory, path)]() -> std::optional<QString> {
-        if (const std::optional<QByteArray> bytes = readFileIfExists(file))
+    return runInPool([directory = m_directory, path]() -> std::optional<QString> {
+        requireFolder(directory);
+        if (const std::optional<QByteArray> bytes = readFileIfExists(localFile(directory, path)))
             return QString::fromUtf8(*bytes);
         return std::nullopt;
     });
@@ -68,22 +132,27 @@ QFuture<void> LocalDirectoryRemoteFolder::uploadFile(const QString &path, const 
 
 QFuture<void> LocalDirectoryRemoteFolder::downloadFile(const QString &path, const QString &target)
 {
-    return runInPool([file = localFile(m_directory, path), target] {
+    return runInPool([directory = m_directory, path, target] {
+        requireFolder(directory);
         makeParentFolder(target);
-        copyFileReplacing(file, target);
+        copyFileReplacing(localFile(directory, path), target);
     });
 }
 
 QFuture<void> LocalDirectoryRemoteFolder::remove(const QString &path)
 {
-    return runInPool([file = localFile(m_directory, path)] { removeFileIfExists(file); });
+    return runInPool([directory = m_directory, path] {
+        requireFolder(directory);
+        removeFileIfExists(localFile(directory, path));
+    });
 }
 
 QFuture<QStringList> LocalDirectoryRemoteFolder::list(const QString &path)
 {
-    return runInPool([folder = localFile(m_directory, path)] {
+    return runInPool([directory = m_directory, path] {
+        requireFolder(directory);
         // Plain files only: no folders, no links, in the order the file system gives.
-        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
+        return QDir(localFile(directory, path)).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
     });
 }
 
@@ -96,7 +165,21 @@ QFuture<void> LocalDirectoryRemoteFolder::move(const QString &from, const QStrin
 
 QFuture<bool> LocalDirectoryRemoteFolder::exists(const QString &path)
 {
-    return runInPool([file = localFile(m_directory, path)] { return QFileInfo(file).isFile(); });
+    return runInPool([directory = m_directory, path] {
+        requireFolder(directory);
+        return QFileInfo(localFile(directory, path)).isFile();
+    });
+}
+
+QFuture<std::optional<FileDigest>> LocalDirectoryRemoteFolder::digest(const QString &path)
+{
+    return runInPool([directory = m_directory, path]() -> std::optional<FileDigest> {
+        requireFolder(directory);
+        const QString file = localFile(directory, path);
+        if (!QFileInfo(file).isFile())
+            return std::nullopt;
+        return digestOfFile(file);
+    });
 }
 
 } // namespace kelvara::sync

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sync/file_digest.h"
+
 namespace kelvara::sync {
 
 // The permission for a folder picked through the platform is gone: the user must pick it again.
@@ -14,6 +16,20 @@ class FolderAccessLostException : public std::runtime_error
 {
 public:
     FolderAccessLostException();
+};
+
+// The sync folder is not there (a drive not connected, a folder moved or deleted). It is
+// never made again but by choosing it: a folder made in its place would take the copies
+// that no other computer ever sees.
+class SyncFolderMissingError : public std::runtime_error
+{
+public:
+    explicit SyncFolderMissingError(const QString &folder);
+    // As the settings show it.
+    QString folder() const { return m_folder; }
+
+private:
+    QString m_folder;
 };
 
 // One folder reached by relative paths with "/" between their parts. Every operation runs
@@ -39,13 +55,18 @@ public:
     // Moves a file, replacing the target.
     virtual QFuture<void> move(const QString &from, const QString &to) = 0;
     virtual QFuture<bool> exists(const QString &path) = 0;
+    // The file's size and SHA-256, none when it does not exist. This one fetches the file
+    // into a temporary folder to read it.
+    virtual QFuture<std::optional<FileDigest>> digest(const QString &path);
     // How the folder is shown in the settings.
     virtual QString description() const = 0;
 };
 
 // A folder of the local file system. Files are replaced in one step: written or copied
 // beside the target, then renamed over it, so a reader never finds the target missing or
-// half written. The work runs on a background thread.
+// half written. The folder itself must exist: without it every operation fails with
+// SyncFolderMissingError, and only subfolders below it are made. The work runs on a
+// background thread.
 class LocalDirectoryRemoteFolder : public RemoteFolder
 {
 public:
@@ -62,6 +83,7 @@ public:
     QFuture<QStringList> list(const QString &path) override;
     QFuture<void> move(const QString &from, const QString &to) override;
     QFuture<bool> exists(const QString &path) override;
+    QFuture<std::optional<FileDigest>> digest(const QString &path) override;
     // The folder's full path, in the platform's notation.
     QString description() const override;
 
@@ -71,5 +93,13 @@ private:
 
 // The subfolder of the chosen folder that holds the copy.
 inline const QString syncSubfolder = QStringLiteral("Kelvara");
+
+// The folder to keep as the chosen one when the user picked `picked`: `picked` itself, or its
+// parent when `picked` is already the "Kelvara" folder of a copy (it holds "kelvara.json"), so
+// that the copy is used where it is.
+QString syncFolderFor(const QString &picked);
+// Makes the "Kelvara" subfolder of a folder the user has just chosen; throws FileError. Only
+// choosing makes it: a sync folder that goes missing later is an error, never made again.
+void makeSyncSubfolder(const QString &chosen);
 
 } // namespace kelvara::sync

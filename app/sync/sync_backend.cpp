@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "sync/sync_state.h"
@@ -68,7 +69,20 @@ QCborMap RemoteArchiveInfo::toJson() const
     map.insert(QStringLiteral("schemaVersion"), schemaVersion);
     map.insert(QStringLiteral("updatedAt"), utcTimeText(updatedAt));
     map.insert(QStringLiteral("device"), device);
+    if (size)
+        map.insert(QStringLiteral("size"), *size);
+    if (sha256)
+        map.insert(QStringLiteral("sha256"), *sha256);
+    if (deviceId)
+        map.insert(QStringLiteral("deviceId"), *deviceId);
     return map;
+}
+
+bool RemoteArchiveInfo::sameCopyAs(const RemoteArchiveInfo &other) const
+{
+    if (archiveId != other.archiveId || revision != other.revision)
+        return false;
+    return !sha256 || !other.sha256 || *sha256 == *other.sha256;
 }
 
 std::optional<RemoteArchiveInfo> RemoteArchiveInfo::tryParse(const std::optional<QString> &text)
@@ -100,6 +114,26 @@ std::optional<RemoteArchiveInfo> RemoteArchiveInfo::tryParse(const std::optional
         info.device = device.toString();
     else if (!device.isUndefined() && !device.isNull())
         return std::nullopt;
+    // Written since copies are checked whole; absent from older descriptors.
+    const QJsonValue size = object.value(QLatin1String("size"));
+    if (!size.isUndefined()) {
+        info.size = jsonInteger(size);
+        if (!info.size || !whole.contains(QStringLiteral("size")) || *info.size < 0)
+            return std::nullopt;
+    }
+    const QJsonValue sha256 = object.value(QLatin1String("sha256"));
+    if (!sha256.isUndefined()) {
+        static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+        if (!sha256.isString() || !hex.match(sha256.toString()).hasMatch())
+            return std::nullopt;
+        info.sha256 = sha256.toString().toLower();
+    }
+    const QJsonValue deviceId = object.value(QLatin1String("deviceId"));
+    if (!deviceId.isUndefined()) {
+        if (!deviceId.isString())
+            return std::nullopt;
+        info.deviceId = deviceId.toString();
+    }
     info.archiveId = archiveId.toString();
     info.revision = *revision;
     info.schemaVersion = int(*schema);
@@ -115,6 +149,11 @@ RevisionConflict::RevisionConflict(const RemoteArchiveInfo &remote)
 
 SyncFormatError::SyncFormatError(const QString &message)
     : std::runtime_error(message.toStdString())
+{
+}
+
+CopyNotReadyError::CopyNotReadyError(const QString &why)
+    : std::runtime_error(why.toStdString())
 {
 }
 

@@ -13,6 +13,22 @@ namespace kelvara::sync {
 // The descriptor of the copy a destination holds. An immutable value.
 struct RemoteArchiveInfo
 {
+    // Fields in the order below; the size, digest and device id are often not known.
+    RemoteArchiveInfo(QString archiveId = QString(), qint64 revision = 0, int schemaVersion = 0,
+                      QDateTime updatedAt = QDateTime(), QString device = QString(),
+                      std::optional<qint64> size = std::nullopt, std::optional<QString> sha256 = std::nullopt,
+                      std::optional<QString> deviceId = std::nullopt)
+        : archiveId(std::move(archiveId))
+        , revision(revision)
+        , schemaVersion(schemaVersion)
+        , updatedAt(std::move(updatedAt))
+        , device(std::move(device))
+        , size(size)
+        , sha256(std::move(sha256))
+        , deviceId(std::move(deviceId))
+    {
+    }
+
     QString archiveId;
     // Each upload to a destination gives the next revision.
     qint64 revision = 0;
@@ -22,14 +38,26 @@ struct RemoteArchiveInfo
     QDateTime updatedAt;
     // The device that uploaded it; empty when the destination does not say.
     QString device;
+    // The copy's database file: its size in bytes and SHA-256 in lower-case hexadecimal, by
+    // which a download is checked whole; none where the destination does not say (a copy
+    // written before they were kept).
+    std::optional<qint64> size;
+    std::optional<QString> sha256;
+    // The installation that uploaded it (SyncState::deviceId); none when not said.
+    std::optional<QString> deviceId;
 
     // The folder destination's descriptor (kelvara.json): format, archiveId, revision,
-    // schemaVersion, updatedAt (UTC with milliseconds), device, in that order.
+    // schemaVersion, updatedAt (UTC with milliseconds), device, then size, sha256 and
+    // deviceId when known, in that order.
     QCborMap toJson() const;
     // Reads that descriptor back; none for no text and for anything that is not such an
     // object (revision and schemaVersion must be written as whole numbers, updatedAt must
-    // parse; device may be missing or null). Never throws.
+    // parse; device may be missing or null; size, sha256 and deviceId may be missing, as in
+    // descriptors written before them). Never throws.
     static std::optional<RemoteArchiveInfo> tryParse(const std::optional<QString> &text);
+    // Whether this describes the same copy as `other`: the same archive, revision and, where
+    // both say, the same content.
+    bool sameCopyAs(const RemoteArchiveInfo &other) const;
 
     bool operator==(const RemoteArchiveInfo &) const = default;
 };
@@ -46,13 +74,22 @@ private:
     RemoteArchiveInfo m_remote;
 };
 
-// A copy that is no archive database this program can install. Its text is the one the
-// user is shown.
+// A copy that is no archive database this program can install. Its text (Italian) goes to
+// the debug log; the user is told in the words of the message catalogue.
 class SyncFormatError : public std::runtime_error
 {
 public:
     explicit SyncFormatError(const QString &message);
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The destination's copy does not match its descriptor: a cloud client has delivered one of
+// the two and not yet the other, or the copy was replaced while it was read. Nothing may be
+// taken from it or put over it now; a later run will find it whole.
+class CopyNotReadyError : public std::runtime_error
+{
+public:
+    explicit CopyNotReadyError(const QString &why);
 };
 
 enum class SyncOutcome { upToDate, uploaded, downloaded, conflict, remoteTooNew };
@@ -63,14 +100,70 @@ enum class ConflictResolution { keepLocal, keepRemote };
 QString textForm(SyncOutcome outcome);
 QString textForm(ConflictResolution resolution);
 
+// The user's answer to a conflict, bound to the copy the question showed: when the
+// destination holds another one by the time it is applied, the run asks again.
+struct ConflictChoice
+{
+    ConflictResolution resolution = ConflictResolution::keepLocal;
+    RemoteArchiveInfo shown;
+
+    bool operator==(const ConflictChoice &) const = default;
+};
+
+// What one side of a conflict holds, counted in the archive itself.
+struct ArchiveSummary
+{
+    qint64 lots = 0;
+    qint64 pieces = 0;
+    // This computer: the last change of its archive. The copy: when it was saved.
+    QDateTime changedAt;
+
+    bool operator==(const ArchiveSummary &) const = default;
+};
+
+// The two sides of a conflict, for the question to the user.
+struct SyncConflict
+{
+    ArchiveSummary local;
+    ArchiveSummary remote;
+    // This computer has never synced with this destination: the copy there is likely the
+    // collection to go on with.
+    bool firstMeeting = false;
+    // The copy is of another archive than this computer's.
+    bool otherArchive = false;
+
+    bool operator==(const SyncConflict &) const = default;
+};
+
 // The result of one run: what happened, and the destination's descriptor as the run last
 // knew it.
 struct SyncResult
 {
     SyncOutcome outcome = SyncOutcome::upToDate;
     std::optional<RemoteArchiveInfo> remote;
+    // With the outcome conflict: what each side holds.
+    std::optional<SyncConflict> conflict;
+    // The archive or copy this run replaced, kept in the local backups; empty when none was.
+    QString backupPath;
 
     bool operator==(const SyncResult &) const = default;
+};
+
+// A snapshot of the archive on its way to a destination, and who sends it.
+struct SnapshotUpload
+{
+    // The snapshot file, a compact copy of the archive database.
+    QString path;
+    QString archiveId;
+    qint64 size = 0;
+    // SHA-256 of the file, lower-case hexadecimal.
+    QString sha256;
+    // This computer's name, and its installation's id (SyncState::deviceId).
+    QString deviceName;
+    QString deviceId;
+    // SHA-256 of this computer's last upload before this one: a copy with it that its
+    // descriptor does not name is an upload of its own cut short, and may be replaced.
+    std::optional<QString> ownEarlierSha256;
 };
 
 // A sync destination. Every operation runs asynchronously and is called from the UI
@@ -82,14 +175,14 @@ public:
 
     // The descriptor of the destination's copy; none when it holds no usable copy.
     virtual QFuture<std::optional<RemoteArchiveInfo>> readInfo() = 0;
-    // Stores the snapshot file as the destination's new copy and gives its descriptor.
-    // `base` is the descriptor this upload replaces (none: the destination held no copy
-    // when the run looked); fails with RevisionConflict when the destination has moved on
-    // from it.
-    virtual QFuture<RemoteArchiveInfo> upload(const QString &snapshotPath, const QString &archiveId,
-                                              const QString &deviceName,
+    // Stores the snapshot as the destination's new copy and gives its descriptor. `base` is
+    // the descriptor this upload replaces (none: the destination held no copy when the run
+    // looked); fails with RevisionConflict when the destination has moved on from it, and
+    // with CopyNotReadyError when the copy it would replace does not match its descriptor.
+    virtual QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot,
                                               const std::optional<RemoteArchiveInfo> &base) = 0;
-    // Writes the destination's copy into the target file, replacing it.
+    // Writes the destination's copy into the target file, replacing it. The sync service
+    // checks it against the descriptor afterwards.
     virtual QFuture<void> download(const QString &targetPath) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
 
 #include "app_thread_future.h"
@@ -11,6 +12,7 @@
 #include "files/file_operations.h"
 #include "files/json_file.h"
 #include "sync/background_task.h"
+#include "sync/file_digest.h"
 #include "sync/folder_sync_backend.h"
 #include "sync/sync_state_store.h"
 
@@ -21,6 +23,11 @@ static_assert(supportedSchemaVersion == archive::ArchiveDatabase::schemaVersion)
 const QString SyncService::invalidCopyMessage = QStringLiteral("La copia remota non è un database valido");
 
 namespace {
+
+const QString snapshotName = QStringLiteral("upload.db");
+const QString downloadName = QStringLiteral("download.db");
+const QString conflictName = QStringLiteral("conflict.db");
+const QString checkName = QStringLiteral("check.db");
 
 // A working file made ready: its folder there, no older file of that name, nor SQLite's
 // side files, which would be played back into it.
@@ -39,40 +46,58 @@ QString prepareWorkFile(const QString &workDir, const QString &name)
     throw SyncFormatError(SyncService::invalidCopyMessage);
 }
 
-// Only a sound archive of a schema this program reads, and the very copy the descriptor
-// names, may replace the archive. Blocks.
-void checkDownloadedCopy(const QString &path, const QString &archiveId)
+// A copy fetched from the destination and found whole.
+struct CheckedCopy
 {
+    QString path;
+    FileDigest digest;
+    archive::ArchiveCopyInfo content;
+};
+
+// Only the very copy the descriptor names, whole, a sound archive of a schema this program
+// reads, may replace the archive or be counted for a question. Blocks.
+CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
+{
+    CheckedCopy copy{path, digestOfFile(path), {}};
+    const bool whole = (!remote.size || *remote.size == copy.digest.size)
+                       && (!remote.sha256 || *remote.sha256 == copy.digest.sha256);
+    if (!whole)
+        throw CopyNotReadyError(QStringLiteral("The copy of revision %1 does not match its descriptor").arg(remote.revision));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
     // The SQLite header without its final zero byte.
     if (file.read(15) != QByteArrayLiteral("SQLite format 3"))
         refuseCopy(QStringLiteral("no SQLite database"));
     file.close();
-    archive::ArchiveCopyInfo copy;
     try {
-        copy = archive::inspectArchiveCopy(path);
+        copy.content = archive::inspectArchiveCopy(path);
     } catch (const std::exception &e) {
         refuseCopy(QString::fromUtf8(e.what()));
     }
-    if (copy.userVersion < 1 || copy.userVersion > archive::ArchiveDatabase::schemaVersion)
-        refuseCopy(QStringLiteral("schema version %1").arg(copy.userVersion));
-    if (!copy.intact)
+    if (copy.content.userVersion < 1 || copy.content.userVersion > archive::ArchiveDatabase::schemaVersion)
+        refuseCopy(QStringLiteral("schema version %1").arg(copy.content.userVersion));
+    if (!copy.content.intact)
         refuseCopy(QStringLiteral("damaged pages"));
-    if (copy.archiveId != archiveId)
-        refuseCopy(QStringLiteral("archive id %1 where the descriptor says %2").arg(copy.archiveId.value_or("none"), archiveId));
+    if (copy.content.archiveId != remote.archiveId) {
+        const QString why = QStringLiteral("archive id %1 where the descriptor says %2")
+                                .arg(copy.content.archiveId.value_or(QStringLiteral("none")), remote.archiveId);
+        // Without a digest to say otherwise, the descriptor may have come ahead of its copy.
+        if (remote.sha256)
+            refuseCopy(why);
+        throw CopyNotReadyError(why);
+    }
+    return copy;
 }
 
-// Keeps the newest local backups; one that cannot be deleted now goes at a later run.
-void pruneLocalBackups(const QString &folder)
+// Moves a file into the local backups under a name by the time, never over another backup.
+QString keepAsBackup(const QString &file, const QString &folder, qint64 revision, const QDateTime &time)
 {
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : FolderSyncBackend::backupsToPrune(names, SyncService::keepLocalBackups)) {
-        if (!QFile::remove(dir.filePath(name)))
-            qWarning("The old backup %s cannot be deleted", qPrintable(dir.filePath(name)));
-    }
+    QDir().mkpath(folder);
+    const QStringList taken = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QString target = QDir(folder).filePath(freeBackupName(FolderSyncBackend::backupName(revision, time), taken));
+    replaceFile(file, target);
+    return target;
 }
 
 } // namespace
@@ -80,21 +105,50 @@ void pruneLocalBackups(const QString &folder)
 class SyncService::Run : public std::enable_shared_from_this<Run>
 {
 public:
-    Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictResolution> resolution)
+    Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
         : m_service(service)
         , m_backend(std::move(backend))
-        , m_resolution(resolution)
+        , m_choice(std::move(choice))
     {
     }
 
     QFuture<SyncResult> start()
     {
+        // Until the file holds the last change of the state, nothing is downloaded over it.
+        store().saveIfUnsaved();
+        ++m_service.m_runsStarted;
+        m_service.m_running = true;
+        m_started = true;
         // Copies an export cut short by the end of the program left behind.
         archive::ArchiveController::removeLeftoverCopies(m_service.m_workDir);
+        archive::ArchiveController::removeLeftoverCopies(m_service.backupFolder());
         auto self = shared_from_this();
-        return m_backend->readInfo()
+        return takeSnapshot()
+            .then(context(), [self] { return self->archive().archiveId(); })
+            .unwrap()
+            .then(context(),
+                  [self](const QString &archiveId) {
+                      self->m_localId = archiveId;
+                      return self->m_backend->readInfo();
+                  })
+            .unwrap()
             .then(context(), [self](const std::optional<RemoteArchiveInfo> &remote) { return self->decide(remote); })
-            .unwrap();
+            .unwrap()
+            .then(context(), [self](QFuture<SyncResult> done) {
+                self->finish();
+                return done.result();
+            });
+    }
+
+    // The working files go, whatever happened; a snapshot kept as a backup stays.
+    void finish()
+    {
+        if (!m_started)
+            return;
+        m_started = false;
+        m_service.m_running = false;
+        for (const QString &name : {snapshotName, downloadName, conflictName})
+            removeDatabaseQuietly(QDir(m_service.m_workDir).filePath(name));
     }
 
 private:
@@ -102,111 +156,224 @@ private:
     SyncStateStore &store() const { return m_service.m_store; }
     archive::ArchiveController &archive() const { return m_service.m_archive; }
 
-    QFuture<SyncResult> decide(const std::optional<RemoteArchiveInfo> &remote)
+    // Exports the archive as it is now into "upload.db" and reads its digest.
+    QFuture<void> takeSnapshot()
     {
-        if (!remote)
-            return upload(std::nullopt);
-        if (remote->schemaVersion > supportedSchemaVersion)
-            return QtFuture::makeReadyFuture(SyncResult{SyncOutcome::remoteTooNew, remote});
-        // Read together: a change marks the state dirty and counts in one step.
-        const SyncState state = store().value();
-        m_changesAtStart = archive().changeCount();
-        const bool changed = state.lastRevision != remote->revision || state.lastArchiveId != remote->archiveId;
-        if (!changed && !state.dirty) {
-            store().update(state.copyWith({.lastSyncAt = m_service.now()}));
-            return QtFuture::makeReadyFuture(SyncResult{SyncOutcome::upToDate, remote});
-        }
-        if (!changed)
-            return upload(remote);
-        if (!state.dirty)
-            return download(*remote);
-        if (!m_resolution)
-            return QtFuture::makeReadyFuture(SyncResult{SyncOutcome::conflict, remote});
-        if (*m_resolution == ConflictResolution::keepLocal)
-            return upload(remote);
-        return download(*remote);
-    }
-
-    QFuture<SyncResult> upload(const std::optional<RemoteArchiveInfo> &base)
-    {
-        const QString file = prepareWorkFile(m_service.m_workDir, QStringLiteral("upload.db"));
+        const QString file = prepareWorkFile(m_service.m_workDir, snapshotName);
         // Changes counted after this may be missing from the snapshot: they keep the state dirty.
-        const quint64 changes = archive().changeCount();
+        m_snapshotChanges = archive().changeCount();
         auto self = shared_from_this();
         return archive()
             .exportSnapshot(file)
-            .then(context(), [self] { return self->archive().archiveId(); })
+            .then(context(), [file] { return runInPool([file] { return digestOfFile(file); }); })
             .unwrap()
+            .then(context(), [self](const FileDigest &digest) { self->m_snapshot = digest; });
+    }
+
+    QString snapshotPath() const { return QDir(m_service.m_workDir).filePath(snapshotName); }
+
+    QFuture<SyncResult> decide(const std::optional<RemoteArchiveInfo> &remote)
+    {
+        const SyncState state = store().value();
+        bool localChanged = state.dirty || (state.archiveSha256 && *state.archiveSha256 != m_snapshot.sha256);
+        if (localChanged && !state.dirty)
+            store().markDirty(); // a change the flag missed: shown as one from now on
+        if (!remote)
+            return upload(std::nullopt);
+        if (remote->schemaVersion > supportedSchemaVersion)
+            return ready(SyncResult{SyncOutcome::remoteTooNew, remote, std::nullopt, QString()});
+
+        const bool ours = remote->archiveId == m_localId;
+        // The destination holds exactly this archive: nothing to move either way.
+        if (ours && remote->sha256 == m_snapshot.sha256) {
+            record(*remote, m_snapshot.sha256, m_snapshot.sha256, m_snapshotChanges);
+            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString()});
+        }
+        const bool known = state.lastRevision == remote->revision && state.lastArchiveId == remote->archiveId
+                           && (!remote->sha256 || !state.lastSha256 || *remote->sha256 == *state.lastSha256);
+        // The very copy this computer last synced or uploaded, met again after the bookkeeping
+        // was forgotten (the same folder chosen again, the same account linked again).
+        const bool metAgain = !known && ours && remote->sha256
+                              && (remote->sha256 == state.lastSha256 || remote->sha256 == state.lastUploadSha256);
+        if (metAgain) // the dirty flag of a changed destination does not hold for this one
+            localChanged = state.archiveSha256 ? *state.archiveSha256 != m_snapshot.sha256 : state.dirty;
+        const bool changed = !known && !metAgain;
+
+        if (!changed && !localChanged) {
+            record(*remote, m_snapshot.sha256, remote->sha256.value_or(state.lastSha256.value_or(QString())),
+                   m_snapshotChanges);
+            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString()});
+        }
+        if (!changed)
+            return upload(remote);
+        // Another archive is never taken unasked by a computer that has synced its own.
+        const bool otherArchive = !ours && state.lastSyncAt.has_value();
+        if (!localChanged && !otherArchive)
+            return download(*remote);
+        if (m_choice && m_choice->shown.sameCopyAs(*remote)) {
+            if (m_choice->resolution == ConflictResolution::keepLocal)
+                return keepRemoteCopyThenUpload(*remote);
+            return download(*remote);
+        }
+        return ask(*remote);
+    }
+
+    static QFuture<SyncResult> ready(const SyncResult &result) { return QtFuture::makeReadyFuture(result); }
+
+    QFuture<SyncResult> upload(const std::optional<RemoteArchiveInfo> &base)
+    {
+        const SyncState state = store().value();
+        SnapshotUpload snapshot{snapshotPath(),  m_localId,        m_snapshot.size, m_snapshot.sha256,
+                                m_service.m_deviceName, state.deviceId, state.lastUploadSha256};
+        // Noted before the copy leaves: should the run end before its result is recorded, the
+        // copy met later is known as this computer's own.
+        if (state.lastUploadSha256 != m_snapshot.sha256)
+            store().update(state.copyWith({.lastUploadSha256 = m_snapshot.sha256}));
+        auto self = shared_from_this();
+        return m_backend->upload(snapshot, base)
             .then(context(),
-                  [self, file, base](const QString &archiveId) {
-                      return self->m_backend->upload(file, archiveId, self->m_service.m_deviceName, base);
+                  [self](QFuture<RemoteArchiveInfo> done) {
+                      RemoteArchiveInfo uploaded;
+                      try {
+                          uploaded = done.result();
+                      } catch (const RevisionConflict &conflict) {
+                          return self->ask(conflict.remote());
+                      } catch (...) {
+                          // Handed on as a failed future: one thrown here would not reach the caller.
+                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
+                      }
+                      const QString sha256 = self->m_snapshot.sha256;
+                      self->record(uploaded, sha256, sha256, self->m_snapshotChanges);
+                      return ready(SyncResult{SyncOutcome::uploaded, uploaded, std::nullopt, self->m_backupPath});
                   })
-            .unwrap()
-            .then(context(), [self, file, changes](QFuture<RemoteArchiveInfo> done) {
-                // A working file that has served goes as far as it can: the next run clears it anyway.
-                removeDatabaseQuietly(file);
-                RemoteArchiveInfo uploaded;
-                try {
-                    uploaded = done.result();
-                } catch (const RevisionConflict &conflict) {
-                    return SyncResult{SyncOutcome::conflict, conflict.remote()};
-                }
-                self->record(uploaded, changes);
-                return SyncResult{SyncOutcome::uploaded, uploaded};
-            });
+            .unwrap();
+    }
+
+    // Fetches the destination's copy into the working file `name` and checks it.
+    QFuture<CheckedCopy> fetch(const RemoteArchiveInfo &remote, const QString &name)
+    {
+        const QString file = prepareWorkFile(m_service.m_workDir, name);
+        return m_backend->download(file)
+            .then(context(), [file, remote] { return runInPool([file, remote] { return checkCopy(file, remote); }); })
+            .unwrap();
     }
 
     QFuture<SyncResult> download(const RemoteArchiveInfo &remote)
     {
-        const QString file = prepareWorkFile(m_service.m_workDir, QStringLiteral("download.db"));
         auto self = shared_from_this();
-        return m_backend->download(file)
-            .then(context(), [file, id = remote.archiveId] { return runInPool([file, id] { checkDownloadedCopy(file, id); }); })
+        return fetch(remote, downloadName)
+            .then(context(),
+                  [self, remote](const CheckedCopy &copy) {
+                      return self->archive()
+                          .replaceWith(copy.path, [self] { return self->keepArchiveBeforeReplacing(); })
+                          .then(self->context(),
+                                [self, remote, copy](bool replaced) {
+                                    // The archive changed after the run looked: both sides have.
+                                    if (!replaced)
+                                        return self->ask(remote);
+                                    return self->recordReplacement(remote, copy);
+                                })
+                          .unwrap();
+                  })
+            .unwrap();
+    }
+
+    // At the head of the archive's write queue, right before the replacement: refuses it when
+    // the archive changed since its snapshot, else keeps that snapshot in the local backups.
+    QFuture<bool> keepArchiveBeforeReplacing()
+    {
+        if (archive().changeCount() != m_snapshotChanges)
+            return QtFuture::makeReadyFuture(false);
+        try {
+            m_backupPath = keepAsBackup(snapshotPath(), m_service.backupFolder(),
+                                        store().value().lastRevision.value_or(0), m_service.now());
+        } catch (...) {
+            return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+        }
+        return QtFuture::makeReadyFuture(true);
+    }
+
+    // The installed copy, as this archive now is, is what the next run compares with.
+    QFuture<SyncResult> recordReplacement(const RemoteArchiveInfo &remote, const CheckedCopy &copy)
+    {
+        const quint64 changes = archive().changeCount();
+        const QString file = prepareWorkFile(m_service.m_workDir, snapshotName);
+        auto self = shared_from_this();
+        return archive()
+            .exportSnapshot(file)
+            .then(context(), [file] { return runInPool([file] { return digestOfFile(file); }); })
             .unwrap()
-            .then(context(), [self, file] { return self->archive().replaceWith(file, [self] { return self->backUp(); }); })
-            .unwrap()
-            .then(context(), [self, file, remote](QFuture<bool> done) {
-                removeDatabaseQuietly(file);
-                if (!done.result())
-                    return SyncResult{SyncOutcome::conflict, remote};
-                self->record(remote, self->m_changesAtStart);
-                return SyncResult{SyncOutcome::downloaded, remote};
+            .then(context(), [self, remote, copy, changes](const FileDigest &installed) {
+                self->record(remote, installed.sha256, copy.digest.sha256, changes);
+                return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath};
             });
     }
 
-    // At the head of the archive's write queue, right before the replacement: refuses it
-    // when the archive changed since the run decided to download, else keeps the archive
-    // as it is now in the local backups.
-    QFuture<bool> backUp()
+    // The user keeps this computer's archive: the copy it replaces goes to the local backups
+    // first, whatever the destination keeps of it.
+    QFuture<SyncResult> keepRemoteCopyThenUpload(const RemoteArchiveInfo &remote)
     {
-        if (archive().changeCount() != m_changesAtStart)
-            return QtFuture::makeReadyFuture(false);
-        const QString folder = QDir(m_service.m_workDir).filePath(QStringLiteral("backup"));
-        const QString name =
-            FolderSyncBackend::backupName(store().value().lastRevision.value_or(0), m_service.now());
-        const QString file = prepareWorkFile(folder, name);
-        return archive().exportSnapshot(file).then(context(), [folder] {
-            pruneLocalBackups(folder);
-            return true;
-        });
+        auto self = shared_from_this();
+        return fetch(remote, conflictName)
+            .then(context(),
+                  [self, remote](const CheckedCopy &copy) {
+                      self->m_backupPath =
+                          keepAsBackup(copy.path, self->m_service.backupFolder(), remote.revision, self->m_service.now());
+                      return self->upload(remote);
+                  })
+            .unwrap();
     }
 
-    // The destination's copy is the archive's as of `changes`: a change counted since keeps
-    // the state dirty.
-    void record(const RemoteArchiveInfo &remote, quint64 changes)
+    // Both sides changed: counts what each holds, in the archive's snapshot and in the copy
+    // fetched for it, for the question to the user.
+    QFuture<SyncResult> ask(const RemoteArchiveInfo &remote)
+    {
+        auto self = shared_from_this();
+        // A snapshot older than the last change would count too little.
+        QFuture<void> fresh = archive().changeCount() == m_snapshotChanges ? QtFuture::makeReadyFuture() : takeSnapshot();
+        return fresh.then(context(), [self, remote] { return self->fetch(remote, conflictName); })
+            .unwrap()
+            .then(context(),
+                  [self, remote](const CheckedCopy &copy) {
+                      return runInPool([file = self->snapshotPath()] { return archive::inspectArchiveCopy(file); })
+                          .then(self->context(), [self, remote, copy](const archive::ArchiveCopyInfo &local) {
+                              const SyncState state = self->store().value();
+                              SyncConflict conflict;
+                              conflict.local = {local.lots, local.pieces, QFileInfo(self->archive().path()).lastModified()};
+                              conflict.remote = {copy.content.lots, copy.content.pieces, remote.updatedAt};
+                              conflict.firstMeeting = !state.lastRevision.has_value();
+                              conflict.otherArchive = remote.archiveId != self->m_localId;
+                              return SyncResult{SyncOutcome::conflict, remote, conflict, QString()};
+                          });
+                  })
+            .unwrap();
+    }
+
+    // The destination's copy `remote` is what this archive is equal to as of `changes`:
+    // `localSha256` is the archive's snapshot then, `copySha256` the copy's own digest. A
+    // change counted since keeps the state dirty.
+    void record(const RemoteArchiveInfo &remote, const QString &localSha256, const QString &copySha256, quint64 changes)
     {
         const bool changedSince = archive().changeCount() != changes;
-        store().update(store().value().copyWith({.lastRevision = remote.revision,
-                                                 .lastArchiveId = remote.archiveId,
-                                                 .dirty = changedSince,
-                                                 .lastSyncAt = m_service.now()}));
+        SyncStateChange change{.lastRevision = remote.revision,
+                               .lastArchiveId = remote.archiveId,
+                               .dirty = changedSince,
+                               .lastSyncAt = m_service.now(),
+                               .archiveSha256 = localSha256};
+        if (!copySha256.isEmpty())
+            change.lastSha256 = copySha256;
+        store().update(store().value().copyWith(change));
     }
 
     SyncService &m_service;
     std::shared_ptr<SyncBackend> m_backend;
-    std::optional<ConflictResolution> m_resolution;
+    std::optional<ConflictChoice> m_choice;
     std::shared_ptr<QObject> m_context = makeStepContext();
-    quint64 m_changesAtStart = 0;
+    bool m_started = false;
+    QString m_localId;
+    FileDigest m_snapshot;
+    quint64 m_snapshotChanges = 0;
+    QString m_backupPath;
 };
 
 SyncService::SyncService(archive::ArchiveController &archive, SyncStateStore &store, const QString &deviceName,
@@ -224,13 +391,53 @@ QDateTime SyncService::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-QFuture<SyncResult> SyncService::sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictResolution> resolution)
+QString SyncService::backupFolder() const
 {
+    return QDir(m_workDir).filePath(QStringLiteral("backup"));
+}
+
+QFuture<SyncResult> SyncService::sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
+{
+    auto run = std::make_shared<Run>(*this, std::move(backend), std::move(choice));
     try {
-        return std::make_shared<Run>(*this, std::move(backend), resolution)->start();
+        return run->start();
     } catch (...) {
+        run->finish();
         return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
     }
+}
+
+QFuture<void> SyncService::checkForLocalChanges()
+{
+    const SyncState state = m_store.value();
+    if (m_running || state.dirty || !state.archiveSha256)
+        return QtFuture::makeReadyFuture();
+    const quint64 runs = m_runsStarted;
+    const QString expected = *state.archiveSha256;
+    QString file;
+    try {
+        file = prepareWorkFile(m_workDir, checkName);
+    } catch (const std::exception &e) {
+        qWarning("The archive cannot be compared with its last sync: %s", e.what());
+        return QtFuture::makeReadyFuture();
+    }
+    auto context = makeStepContext();
+    return m_archive.exportSnapshot(file)
+        .then(context.get(), [file] { return runInPool([file] { return digestOfFile(file); }); })
+        .unwrap()
+        .then(context.get(), [this, runs, expected, context](const FileDigest &now) {
+            const bool overtaken = m_running || m_runsStarted != runs || m_store.value().archiveSha256 != expected;
+            if (!overtaken && now.sha256 != expected)
+                m_store.markDirty();
+        })
+        .then(context.get(), [file](QFuture<void> done) {
+            removeDatabaseQuietly(file);
+            try {
+                done.waitForFinished();
+            } catch (const std::exception &e) {
+                qWarning("The archive cannot be compared with its last sync: %s", e.what());
+            }
+        });
 }
 
 } // namespace kelvara::sync

@@ -19,20 +19,28 @@ namespace kelvara::sync {
 class SyncStateStore;
 
 // Runs one synchronisation of the whole archive with a destination: compares the
-// destination's descriptor with the sync state's bookkeeping and dirty flag, then does
-// nothing, uploads a snapshot, downloads the destination's copy in place of the archive,
-// or reports a conflict or a copy from a newer version. Lives for the whole run; one sync
-// at a time (the sync action sees to that). UI thread only.
+// destination's descriptor with the sync state's bookkeeping, the dirty flag and the digest
+// of the archive, then does nothing, uploads a snapshot, downloads the destination's copy in
+// place of the archive, or reports a conflict (with what each side holds) or a copy from a
+// newer version. Lives for the whole run; one sync at a time (the sync action sees to that).
+// UI thread only.
 //
-// Working files in `workDir`: "upload.db" and "download.db" while a run needs them (always
-// deleted at its end) and "backup/", the archive as it was before each download replaced
-// it (the newest keepLocalBackups of them).
+// The archive counts as changed when the dirty flag says so or when its snapshot differs from
+// the one recorded at the last sync (a backup restored by hand, a lost write of the flag). The
+// destination counts as changed unless it holds the copy the bookkeeping names, or the very
+// copy this computer last synced or uploaded (its archive id and digest): so choosing the same
+// folder again, or linking the same account again, is no conflict. A computer that has synced
+// before asks before it takes a copy of another archive.
+//
+// Working files in `workDir`: "upload.db" (the snapshot of each run), "download.db" and
+// "conflict.db" while a run needs them, always deleted at its end; and "backup/", every
+// archive a download replaced and every copy a conflict choice replaced, named so that they
+// sort by the time they were taken, never deleted by the program.
 class SyncService
 {
 public:
     using Clock = std::function<QDateTime()>;
 
-    static constexpr int keepLocalBackups = 10;
     // The failure of a downloaded copy that is no archive database this program can install.
     static const QString invalidCopyMessage;
 
@@ -42,17 +50,24 @@ public:
 
     QString deviceName() const { return m_deviceName; }
     QString workDir() const { return m_workDir; }
+    // Where the local backups are kept.
+    QString backupFolder() const;
 
-    // One run with `backend`; `resolution` answers a conflict (ignored when there is none).
-    // Failures of the backend, the files, the archive and state writes fail the future,
-    // with the sync state as it was; an upload refused with RevisionConflict gives the
-    // outcome conflict. A downloaded copy that is no valid archive (not SQLite, another
-    // schema version, damaged, another archive id) fails with SyncFormatError before the
-    // archive is touched. A change of the archive while a run works keeps the state dirty
-    // after an upload, and turns a download into the outcome conflict: a download never
-    // replaces changes the destination does not hold.
-    QFuture<SyncResult> sync(std::shared_ptr<SyncBackend> backend,
-                             std::optional<ConflictResolution> resolution = std::nullopt);
+    // One run with `backend`; `choice` answers a conflict: it holds only while the destination
+    // still has the copy the question showed, else the run asks again. Failures of the backend,
+    // the files, the archive and state writes fail the future, with the sync state as it was;
+    // an upload refused with RevisionConflict becomes a conflict. A run does nothing while a
+    // write of the sync state is failing (saveIfUnsaved's FileError). A downloaded copy that
+    // does not match its descriptor fails with CopyNotReadyError, one that is no valid archive
+    // (not SQLite, another schema version, damaged) with SyncFormatError, both before the
+    // archive is touched. A change of the archive while a run works keeps the state dirty after
+    // an upload, and turns a download into a conflict: a download never replaces changes the
+    // destination does not hold.
+    QFuture<SyncResult> sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice = std::nullopt);
+
+    // At start: marks the archive dirty when its snapshot differs from the one recorded at the
+    // last sync. Skipped while a run goes on; never fails (a failure goes to the debug log).
+    QFuture<void> checkForLocalChanges();
 
 private:
     // The steps of one sync().
@@ -65,6 +80,10 @@ private:
     QString m_deviceName;
     QString m_workDir;
     Clock m_clock;
+    // Runs started so far, and whether one goes on: a check at start that a run overtakes
+    // keeps its result to itself.
+    quint64 m_runsStarted = 0;
+    bool m_running = false;
 };
 
 } // namespace kelvara::sync

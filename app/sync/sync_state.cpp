@@ -3,6 +3,7 @@
 #include <QCborValue>
 #include <QJsonValue>
 #include <QTimeZone>
+#include <QUuid>
 
 namespace kelvara::sync {
 
@@ -26,6 +27,11 @@ bool readText(const QJsonObject &object, QLatin1String key, std::optional<QStrin
 QCborValue orNull(const std::optional<QString> &text)
 {
     return text ? QCborValue(*text) : QCborValue(QCborValue::Null);
+}
+
+QString newDeviceId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 } // namespace
@@ -129,6 +135,12 @@ SyncState SyncState::copyWith(const SyncStateChange &change) const
         next.dirty = *change.dirty;
     if (change.lastSyncAt)
         next.lastSyncAt = change.lastSyncAt;
+    if (change.lastSha256)
+        next.lastSha256 = change.lastSha256;
+    if (change.archiveSha256)
+        next.archiveSha256 = change.archiveSha256;
+    if (change.lastUploadSha256)
+        next.lastUploadSha256 = change.lastUploadSha256;
     return next;
 }
 
@@ -146,6 +158,10 @@ QCborMap SyncState::toJson() const
     map.insert(QStringLiteral("dirty"), dirty);
     map.insert(QStringLiteral("lastSyncAt"),
                lastSyncAt ? QCborValue(utcTimeText(*lastSyncAt)) : QCborValue(QCborValue::Null));
+    map.insert(QStringLiteral("deviceId"), deviceId);
+    map.insert(QStringLiteral("lastSha256"), orNull(lastSha256));
+    map.insert(QStringLiteral("archiveSha256"), orNull(archiveSha256));
+    map.insert(QStringLiteral("lastUploadSha256"), orNull(lastUploadSha256));
     return map;
 }
 
@@ -186,6 +202,22 @@ std::optional<SyncState> SyncState::fromJson(const QJsonObject &object)
         return std::nullopt;
     if (syncedAt)
         state.lastSyncAt = parseTimeText(*syncedAt);
+
+    // Kept since copies are checked whole; absent from older files.
+    std::optional<QString> deviceId;
+    if (!readText(object, QLatin1String("deviceId"), deviceId)
+        || !readText(object, QLatin1String("lastSha256"), state.lastSha256)
+        || !readText(object, QLatin1String("archiveSha256"), state.archiveSha256)
+        || !readText(object, QLatin1String("lastUploadSha256"), state.lastUploadSha256))
+        return std::nullopt;
+    state.deviceId = deviceId && !deviceId->isEmpty() ? *deviceId : newDeviceId();
+    return state;
+}
+
+SyncState SyncState::initial()
+{
+    SyncState state;
+    state.deviceId = newDeviceId();
     return state;
 }
 

@@ -27,6 +27,9 @@ struct SyncStateChange
     std::optional<QString> lastArchiveId{};
     std::optional<bool> dirty{};
     std::optional<QDateTime> lastSyncAt{};
+    std::optional<QString> lastSha256{};
+    std::optional<QString> archiveSha256{};
+    std::optional<QString> lastUploadSha256{};
 };
 
 // Where the archive is synchronised to, which folder and device link are set up, and what
@@ -51,6 +54,19 @@ struct SyncState
     bool dirty = false;
     // When the last run with the destination finished, in local time.
     std::optional<QDateTime> lastSyncAt;
+    // This installation's id, made once: it names the device that wrote a folder's copy and
+    // its temporary upload file.
+    QString deviceId;
+    // SHA-256 (lower-case hexadecimal) of the destination's copy last uploaded or downloaded.
+    // Unlike the revision it survives a change of destination, so that the same copy met
+    // again is known for what it is.
+    std::optional<QString> lastSha256;
+    // SHA-256 of this archive's snapshot right after the last sync: an archive whose
+    // snapshot differs has changed since, whatever `dirty` says.
+    std::optional<QString> archiveSha256;
+    // SHA-256 of the last snapshot this computer began to upload: a copy with it is this
+    // computer's own, also when the upload was cut short before its end was recorded.
+    std::optional<QString> lastUploadSha256;
 
     // The destination is ready for a run: a linked device for the online service, a
     // chosen folder for the folder destination.
@@ -66,14 +82,17 @@ struct SyncState
     SyncState withoutOnline() const;
     SyncState copyWith(const SyncStateChange &change) const;
 
-    // The ten keys in the order of the file, absent values as null, lastSyncAt in UTC
-    // with milliseconds.
+    // The keys in the order of the file, absent values as null, lastSyncAt in UTC with
+    // milliseconds.
     QCborMap toJson() const;
     // None when a key holds a value of the wrong JSON type (text for dirty, a fraction
     // for lastRevision, ...). A destination that names no member falls back to the folder
     // when a folderPath is given, else to the online service; a lastSyncAt that does not
-    // parse is none; unknown keys are ignored.
+    // parse is none; unknown keys are ignored. A state without a deviceId gets a new one.
     static std::optional<SyncState> fromJson(const QJsonObject &object);
+    // The state of a new installation (no file): the online destination, nothing set up,
+    // a new deviceId.
+    static SyncState initial();
 
     bool operator==(const SyncState &) const = default;
 

@@ -11,18 +11,26 @@ SyncStateStore::SyncStateStore(const QString &path, const SyncState &value, QObj
     , m_path(path)
     , m_value(value)
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        try {
+            saveIfUnsaved();
+        } catch (const FileError &) {
+            // Reported by write(); tried again later.
+        }
+    });
 }
 
 std::unique_ptr<SyncStateStore> SyncStateStore::load(const QString &path, QObject *parent)
 {
     const JsonFile file = readJsonFile(path);
-    std::optional<SyncState> value = SyncState();
+    std::optional<SyncState> value = SyncState::initial();
     if (file.state == JsonFile::State::object)
         value = SyncState::fromJson(file.object);
     if (file.state == JsonFile::State::damaged || !value) {
         // Whatever the file held is lost: the archive counts as changed, so the next run
         // uploads it or asks, and never overwrites it unasked.
-        value = SyncState();
+        value = SyncState::initial();
         value->dirty = true;
     }
     return std::unique_ptr<SyncStateStore>(new SyncStateStore(path, *value, parent));
@@ -30,22 +38,56 @@ std::unique_ptr<SyncStateStore> SyncStateStore::load(const QString &path, QObjec
 
 void SyncStateStore::update(const SyncState &state)
 {
+    const QString deviceId = m_value.deviceId;
     m_value = state;
+    if (m_value.deviceId.isEmpty())
+        m_value.deviceId = deviceId;
     Q_EMIT changed(m_value);
     // At once and whole: a write left for later could finish after a newer one, and a
     // lost dirty flag would let a download overwrite local changes.
-    writeFileAtomically(m_path, compactJson(m_value.toJson()));
+    write();
+}
+
+void SyncStateStore::write()
+{
+    try {
+        writeFileAtomically(m_path, compactJson(m_value.toJson()));
+    } catch (const FileError &e) {
+        qWarning("The sync state cannot be saved: %s", e.what());
+        m_unsaved = true;
+        Q_EMIT writeFailed(e.message());
+        retryLater();
+        throw;
+    }
+    m_retry.stop();
+    m_retryMs = firstRetryMs;
+    if (std::exchange(m_unsaved, false))
+        Q_EMIT saved();
+}
+
+void SyncStateStore::retryLater()
+{
+    if (m_retry.isActive())
+        return;
+    m_retry.start(m_retryMs);
+    m_retryMs = qMin(m_retryMs * 2, 60000);
+}
+
+void SyncStateStore::saveIfUnsaved()
+{
+    if (m_unsaved)
+        write();
 }
 
 void SyncStateStore::markDirty()
 {
-    if (m_value.dirty)
-        return;
     try {
-        update(m_value.copyWith({.dirty = true}));
-    } catch (const FileError &e) {
-        qWarning("The sync state cannot be saved: %s", e.what());
-        Q_EMIT writeFailed(e.message());
+        if (!m_value.dirty)
+            update(m_value.copyWith({.dirty = true}));
+        else
+            saveIfUnsaved();
+    } catch (const FileError &) {
+        // Reported by write(), tried again later; a run meanwhile downloads nothing.
     }
 }
 

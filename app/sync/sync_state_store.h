@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "sync/sync_state.h"
 
@@ -15,10 +16,10 @@ class SyncStateStore : public QObject
 {
     Q_OBJECT
 public:
-    // A missing file gives the default state; a damaged one (not JSON, no object, a key of
-    // the wrong type) the default state marked dirty, so that the next run counts the
-    // archive as changed; the file stays as it is until the first update. Throws FileError
-    // when the file exists but cannot be read. Writes nothing.
+    // A missing file gives the initial state; a damaged one (not JSON, no object, a key of
+    // the wrong type) the initial state marked dirty, so that the next run counts the archive
+    // as changed; the file stays as it is until the first update. Throws FileError when the
+    // file exists but cannot be read. Writes nothing.
     static std::unique_ptr<SyncStateStore> load(const QString &path, QObject *parent = nullptr);
 
     QString path() const { return m_path; }
@@ -26,22 +27,41 @@ public:
 
     // Makes `state` current, tells the listeners, then writes the file before it returns:
     // the file always holds the latest state, whole. Throws FileError when the write fails;
-    // the new state stays current either way.
+    // the new state stays current either way and its write is tried again later. The
+    // installation's deviceId stays what it is when `state` has none.
     void update(const SyncState &state);
-    // The archive changed: sets dirty when it is not set (an update); nothing at all when it
-    // is. A failed write is reported through writeFailed(), not thrown.
+    // The archive changed: sets dirty when it is not set (an update). When it is set, only
+    // a write that failed before is tried again. A failed write is reported through
+    // writeFailed(), not thrown.
     void markDirty();
+
+    // The file lags behind the state: a write failed and none has succeeded since.
+    bool unsaved() const { return m_unsaved; }
+    // Writes the current state again when the file lags behind it; throws FileError when
+    // that fails too. A sync run starts with it: until the file holds a change, nothing may
+    // be downloaded over it.
+    void saveIfUnsaved();
+
+    // Tries a failed write again after this wait, then after twice as long, up to a minute.
+    static constexpr int firstRetryMs = 2000;
 
 Q_SIGNALS:
     void changed(const kelvara::sync::SyncState &state);
-    // A write of markDirty() failed: `message` says what and why.
+    // A write failed: `message` says what and why (also given to the debug log).
     void writeFailed(const QString &message);
+    // A write that failed before has succeeded.
+    void saved();
 
 private:
     SyncStateStore(const QString &path, const SyncState &value, QObject *parent);
+    void write();
+    void retryLater();
 
     QString m_path;
     SyncState m_value;
+    bool m_unsaved = false;
+    QTimer m_retry;
+    int m_retryMs = firstRetryMs;
 };
 
 } // namespace kelvara::sync

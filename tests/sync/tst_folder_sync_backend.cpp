@@ -1,6 +1,7 @@
 #include <limits>
 #include <optional>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +38,18 @@ QString writtenDescriptor(const RemoteArchiveInfo &remote)
     return QString::fromUtf8(indentedJson(remote.toJson()));
 }
 
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The descriptor of `content` as a computer with the device id "laptop-id" uploads it.
+RemoteArchiveInfo described(qint64 revision, const QDateTime &time, const QByteArray &content = "snapshot")
+{
+    return {QStringLiteral("archive-1"), revision,           4, time, QStringLiteral("Laptop"), content.size(),
+            sha256Of(content),           QStringLiteral("laptop-id")};
+}
+
 } // namespace
 
 class TestFolderSyncBackend : public QObject
@@ -50,6 +63,7 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_time = utc(2024, 5, 1, 10, 20, 30);
         writeFile(file("snapshot.db"), "snapshot");
+        QVERIFY(QDir().mkpath(synced()));
     }
 
     void descriptorLayout()
@@ -80,6 +94,20 @@ private Q_SLOTS:
                                               .arg(QLatin1String(members)));
         };
         QTest::newRow("as written") << std::optional<QString>(writtenDescriptor(info(3))) << std::optional(info(3));
+        RemoteArchiveInfo checked = info(3);
+        checked.size = 8;
+        checked.sha256 = sha256Of("snapshot");
+        checked.deviceId = QStringLiteral("laptop-id");
+        QTest::newRow("with size, digest and device id")
+            << std::optional<QString>(writtenDescriptor(checked)) << std::optional(checked);
+        QTest::newRow("digest in capitals")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"device":"Laptop","size":8,"sha256":"%1","deviceId":"laptop-id")")
+                                   .arg(sha256Of("snapshot").toUpper())))
+            << std::optional(checked);
+        QTest::newRow("size with a fraction") << with(R"("revision":3,"size":8.5)") << none;
+        QTest::newRow("negative size") << with(R"("revision":3,"size":-1)") << none;
+        QTest::newRow("digest too short") << with(R"("revision":3,"sha256":"abc")") << none;
+        QTest::newRow("device id as a number") << with(R"("revision":3,"deviceId":7)") << none;
         QTest::newRow("another format, no device")
             << with(R"("format":"other","revision":3)") << std::optional(anonymous);
         QTest::newRow("null device") << with(R"("revision":3,"device":null)") << std::optional(anonymous);
@@ -114,8 +142,8 @@ private Q_SLOTS:
         FolderSyncBackend backend = makeBackend();
         QCOMPARE(await(backend.readInfo()), std::optional<RemoteArchiveInfo>());
 
-        const RemoteArchiveInfo uploaded = await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", std::nullopt));
-        QCOMPARE(uploaded, (RemoteArchiveInfo{"archive-1", 1, 4, m_time, "Laptop"}));
+        const RemoteArchiveInfo uploaded = await(backend.upload(snapshot(), std::nullopt));
+        QCOMPARE(uploaded, described(1, m_time));
         QCOMPARE(await(backend.readInfo()), std::optional(uploaded));
         QCOMPARE(readFile(synced("kelvara.db")), QByteArray("snapshot"));
         QCOMPARE(QString::fromUtf8(readFile(synced("kelvara.json"))), writtenDescriptor(uploaded));
@@ -124,9 +152,9 @@ private Q_SLOTS:
 
         // The next one keeps the copy it replaces, named by its revision and the time.
         m_time = m_time.addSecs(61);
-        const RemoteArchiveInfo second = await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", uploaded));
+        const RemoteArchiveInfo second = await(backend.upload(snapshot(), uploaded));
         QCOMPARE(second.revision, 2);
-        QCOMPARE(QDir(synced("backup")).entryList(QDir::Files), QStringList{"kelvara-r000001-20240501-102131.db"});
+        QCOMPARE(QDir(synced("backup")).entryList(QDir::Files), QStringList{"kelvara-20240501-102131-r000001.db"});
 
         writeFile(file("download/old.db"), "older download");
         await(backend.download(file("download/old.db")));
@@ -145,9 +173,9 @@ private Q_SLOTS:
         // The copy is kept all the same, as revision 0.
         QTest::newRow("copy beside a damaged descriptor")
             << std::optional<QByteArray>("{\"revision\":") << true << qint64(1)
-            << QStringList{"kelvara-r000000-20240501-102030.db"};
+            << QStringList{"kelvara-20240501-102030-r000000.db"};
         QTest::newRow("copy without a descriptor")
-            << std::optional<QByteArray>() << true << qint64(1) << QStringList{"kelvara-r000000-20240501-102030.db"};
+            << std::optional<QByteArray>() << true << qint64(1) << QStringList{"kelvara-20240501-102030-r000000.db"};
     }
 
     void uploadOverWhatTheFolderHolds()
@@ -163,7 +191,7 @@ private Q_SLOTS:
         FolderSyncBackend backend = makeBackend();
         QCOMPARE(await(backend.readInfo()), std::optional<RemoteArchiveInfo>());
 
-        QCOMPARE(await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", std::nullopt)).revision, revision);
+        QCOMPARE(await(backend.upload(snapshot(), std::nullopt)).revision, revision);
         QCOMPARE(QDir(synced("backup")).entryList(QDir::Files), backups);
         if (copy)
             QCOMPARE(readFile(synced("backup/" + backups.value(0))), QByteArray("someone's copy"));
@@ -185,7 +213,7 @@ private Q_SLOTS:
         writeFile(synced("kelvara.db"), "someone's copy");
         FolderSyncBackend backend = makeBackend();
         try {
-            await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", base));
+            await(backend.upload(snapshot(), base));
             QFAIL("the upload replaced another copy");
         } catch (const RevisionConflict &conflict) {
             QCOMPARE(conflict.remote(), info(5));
@@ -194,6 +222,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(synced("kelvara.db")), QByteArray("someone's copy"));
         QCOMPARE(await(backend.readInfo()), std::optional(info(5)));
         QVERIFY(!QFile::exists(synced("backup")));
+        QVERIFY(!QFile::exists(synced("kelvara.db.laptop-id.tmp")));
     }
 
     // The folder is looked at again once the copy has travelled: whoever finished first wins.
@@ -213,7 +242,7 @@ private Q_SLOTS:
         };
         auto racing = std::make_shared<Racing>(synced());
         FolderSyncBackend backend(racing, 10, [this] { return m_time; });
-        const RemoteArchiveInfo first = await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", std::nullopt));
+        const RemoteArchiveInfo first = await(backend.upload(snapshot(), std::nullopt));
 
         writeFile(file("other.db"), "other computer");
         racing->before = [this] {
@@ -221,10 +250,11 @@ private Q_SLOTS:
             writeFile(synced("kelvara.db"), "other computer");
             writeFile(synced("kelvara.json"), indentedJson(info(2).toJson()));
         };
-        QVERIFY_THROWS_EXCEPTION(RevisionConflict,
-                                 await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", first)));
+        QVERIFY_THROWS_EXCEPTION(RevisionConflict, await(backend.upload(snapshot(), first)));
         QCOMPARE(readFile(synced("kelvara.db")), QByteArray("other computer"));
         QCOMPARE(await(backend.readInfo()), std::optional(info(2)));
+        // The copy that travelled goes again.
+        QCOMPARE(QDir(synced()).entryList(QDir::Files | QDir::Hidden), QStringList({"kelvara.db", "kelvara.json"}));
     }
 
     // The first upload to an empty folder replaces nothing: the twelfth makes an eleventh backup.
@@ -236,47 +266,55 @@ private Q_SLOTS:
         FolderSyncBackend backend = makeBackend();
         std::optional<RemoteArchiveInfo> base;
         for (int i = 0; i < 12; ++i) {
-            base = await(backend.upload(file("snapshot.db"), "archive-1", "Laptop", base));
+            base = await(backend.upload(snapshot(), base));
             m_time = m_time.addSecs(1);
         }
         QCOMPARE(base->revision, 12);
         QStringList files = QDir(synced("backup")).entryList(QDir::Files);
         QCOMPARE(files.size(), 13);
         QVERIFY(files.contains("notes.txt") && files.contains("mine.db") && files.contains("kelvara-r1.db"));
-        QVERIFY(!files.contains("kelvara-r000001-20240501-102031.db"));
-        QVERIFY(files.contains("kelvara-r000002-20240501-102032.db"));
+        QVERIFY(!files.contains("kelvara-20240501-102031-r000001.db"));
+        QVERIFY(files.contains("kelvara-20240501-102032-r000002.db"));
     }
 
     void pruning_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("keep");
+        QTest::addColumn<QString>("justMade");
         QTest::addColumn<QStringList>("pruned");
 
-        QTest::newRow("few enough") << QStringList{"kelvara-r000001-20240501-102030.db"} << 1 << QStringList();
-        QTest::newRow("by revision as a number")
-            << QStringList{"kelvara-r1000000-20240501-102030.db", "kelvara-r999999-20240501-102031.db",
-                           "kelvara-r1000001-20240501-102029.db", "kelvara-r999998-20240601-000000.db"}
-            << 2 << QStringList{"kelvara-r999998-20240601-000000.db", "kelvara-r999999-20240501-102031.db"};
-        QTest::newRow("one revision by time")
-            << QStringList{"kelvara-r000004-20240502-000000.db", "kelvara-r000004-20240501-235959.db",
-                           "kelvara-r000003-20250101-000000.db"}
-            << 1 << QStringList{"kelvara-r000003-20250101-000000.db", "kelvara-r000004-20240501-235959.db"};
+        QTest::newRow("few enough") << QStringList{"kelvara-20240501-102030-r000001.db"} << 1 << "" << QStringList();
+        // A backup of a copy without descriptor (revision 0) is the newest, not the first to go.
+        QTest::newRow("by time, not by revision")
+            << QStringList{"kelvara-20240501-102030-r000005.db", "kelvara-20240502-000000-r000000.db",
+                           "kelvara-20240501-090000-r000004.db"}
+            << 2 << "" << QStringList{"kelvara-20240501-090000-r000004.db"};
+        QTest::newRow("names of before, by their time")
+            << QStringList{"kelvara-r000009-20240501-102030.db", "kelvara-20240501-102031-r000001.db",
+                           "kelvara-r1000000-20240101-000000.db"}
+            << 1 << "" << QStringList{"kelvara-r1000000-20240101-000000.db", "kelvara-r000009-20240501-102030.db"};
+        // Made with a clock that is behind the others' (or in the same second): kept all the same.
+        QTest::newRow("never the one just made")
+            << QStringList{"kelvara-20240601-000000-r000007.db", "kelvara-20240501-000000-r000008.db",
+                           "kelvara-20240701-000000-r000006.db"}
+            << 2 << "kelvara-20240501-000000-r000008.db" << QStringList{"kelvara-20240601-000000-r000007.db"};
+        QTest::newRow("names in the same second")
+            << QStringList{"kelvara-20240501-102030-r000002-2.db", "kelvara-20240501-102030-r000002.db"} << 1 << ""
+            << QStringList{"kelvara-20240501-102030-r000002.db"};
         QTest::newRow("only our own names")
-            << QStringList{"mine.db", "kelvara-r000001.db", "kelvara-r000001-20240501-102030.db.bak",
-                           "Kelvara-r000001-20240501-102030.db", "kelvara-r000002-20240501-102030.db"}
-            << 0 << QStringList{"kelvara-r000002-20240501-102030.db"};
-        QTest::newRow("revisions past 64 bits")
-            << QStringList{"kelvara-r99999999999999999999-20240501-102030.db", "kelvara-r000005-20240501-102030.db"}
-            << 1 << QStringList{"kelvara-r000005-20240501-102030.db"};
+            << QStringList{"mine.db", "kelvara-r000001.db", "kelvara-20240501-102030-r000001.db.bak",
+                           "Kelvara-20240501-102030-r000001.db", "kelvara-20240501-102030-r000002.db"}
+            << 0 << "" << QStringList{"kelvara-20240501-102030-r000002.db"};
     }
 
     void pruning()
     {
         QFETCH(QStringList, names);
         QFETCH(int, keep);
+        QFETCH(QString, justMade);
         QFETCH(QStringList, pruned);
-        QCOMPARE(FolderSyncBackend::backupsToPrune(names, keep), pruned);
+        QCOMPARE(FolderSyncBackend::backupsToPrune(names, keep, justMade), pruned);
     }
 
     void backupNames_data()
@@ -284,12 +322,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("revision");
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<QString>("name");
-        QTest::newRow("padded") << qint64(7) << utc(2024, 1, 2, 3, 4, 5) << "kelvara-r000007-20240102-030405.db";
+        QTest::newRow("padded") << qint64(7) << utc(2024, 1, 2, 3, 4, 5) << "kelvara-20240102-030405-r000007.db";
         QTest::newRow("longer than six digits")
-            << qint64(12345678) << utc(2024, 12, 31, 23, 59, 59) << "kelvara-r12345678-20241231-235959.db";
+            << qint64(12345678) << utc(2024, 12, 31, 23, 59, 59) << "kelvara-20241231-235959-r12345678.db";
         QTest::newRow("local time in UTC")
             << qint64(0) << QDateTime(QDate(2024, 7, 1), QTime(1, 30, 0), QTimeZone(2 * 3600))
-            << "kelvara-r000000-20240630-233000.db";
+            << "kelvara-20240630-233000-r000000.db";
     }
 
     void backupNames()
@@ -300,6 +338,76 @@ private Q_SLOTS:
         QCOMPARE(FolderSyncBackend::backupName(revision, time), name);
     }
 
+    // Ten backups and a copy without descriptor: the copy moved aside is kept, the oldest goes.
+    void backupJustMadeIsKept()
+    {
+        for (int day = 1; day <= 10; ++day)
+            writeFile(synced(QStringLiteral("backup/kelvara-202406%1-000000-r%2.db")
+                                 .arg(day, 2, 10, QLatin1Char('0'))
+                                 .arg(day, 6, 10, QLatin1Char('0'))),
+                      "older");
+        writeFile(synced("kelvara.db"), "without descriptor");
+        FolderSyncBackend backend = makeBackend();
+        QCOMPARE(await(backend.upload(snapshot(), std::nullopt)).revision, 1);
+        const QStringList files = QDir(synced("backup")).entryList(QDir::Files);
+        QCOMPARE(files.size(), 10);
+        QVERIFY(files.contains("kelvara-20240501-102030-r000000.db"));
+        QVERIFY(!files.contains("kelvara-20240601-000000-r000001.db"));
+    }
+
+    // A copy that does not match its descriptor is not put aside: its descriptor or the copy
+    // itself has not arrived yet. A copy of this computer's own cut-short upload may go.
+    void uploadWaitsForACompleteCopy_data()
+    {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("the copy described") << QByteArray("described") << true;
+        QTest::newRow("another copy") << QByteArray("newer, not yet described") << false;
+        QTest::newRow("an upload of this computer cut short") << QByteArray("earlier upload") << true;
+        QTest::newRow("this very snapshot") << QByteArray("snapshot") << true;
+    }
+
+    void uploadWaitsForACompleteCopy()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, replaced);
+        const RemoteArchiveInfo current = described(4, m_time, "described");
+        writeFile(synced("kelvara.json"), indentedJson(current.toJson()));
+        writeFile(synced("kelvara.db"), copy);
+        SnapshotUpload upload = snapshot();
+        upload.ownEarlierSha256 = sha256Of("earlier upload");
+        FolderSyncBackend backend = makeBackend();
+        if (replaced) {
+            QCOMPARE(await(backend.upload(upload, current)).revision, 5);
+            QCOMPARE(readFile(synced("kelvara.db")), QByteArray("snapshot"));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, await(backend.upload(upload, current)));
+            QCOMPARE(readFile(synced("kelvara.db")), copy);
+            QCOMPARE(QDir(synced()).entryList(QDir::Files | QDir::Hidden), QStringList({"kelvara.db", "kelvara.json"}));
+        }
+    }
+
+    // Each computer uploads through a name of its own.
+    void incomingNames()
+    {
+        QCOMPARE(FolderSyncBackend::incomingName("laptop-id"), QStringLiteral("kelvara.db.laptop-id.tmp"));
+        QCOMPARE(FolderSyncBackend::incomingName(QString()), QStringLiteral("kelvara.db.tmp"));
+    }
+
+    // An unplugged drive: every step fails naming the folder, and nothing makes it again.
+    void missingFolder()
+    {
+        QVERIFY(QDir(file("Sync")).removeRecursively());
+        FolderSyncBackend backend = makeBackend();
+        for (const std::optional<QString> &failure :
+             {failureOf(backend.readInfo()), failureOf(backend.upload(snapshot(), std::nullopt)),
+              failureOf(backend.download(file("target.db")))})
+            QCOMPARE(failure, std::optional<QString>(QStringLiteral("The sync folder %1 cannot be found")
+                                                         .arg(QDir::toNativeSeparators(synced()))));
+        QVERIFY_THROWS_EXCEPTION(SyncFolderMissingError, await(backend.readInfo()));
+        QVERIFY(!QFile::exists(file("Sync")));
+    }
+
     void revisionCannotWrap()
     {
         const RemoteArchiveInfo last = info(std::numeric_limits<qint64>::max());
@@ -307,7 +415,7 @@ private Q_SLOTS:
         writeFile(synced("kelvara.db"), "the last copy");
         FolderSyncBackend backend = makeBackend();
         QCOMPARE(await(backend.readInfo()), std::optional(last));
-        QVERIFY(failureOf(backend.upload(file("snapshot.db"), "archive-1", "Laptop", last)));
+        QVERIFY(failureOf(backend.upload(snapshot(), last)));
         QCOMPARE(readFile(synced("kelvara.db")), QByteArray("the last copy"));
         QVERIFY(!QFile::exists(synced("backup")));
     }
@@ -317,6 +425,12 @@ private:
     QString synced(const QString &relative = QString()) const
     {
         return relative.isEmpty() ? file("Sync/Kelvara") : file("Sync/Kelvara/" + relative);
+    }
+    SnapshotUpload snapshot(const QString &name = QStringLiteral("snapshot.db"))
+    {
+        const QByteArray content = readFile(file(name));
+        return SnapshotUpload{file(name), QStringLiteral("archive-1"), content.size(), sha256Of(content),
+                              QStringLiteral("Laptop"), QStringLiteral("laptop-id"), std::nullopt};
     }
     FolderSyncBackend makeBackend()
     {

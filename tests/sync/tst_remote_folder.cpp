@@ -2,6 +2,7 @@
 #include <optional>
 
 #include <QCborArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,10 +86,12 @@ private Q_SLOTS:
     void localFilesAreReplacedWhole()
     {
         LocalDirectoryRemoteFolder folder(local("Kelvara"));
+        QVERIFY(QDir().mkpath(local("Kelvara")));
         QCOMPARE(await(folder.readText("kelvara.json")), std::optional<QString>());
         QCOMPARE(await(folder.exists("kelvara.db")), false);
+        QCOMPARE(await(folder.digest("kelvara.db")), std::optional<FileDigest>());
 
-        // The folder and its subfolders are made by the first write.
+        // Subfolders below it are made by the first write.
         await(folder.writeText("kelvara.json", QStringLiteral("{\"device\": \"Küche\"}")));
         await(folder.writeText("kelvara.json", QStringLiteral("{\"revision\": 2}")));
         QCOMPARE(await(folder.readText("kelvara.json")), std::optional<QString>("{\"revision\": 2}"));
@@ -106,6 +109,8 @@ private Q_SLOTS:
         QVERIFY(await(folder.exists("kelvara.db")));
         QVERIFY(!await(folder.exists("kelvara.db.tmp")));
         QCOMPARE(readFile(local("Kelvara/kelvara.db")), QByteArray("second copy"));
+        QCOMPARE(await(folder.digest("kelvara.db")),
+                 std::optional(FileDigest{11, QString::fromLatin1(QCryptographicHash::hash("second copy", QCryptographicHash::Sha256).toHex())}));
 
         // A download overwrites the target and makes its folder.
         writeFile(local("work/download.db"), "older download");
@@ -128,6 +133,7 @@ private Q_SLOTS:
     void localListingShowsPlainFiles()
     {
         LocalDirectoryRemoteFolder folder(local("Kelvara"));
+        QVERIFY(QDir().mkpath(local("Kelvara")));
         QCOMPARE(await(folder.list("backup")), QStringList());
         writeFile(local("Kelvara/backup/kelvara-r000001-20240501-102030.db"), "copy");
         writeFile(local("Kelvara/backup/notes.txt"), "mine");
@@ -148,6 +154,58 @@ private Q_SLOTS:
         QVERIFY2(failure->contains("blocked"), qPrintable(*failure));
         QVERIFY(failureOf(folder.downloadFile("kelvara.db", local("download.db"))));
         QVERIFY(failureOf(folder.move("kelvara.db.tmp", "kelvara.db")));
+    }
+
+    // A folder that went (an unplugged drive) is never made again: every operation fails naming it.
+    void missingFolderIsNotMade()
+    {
+        LocalDirectoryRemoteFolder folder(local("drive/Sync/Kelvara"));
+        writeFile(local("snapshot.db"), "copy");
+        const QString expected =
+            QStringLiteral("The sync folder %1 cannot be found").arg(QDir::toNativeSeparators(local("drive/Sync/Kelvara")));
+        QCOMPARE(failureOf(folder.readText("kelvara.json")), std::optional(expected));
+        QCOMPARE(failureOf(folder.writeText("kelvara.json", "{}")), std::optional(expected));
+        QCOMPARE(failureOf(folder.uploadFile("kelvara.db.tmp", local("snapshot.db"))), std::optional(expected));
+        QCOMPARE(failureOf(folder.move("kelvara.db.tmp", "backup/old.db")), std::optional(expected));
+        QCOMPARE(failureOf(folder.exists("kelvara.db")), std::optional(expected));
+        QCOMPARE(failureOf(folder.list("backup")), std::optional(expected));
+        QCOMPARE(failureOf(folder.digest("kelvara.db")), std::optional(expected));
+        try {
+            await(folder.readText("kelvara.json"));
+            QFAIL("read a missing folder");
+        } catch (const SyncFolderMissingError &e) {
+            QCOMPARE(e.folder(), QDir::toNativeSeparators(local("drive/Sync/Kelvara")));
+        }
+        QVERIFY(!QFile::exists(local("drive")));
+    }
+
+    // The folder picked is kept as chosen, unless it is the "Kelvara" folder of a copy already.
+    void pickedFolders_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("an empty folder") << QStringList() << "cloud" << "cloud";
+        QTest::newRow("the folder of a copy") << QStringList{"cloud/Kelvara/kelvara.json"} << "cloud" << "cloud";
+        QTest::newRow("the copy's own folder") << QStringList{"cloud/Kelvara/kelvara.json"} << "cloud/Kelvara" << "cloud";
+        QTest::newRow("a Kelvara folder without a copy") << QStringList{"cloud/Kelvara/notes.txt"} << "cloud/Kelvara"
+                                                         << "cloud/Kelvara";
+        QTest::newRow("a copy inside it too")
+            << QStringList{"cloud/Kelvara/kelvara.json", "cloud/Kelvara/Kelvara/kelvara.json"} << "cloud/Kelvara"
+            << "cloud/Kelvara";
+    }
+
+    void pickedFolders()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, picked);
+        QFETCH(QString, kept);
+        for (const QString &name : files)
+            writeFile(local(name), "{}");
+        QVERIFY(QDir().mkpath(local(picked)));
+        QCOMPARE(syncFolderFor(local(picked)), local(kept));
+        makeSyncSubfolder(local(kept));
+        QVERIFY(QFileInfo(local(kept + "/Kelvara")).isDir());
     }
 
     void descriptions()

@@ -55,13 +55,13 @@ public:
 
     QFuture<std::optional<RemoteArchiveInfo>> readInfo() override { return QtFuture::makeReadyFuture(info); }
 
-    QFuture<RemoteArchiveInfo> upload(const QString &snapshotPath, const QString &archiveId, const QString &device,
-                                      const std::optional<RemoteArchiveInfo> &base) override
+    QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot, const std::optional<RemoteArchiveInfo> &base) override
     {
-        uploads.append({archiveId, device, base, archive::inspectArchiveCopy(snapshotPath).archiveId});
+        uploads.append({snapshot.archiveId, snapshot.deviceName, base,
+                        archive::inspectArchiveCopy(snapshot.path).archiveId});
         if (conflict)
             return QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(std::make_exception_ptr(RevisionConflict(*conflict)));
-        const RemoteArchiveInfo next{archiveId, base ? base->revision + 1 : 1, 4, uploadTime, device};
+        const RemoteArchiveInfo next{snapshot.archiveId, base ? base->revision + 1 : 1, 4, uploadTime, snapshot.deviceName};
         return held(uploadGate).then([next] { return next; });
     }
 
@@ -117,6 +117,16 @@ qint64 lotCount(archive::ArchiveController &archive)
 
 Q_DECLARE_METATYPE(std::optional<kelvara::sync::ConflictResolution>)
 
+namespace {
+// The answer to a question about `remote`.
+std::optional<ConflictChoice> answer(const std::optional<ConflictResolution> &resolution, const RemoteArchiveInfo &remote)
+{
+    if (!resolution)
+        return std::nullopt;
+    return ConflictChoice{*resolution, remote};
+}
+} // namespace
+
 class TestSyncService : public QObject
 {
     Q_OBJECT
@@ -133,7 +143,7 @@ private Q_SLOTS:
     void failuresLeaveTheState();
     void changeDuringAnUploadKeepsTheStateDirty();
     void changeBeforeTheReplacementIsAConflict();
-    void localBackupsKeepTheNewestTen();
+    void localBackupsAreNeverDeleted();
     void twoComputersOneFolder();
 
 private:
@@ -143,10 +153,7 @@ private:
         return SyncService(services.archive(), services.syncStateStore(), QStringLiteral("Laptop"), workDir,
                            [this] { return m_now; });
     }
-    SyncResult run(std::optional<ConflictResolution> resolution = std::nullopt)
-    {
-        return await(m_service->sync(m_backend, resolution));
-    }
+    SyncResult run(std::optional<ConflictChoice> choice = std::nullopt) { return await(m_service->sync(m_backend, choice)); }
     QStringList workFiles() const
     {
         return QDir(file("home/sync")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -214,9 +221,9 @@ void TestSyncService::decisions_data()
     const std::optional<ConflictResolution> none;
     const auto keepLocal = std::optional(ConflictResolution::keepLocal);
     const auto keepRemote = std::optional(ConflictResolution::keepRemote);
-    const QString r3 = QStringLiteral("kelvara-r000003-20240501-102030.db");
-    const QString r0 = QStringLiteral("kelvara-r000000-20240501-102030.db");
-    const QString r4 = QStringLiteral("kelvara-r000004-20240501-102030.db");
+    const QString r3 = QStringLiteral("kelvara-20240501-102030-r000003.db");
+    const QString r0 = QStringLiteral("kelvara-20240501-102030-r000000.db");
+    const QString r4 = QStringLiteral("kelvara-20240501-102030-r000004.db");
     using O = SyncOutcome;
 
     QTest::newRow("no copy, never synced") << 0 << 0 << false << none << O::uploaded << qint64(1) << "";
@@ -232,7 +239,8 @@ void TestSyncService::decisions_data()
     QTest::newRow("same revision of another archive") << 4 << 3 << false << none << O::downloaded << qint64(4) << r4;
     QTest::newRow("fresh install, dirty") << 4 << 0 << true << none << O::conflict << qint64(-1) << "";
     QTest::newRow("older revision, dirty") << 4 << 2 << true << none << O::conflict << qint64(-1) << "";
-    QTest::newRow("keep local") << 4 << 2 << true << keepLocal << O::uploaded << qint64(5) << "";
+    // The copy it replaces is kept here first.
+    QTest::newRow("keep local") << 4 << 2 << true << keepLocal << O::uploaded << qint64(5) << r4;
     QTest::newRow("keep remote") << 4 << 2 << true << keepRemote << O::downloaded << qint64(4) << r3;
     QTest::newRow("keep remote, never synced") << 4 << 0 << true << keepRemote << O::downloaded << qint64(4) << r0;
 }
@@ -259,9 +267,10 @@ void TestSyncService::decisions()
                                   .lastArchiveId = bookkeeping == 3 ? QStringLiteral("other") : remoteId});
     before.dirty = dirty;
     m_services->syncStateStore().update(before);
+    before = m_services->syncStateStore().value();
     const qint64 lotsBefore = lotCount(m_services->archive());
 
-    const SyncResult result = run(resolution);
+    const SyncResult result = run(answer(resolution, remote));
     QCOMPARE(result.outcome, outcome);
     const SyncState after = m_services->syncStateStore().value();
     // What a new start reads is what the run left.
@@ -270,7 +279,8 @@ void TestSyncService::decisions()
     const bool uploaded = outcome == SyncOutcome::uploaded;
     const bool downloaded = outcome == SyncOutcome::downloaded;
     QCOMPARE(m_backend->uploads.size(), uploaded ? 1 : 0);
-    QCOMPARE(m_backend->downloads, downloaded ? 1 : 0);
+    // A conflict fetches the copy to count what it holds, keeping this computer's keeps it.
+    QCOMPARE(m_backend->downloads, downloaded || outcome == SyncOutcome::conflict || !backup.isEmpty() ? 1 : 0);
     if (uploaded) {
         const ScriptedBackend::Upload &sent = m_backend->uploads[0];
         QCOMPARE(sent.archiveId, localId);
@@ -286,6 +296,7 @@ void TestSyncService::decisions()
 
     if (recorded < 0) {
         QCOMPARE(after, before);
+        QCOMPARE(result.conflict.has_value(), outcome == SyncOutcome::conflict);
     } else {
         QCOMPARE(after.lastRevision, std::optional(recorded));
         QCOMPARE(after.lastArchiveId, std::optional(uploaded ? localId : remoteId));
@@ -293,11 +304,13 @@ void TestSyncService::decisions()
         QCOMPARE(after.lastSyncAt, std::optional(m_now));
         QCOMPARE(after.folderPath, before.folderPath);
     }
-    // The working files are gone; a download leaves the archive as it was in the backups.
-    QCOMPARE(workFiles(), backup.isEmpty() ? (downloaded ? QStringList{"backup"} : QStringList()) : QStringList{"backup"});
+    // The working files are gone; what a run replaced is in the backups.
+    QCOMPARE(workFiles(), backup.isEmpty() ? QStringList() : QStringList{"backup"});
     QCOMPARE(localBackups(), backup.isEmpty() ? QStringList() : QStringList{backup});
+    QCOMPARE(result.backupPath, backup.isEmpty() ? QString() : file("home/sync/backup/" + backup));
     if (!backup.isEmpty())
-        QCOMPARE(archive::inspectArchiveCopy(file("home/sync/backup/" + backup)).archiveId, std::optional(localId));
+        QCOMPARE(archive::inspectArchiveCopy(file("home/sync/backup/" + backup)).archiveId,
+                 std::optional(uploaded ? remoteId : localId));
 }
 
 void TestSyncService::invalidCopiesAreRefused_data()
@@ -310,6 +323,7 @@ void TestSyncService::invalidCopiesAreRefused_data()
     QTest::newRow("schema version 5") << QByteArray() << "PRAGMA user_version = 5";
     QTest::newRow("schema version 0") << QByteArray() << "DROP TABLE lots; PRAGMA user_version = 0";
     QTest::newRow("damaged page") << QByteArray() << "damage";
+    // Without a digest in its descriptor, that may be a descriptor come ahead of its copy.
     QTest::newRow("another archive") << QByteArray() << "UPDATE meta SET value = 'x' WHERE key = 'archive_id'";
 }
 
@@ -335,15 +349,18 @@ void TestSyncService::invalidCopiesAreRefused()
     }
     m_backend->info = RemoteArchiveInfo{remoteId, 4, 4, m_now, QStringLiteral("Desktop")};
     m_backend->copy = copy;
-    const SyncState before = SyncState().withFolder(file("Sync"));
-    m_services->syncStateStore().update(before);
+    m_services->syncStateStore().update(SyncState().withFolder(file("Sync")));
+    const SyncState before = m_services->syncStateStore().value();
     const QString localId = archiveId();
 
     try {
         run();
         QFAIL("an invalid copy was installed");
     } catch (const SyncFormatError &e) {
+        QVERIFY(problem.startsWith("UPDATE") == false);
         QCOMPARE(e.message(), QStringLiteral("La copia remota non è un database valido"));
+    } catch (const CopyNotReadyError &) {
+        QVERIFY(problem.startsWith("UPDATE"));
     }
     QCOMPARE(m_backend->downloads, 1);
     QCOMPARE(archiveId(), localId);
@@ -356,13 +373,18 @@ void TestSyncService::refusedUploadIsAConflict()
 {
     const RemoteArchiveInfo moved{remoteId, 9, 4, m_now, QStringLiteral("Desktop")};
     m_backend->conflict = moved;
-    const SyncState before = SyncState().withFolder(file("Sync")).copyWith({.dirty = true});
-    m_services->syncStateStore().update(before);
+    m_backend->copy = remoteCopy();
+    m_services->syncStateStore().update(SyncState().withFolder(file("Sync")).copyWith({.dirty = true}));
+    const SyncState before = m_services->syncStateStore().value();
 
     const SyncResult result = run();
-    QCOMPARE(result, (SyncResult{SyncOutcome::conflict, moved}));
+    QCOMPARE(result.outcome, SyncOutcome::conflict);
+    QCOMPARE(result.remote, std::optional(moved));
+    // The copy that moved on is the one the question counts.
+    QCOMPARE(result.conflict->remote.lots, 2);
     QCOMPARE(m_backend->uploads.size(), 1);
-    QCOMPARE(m_services->syncStateStore().value(), before);
+    QCOMPARE(m_services->syncStateStore().value().copyWith({.lastUploadSha256 = QString()}),
+             before.copyWith({.lastUploadSha256 = QString()}));
     QCOMPARE(workFiles(), QStringList());
 }
 
@@ -370,6 +392,8 @@ void TestSyncService::failuresLeaveTheState()
 {
     m_services->syncStateStore().update(SyncState().withFolder(file("Sync")).copyWith({.dirty = true}));
     const SyncState before = m_services->syncStateStore().value();
+    // Noted before an upload starts, so that a copy met later is known as this computer's own.
+    const auto withoutUploadNote = [](SyncState state) { return state.copyWith({.lastUploadSha256 = QString()}); };
 
     // The working folder cannot be made: a file stands in its place.
     writeFile(file("home/sync"), "not a folder");
@@ -379,8 +403,7 @@ void TestSyncService::failuresLeaveTheState()
     // The destination fails on its side.
     struct Failing : ScriptedBackend
     {
-        QFuture<RemoteArchiveInfo> upload(const QString &, const QString &, const QString &,
-                                          const std::optional<RemoteArchiveInfo> &) override
+        QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &, const std::optional<RemoteArchiveInfo> &) override
         {
             return QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(
                 std::make_exception_ptr(FileError(QStringLiteral("The disk is full"))));
@@ -388,7 +411,7 @@ void TestSyncService::failuresLeaveTheState()
     };
     const std::optional<QString> failure = failureOf(m_service->sync(std::make_shared<Failing>()));
     QCOMPARE(failure, std::optional<QString>("The disk is full"));
-    QCOMPARE(m_services->syncStateStore().value(), before);
+    QCOMPARE(withoutUploadNote(m_services->syncStateStore().value()), withoutUploadNote(before));
     QCOMPARE(workFiles(), QStringList());
 }
 
@@ -426,7 +449,11 @@ void TestSyncService::changeBeforeTheReplacementIsAConflict()
     QTRY_COMPARE(m_backend->downloads, 1);
     await(m_services->archive().repository()->addStock("3003", 2, 5, "N", std::nullopt));
     gate->finish();
-    QCOMPARE(await(running), (SyncResult{SyncOutcome::conflict, remote}));
+    const SyncResult asked = await(running);
+    QCOMPARE(asked.outcome, SyncOutcome::conflict);
+    QCOMPARE(asked.remote, std::optional(remote));
+    // Counted with the change that stopped the replacement.
+    QCOMPARE(asked.conflict->local.lots, 2);
     QCOMPARE(archiveId(), localId);
     QCOMPARE(lotCount(m_services->archive()), 2);
     const SyncState after = m_services->syncStateStore().value();
@@ -435,28 +462,31 @@ void TestSyncService::changeBeforeTheReplacementIsAConflict()
     QCOMPARE(workFiles(), QStringList());
 
     // The user chooses the destination's copy: the archive as it was goes to the backups.
-    QCOMPARE(run(ConflictResolution::keepRemote).outcome, SyncOutcome::downloaded);
+    const SyncResult chosen = run(ConflictChoice{ConflictResolution::keepRemote, remote});
+    QCOMPARE(chosen.outcome, SyncOutcome::downloaded);
     QCOMPARE(archiveId(), remoteId);
-    QCOMPARE(localBackups(), QStringList{"kelvara-r000003-20240501-102030.db"});
+    QCOMPARE(localBackups(), QStringList{"kelvara-20240501-102030-r000003.db"});
+    QCOMPARE(chosen.backupPath, file("home/sync/backup/kelvara-20240501-102030-r000003.db"));
+    QCOMPARE(archive::inspectArchiveCopy(chosen.backupPath).lots, 2);
     QCOMPARE(m_services->syncStateStore().value().dirty, false);
 }
 
-void TestSyncService::localBackupsKeepTheNewestTen()
+void TestSyncService::localBackupsAreNeverDeleted()
 {
     writeFile(file("home/sync/backup/mine.db"), "the user's own");
-    m_services->syncStateStore().update(SyncState());
     m_backend->copy = remoteCopy();
     for (int revision = 1; revision <= 12; ++revision) {
+        // Never synced, as after every change of folder.
+        m_services->syncStateStore().update(SyncState());
         m_backend->info = RemoteArchiveInfo{remoteId, revision, 4, m_now, QStringLiteral("Desktop")};
         QCOMPARE(run().outcome, SyncOutcome::downloaded);
     }
     const QStringList backups = localBackups();
-    QCOMPARE(backups.size(), 11);
+    QCOMPARE(backups.size(), 13);
     QVERIFY(backups.contains("mine.db"));
-    // Revision 0 (before the first sync) and 1 went; 2 to 11 stay.
-    QVERIFY(!backups.contains("kelvara-r000001-20240501-102030.db"));
-    QVERIFY(backups.contains("kelvara-r000002-20240501-102030.db"));
-    QVERIFY(backups.contains("kelvara-r000011-20240501-102030.db"));
+    // Twelve in the same second: none replaces another.
+    QVERIFY(backups.contains("kelvara-20240501-102030-r000000.db"));
+    QVERIFY(backups.contains("kelvara-20240501-102030-r000000-12.db"));
 }
 
 // Two support folders share one sync folder; the second upload from the same base is refused.
@@ -480,6 +510,7 @@ void TestSyncService::twoComputersOneFolder()
         return std::make_shared<FolderSyncBackend>(std::move(folder), 10, [this] { return m_now; });
     };
     SyncService &laptop = *m_service;
+    makeSyncSubfolder(file("Sync"));
     m_services->syncStateStore().update(SyncState().withFolder(file("Sync")));
     QCOMPARE(await(laptop.sync(backendOf(std::make_shared<LocalDirectoryRemoteFolder>(synced)))).outcome,
              SyncOutcome::uploaded);
@@ -507,7 +538,10 @@ void TestSyncService::twoComputersOneFolder()
     QVERIFY(desktopServices->syncStateStore().value().dirty);
 
     // The desktop keeps its own; the laptop then takes it.
-    QCOMPARE(await(desktop.sync(backendOf(desktopFolder), ConflictResolution::keepLocal)).remote->revision, 3);
+    const SyncResult kept = await(desktop.sync(backendOf(desktopFolder), ConflictChoice{ConflictResolution::keepLocal, *refused.remote}));
+    QCOMPARE(kept.remote->revision, 3);
+    // The laptop's copy it replaced is kept on the desktop too.
+    QCOMPARE(archive::inspectArchiveCopy(kept.backupPath).lots, 2);
     QCOMPARE(await(laptop.sync(backendOf(std::make_shared<LocalDirectoryRemoteFolder>(synced)))).outcome,
              SyncOutcome::downloaded);
     QCOMPARE(lotCount(m_services->archive()), 2);

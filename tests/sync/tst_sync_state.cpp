@@ -22,7 +22,15 @@ namespace {
 
 const QByteArray defaultText = R"({"destination":"online","folderPath":null,"folderToken":null,)"
                                R"("onlineDeviceId":null,"onlineHost":null,"onlineAccountName":null,)"
-                               R"("lastRevision":null,"lastArchiveId":null,"dirty":false,"lastSyncAt":null})";
+                               R"("lastRevision":null,"lastArchiveId":null,"dirty":false,"lastSyncAt":null,)"
+                               R"("deviceId":"","lastSha256":null,"archiveSha256":null,"lastUploadSha256":null})";
+
+// The state as read, but for the installation's id, made anew where a file has none.
+SyncState withoutDeviceId(SyncState state)
+{
+    state.deviceId.clear();
+    return state;
+}
 
 SyncState dirtyDefault()
 {
@@ -94,12 +102,24 @@ private Q_SLOTS:
             << std::optional<QByteArray>(R"({"theme":1,"dirty":null})") << SyncState();
         QTest::newRow("date that does not parse")
             << std::optional<QByteArray>(R"({"dirty":true,"lastSyncAt":"yesterday"})") << badDate;
-        QTest::newRow("every key")
+        QTest::newRow("every key of before")
             << std::optional<QByteArray>(
                    R"({"destination":"folder","folderPath":"/sync","folderToken":"grant","onlineDeviceId":"device-1",)"
                    R"("onlineHost":"kelvara.example","onlineAccountName":"Anna","lastRevision":5,)"
                    R"("lastArchiveId":"archive-1","dirty":true,"lastSyncAt":"2024-05-01T10:20:30.123Z"})")
             << full;
+        SyncState digests = full;
+        digests.lastSha256 = QStringLiteral("c0");
+        digests.archiveSha256 = QStringLiteral("a1");
+        digests.lastUploadSha256 = QStringLiteral("u2");
+        QTest::newRow("digests")
+            << std::optional<QByteArray>(
+                   R"({"destination":"folder","folderPath":"/sync","folderToken":"grant","onlineDeviceId":"device-1",)"
+                   R"("onlineHost":"kelvara.example","onlineAccountName":"Anna","lastRevision":5,)"
+                   R"("lastArchiveId":"archive-1","dirty":true,"lastSyncAt":"2024-05-01T10:20:30.123Z",)"
+                   R"("deviceId":"laptop-id","lastSha256":"c0","archiveSha256":"a1","lastUploadSha256":"u2"})")
+            << digests;
+        QTest::newRow("digest as a number") << std::optional<QByteArray>(R"({"archiveSha256":5})") << dirtyDefault();
         // Damaged: whatever it held is lost, so the archive counts as changed.
         QTest::newRow("not json") << std::optional<QByteArray>("not json") << dirtyDefault();
         QTest::newRow("empty file") << std::optional<QByteArray>("") << dirtyDefault();
@@ -119,7 +139,11 @@ private Q_SLOTS:
         if (file)
             writeFile(path(), *file);
         const auto store = SyncStateStore::load(path());
-        QCOMPARE(store->value(), expected);
+        QCOMPARE(withoutDeviceId(store->value()), expected);
+        // The id a file names stays; one without gets a new one.
+        QCOMPARE(store->value().deviceId.isEmpty(), false);
+        if (file && file->contains("laptop-id"))
+            QCOMPARE(store->value().deviceId, QStringLiteral("laptop-id"));
         QCOMPARE(store->path(), path());
         // Loading writes nothing, not even over a damaged file.
         QCOMPARE(QFile::exists(path()), file.has_value());
@@ -140,7 +164,20 @@ private Q_SLOTS:
                  QByteArray(R"({"destination":"folder","folderPath":"/sync","folderToken":"grant",)"
                             R"("onlineDeviceId":"device-1","onlineHost":"kelvara.example","onlineAccountName":"Anna",)"
                             R"("lastRevision":5,"lastArchiveId":"archive-1","dirty":true,)"
-                            R"("lastSyncAt":"2024-05-01T12:30:15.250Z"})"));
+                            R"("lastSyncAt":"2024-05-01T12:30:15.250Z","deviceId":"","lastSha256":null,)"
+                            R"("archiveSha256":null,"lastUploadSha256":null})"));
+    }
+
+    // Two installations never share an id; a store keeps its own through every update.
+    void deviceIdStays()
+    {
+        const auto store = SyncStateStore::load(path());
+        const QString id = store->value().deviceId;
+        QVERIFY(!id.isEmpty());
+        QVERIFY(id != SyncState::initial().deviceId);
+        store->update(SyncState().withFolder("/x"));
+        QCOMPARE(store->value().deviceId, id);
+        QCOMPARE(SyncStateStore::load(path())->value().deviceId, id);
     }
 
     void copies_data()
@@ -252,7 +289,8 @@ private Q_SLOTS:
     void updateNotifiesThenWrites()
     {
         const auto store = SyncStateStore::load(path());
-        const SyncState next = synced(SyncDestination::folder, false);
+        SyncState next = synced(SyncDestination::folder, false);
+        next.deviceId = store->value().deviceId;
         std::optional<bool> fileExistedWhenNotified;
         connect(store.get(), &SyncStateStore::changed, this, [&](const SyncState &state) {
             QCOMPARE(state, next);
@@ -272,7 +310,7 @@ private Q_SLOTS:
         store->markDirty();
         QCOMPARE(changed.size(), 1);
         QVERIFY(store->value().dirty);
-        QCOMPARE(SyncStateStore::load(path())->value(), dirtyDefault());
+        QCOMPARE(withoutDeviceId(SyncStateStore::load(path())->value()), dirtyDefault());
 
         // Already dirty: no notification and no write (the file is gone and stays gone).
         QVERIFY(QFile::remove(path()));
@@ -301,11 +339,34 @@ private Q_SLOTS:
 
         QVERIFY(updateFailure);
         // markDirty() throws nothing: it reports.
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.size(), 2);
         QCOMPARE(changed.size(), 2);
         QVERIFY(store->value().dirty);
+        QVERIFY(store->unsaved());
         QCOMPARE(readFile(path()), defaultText);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"sync_state.json"});
+
+        // Written once the disk takes it again, without another change.
+        QSignalSpy saved(store.get(), &SyncStateStore::saved);
+        QVERIFY(saved.wait(SyncStateStore::firstRetryMs * 10));
+        QVERIFY(!store->unsaved());
+        QCOMPARE(SyncStateStore::load(path())->value(), store->value());
+    }
+
+    // A state that could not be written stops the next run before anything is downloaded.
+    void unsavedStateStopsARun()
+    {
+        const auto store = SyncStateStore::load(path());
+        QVERIFY(QDir().mkpath(path())); // a folder in the file's place: every write fails
+        store->markDirty();
+        QVERIFY(store->unsaved());
+        QVERIFY_THROWS_EXCEPTION(FileError, store->saveIfUnsaved());
+        // A further change tries again: the flag is on the disk as soon as it can be.
+        QVERIFY(QDir().rmdir(path()));
+        store->markDirty();
+        QVERIFY(!store->unsaved());
+        QVERIFY(SyncStateStore::load(path())->value().dirty);
+        store->saveIfUnsaved();
     }
 
 private:

@@ -39,6 +39,16 @@ ArchiveCopyInfo inspectArchiveCopy(const QString &path)
         > 0;
     if (hasMeta)
         info.archiveId = connection.scalarText(QStringLiteral("SELECT value FROM meta WHERE key = 'archive_id'"));
+    const bool hasLots =
+        connection.scalarInteger(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'lots'"))
+            .value_or(0)
+        > 0;
+    if (hasLots && info.intact) {
+        connection.query(QStringLiteral("SELECT count(*), coalesce(sum(quantity), 0) FROM lots"), [&info](db::Statement &row) {
+            info.lots = row.integer(0);
+            info.pieces = row.integer(1);
+        });
+    }
     return info;
 }
 

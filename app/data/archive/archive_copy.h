@@ -15,6 +15,9 @@ struct ArchiveCopyInfo
     bool intact = false;
     // meta.archive_id; none when the table or the row is missing.
     std::optional<QString> archiveId;
+    // Its lots, and the pieces in them; 0 when there is no table of lots.
+    qint64 lots = 0;
+    qint64 pieces = 0;
 };
 
 // Opens the file read-only and reads it; nothing is written beside it. Blocks: run it off

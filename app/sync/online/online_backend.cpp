@@ -150,14 +150,13 @@ QFuture<std::optional<RemoteArchiveInfo>> OnlineSyncBackend::readInfo()
     return m_client->archiveInfo();
 }
 
-QFuture<RemoteArchiveInfo> OnlineSyncBackend::upload(const QString &snapshotPath, const QString &archiveId,
-                                                     const QString &deviceName, const std::optional<RemoteArchiveInfo> &base)
+QFuture<RemoteArchiveInfo> OnlineSyncBackend::upload(const SnapshotUpload &snapshot,
+                                                     const std::optional<RemoteArchiveInfo> &base)
 {
-    Q_UNUSED(deviceName);
     const qint64 baseRevision = base ? base->revision : 0;
-    return pack(snapshotPath)
+    return pack(snapshot.path)
         .then(QCoreApplication::instance(),
-              [client = m_client, archiveId, baseRevision](const PackedArchive &packed) {
+              [client = m_client, archiveId = snapshot.archiveId, baseRevision](const PackedArchive &packed) {
                   return client->uploadArchive(packed, archiveId, baseRevision);
               })
         .unwrap();

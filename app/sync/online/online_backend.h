@@ -23,9 +23,8 @@ public:
     // The client's archiveInfo, with its ETag cache.
     QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
     // Packs the snapshot and uploads it over `base`'s revision (0 without one). The service
-    // learns the device from its token: `deviceName` is not sent.
-    QFuture<RemoteArchiveInfo> upload(const QString &snapshotPath, const QString &archiveId, const QString &deviceName,
-                                      const std::optional<RemoteArchiveInfo> &base) override;
+    // learns the device from its token: the device's name and id are not sent.
+    QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot, const std::optional<RemoteArchiveInfo> &base) override;
     // Downloads, unpacks and checks the archive and writes the database into the target.
     QFuture<void> download(const QString &targetPath) override;
 

@@ -209,7 +209,7 @@ class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
 {
 public:
     SyncActionRun(QWidget *context, Providers &providers, routes::SyncMode mode,
-                  std::optional<sync::ConflictResolution> resolution)
+                  std::optional<sync::ConflictChoice> resolution)
         : m_context(context)
         , m_messages(context ? &MessageArea::of(context) : nullptr)
         , m_providers(providers)
@@ -399,13 +399,13 @@ private:
                                 int(sync::ConflictResolution::keepRemote));
         dialog->addAnswerButton(l.syncKeepLocal(), ButtonKind::filled, int(sync::ConflictResolution::keepLocal));
         auto self = shared_from_this();
-        whenEnded(showDialog(m_context, dialog), m_step, [self](QFuture<QVariant> answer) {
+        whenEnded(showDialog(m_context, dialog), m_step, [self, result](QFuture<QVariant> answer) {
             if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result().isValid() || !self->m_context) {
                 // Dismissed, or the screen went with the question.
                 self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
                 return;
             }
-            const auto choice = sync::ConflictResolution(answer.result().toInt());
+            const sync::ConflictChoice choice{sync::ConflictResolution(answer.result().toInt()), *result.remote};
             whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, choice), self->m_step,
                       [self](QFuture<SyncRun> again) {
                           try {
@@ -437,7 +437,7 @@ private:
     Providers &m_providers;
     bool m_automatic;
     routes::SyncMode m_mode;
-    std::optional<sync::ConflictResolution> m_resolution;
+    std::optional<sync::ConflictChoice> m_resolution;
     bool m_online = false;
     bool m_busy = false;
     QPointer<QObject> m_step;
@@ -447,7 +447,7 @@ private:
 } // namespace
 
 QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
-                         std::optional<sync::ConflictResolution> resolution)
+                         std::optional<sync::ConflictChoice> resolution)
 {
     return std::make_shared<SyncActionRun>(context, providers, mode, resolution)->start();
 }
@@ -455,11 +455,13 @@ QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMod
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers)
 {
     AppServices &services = providers.services();
-    return chooseFolder(context, L::of(context).choose()).then([&services](const std::optional<QString> &path) {
-        if (!path)
+    return chooseFolder(context, L::of(context).choose()).then([&services](const std::optional<QString> &picked) {
+        if (!picked)
             return false;
+        const QString folder = sync::syncFolderFor(*picked);
+        sync::makeSyncSubfolder(folder);
         sync::SyncStateStore &store = services.syncStateStore();
-        store.update(store.value().withFolder(*path));
+        store.update(store.value().withFolder(folder));
         return true;
     });
 }

@@ -84,7 +84,7 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 // the window, asks about a conflict, and tells the scheduler how to go on. A run whose `context`
 // has gone meanwhile still gives its real result, only without messages and dialogs.
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
-                               std::optional<sync::ConflictResolution> resolution = std::nullopt);
+                               std::optional<sync::ConflictChoice> choice = std::nullopt);
 
 // Lets the user choose the sync folder and stores it: true when one was chosen.
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers);

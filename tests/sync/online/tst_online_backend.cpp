@@ -181,9 +181,9 @@ void TestOnlineBackend::uploadAndDownloadThroughTheService()
 
     QCOMPARE(await(backend.readInfo()), std::nullopt);
     const QString snapshot = realArchive();
-    const RemoteArchiveInfo first = await(backend.upload(snapshot, QStringLiteral("archive-1"), QStringLiteral("Bench PC"), std::nullopt));
+    const RemoteArchiveInfo first = await(backend.upload(SnapshotUpload{snapshot, QStringLiteral("archive-1"), 0, QString(), QStringLiteral("Bench PC"), QString(), std::nullopt}, std::nullopt));
     QCOMPARE(first.revision, 1);
-    const RemoteArchiveInfo second = await(backend.upload(snapshot, QStringLiteral("archive-1"), QStringLiteral("Bench PC"), first));
+    const RemoteArchiveInfo second = await(backend.upload(SnapshotUpload{snapshot, QStringLiteral("archive-1"), 0, QString(), QStringLiteral("Bench PC"), QString(), std::nullopt}, first));
     QCOMPARE(second.revision, 2);
     QCOMPARE(await(backend.readInfo()), std::optional(second));
 

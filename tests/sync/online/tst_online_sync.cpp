@@ -76,9 +76,9 @@ private:
     // A computer whose settings file names `serviceUrl` (none: no key); the same name again is
     // the same computer started anew.
     std::unique_ptr<AppServices> computer(const QString &name, const std::optional<QString> &serviceUrl);
-    SyncResult sync(AppServices &services, std::optional<ConflictResolution> resolution = std::nullopt)
+    SyncResult sync(AppServices &services, std::optional<ConflictChoice> choice = std::nullopt)
     {
-        return await(services.syncService().sync(services.backend(), resolution));
+        return await(services.syncService().sync(services.backend(), choice));
     }
 
     std::optional<QTemporaryDir> m_dir;
@@ -204,7 +204,7 @@ void TestOnlineSync::twoComputersThroughTheService()
     QVERIFY(desktop->syncStateStore().value().dirty);
 
     // The desktop keeps its own; the laptop then takes it.
-    QCOMPARE(sync(*desktop, ConflictResolution::keepLocal).remote->revision, 3);
+    QCOMPARE(sync(*desktop, ConflictChoice{ConflictResolution::keepLocal, *refused.remote}).remote->revision, 3);
     QCOMPARE(m_fake->server.requests().last().target, QByteArray("/kelvara/api/v1/archive/db?base=2"));
     QCOMPARE(sync(*laptop).outcome, SyncOutcome::downloaded);
     QCOMPARE(lotCount(laptop->archive()), 2);
