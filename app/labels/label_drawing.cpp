@@ -100,22 +100,23 @@ public:
         const double y = m_m.inset;
         const double iw = m_m.innerWidth;
         const double ih = m_m.innerHeight;
-        const double q = m_m.qrSide;
         const double gap = m_m.gap;
+        const double away = codeSpace();
         const bool photos = !m_photoSizes.isEmpty();
         if (width < height) {
             if (!photos) {
                 banded(x, y, iw, ih);
                 return;
             }
-            const double side = std::min(iw - q - gap, 0.4 * ih);
-            const double band = std::max(q, side);
+            const double corner = codeCorner();
+            const double side = std::min(iw - corner - away, 0.4 * ih);
+            const double band = std::max(corner, side);
             photoGrid(x, y, side);
-            setQr(x + iw - q, y);
-            const double rest = ih - band - gap;
-            textColumn(x, y + band + gap, iw, rest, 0.35 * rest);
-        } else if (ih - q - gap / 2 >= minBandedRest) {
-            const double side = photos ? std::min(0.36 * iw, ih) : 0;
+            setQr(x + iw - corner, y + corner - m_m.qrSide);
+            const double rest = ih - band - away;
+            textColumn(x, y + band + away, iw, rest, 0.35 * rest);
+        } else if (ih - m_m.qrSide - gap / 2 >= minBandedRest) {
+            const double side = photos ? photoRoom(std::min(0.36 * iw, ih), iw) : 0;
             if (side > 0) {
                 photoGrid(x, y + (ih - side) / 2, side);
                 banded(x + side + gap, y, iw - side - gap, ih);
@@ -123,17 +124,18 @@ public:
                 banded(x, y, iw, ih);
             }
         } else {
-            const double side = photos ? std::min(0.3 * iw, ih) : 0;
+            const double side = photos ? photoRoom(std::min(0.3 * iw, ih), iw) : 0;
             double left = x;
             if (side > 0) {
                 photoGrid(left, y + (ih - side) / 2, side);
                 left += side + gap;
             }
-            const double columnWidth = iw - q - gap - (side > 0 ? side + gap : 0);
+            const double away = codeSpace();
+            const double columnWidth = iw - codeCorner() - away - (side > 0 ? side + gap : 0);
             textColumn(left, y, columnWidth, ih, 0.45 * ih);
             // Placed from the column's real width, so a column too narrow to draw leaves the
             // code at the right edge rather than pushing it out of the label.
-            setQr(left + columnWidth + gap, y + (ih - q) / 2);
+            setQr(left + columnWidth + away, y + (ih - m_m.qrSide) / 2);
         }
     }
 
@@ -144,17 +146,32 @@ private:
             m_drawing.qr = QRectF(x, y, m_m.qrSide, m_m.qrSide);
     }
 
-    // Title and QR code side by side, the text column below them.
+    // Between the code and the text or photos beside it: the gap, or the quiet zone when wider.
+    double codeSpace() const { return std::max(m_m.gap, m_m.quietZone); }
+
+    // The code and the room it keeps from the label's top and right edges beyond the inset,
+    // where the inset is narrower than its quiet zone.
+    double codeCorner() const { return m_m.qrSide + std::max(0.0, m_m.quietZone - m_m.inset); }
+
+    // The side of photos beside the code in a row `width` wide: at most what leaves the code and
+    // its quiet zone their room; none (0) when nothing does.
+    double photoRoom(double side, double width) const
+    {
+        return std::max(0.0, std::min(side, width - codeCorner() - codeSpace()));
+    }
+
+    // Title and QR code side by side, the text column below them, both clear of the code.
     void banded(double x, double y, double w, double h)
     {
-        const double q = m_m.qrSide;
-        const double titleBand = m_shown.isEmpty() ? std::max(q, 0.6 * h) : q;
-        const double titleWidth = w - q - m_m.gap;
+        const double corner = codeCorner();
+        const double titleBand = m_shown.isEmpty() ? std::max(corner, 0.6 * h) : corner;
+        const double titleWidth = w - corner - codeSpace();
         const SetText set = title(titleWidth, titleBand);
-        const double band = std::max(q, set.height());
+        const double band = std::max(corner, set.height());
         place(set, x, y + (band - set.height()) / 2, titleWidth, labelInk::text, QRectF(x, y, titleWidth, band));
-        setQr(x + w - q, y);
-        textColumn(x, y + band + m_m.gap / 2, w, h - band - m_m.gap / 2, 0);
+        setQr(x + w - corner, y + corner - m_m.qrSide);
+        const double below = std::max(band + m_m.gap / 2, corner + m_m.quietZone);
+        textColumn(x, y + below, w, h - below, 0);
     }
 
     int wrappedLines(double width, double size) const
@@ -292,7 +309,8 @@ private:
 
         int left = p.partLines;
         qsizetype drawn = 0;
-        for (qsizetype i = 0; i < n && left >= 1; ++i) {
+        // A column narrower than a swatch has no room for part lines.
+        for (qsizetype i = 0; i < n && left >= 1 && textWidth > 0; ++i) {
             int allowed = i < n - 1 ? left - 1 : left;
             if (i == 0 && allowed <= 0)
                 allowed = 1;
@@ -381,16 +399,38 @@ LabelMetrics LabelMetrics::of(double width, double height)
     return m;
 }
 
+LabelMetrics LabelMetrics::forCode(int modules, double width, double height, double dotsPerMillimetre) const
+{
+    LabelMetrics m = *this;
+    if (modules <= 0 || m.qrSide <= 0)
+        return m;
+    // Four modules of quiet zone on both sides, still within the label (less the 0.1 mm that
+    // the inner area leaves over on the right and at the bottom).
+    const double largest = (std::min(width, height) - 0.1) * modules / (modules + 8.0);
+    m.qrSide = std::min(m.qrSide, largest);
+    if (dotsPerMillimetre > 0) {
+        double dots = std::max(1.0, std::round(m.qrSide / modules * dotsPerMillimetre));
+        while (dots > 1 && dots * modules / dotsPerMillimetre > largest)
+            dots -= 1;
+        m.qrSide = dots * modules / dotsPerMillimetre;
+    }
+    m.quietZone = 4 * m.qrSide / modules;
+    return m;
+}
+
 LabelDrawing drawLabel(const LabelData &data, const LabelLayout &layout, const LabelSettings &settings,
-                       const LabelStrings &strings, const TextMeasure &measure, const QList<QSize> &photoSizes)
+                       const LabelStrings &strings, const TextMeasure &measure, const QList<QSize> &photoSizes,
+                       double dotsPerMillimetre)
 {
     const double width = layout.labelWidth();
     const double height = layout.labelHeight();
     LabelDrawing drawing;
     drawing.size = QSizeF(width, height);
     drawing.qrText = LabelUri::forLocation(data.id);
-    Composer(data, settings, strings, measure, photoSizes, LabelMetrics::of(width, height), drawing)
-        .compose(width, height);
+    drawing.code = QrCode::encode(drawing.qrText);
+    const LabelMetrics metrics = LabelMetrics::of(width, height)
+                                     .forCode(drawing.code ? drawing.code->size() : 0, width, height, dotsPerMillimetre);
+    Composer(data, settings, strings, measure, photoSizes, metrics, drawing).compose(width, height);
     if (settings.outline)
         drawing.outline = LabelShape{QRectF(0, 0, width, height), std::nullopt, labelInk::outline, 0.4, 1.5};
     return drawing;

@@ -14,6 +14,7 @@
 #include "labels/label_data.h"
 #include "labels/label_layout.h"
 #include "labels/label_settings.h"
+#include "labels/qr_code.h"
 
 namespace kelvara::labels {
 
@@ -80,6 +81,7 @@ struct LabelDrawing
     QSizeF size;
     QRectF qr; // the QR code's square
     QString qrText;
+    std::optional<QrCode> code; // qrText encoded; none when it fits no QR code
     QList<LabelTextRun> texts;
     QList<LabelShape> swatches;
     QList<LabelPhoto> photos;
@@ -94,14 +96,23 @@ struct LabelMetrics
     double innerWidth = 0;
     double innerHeight = 0;
     double qrSide = 0;
+    // Blank room a reader needs round the code: four modules on every side.
+    double quietZone = 0;
 
     static LabelMetrics of(double width, double height);
+    // The measures for a code of `modules` modules a side: the code no larger than leaves its
+    // quiet zone inside the label, and with `dotsPerMillimetre` (the printer's dots; 0 for
+    // none) each module a whole number of dots, rounded, fewer where more would not fit.
+    LabelMetrics forCode(int modules, double width, double height, double dotsPerMillimetre) const;
 };
 
 // The drawing of one label: its QR code, its title, and as room allows the name, the parts
-// with their colours, the count of parts left out, the photos and the parent's path. A pure
-// function of its inputs; `photoSizes` are the pixel sizes of the label's photos, at most 9.
+// with their colours, the count of parts left out, the photos and the parent's path. Text,
+// photos and the outline keep the code's quiet zone clear. A pure function of its inputs;
+// `photoSizes` are the pixel sizes of the label's photos, at most 9; `dotsPerMillimetre` the
+// resolution the code's modules are sized for (0: none).
 LabelDrawing drawLabel(const LabelData &data, const LabelLayout &layout, const LabelSettings &settings,
-                       const LabelStrings &strings, const TextMeasure &measure, const QList<QSize> &photoSizes);
+                       const LabelStrings &strings, const TextMeasure &measure, const QList<QSize> &photoSizes,
+                       double dotsPerMillimetre = 0);
 
 } // namespace kelvara::labels

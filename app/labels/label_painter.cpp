@@ -1,11 +1,11 @@
 #include "labels/label_painter.h"
 
+#include <cmath>
 #include <utility>
 
 #include <QGlyphRun>
 #include <QPainter>
 
-#include "labels/qr_code.h"
 
 namespace kelvara::labels {
 
@@ -30,7 +30,8 @@ LabelPainter::LabelPainter(QRawFont regular, QRawFont bold, const TextMeasure &m
 {
 }
 
-void LabelPainter::paint(QPainter &painter, const LabelDrawing &drawing, const QList<QImage> &photos) const
+void LabelPainter::paint(QPainter &painter, const LabelDrawing &drawing, const QList<QImage> &photos,
+                         double dotsPerInch) const
 {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -38,14 +39,20 @@ void LabelPainter::paint(QPainter &painter, const LabelDrawing &drawing, const Q
         if (photo.index >= 0 && photo.index < photos.size())
             painter.drawImage(photo.rect, photos[photo.index]);
     }
-    if (!drawing.qr.isEmpty()) {
-        if (const std::optional<QrCode> code = QrCode::encode(drawing.qrText)) {
-            const double module = drawing.qr.width() / code->size();
-            QTransform toLabel;
-            toLabel.translate(drawing.qr.x(), drawing.qr.y());
-            toLabel.scale(module, module);
-            painter.fillPath(toLabel.map(code->outline()), Qt::black);
+    if (!drawing.qr.isEmpty() && drawing.code) {
+        const double module = drawing.qr.width() / drawing.code->size();
+        QPointF corner = drawing.qr.topLeft();
+        if (dotsPerInch > 0 && painter.device()) {
+            const QTransform toDevice = painter.combinedTransform();
+            const double unitsPerDot = painter.device()->logicalDpiX() / dotsPerInch;
+            const QPointF at = toDevice.map(corner);
+            corner = toDevice.inverted().map(QPointF(std::round(at.x() / unitsPerDot) * unitsPerDot,
+                                                     std::round(at.y() / unitsPerDot) * unitsPerDot));
         }
+        QTransform toLabel;
+        toLabel.translate(corner.x(), corner.y());
+        toLabel.scale(module, module);
+        painter.fillPath(toLabel.map(drawing.code->outline()), Qt::black);
     }
     for (const LabelShape &swatch : drawing.swatches)
         paintShape(painter, swatch);

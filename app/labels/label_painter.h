@@ -21,7 +21,10 @@ public:
     LabelPainter(QRawFont regular, QRawFont bold, const TextMeasure &measure);
 
     // Draws the label; its outline, when it has one, too. Photos are numbered as in the drawing.
-    void paint(QPainter &painter, const LabelDrawing &drawing, const QList<QImage> &photos) const;
+    // With `dotsPerInch`, the QR code's corner lies on a dot of that resolution counted from the
+    // device's origin, so that modules sized in whole dots fill whole dots.
+    void paint(QPainter &painter, const LabelDrawing &drawing, const QList<QImage> &photos,
+               double dotsPerInch = 0) const;
 
 private:
     void paintText(QPainter &painter, const LabelTextRun &run) const;

@@ -22,6 +22,9 @@ namespace {
 
 // Device pixels per inch of the writer; the painter works in millimetres on top of them.
 constexpr int pdfResolution = 1200;
+// The document's QR codes are laid on the dots of this resolution, each module whole dots, so
+// that a 300 dpi raster (and 150 and 600) renders them as sharp squares that readers take.
+constexpr double pdfCodeResolution = 300;
 // Glyph runs are set at this size and scaled, which keeps their positions precise.
 constexpr int glyphPixelSize = 100;
 
@@ -147,7 +150,7 @@ QList<QImage> LabelPhotos::photosFor(const LabelData &label)
     return photos;
 }
 
-void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device)
+void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device, double dotsPerInch)
 {
     const LabelLayout layout = input.settings.layout();
     const FontMetrics regularMetrics = FontMetrics::fromTrueType(input.fonts.regular);
@@ -185,11 +188,12 @@ void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device)
             QList<QSize> photoSizes;
             for (const QImage &photo : labelPhotos)
                 photoSizes.append(photo.size());
-            const LabelDrawing drawing = drawLabel(label, layout, input.settings, input.strings, measure, photoSizes);
+            const LabelDrawing drawing = drawLabel(label, layout, input.settings, input.strings, measure, photoSizes,
+                                                   dotsPerInch / 25.4);
             painter.save();
             painter.translate(slot.rect.topLeft());
             painter.setClipRect(QRectF(QPointF(0, 0), slot.rect.size()));
-            labelPainter.paint(painter, drawing, labelPhotos);
+            labelPainter.paint(painter, drawing, labelPhotos, dotsPerInch);
             painter.restore();
         }
     }
@@ -207,7 +211,7 @@ QByteArray writeLabelsPdf(const LabelsPdfInput &input)
     writer.setResolution(pdfResolution);
     if (!writer.setPageLayout(labelPageFormat(input.settings).pageLayout()))
         throw LabelsPdfError("The page format cannot be set");
-    paintLabels(input, writer);
+    paintLabels(input, writer, pdfCodeResolution);
     return tagFontSubsets(buffer.data());
 }
 

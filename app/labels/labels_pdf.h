@@ -103,9 +103,10 @@ public:
 
 // Paints the labels document on `device` (a PDF writer, a printer), page after page, in
 // millimetres at the device's resolution from the top-left corner of its paper: the device's
-// page layout is the caller's, and its margins must be none. Throws LabelsPdfError when the
-// fonts cannot be read or the device refuses.
-void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device);
+// page layout is the caller's, and its margins must be none. The QR codes' modules are whole
+// dots of `dotsPerInch` (a printer's resolution), laid on its dots. Throws LabelsPdfError when
+// the fonts cannot be read or the device refuses.
+void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device, double dotsPerInch);
 
 // The bytes of the labels document. Works on any thread, on plain values; throws
 // LabelsPdfError when the document cannot be written.

@@ -6,6 +6,8 @@
 
 using namespace kelvara::labels;
 
+Q_DECLARE_METATYPE(kelvara::labels::LabelLayout)
+
 namespace {
 
 const TextMeasure &measure()
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void photoGrid();
     void widePhotoKeepsItsProportions();
     void outlineAndCode();
+    void quietZoneAroundTheCode_data();
+    void quietZoneAroundTheCode();
 };
 
 void TestLabelDrawing::metrics_data()
@@ -383,7 +387,8 @@ void TestLabelDrawing::partLineWrapsOrShrinks()
         const QStringList runs = partRuns(drawing);
         QCOMPARE(runs.size(), 1);
         const LabelTextRun *run = runWith(drawing, runs[0]);
-        const double fs = (17.708 - 11 - 0.6784) / 2.8;
+        // The column starts four modules (of the 33 of the code) below the code.
+        const double fs = (17.708 - 11 - 4 * 11 / 33.0) / 2.8;
         VERIFY_NEAR(run->size, 0.65 * 0.8 * fs);
         QCOMPARE(run->lines.size(), 1);
         QVERIFY(measure().width(run->lines[0], false) * run->size > run->box.width());
@@ -397,7 +402,7 @@ void TestLabelDrawing::partLineWrapsOrShrinks()
         const LabelDrawing drawing = drawLabel(data, labelOf(70, 37), withContents(), strings, measure(), {});
         const double fs = 4 * std::pow(0.92, 5);
         const double small = 0.8 * fs;
-        const double top = 2.96 + 12.392 + 2.368 / 2;
+        const double top = 2.96 + 12.392 + 4 * 12.392 / 33;
         const LabelTextRun *name = runWith(drawing, QStringLiteral("Drawer 3"));
         VERIFY_NEAR(name->size, small);
         VERIFY_NEAR(name->box.y(), top);
@@ -489,6 +494,63 @@ void TestLabelDrawing::outlineAndCode()
     QCOMPARE(outlined.outline->strokeWidthPt, 0.4);
     QCOMPARE(outlined.outline->radius, 1.5);
     QVERIFY(!outlined.outline->fill);
+}
+
+void TestLabelDrawing::quietZoneAroundTheCode_data()
+{
+    QTest::addColumn<LabelLayout>("layout");
+    QTest::addColumn<double>("dotsPerInch");
+    QList<LabelLayout> layouts = LabelLayouts::sheets() + LabelLayouts::rolls();
+    // Portrait, the smallest label, and one whose inset is narrower than the quiet zone.
+    layouts << labelOf(40, 60) << labelOf(10, 10) << labelOf(13, 13) << labelOf(30, 14);
+    for (const LabelLayout &layout : std::as_const(layouts)) {
+        const QByteArray name = QStringLiteral("%1 %2 x %3").arg(layout.id()).arg(layout.labelWidth()).arg(layout.labelHeight()).toUtf8();
+        QTest::addRow("%s", name.constData()) << layout << 0.0;
+        QTest::addRow("%s at 203 dpi", name.constData()) << layout << 203.0;
+        QTest::addRow("%s at 300 dpi", name.constData()) << layout << 300.0;
+    }
+}
+
+// Nothing drawn comes within four modules of the code: not the title, the name, the part lines
+// with their swatches, the path, the photos, nor the outline at the label's edge; printed, each
+// module is a whole number of dots.
+void TestLabelDrawing::quietZoneAroundTheCode()
+{
+    QFETCH(LabelLayout, layout);
+    QFETCH(double, dotsPerInch);
+    const LabelData data = labelData(QStringLiteral("Drawer cabinet CS1"), QStringLiteral("Drawer 3 of the tall cabinet"),
+                                     QStringLiteral("Garage › Tall cabinet › Shelf 2"), parts(12));
+    const LabelSettings settings = withContents().copyWith({.outline = true});
+    for (const int photos : {0, 4}) {
+        const LabelDrawing drawing
+            = drawLabel(data, layout, settings, strings, measure(), squarePhotos(photos), dotsPerInch / 25.4);
+        QVERIFY(drawing.code);
+        QVERIFY(!drawing.qr.isEmpty());
+        const double module = drawing.qr.width() / drawing.code->size();
+        if (dotsPerInch > 0) {
+            const double dots = module * dotsPerInch / 25.4;
+            QVERIFY2(near(dots, std::round(dots)) && dots >= 1, qPrintable(QString::number(dots)));
+        }
+        // Touching its edge is not within it.
+        const double quiet = 4 * module - 1e-9;
+        const QRectF zone = drawing.qr.adjusted(-quiet, -quiet, quiet, quiet);
+        const auto report = [&](const char *what, const QRectF &r) {
+            return qPrintable(QStringLiteral("%1 photos: %2 at %3, %4 %5 x %6 within the zone %7, %8 %9 x %10")
+                                  .arg(photos).arg(QLatin1String(what)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                  .arg(zone.x()).arg(zone.y()).arg(zone.width()).arg(zone.height()));
+        };
+        // Within the label, so its outline (drawn on the edge) is outside the zone.
+        QVERIFY2(QRectF(QPointF(0, 0), drawing.size).adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(zone),
+                 report("the label's edge", QRectF(QPointF(0, 0), drawing.size)));
+        for (const LabelTextRun &run : drawing.texts) {
+            const QRectF shown = run.box.intersected(run.clip);
+            QVERIFY2(shown.isEmpty() || !shown.intersects(zone), report("a text", shown));
+        }
+        for (const LabelShape &swatch : drawing.swatches)
+            QVERIFY2(!swatch.rect.intersects(zone), report("a swatch", swatch.rect));
+        for (const LabelPhoto &photo : drawing.photos)
+            QVERIFY2(!photo.rect.intersects(zone), report("a photo", photo.rect));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestLabelDrawing)

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
+#include <QUuid>
 
 #include "labels/label_uri.h"
 #include "labels/labels_pdf.h"
@@ -388,43 +390,67 @@ void TestLabelsPdf::everyCodeReadsBack_data()
     QTest::addColumn<LabelSettings>("settings");
     for (const LabelLayout &layout : allLayouts()) {
         const QByteArray name = layout.id().toUtf8();
-        QTest::newRow(name.constData()) << settingsOf(layout, {.showContents = true, .outline = true});
-        if (layout.isRoll() && layout.id() == QLatin1String("dymo-11355"))
-            QTest::addRow("%s rotated", name.constData())
-                << settingsOf(layout, {.showContents = true, .rotate = true});
+        const LabelSettingsChange full{.showContents = true, .showImage = true};
+        QTest::newRow(name.constData()) << settingsOf(layout, full);
+        LabelSettingsChange outlined = full;
+        outlined.outline = true;
+        QTest::addRow("%s outlined", name.constData()) << settingsOf(layout, outlined);
+        if (layout.isRoll()) {
+            outlined.rotate = true;
+            QTest::addRow("%s rotated", name.constData()) << settingsOf(layout, outlined);
+        }
     }
 }
 
-// Every stock, its first labels full of text: each QR code decodes to its place's address.
-// With KELVARA_LABEL_RENDERS naming a folder, the first page of each is also kept there.
+// A page of every stock, each position filled with a label full of text and dark photos, with
+// and without the cutting outline, rasterised at 300 dpi and read whole: every label's QR code
+// decodes to its place's address. With KELVARA_LABEL_RENDERS naming a folder, the pages are
+// kept there.
 void TestLabelsPdf::everyCodeReadsBack()
 {
     QFETCH(LabelSettings, settings);
     const LabelLayout layout = settings.layout();
-    const int count = layout.isRoll() ? 1 : std::min(layout.columns(), 2);
     QList<LabelData> labels;
-    for (int i = 1; i <= count; ++i)
-        labels.append(fullLabel(i, 3 + i));
-    const PdfFile pdf(writeLabelsPdf(input(labels, settings)));
-
-    const LabelPageFormat format = labelPageFormat(settings);
-    const double rowBottom = (layout.marginTop() + layout.labelHeight()) * ptPerMm;
-    const QRectF firstRow(0, 0, format.width, layout.isRoll() ? format.height : rowBottom);
-    // Codes of sheets are 11 mm or more (33 modules): 300 dpi gives 4 pixels a module. The
-    // smallest roll's code is 7.5 mm.
-    QStringList codes = pdf.qrCodes(1, layout.isRoll() ? 400 : 300, firstRow);
-    codes.sort();
-    QStringList expected;
-    for (const LabelData &label : labels)
-        expected.append(LabelUri::forLocation(label.id));
-    QCOMPARE(codes, expected);
+    QHash<QString, QByteArray> pictures;
+    // Ids as random as real ones, the same at every run.
+    QRandomGenerator random(7);
+    for (int i = 1; i <= layout.perPage(); ++i) {
+        LabelData label = fullLabel(i, 3 + i % 7);
+        QByteArray bytes;
+        for (int b = 0; b < 4; ++b)
+            bytes.append(QByteArray::number(random.generate(), 16).rightJustified(8, '0'));
+        label.id = QUuid::fromRfc4122(QByteArray::fromHex(bytes)).toString(QUuid::WithoutBraces);
+        label.subtitle = QStringLiteral("Drawer %1 of the tall cabinet").arg(i);
+        label.path = QStringLiteral("Garage › Tall cabinet › Shelf %1").arg(i);
+        for (const LabelPart &part : std::as_const(label.contents))
+            pictures.insert(part.imageUrl, test::imageFile(QColor(20, 20, 20), "PNG"));
+        labels.append(label);
+    }
+    LabelsPdfInput in = input(labels, settings);
+    in.pictures = pictures;
+    const PdfFile pdf(writeLabelsPdf(in));
+    QCOMPARE(pdf.pageSizes().size(), 1);
 
     const QString renders = qEnvironmentVariable("KELVARA_LABEL_RENDERS");
     if (!renders.isEmpty()) {
         QDir().mkpath(renders);
-        pdf.renderPage(1, layout.isRoll() ? 600 : 150,
+        pdf.renderPage(1, 300,
                        QDir(renders).filePath(QStringLiteral("%1.png").arg(QString::fromUtf8(QTest::currentDataTag()))));
     }
+    // Each label as it lies on the page: a roll's page is its label, turned or not.
+    const LabelPageFormat format = labelPageFormat(settings);
+    QList<QRectF> areas;
+    const QList<QList<LabelSlot>> pages = labelPages(layout, int(labels.size()), 0);
+    for (const LabelSlot &slot : pages.first())
+        areas.append(layout.isRoll() ? QRectF(0, 0, format.width, format.height)
+                                     : QRectF(slot.rect.topLeft() * ptPerMm, slot.rect.size() * ptPerMm));
+    QStringList codes = pdf.qrCodesIn(1, 300, areas);
+    codes.sort();
+    QStringList expected;
+    for (const LabelData &label : std::as_const(labels))
+        expected.append(LabelUri::forLocation(label.id));
+    expected.sort();
+    QCOMPARE(codes, expected);
 }
 
 void TestLabelsPdf::buildsOnAWorker()

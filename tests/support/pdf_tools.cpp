@@ -1,6 +1,7 @@
 #include "support/pdf_tools.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -149,18 +150,43 @@ QString PdfFile::renderPage(int page, int dpi, const QString &pngPath, const QRe
     return pngPath;
 }
 
-QStringList PdfFile::qrCodes(int page, int dpi, const QRectF &crop) const
+namespace {
+
+QStringList decodeQrCodes(const QStringList &pngs)
 {
-    const QString png = renderPage(page, dpi, m_folder.filePath(QStringLiteral("page-%1.png").arg(page)), crop);
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
-                                           QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), png});
+    zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                                      QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable")}
+                                              + pngs);
     zbar.waitForFinished(60000);
     // zbarimg ends with 4 when it found no code: that is an answer, not a failure.
     if (zbar.exitStatus() != QProcess::NormalExit || (zbar.exitCode() != 0 && zbar.exitCode() != 4))
         QTest::qFail(qPrintable(QStringLiteral("zbarimg failed: %1").arg(QString::fromUtf8(zbar.readAllStandardError()))),
                      __FILE__, __LINE__);
     return QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QStringList PdfFile::qrCodes(int page, int dpi, const QRectF &crop) const
+{
+    return decodeQrCodes({renderPage(page, dpi, m_folder.filePath(QStringLiteral("page-%1.png").arg(page)), crop)});
+}
+
+QStringList PdfFile::qrCodesIn(int page, int dpi, const QList<QRectF> &areas) const
+{
+    const QImage rendered(renderPage(page, dpi, m_folder.filePath(QStringLiteral("page-%1.png").arg(page))));
+    const double pixels = dpi / 72.0;
+    QStringList pngs;
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const QRectF &area = areas[i];
+        const QRect crop(qRound(area.x() * pixels), qRound(area.y() * pixels), qRound(area.width() * pixels),
+                         qRound(area.height() * pixels));
+        pngs.append(m_folder.filePath(QStringLiteral("page-%1-area-%2.png").arg(page).arg(i)));
+        if (!rendered.copy(crop).save(pngs.last()))
+            QTest::qFail("an area of the page cannot be saved", __FILE__, __LINE__);
+    }
+    return decodeQrCodes(pngs);
 }
 
 } // namespace kelvara::test

@@ -60,6 +60,11 @@ public:
     QString renderPage(int page, int dpi, const QString &pngPath, const QRectF &crop = {}) const;
     // The texts of the QR codes zbarimg finds on the page (or the part of it) rendered at `dpi`.
     QStringList qrCodes(int page, int dpi, const QRectF &crop = {}) const;
+    // The texts of the QR codes zbarimg finds in the areas (points) of the page rendered once at
+    // `dpi`, each area read by itself as a scanner held over it sees it. (On a whole sheet
+    // zbarimg gives up after a fixed number of failed guesses at which finder patterns belong
+    // together, so it misses codes that it reads one by one.)
+    QStringList qrCodesIn(int page, int dpi, const QList<QRectF> &areas) const;
 
 private:
     QTemporaryDir m_folder;

@@ -508,7 +508,7 @@ void LabelsPage::print()
                 if (roll && !printer->setPageLayout(pageLayout))
                     throw labels::LabelsPdfError("The label size cannot be set on the printer");
                 printer->setFullPage(true);
-                labels::paintLabels(*built.input, *printer);
+                labels::paintLabels(*built.input, *printer, printer->resolution());
             } catch (const std::exception &error) {
                 showFailed(area, QString::fromUtf8(error.what()));
             }
