@@ -436,39 +436,56 @@ void LabelsPage::save()
     if (!m_ready || !m_build.isValid())
         return;
     const L &l = L::of(this);
-    const QFuture<BuiltLabels> build = m_build;
     SaveFileRequest request{.suggestedName = fileName(),
                             .types = {QStringLiteral("PDF"), {QStringLiteral("pdf")}},
                             .acceptLabel = l.save(),
                             .defaultSuffix = QStringLiteral("pdf")};
-    chooseFileToSave(this, request).then(this, [this, build](const std::optional<QString> &chosen) {
+    chooseFileToSave(this, request).then(this, [this](const std::optional<QString> &chosen) {
         if (!chosen)
             return;
         const QString path = withPdfSuffix(*chosen);
         // The dialog asked about the name as typed; a name we lengthened may hit another file.
         if (path == *chosen || !QFileInfo::exists(path)) {
-            writePdf(build, path);
+            writePdf(path);
             return;
         }
-        confirmReplacingFile(this, path)
-            .then(this, [this, build, path](bool replace) {
-                if (replace)
-                    writePdf(build, path);
-            });
+        confirmReplacingFile(this, path).then(this, [this, path](bool replace) {
+            if (replace)
+                writePdf(path);
+        });
     });
 }
 
-void LabelsPage::writePdf(QFuture<BuiltLabels> build, const QString &path)
+void LabelsPage::whenBuilt(std::function<void(const BuiltLabels &)> use)
 {
     const QPointer<MessageArea> area = &MessageArea::of(this);
-    build.then(qApp, [area, path](QFuture<BuiltLabels> done) {
-        if (done.isCanceled())
+    if (!m_ready || !m_build.isValid()) {
+        // The inputs changed while the user chose: nothing to print any more, and why.
+        const L &l = L::of(this);
+        showFailed(area, m_selected.isEmpty() ? l.labelsNone() : l.labelsLayoutInvalid());
+        return;
+    }
+    // On the application, so that a document built after the page closed is still written.
+    m_build.then(qApp, [page = QPointer(this), area, use = std::move(use)](QFuture<BuiltLabels> done) mutable {
+        if (done.isCanceled()) {
+            // A newer build took over while this one ran (or the page closed, taking it along).
+            if (page)
+                page->whenBuilt(std::move(use));
             return;
+        }
         if (const std::optional<QString> error = failureOf(done)) {
             showFailed(area, *error);
             return;
         }
-        const QByteArray pdf = done.result().pdf;
+        use(done.result());
+    });
+}
+
+void LabelsPage::writePdf(const QString &path)
+{
+    const QPointer<MessageArea> area = &MessageArea::of(this);
+    whenBuilt([area, path](const BuiltLabels &built) {
+        const QByteArray pdf = built.pdf;
         runInPool([path, pdf] { writeFileAtomically(path, pdf); })
             .then(qApp, [area, path](QFuture<void> written) {
                 if (const std::optional<QString> error = failureOf(written))
@@ -485,24 +502,20 @@ void LabelsPage::print()
         return;
     const QPointer<MessageArea> area = &MessageArea::of(this);
     const QString jobName = fileName();
-    m_build.then(this, [this, area, jobName](QFuture<BuiltLabels> done) {
-        if (done.isCanceled())
+    whenBuilt([page = QPointer(this), area, jobName](const BuiltLabels &built) {
+        // The print dialog belongs to the page's window: none once the page has closed.
+        if (!page)
             return;
-        if (const std::optional<QString> error = failureOf(done)) {
-            showFailed(area, *error);
-            return;
-        }
-        const BuiltLabels built = done.result();
         const QPageLayout pageLayout = labels::labelPageFormat(built.input->settings).pageLayout();
         const bool roll = built.input->settings.layout().isRoll();
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(jobName);
         printer->setFullPage(true);
         printer->setPageLayout(pageLayout);
-        auto *dialog = new QPrintDialog(printer.get(), window());
+        auto *dialog = new QPrintDialog(printer.get(), page->window());
         dialog->setObjectName(QStringLiteral("kelvaraPrintDialog"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QDialog::accepted, this, [area, printer, built, pageLayout, roll] {
+        connect(dialog, &QDialog::accepted, dialog, [area, printer, built, pageLayout, roll] {
             try {
                 // A roll prints on paper exactly its label's size, whatever the printer offered.
                 if (roll && !printer->setPageLayout(pageLayout))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,7 +120,11 @@ private:
     void arrange();
     void startBuild(const BuildInputs &inputs);
     void showBuilt(quint64 generation, QFuture<BuiltLabels> built);
-    void writePdf(QFuture<BuiltLabels> build, const QString &path);
+    // Calls `use` with the newest document once it is built: a build that a newer one replaced
+    // while it ran hands on to that one. A failed build, or a page that has nothing to build
+    // any more, says so in the window.
+    void whenBuilt(std::function<void(const BuiltLabels &)> use);
+    void writePdf(const QString &path);
     void updateSettings(const labels::LabelSettings &settings);
 
     Providers &m_providers;

@@ -231,6 +231,7 @@ private Q_SLOTS:
     void narrowWindowHasTabs();
     void savesThePdf();
     void savingAskBeforeReplacingTheLengthenedName();
+    void savePressedDuringABuildWritesTheNewest();
     void printsThroughTheDialog_data();
     void printsThroughTheDialog();
     void picturesFetchedOnceAcrossBuilds();
@@ -516,6 +517,46 @@ void TestLabelsPage::savingAskBeforeReplacingTheLengthenedName()
     QTRY_VERIFY(test::readFile(lengthened).startsWith("%PDF"));
     QCOMPARE(qrCodesOf(test::PdfFile(test::readFile(lengthened)), f.labelSettings().layout(), 1), uris({f.box}));
 
+}
+
+// Save pressed while the document waits for a part picture, and an input changed before it is
+// done: the press waits for the newest document and writes it.
+void TestLabelsPage::savePressedDuringABuildWritesTheNewest()
+{
+    test::HttpTestServer server;
+    QVERIFY(server.listen());
+    const QByteArray png = test::imageFile(Qt::red, "PNG");
+    server.setFallback([png](const test::RecordedRequest &request) {
+        // The second part's picture is slow: a build that needs it runs for seconds.
+        const bool slow = request.path.endsWith(QStringLiteral("/98002.png"));
+        return test::HttpReply{.status = 200, .body = png, .delay = std::chrono::milliseconds(slow ? 3000 : 0)};
+    });
+    LabelsFixture f;
+    catalog::CatalogServer address;
+    address.scheme = QStringLiteral("http");
+    address.host = server.host();
+    address.port = server.port();
+    catalog::setCatalogServer(address);
+    test::await(f.repo().addStock(QStringLiteral("98001"), 4, 5, QStringLiteral("N"), f.drawers.first()));
+    f.setLabels(labels::LabelSettings().copyWith({.showImage = true}));
+    f.open(f.drawers.first());
+
+    const int builds = f.page->buildCount();
+    test::await(f.repo().addStock(QStringLiteral("98002"), 4, 2, QStringLiteral("N"), f.drawers.first()));
+    QTRY_COMPARE(f.page->buildCount(), builds + 1);
+    QVERIFY(!f.page->currentBuild().isFinished());
+    QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = test::saveFileDialog()));
+    // While the user chooses, the outline is turned on elsewhere: a newer build replaces the running one.
+    f.setLabels(f.labelSettings().copyWith({.outline = true}));
+    QTRY_COMPARE(f.page->buildCount(), builds + 2);
+    const QString path = f.dir.filePath(QStringLiteral("during.pdf"));
+    test::typeAndAccept(dialog, path);
+    QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("PDF saved to ") + QDir::toNativeSeparators(path), 20000);
+    QVERIFY(f.page->currentBuild().result().input->settings.outline);
+    QCOMPARE(test::readFile(path), f.page->currentBuild().result().pdf);
+    test::pointCatalogServerAtNothing();
 }
 
 void TestLabelsPage::printsThroughTheDialog_data()
