@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "labels/fallback_fonts.h"
+
 namespace kelvara::labels {
 
 namespace {
@@ -191,7 +193,7 @@ namespace {
 
 // Calls `add` with each code point's glyph and advance; see TextMeasure for the fallbacks.
 template<class Add>
-void walkGlyphs(const FontMetrics &font, const QString &text, Add &&add)
+void walkGlyphs(const FontMetrics &font, const FallbackFonts *fallback, bool bold, const QString &text, Add &&add)
 {
     if (!font.isAvailable()) {
         for (qsizetype i = 0; i < text.size(); ++i)
@@ -205,8 +207,13 @@ void walkGlyphs(const FontMetrics &font, const QString &text, Add &&add)
             ++i;
         }
         const quint16 glyph = font.glyph(codePoint);
-        const std::optional<double> advance = font.advance(glyph);
-        add(advance ? MeasuredGlyph{glyph, *advance} : MeasuredGlyph{0, TextMeasure::fallbackAdvance});
+        if (const std::optional<double> advance = font.advance(glyph)) {
+            add(MeasuredGlyph{glyph, *advance});
+            continue;
+        }
+        const std::optional<FallbackFonts::Glyph> other = fallback ? fallback->glyph(codePoint, bold) : std::nullopt;
+        add(other ? MeasuredGlyph{other->index, other->advance, other->font + 1}
+                  : MeasuredGlyph{0, TextMeasure::fallbackAdvance});
     }
 }
 
@@ -216,14 +223,14 @@ QList<MeasuredGlyph> TextMeasure::glyphs(const QString &text, bool bold) const
 {
     QList<MeasuredGlyph> result;
     result.reserve(text.size());
-    walkGlyphs(font(bold), text, [&](const MeasuredGlyph &g) { result.append(g); });
+    walkGlyphs(font(bold), m_fallback, bold, text, [&](const MeasuredGlyph &g) { result.append(g); });
     return result;
 }
 
 double TextMeasure::width(const QString &text, bool bold) const
 {
     double width = 0;
-    walkGlyphs(font(bold), text, [&](const MeasuredGlyph &g) { width += g.advance; });
+    walkGlyphs(font(bold), m_fallback, bold, text, [&](const MeasuredGlyph &g) { width += g.advance; });
     return width;
 }
 

@@ -45,16 +45,21 @@ private:
     QByteArray m_head;
 };
 
+class FallbackFonts;
+
 // One piece of a text as it is measured and set: a character's glyph, and its advance in em.
 struct MeasuredGlyph
 {
     quint16 glyph = 0;
     double advance = 0;
+    // 0: the label font's glyph; n > 0: glyph of the font n - 1 of the fallback fonts.
+    int fallbackFont = 0;
 };
 
 // Text widths from the glyph advances of the regular and the bold label font: a width in em
-// is the text's width in millimetres when it is set 1 mm high. A character without a glyph
-// or metrics counts 0.6 em, and so does every UTF-16 unit when a font could not be read.
+// is the text's width in millimetres when it is set 1 mm high. A character the label font
+// lacks takes the glyph of the fallback fonts when there are some and one of them has it;
+// otherwise it counts 0.6 em, and so does every UTF-16 unit when a font could not be read.
 class TextMeasure
 {
 public:
@@ -68,9 +73,14 @@ public:
     QList<MeasuredGlyph> glyphs(const QString &text, bool bold) const;
     const FontMetrics &font(bool bold) const { return bold ? m_bold : m_regular; }
 
+    // Fonts for the characters the label fonts lack (not owned; none by default).
+    void setFallback(const FallbackFonts *fallback) { m_fallback = fallback; }
+    const FallbackFonts *fallback() const { return m_fallback; }
+
 private:
     FontMetrics m_regular;
     FontMetrics m_bold;
+    const FallbackFonts *m_fallback = nullptr;
 };
 
 } // namespace kelvara::labels

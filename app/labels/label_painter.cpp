@@ -4,7 +4,10 @@
 #include <utility>
 
 #include <QGlyphRun>
+#include <QMap>
 #include <QPainter>
+
+#include "labels/fallback_fonts.h"
 
 
 namespace kelvara::labels {
@@ -66,6 +69,13 @@ void LabelPainter::paint(QPainter &painter, const LabelDrawing &drawing, const Q
     painter.restore();
 }
 
+const QRawFont &LabelPainter::fallbackFont(int font) const
+{
+    static const QRawFont none;
+    const FallbackFonts *fallback = m_measure.fallback();
+    return fallback && font > 0 ? fallback->font(font - 1) : none;
+}
+
 void LabelPainter::paintText(QPainter &painter, const LabelTextRun &run) const
 {
     const QRawFont &raw = run.bold ? m_bold : m_regular;
@@ -79,26 +89,31 @@ void LabelPainter::paintText(QPainter &painter, const LabelTextRun &run) const
     // Glyphs centred vertically in each line by the font's own ascent and descent.
     const double baseline = (run.lineHeight - (font.ascent() + font.descent()) * run.size) / 2 + font.ascent() * run.size;
     for (qsizetype i = 0; i < run.lines.size(); ++i) {
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        double x = 0;
-        for (const MeasuredGlyph &g : m_measure.glyphs(run.lines[i], run.bold)) {
-            if (g.glyph != 0) {
-                indexes.append(g.glyph);
-                positions.append(QPointF(x, 0));
-            }
-            x += g.advance * pixelSize;
-        }
-        if (indexes.isEmpty())
-            continue;
-        QGlyphRun glyphs;
-        glyphs.setRawFont(raw);
-        glyphs.setGlyphIndexes(indexes);
-        glyphs.setPositions(positions);
+        // The glyphs of each font in a run of their own, at the advances they were measured with.
+        struct Glyphs
+        {
+            QList<quint32> indexes;
+            QList<QPointF> positions;
+        };
+        QMap<int, Glyphs> runs;
         painter.save();
         painter.translate(run.box.left(), run.box.top() + double(i) * run.lineHeight + baseline);
         painter.scale(run.size / pixelSize, run.size / pixelSize);
-        painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        double x = 0;
+        for (const MeasuredGlyph &g : m_measure.glyphs(run.lines[i], run.bold)) {
+            // A character no font has shows the label font's missing-glyph box, never nothing.
+            Glyphs &glyphs = runs[g.fallbackFont];
+            glyphs.indexes.append(g.glyph);
+            glyphs.positions.append(QPointF(x, 0));
+            x += g.advance * pixelSize;
+        }
+        for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(it.key() == 0 ? raw : fallbackFont(it.key()));
+            glyphs.setGlyphIndexes(it->indexes);
+            glyphs.setPositions(it->positions);
+            painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        }
         painter.restore();
     }
     painter.restore();

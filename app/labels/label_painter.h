@@ -28,6 +28,8 @@ public:
 
 private:
     void paintText(QPainter &painter, const LabelTextRun &run) const;
+    // Font n of the measure's fallback fonts for a glyph's `fallbackFont` n + 1.
+    const QRawFont &fallbackFont(int font) const;
 
     QRawFont m_regular;
     QRawFont m_bold;

@@ -12,6 +12,7 @@
 #include <QRawFont>
 
 #include "app_thread_future.h"
+#include "labels/fallback_fonts.h"
 #include "labels/font_metrics.h"
 #include "labels/label_painter.h"
 #include "labels/pdf_font_subsets.h"
@@ -25,8 +26,9 @@ constexpr int pdfResolution = 1200;
 // The document's QR codes are laid on the dots of this resolution, each module whole dots, so
 // that a 300 dpi raster (and 150 and 600) renders them as sharp squares that readers take.
 constexpr double pdfCodeResolution = 300;
-// Glyph runs are set at this size and scaled, which keeps their positions precise.
-constexpr int glyphPixelSize = 100;
+// Glyph runs are set at this size and scaled, which keeps their positions precise; the
+// fallback fonts' glyphs too.
+constexpr int glyphPixelSize = FallbackFonts::glyphPixelSize;
 
 QByteArray readResource(const QString &path)
 {
@@ -155,9 +157,12 @@ void paintLabels(const LabelsPdfInput &input, QPagedPaintDevice &device, double 
     const LabelLayout layout = input.settings.layout();
     const FontMetrics regularMetrics = FontMetrics::fromTrueType(input.fonts.regular);
     const FontMetrics boldMetrics = FontMetrics::fromTrueType(input.fonts.bold);
-    const TextMeasure measure(regularMetrics, boldMetrics);
+    TextMeasure measure(regularMetrics, boldMetrics);
     const LabelPainter labelPainter(rawFont(input.fonts.regular, regularMetrics),
                                     rawFont(input.fonts.bold, boldMetrics), measure);
+    // Characters the label font lacks (Chinese, Japanese, emoji) from the computer's fonts.
+    const FallbackFonts fallback(registeredFamily(input.fonts.regular), regularMetrics.weight(), boldMetrics.weight());
+    measure.setFallback(&fallback);
     LabelPhotos photos(input.pictures, input.settings.showImage);
 
     QPainter painter;

@@ -159,6 +159,7 @@ private Q_SLOTS:
     void rotatedRoll();
     void noLabelsGiveOneBlankPage();
     void documentInfoAndFonts();
+    void charactersTheLabelFontLacks();
     void photosOfALabel();
     void photosInTheDocument();
     void everyCodeReadsBack_data();
@@ -334,6 +335,48 @@ void TestLabelsPdf::documentInfoAndFonts()
                             QStringLiteral("Garage › Cabinet 2")};
     for (const QString &text : texts)
         QVERIFY2(!pdf.wordsOn(1, text).isEmpty(), qPrintable(text));
+}
+
+// A place named in Japanese with an emoji: what the label font lacks is drawn with the
+// computer's fonts (fonts-noto-cjk), embedded as subsets like the label font; nothing prints
+// blank.
+void TestLabelsPdf::charactersTheLabelFontLacks()
+{
+    const QString name = QStringLiteral("収納 A1 🧱");
+    LabelData label{idOf(1), name, QStringLiteral("Box 収納"), QStringLiteral("Attic › 棚 🧱"), {}};
+    const QByteArray bytes = writeLabelsPdf(input({label}, settingsFor(QStringLiteral("avery-l7163"))));
+    QVERIFY(crossReferencesHold(bytes));
+    const PdfFile pdf(bytes);
+
+    QStringList names;
+    for (const PdfFile::Font &font : pdf.fonts()) {
+        QVERIFY2(font.embedded && font.subset, qPrintable(font.name));
+        names.append(font.name.section(QLatin1Char('+'), 1));
+    }
+    QVERIFY2(names.filter(QStringLiteral("CJK")).size() >= 2, qPrintable(names.join(QLatin1Char(' '))));
+    // The title in bold and the name and path in the regular weight read back as text.
+    const QList<PdfFile::Word> title = pdf.wordsOn(1, QStringLiteral("収納 A1"));
+    QCOMPARE(title.size(), 2);
+    QCOMPARE(pdf.wordsOn(1, QStringLiteral("Box 収納")).size(), 2);
+    QCOMPARE(pdf.wordsOn(1, QStringLiteral("Attic › 棚")).size(), 3);
+
+    // And they are seen: ink where the Japanese title stands, and where the emoji follows it
+    // (the colour emoji font has no outlines to embed: the label font's missing-glyph box).
+    const int dpi = 150;
+    const QImage page(pdf.renderPage(1, dpi, QDir(QDir::tempPath()).filePath(QStringLiteral("kelvara-lacks.png"))));
+    QFile::remove(QDir(QDir::tempPath()).filePath(QStringLiteral("kelvara-lacks.png")));
+    const auto pixels = [&](const QRectF &points, auto &&counts) {
+        const QRect area = QRectF(points.topLeft() * dpi / 72, points.size() * dpi / 72).toRect();
+        int found = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += counts(page.pixelColor(x, y)) ? 1 : 0;
+        return found;
+    };
+    QVERIFY(pixels(title[0].box, [](const QColor &c) { return c.lightness() < 100; }) > 50);
+    const QRectF a1 = title[1].box;
+    const QRectF emoji(a1.right(), a1.top(), 1.5 * a1.height(), a1.height());
+    QVERIFY(pixels(emoji, [](const QColor &c) { return c.lightness() < 100; }) > 20);
 }
 
 // The first nine parts' pictures, in order; one that failed leaves no gap.

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QList>
+#include <QRawFont>
+#include <QString>
+
+namespace kelvara::labels {
+
+// Glyphs for the characters that the label fonts lack (Chinese, Japanese, emoji, ...), from the
+// fonts of the computer: the font that Qt's font database (fontconfig) falls back to from the
+// label font for that character, in the label font's weight. One per document: it remembers
+// what it found, and is used on one thread.
+class FallbackFonts
+{
+public:
+    // The label font's family and the weights of its regular and its bold font.
+    FallbackFonts(QString family, int regularWeight, int boldWeight);
+
+    struct Glyph
+    {
+        int font = 0; // an index for font()
+        quint16 index = 0;
+        double advance = 0; // in em
+    };
+    // None when no font of the computer has the character as an outline (colour bitmap emoji
+    // have none).
+    std::optional<Glyph> glyph(char32_t codePoint, bool bold) const;
+    // A font that glyph() named, at `glyphPixelSize`.
+    const QRawFont &font(int font) const { return m_fonts[font]; }
+
+    static constexpr int glyphPixelSize = 100;
+
+private:
+    std::optional<Glyph> find(char32_t codePoint, int weight) const;
+
+    QString m_family;
+    int m_regularWeight;
+    int m_boldWeight;
+    mutable QHash<quint64, std::optional<Glyph>> m_found;
+    mutable QList<QRawFont> m_fonts;
+    mutable QHash<QString, int> m_fontOf; // family and weight → index
+};
+
+} // namespace kelvara::labels
