@@ -175,6 +175,16 @@ QStringList qrCodesOf(const test::PdfFile &pdf, const labels::LabelLayout &layou
     return codes;
 }
 
+// Part pictures from the test's server.
+void pointCatalogAt(const test::HttpTestServer &server)
+{
+    catalog::CatalogServer address;
+    address.scheme = QStringLiteral("http");
+    address.host = server.host();
+    address.port = server.port();
+    catalog::setCatalogServer(address);
+}
+
 QStringList uris(const QStringList &ids)
 {
     QStringList codes;
@@ -532,11 +542,7 @@ void TestLabelsPage::savePressedDuringABuildWritesTheNewest()
         return test::HttpReply{.status = 200, .body = png, .delay = std::chrono::milliseconds(slow ? 3000 : 0)};
     });
     LabelsFixture f;
-    catalog::CatalogServer address;
-    address.scheme = QStringLiteral("http");
-    address.host = server.host();
-    address.port = server.port();
-    catalog::setCatalogServer(address);
+    pointCatalogAt(server);
     test::await(f.repo().addStock(QStringLiteral("98001"), 4, 5, QStringLiteral("N"), f.drawers.first()));
     f.setLabels(labels::LabelSettings().copyWith({.showImage = true}));
     f.open(f.drawers.first());
@@ -615,11 +621,7 @@ void TestLabelsPage::picturesFetchedOnceAcrossBuilds()
         return test::HttpReply{.status = 404};
     });
     LabelsFixture f;
-    catalog::CatalogServer address;
-    address.scheme = QStringLiteral("http");
-    address.host = server.host();
-    address.port = server.port();
-    catalog::setCatalogServer(address);
+    pointCatalogAt(server);
     test::await(f.repo().addStock(QStringLiteral("98001"), 4, 5, QStringLiteral("N"), f.drawers.first()));
     test::await(f.repo().addStock(QStringLiteral("98002"), 4, 2, QStringLiteral("N"), f.drawers.first()));
     f.setLabels(labels::LabelSettings().copyWith({.showImage = true}));
