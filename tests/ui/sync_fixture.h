@@ -13,6 +13,7 @@
 
 #include "app_services.h"
 #include "providers.h"
+#include "support/http_test_server.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
 #include "sync/sync_state_store.h"
@@ -20,6 +21,18 @@
 #include "ui/view_test_support.h"
 
 namespace kelvara::test {
+
+// An answer of the online service that breaks off after its head, `delay` after the request: the
+// program finds the service out of reach. (A connection closed before the head would be asked
+// again by Qt's network access, and get the service's true answer.)
+inline HttpReply cutShortReply(std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+{
+    HttpReply reply = HttpReply::json("{}");
+    reply.delay = delay;
+    reply.fault = HttpReply::Fault::drop;
+    reply.faultAfter = 0;
+    return reply;
+}
 
 struct SyncComputer
 {

@@ -1,6 +1,7 @@
 // The synchronisation's screens against a local fake of the online service: the settings' sync
-// section (not linked, linked, folder set or not), the link dialog with an error, pairing valid
-// and expired, the devices page, the conflict question and the overview's sync card.
+// section (not linked, linked, folder set or not, the service unreachable), the link dialog with
+// an error, pairing valid and expired, the devices page, the conflict question, the overview's
+// sync card (not set up, failed, pending, clean).
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,13 +14,18 @@
 #include "support/fake_online_service.h"
 #include "support/test_support.h"
 #include "sync/sync_state_store.h"
+#include "ui/actions/online_account.h"
+#include "ui/actions/sync_status.h"
 #include "ui/home/home_page.h"
 #include "ui/overview/overview_page.h"
 #include "ui/overview/sync_card.h"
 #include "ui/online/link_dialog.h"
 #include "ui/online/pairing_dialog.h"
 #include "ui/routes.h"
+#include "ui/settings/settings_page.h"
+#include "ui/settings/sync_section.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/sync_fixture.h"
 
 namespace kelvara::tools {
 
@@ -80,6 +86,8 @@ void showSyncCard(ScreenContext &c)
 
 void setState(ScreenContext &c, SyncDestination destination, bool dirty, const std::optional<QString> &folder = {})
 {
+    // A failure shown by a page before is not this one's.
+    ui::SyncFailureProvider::of(c.providers).clear();
     sync::SyncState state = store(c).value().withDestination(destination);
     if (folder)
         state = state.withFolder(*folder);
@@ -99,6 +107,15 @@ void waitUntil(Condition condition, int timeoutMs)
 void openSettings(ScreenContext &c)
 {
     static_cast<ui::HomePage *>(c.home())->setDestination(ui::HomeDestination::settings);
+}
+
+// An automatic run (and the account request after it) that finds nobody at the service's address.
+void runUnreachable(ScreenContext &c)
+{
+    test::FakeOnlineService &service = screenOnlineService();
+    service.server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/archive")), test::cutShortReply());
+    service.server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/account")), test::cutShortReply());
+    test::await(ui::routes::runSync(c.home(), c.providers, ui::routes::SyncMode::automatic));
 }
 
 const ScreenPageGroup pages({
@@ -173,6 +190,39 @@ const ScreenPageGroup pages({
          ui::routes::runSync(c.home(), c.providers, ui::routes::SyncMode::user);
          waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, 5000);
          service.archive.revision = 0;
+     }},
+    {QStringLiteral("sync-settings-unreachable"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, true);
+         openSettings(c);
+         // The account's figures first, then a run that cannot reach the service.
+         ui::OnlineAccountProvider &account = ui::OnlineAccountProvider::of(c.providers);
+         waitUntil([&account] { return account.account().has_value() && !account.isLoading(); }, 5000);
+         runUnreachable(c);
+         waitUntil([&account] { return account.hasFailed(); }, 5000);
+         // Down to the online destination's row, with the failure below it.
+         auto *page = qobject_cast<ui::SettingsPage *>(static_cast<ui::HomePage *>(c.home())->currentPage());
+         if (auto *tile = page ? page->findChild<ui::settings::OnlineDestinationTile *>() : nullptr) {
+             QCoreApplication::processEvents();
+             page->scrollArea()->ensureWidgetVisible(tile, 0, 40);
+         }
+     }},
+    {QStringLiteral("sync-card-not-set-up"),
+     [](ScreenContext &c) {
+         sync::SyncState state = store(c).value().withDestination(SyncDestination::folder);
+         state.folderPath.reset();
+         state.dirty = true;
+         store(c).update(state);
+         ui::SyncFailureProvider::of(c.providers).clear();
+         showSyncCard(c);
+     }},
+    {QStringLiteral("sync-card-failed"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, true);
+         runUnreachable(c);
+         showSyncCard(c);
      }},
     {QStringLiteral("sync-card-pending"),
      [](ScreenContext &c) {

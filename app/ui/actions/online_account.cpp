@@ -80,6 +80,7 @@ void OnlineAccountProvider::load()
             if (watcher->future().isCanceled())
                 throw std::runtime_error("cancelled");
             m_account = watcher->future().result();
+            m_accountAt = QDateTime::currentDateTime();
         } catch (const sync::OnlineException &error) {
             m_failed = true;
             m_errorKind = error.error();

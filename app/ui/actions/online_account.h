@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -35,6 +36,8 @@ public:
 
     // The last account delivered for the linked device; none without one.
     const std::optional<sync::OnlineAccount> &account() const { return m_account; }
+    // When that account was delivered, in local time; what it says may be older than a failure.
+    const QDateTime &accountAt() const { return m_accountAt; }
     bool isLoading() const { return m_loading; }
     // The failure of the last request: the service's kind, or none for another failure.
     bool hasFailed() const { return m_failed; }
@@ -58,6 +61,7 @@ private:
     Providers &m_providers;
     std::optional<QString> m_deviceId;
     std::optional<sync::OnlineAccount> m_account;
+    QDateTime m_accountAt;
     bool m_loading = false;
     bool m_failed = false;
     std::optional<sync::OnlineError> m_errorKind;

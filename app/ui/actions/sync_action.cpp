@@ -18,6 +18,7 @@
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
+#include "ui/actions/sync_status.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/file_dialogs.h"
 #include "ui/shared/formatting.h"
@@ -74,6 +75,27 @@ bool mayShow(bool automatic, bool shownWhenAutomatic, const QString &onceKey)
         return false;
     shownOnce().insert(onceKey);
     return true;
+}
+
+// Without an online service to link with, the folder destination is the one way to sync: offers
+// to choose a folder, which becomes the destination; true when one was chosen.
+QFuture<bool> offerFolderWithoutService(QWidget *context, Providers &providers)
+{
+    const L &l = L::of(context);
+    Confirmation question;
+    question.icon = QStringLiteral("folder");
+    question.title = l.syncNotConfigured();
+    question.message = l.syncOfferFolder();
+    question.confirmLabel = l.syncChooseFolder();
+    QPointer<QWidget> screen = context;
+    return confirm(context, question)
+        .then(context,
+              [screen, &providers](bool yes) {
+                  if (!yes || !screen)
+                      return QtFuture::makeReadyFuture(false);
+                  return chooseSyncFolder(screen, providers);
+              })
+        .unwrap();
 }
 
 } // namespace
@@ -247,14 +269,13 @@ public:
             finish(SyncRun{});
             return future;
         }
-        if (m_online && !services.onlineClient().isConfigured()) {
-            // No service to link with: say so instead of asking for a code.
-            show(L::of(m_context).onlineNotConfigured());
-            finish(SyncRun{});
-            return future;
-        }
-        QFuture<bool> setUp = m_online ? routes::showOnlineLinkDialog(m_context, m_providers)
-                                       : chooseSyncFolder(m_context, m_providers);
+        QFuture<bool> setUp;
+        if (m_online && !services.onlineClient().isConfigured())
+            setUp = offerFolderWithoutService(m_context, m_providers); // no service to link with
+        else if (m_online)
+            setUp = routes::showOnlineLinkDialog(m_context, m_providers);
+        else
+            setUp = chooseSyncFolder(m_context, m_providers);
         whenEnded(setUp, m_step, [self = shared_from_this()](QFuture<bool> answer) {
             bool ready = false;
             try {
@@ -266,6 +287,9 @@ public:
                     self->show(QString::fromUtf8(error.what()));
             }
             std::shared_ptr<sync::SyncBackend> backend = ready ? self->m_providers.services().backend() : nullptr;
+            // A folder chosen instead of the online service is the destination now.
+            self->m_online =
+                self->m_providers.services().syncStateStore().value().destination == sync::SyncDestination::online;
             if (!backend || !self->m_context)
                 self->finish(SyncRun{});
             else
@@ -333,6 +357,14 @@ private:
     void succeeded(const sync::SyncResult &result)
     {
         endBusy();
+        // The screens keep a failure until a run reaches the destination again.
+        SyncFailureProvider &failures = SyncFailureProvider::of(m_providers);
+        if (result.outcome == sync::SyncOutcome::remoteTooNew)
+            failures.setFailure([online = m_online](const L &l) {
+                return online ? l.onlineRemoteTooNew() : l.syncRemoteTooNew();
+            });
+        else
+            failures.clear();
         if (result.outcome == sync::SyncOutcome::conflict) {
             askAboutConflict(result);
             return;
@@ -356,7 +388,8 @@ private:
         if (report.unlinkLocally) {
             // The service no longer knows this device: forget the link here, with its token.
             auto self = shared_from_this();
-            whenEnded(m_providers.services().unlinkOnline(false), m_step, [self, report](QFuture<void> unlinked) {
+            QFuture<void> unlinking = m_providers.services().unlinkOnline(false);
+            whenEnded(unlinking, m_step, [self, report, failure](QFuture<void> unlinked) {
                 self->endBusy();
                 try {
                     unlinked.waitForFinished();
@@ -365,6 +398,7 @@ private:
                     self->m_promise.finish();
                     return;
                 }
+                self->keepFailure(failure); // once unlinked: it stays with the state it left
                 if (self->m_context)
                     self->show(report.message);
                 self->finish(report.run);
@@ -372,12 +406,20 @@ private:
             return;
         }
         endBusy();
+        keepFailure(failure);
         using Shown = SyncFailureReport::Shown;
         const bool show = report.shown == Shown::always
                           || mayShow(m_automatic, report.shown == Shown::oncePerRunWhenAutomatic, report.onceKey);
         if (m_context && show)
             this->show(report.message);
         finish(report.run);
+    }
+
+    // Kept for the screens, in the words of the language they show, also when no message is.
+    void keepFailure(std::exception_ptr failure)
+    {
+        SyncFailureProvider::of(m_providers).setFailure(
+            [failure](const L &l) { return classifySyncFailure(&l, failure).message; });
     }
 
     void askAboutConflict(const sync::SyncResult &result)

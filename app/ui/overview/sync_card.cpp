@@ -80,10 +80,27 @@ bool syncCardWide(int width)
     return width >= kSyncCardWideFrom;
 }
 
+QString syncCardTitle(const l10n::AppLocalizations &l, SyncStanding standing)
+{
+    switch (standing) {
+    case SyncStanding::notSetUp:
+        return l.syncNotConfigured();
+    case SyncStanding::failed:
+        return l.syncFailedTitle();
+    case SyncStanding::pendingChanges:
+        return l.syncPendingChanges();
+    case SyncStanding::neverSynced:
+        return l.syncReady();
+    case SyncStanding::synced:
+        break;
+    }
+    return l.syncNoPendingChanges();
+}
+
 QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state)
 {
     if (!state.isConfigured())
-        return l.syncNotConfigured();
+        return l.syncOnlyHere();
     const QString when = state.lastSyncAt ? l.syncLast(formatDateTime(languageCode, *state.lastSyncAt)) : l.syncNever();
     if (state.destination == sync::SyncDestination::online)
         return l.syncDestinationOnline() + QStringLiteral(" · ") + when;
@@ -94,7 +111,7 @@ QString compactSyncStatus(const l10n::AppLocalizations &l, const QString &langua
                           const QDateTime &now)
 {
     if (!state.isConfigured())
-        return l.syncNotConfigured();
+        return l.syncOnlyHere();
     QString when;
     if (!state.lastSyncAt)
         when = l.syncNever();
@@ -127,8 +144,12 @@ SyncCard::SyncCard(Providers &providers, std::function<void()> onOpenSettings, Q
     wideTexts->setSpacing(2);
     m_wideTitle = createLabel(TextRole::bodyLarge, ColorRole::onSurface);
     m_wideStatus = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    m_wideFailure = createLabel(TextRole::bodyMedium, ColorRole::error);
+    m_wideFailure->setObjectName(QStringLiteral("syncFailure"));
+    m_wideFailure->hide();
     wideTexts->addWidget(m_wideTitle);
     wideTexts->addWidget(m_wideStatus);
+    wideTexts->addWidget(m_wideFailure);
     wide->addLayout(wideTexts, 1);
     m_gear = new QToolButton(m_wideRow);
     m_gear->setObjectName(QStringLiteral("syncSettings"));
@@ -172,6 +193,7 @@ SyncCard::SyncCard(Providers &providers, std::function<void()> onOpenSettings, Q
     connect(m_wideSync, &QPushButton::clicked, this, [this] { startSync(); });
     connect(m_compactSync, &QPushButton::clicked, this, [this] { startSync(); });
     providers.syncStateProvider().watch(this, [this] { refresh(); });
+    connect(&SyncFailureProvider::of(providers), &SyncFailureProvider::changed, this, [this] { refresh(); });
     connect(&SyncBusy::instance(), &SyncBusy::changed, this, [this] { refresh(); });
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_gear->setToolTip(l.settings());
@@ -210,29 +232,40 @@ void SyncCard::refresh()
     const sync::SyncState &state = m_providers.syncStateProvider().current();
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     const QString language = languageOf(this);
+    const QString failure = SyncFailureProvider::of(m_providers).text(l);
+    const SyncStanding standing = syncStanding(state, !failure.isEmpty());
     const bool pending = state.dirty;
-    setBackground(pending ? std::optional<ColorRole>(ColorRole::primaryContainer) : std::nullopt);
+    // Tinted, and its title bold, only when changes wait for a sync that can take them.
+    const bool tinted = standing == SyncStanding::pendingChanges;
+    setBackground(tinted ? std::optional<ColorRole>(ColorRole::primaryContainer) : std::nullopt);
 
-    const ColorRole text = pending ? ColorRole::onPrimaryContainer : ColorRole::onSurface;
-    const ColorRole quiet = pending ? ColorRole::onPrimaryContainer : ColorRole::onSurfaceVariant;
-    const QString title = pending ? l.syncPendingChanges() : l.syncNoPendingChanges();
+    const ColorRole text = tinted ? ColorRole::onPrimaryContainer : ColorRole::onSurface;
+    const ColorRole quiet = tinted ? ColorRole::onPrimaryContainer : ColorRole::onSurfaceVariant;
+    const QString title = syncCardTitle(l, standing);
     for (QLabel *label : {m_wideTitle, m_compactTitle}) {
         label->setText(title);
         setTextColor(label, text);
         QFont font = label->font();
-        font.setBold(pending);
+        font.setBold(tinted);
         label->setFont(font);
     }
     setTextColor(m_wideStatus, quiet);
-    setTextColor(m_compactStatus, quiet);
     m_wideStatus->setText(wideSyncStatus(l, language, state));
-    m_compactStatus->setText(compactSyncStatus(l, language, state, QDateTime::currentDateTime()));
+    m_wideFailure->setText(failure);
+    m_wideFailure->setVisible(!failure.isEmpty());
+    // The compact form has room for one line below the title: the failure, while there is one.
+    setTextColor(m_compactStatus, failure.isEmpty() ? quiet : ColorRole::error);
+    m_compactStatus->setText(failure.isEmpty() ? compactSyncStatus(l, language, state, QDateTime::currentDateTime())
+                                               : failure);
 
-    static_cast<Symbol *>(m_badge)->set(pending ? QStringLiteral("cloud_upload") : QStringLiteral("cloud_done"),
-                                        pending ? ColorRole::onPrimary : ColorRole::onSurfaceVariant, 24,
-                                        pending ? ColorRole::primary : ColorRole::surfaceContainerHigh);
-    static_cast<Symbol *>(m_compactIcon)->set(pending ? QStringLiteral("cloud_upload") : QStringLiteral("cloud_done"),
-                     pending ? ColorRole::primary : ColorRole::onSurfaceVariant, pending ? 26 : 22);
+    const QString symbol = syncStandingSymbol(standing);
+    const bool failed = standing == SyncStanding::failed;
+    static_cast<Symbol *>(m_badge)->set(
+        symbol, failed ? ColorRole::onErrorContainer : tinted ? ColorRole::onPrimary : ColorRole::onSurfaceVariant, 24,
+        failed ? ColorRole::errorContainer : tinted ? ColorRole::primary : ColorRole::surfaceContainerHigh);
+    static_cast<Symbol *>(m_compactIcon)
+        ->set(symbol, failed ? ColorRole::error : tinted ? ColorRole::primary : ColorRole::onSurfaceVariant,
+              tinted ? 26 : 22);
 
     styleButton(m_wideSync, pending ? ButtonKind::filled : ButtonKind::tonal);
     styleButton(m_compactSync, pending ? ButtonKind::filled : ButtonKind::tonal);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "sync/sync_state.h"
+#include "ui/actions/sync_status.h"
 #include "ui/theme/theme_widgets.h"
 
 class QLabel;
@@ -26,18 +27,21 @@ namespace kelvara::ui::overview {
 inline constexpr int kSyncCardWideFrom = 560;
 
 bool syncCardWide(int width);
-// The wide form's status line: "Sync not set up", "Never synced" or "Last sync: …", after
-// "Kelvara Online · " for the online service once it is set up.
+// The card's title, the same in both forms: "Sync not set up", "Sync failed", "Changes to sync",
+// "Ready to sync" or "Everything synced".
+QString syncCardTitle(const l10n::AppLocalizations &l, SyncStanding standing);
+// The wide form's status line: "The archive is only on this device." without a destination,
+// else "Never synced" or "Last sync: …", after "Kelvara Online · " for the online service.
 QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state);
-// The compact form's: "Sync not set up", or the destination, " · " and "Never synced", the time
-// alone for a sync `now`'s day, else the date and time.
+// The compact form's: the same without a destination, else the destination, " · " and "Never
+// synced", the time alone for a sync `now`'s day, else the date and time.
 QString compactSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state,
                           const QDateTime &now);
 
-// The overview's card of the synchronisation: whether changes wait, when the last sync was, the
-// settings and a sync button (a turning ring while any sync runs). Wide from 560, else one
-// compact row that opens the settings when pressed anywhere but on its button. Tinted while
-// changes are pending.
+// The overview's card of the synchronisation: where it stands, when the last sync was, the last
+// run's failure until a run succeeds, the settings and a sync button (a turning ring while any
+// sync runs). Wide from 560, else one compact row that opens the settings when pressed anywhere
+// but on its button; it shows the failure in place of the status line. Tinted while changes wait.
 class SyncCard : public Card
 {
     Q_OBJECT
@@ -47,6 +51,8 @@ public:
     bool isWide() const { return m_wide; }
     QLabel *titleLabel() const;
     QLabel *statusLabel() const;
+    // The failure of the last run in the wide form; hidden without one.
+    QLabel *failureLabel() const { return m_wideFailure; }
     // The sync button of the form shown now.
     QAbstractButton *syncButton() const;
     QToolButton *settingsButton() const { return m_gear; }
@@ -67,6 +73,7 @@ private:
     QWidget *m_badge;
     QLabel *m_wideTitle;
     QLabel *m_wideStatus;
+    QLabel *m_wideFailure;
     QToolButton *m_gear;
     QPushButton *m_wideSync;
     QWidget *m_compactRow;

@@ -19,6 +19,7 @@
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_action.h"
+#include "ui/actions/sync_status.h"
 #include "ui/routes.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/shared/alert_dialog.h"
@@ -73,10 +74,12 @@ private:
     double m_fraction = 0;
 };
 
-QString lastSyncLine(const L &l, const QString &language, const sync::SyncState &state)
+// The symbol of a destination in use: where its synchronisation stands.
+QLabel *standingSymbol(const sync::SyncState &state, bool failed)
 {
-    const QString when = state.lastSyncAt ? l.syncLast(formatDateTime(language, *state.lastSyncAt)) : l.syncNever();
-    return when + QStringLiteral(" · ") + (state.dirty ? l.syncPendingChanges() : l.syncNoPendingChanges());
+    const SyncStanding standing = syncStanding(state, failed);
+    return createSymbol(syncStandingSymbol(standing),
+                        standing == SyncStanding::failed ? ColorRole::error : ColorRole::onSurfaceVariant, 24);
 }
 
 QLabel *plainLabel(TextRole role, ColorRole color)
@@ -95,12 +98,6 @@ QPushButton *destinationButton(const QString &name, const QIcon &icon = {},
     if (kind)
         styleButton(button, *kind);
     return button;
-}
-
-// The symbol of a destination in use: whether changes wait for the next sync.
-QString syncedSymbol(const sync::SyncState &state)
-{
-    return state.dirty ? QStringLiteral("cloud_upload") : QStringLiteral("cloud_done");
 }
 
 } // namespace
@@ -156,6 +153,10 @@ SyncActivationSettings::SyncActivationSettings(Providers &providers, QWidget *pa
     m_figures = plainLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant);
     m_figures->setObjectName(QStringLiteral("accountFigures"));
     details->addWidget(m_figures);
+    m_figuresAge = plainLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant);
+    m_figuresAge->setObjectName(QStringLiteral("accountFiguresAge"));
+    m_figuresAge->hide();
+    details->addWidget(m_figuresAge);
     column->addWidget(m_details);
 
     m_actions = new QWidget(this);
@@ -196,7 +197,9 @@ void SyncActivationSettings::refresh()
 
     if (!linked) {
         m_head->setLeading(createSymbol(QStringLiteral("lock"), ColorRole::onSurfaceVariant, 24));
-        m_head->setTitle(l.syncNotActivated());
+        // While the folder destination is in use, sync works without the online service.
+        m_head->setTitle(state.destination == sync::SyncDestination::online ? l.syncNotActivated()
+                                                                            : l.onlineNotActivated());
         m_head->setSubtitle(serviceKnown ? l.onlineInviteOnly() : l.onlineNotConfigured());
         if (m_head->trailing() != m_enterCode) {
             m_head->setTrailing(m_enterCode);
@@ -236,6 +239,10 @@ void SyncActivationSettings::refresh()
         }
         parts << l.onlineDevicesCount(int(known->deviceCount), int(known->maxDevices));
         m_figures->setText(parts.join(QStringLiteral(" · ")));
+        // Beside a failure they are the last look's, not the account's of now.
+        const bool stale = account.hasFailed() && account.accountAt().isValid();
+        m_figuresAge->setText(stale ? l.onlineFiguresChecked(formatDateTime(language, account.accountAt())) : QString());
+        m_figuresAge->setVisible(stale);
     }
     m_actions->show();
 }
@@ -286,11 +293,18 @@ SyncDestinationTile::SyncDestinationTile(Providers &providers, const QString &sy
     m_subtitle = plainLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     m_tile = new ActionListTile(createSymbol(symbol, ColorRole::onSurfaceVariant, 24), m_title, m_subtitle, m_button);
     m_column->addWidget(m_tile);
+    // Lined up with the title.
+    m_failure = plainLabel(TextRole::bodyMedium, ColorRole::error);
+    m_failure->setObjectName(QStringLiteral("syncFailure"));
+    m_failure->setContentsMargins(56, 0, 24, 8);
+    m_failure->hide();
+    m_column->addWidget(m_failure);
 }
 
 void SyncDestinationTile::follow()
 {
     m_providers.syncStateProvider().watch(this, [this] { refresh(); });
+    connect(&SyncFailureProvider::of(m_providers), &SyncFailureProvider::changed, this, [this] { refresh(); });
     connect(&SyncBusy::instance(), &SyncBusy::changed, this, [this] { refresh(); });
     onLanguageChanged(this, [this](const L &l) {
         retranslate(l);
@@ -303,7 +317,13 @@ void SyncDestinationTile::refresh()
 {
     if (!l10n::LocalizationScope::find(this))
         return; // not in a window yet: the language's first call draws it
-    draw(L::of(this), m_providers.syncStateProvider().current());
+    const L &l = L::of(this);
+    const sync::SyncState &state = m_providers.syncStateProvider().current();
+    // The last run's failure, until a run succeeds; only a destination in use has one.
+    const QString failure = state.isConfigured() ? SyncFailureProvider::of(m_providers).text(l) : QString();
+    m_failure->setText(failure);
+    m_failure->setVisible(!failure.isEmpty());
+    draw(l, state, !failure.isEmpty());
 }
 
 OnlineDestinationTile::OnlineDestinationTile(Providers &providers, QWidget *parent)
@@ -322,11 +342,11 @@ void OnlineDestinationTile::retranslate(const L &l)
     m_button->setText(l.syncNow());
 }
 
-void OnlineDestinationTile::draw(const L &l, const sync::SyncState &state)
+void OnlineDestinationTile::draw(const L &l, const sync::SyncState &state, bool failed)
 {
-    m_tile->tile()->setLeading(createSymbol(syncedSymbol(state), ColorRole::onSurfaceVariant, 24));
+    m_tile->tile()->setLeading(standingSymbol(state, failed));
     m_title->setText(l.syncDestinationOnline());
-    m_subtitle->setText(lastSyncLine(l, languageOf(this), state));
+    m_subtitle->setText(destinationSyncLine(l, languageOf(this), state, failed));
     m_button->setEnabled(!SyncBusy::instance().value());
 }
 
@@ -360,15 +380,15 @@ void FolderDestinationTile::retranslate(const L &l)
     m_change->setText(l.syncChangeFolder());
 }
 
-void FolderDestinationTile::draw(const L &l, const sync::SyncState &state)
+void FolderDestinationTile::draw(const L &l, const sync::SyncState &state, bool failed)
 {
     const std::shared_ptr<sync::RemoteFolder> folder = m_providers.services().remoteFolder();
     const bool chosen = state.folderPath.has_value() && folder;
-    m_tile->tile()->setLeading(
-        createSymbol(chosen ? syncedSymbol(state) : QStringLiteral("folder_off"), ColorRole::onSurfaceVariant, 24));
+    m_tile->tile()->setLeading(chosen ? standingSymbol(state, failed)
+                                      : createSymbol(QStringLiteral("folder_off"), ColorRole::onSurfaceVariant, 24));
     m_title->setText(chosen ? folder->description() : l.syncNoFolder());
     m_subtitle->setVisible(chosen);
-    m_subtitle->setText(chosen ? lastSyncLine(l, languageOf(this), state) : QString());
+    m_subtitle->setText(chosen ? destinationSyncLine(l, languageOf(this), state, failed) : QString());
     if (chosen) {
         m_button->setIcon(icon(QStringLiteral("sync")));
         m_button->setText(l.syncNow());

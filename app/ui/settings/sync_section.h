@@ -48,6 +48,8 @@ public:
     // The used space; hidden without it.
     QWidget *quotaBar() const { return m_bar; }
     QLabel *figuresLabel() const { return m_figures; }
+    // When the figures shown were fetched, while the last request for them failed; else hidden.
+    QLabel *figuresAgeLabel() const { return m_figuresAge; }
     QPushButton *devicesButton() const { return m_devices; }
     QPushButton *unlinkButton() const { return m_unlink; }
 
@@ -61,6 +63,7 @@ private:
     QWidget *m_details;
     QWidget *m_bar;
     QLabel *m_figures;
+    QLabel *m_figuresAge;
     QWidget *m_actions;
     QPushButton *m_devices;
     QPushButton *m_unlink;
@@ -74,6 +77,9 @@ class SyncDestinationTile : public QWidget
 public:
     ActionListTile *tile() const { return m_tile; }
     QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
+    // The last run's failure below the row; hidden without one.
+    QLabel *failureLabel() const { return m_failure; }
 
 protected:
     // Takes over `button`; `symbol` shows until the row is first drawn.
@@ -86,12 +92,14 @@ protected:
     ActionListTile *m_tile;
     QLabel *m_title;
     QLabel *m_subtitle;
+    QLabel *m_failure;
     QPushButton *m_button;
 
 private:
     // The texts that change only with the language.
     virtual void retranslate(const l10n::AppLocalizations &l) = 0;
-    virtual void draw(const l10n::AppLocalizations &l, const sync::SyncState &state) = 0;
+    // `failed`: the last run failed (its failure shows below the row).
+    virtual void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, bool failed) = 0;
     void refresh();
 };
 
@@ -106,7 +114,7 @@ public:
 
 private:
     void retranslate(const l10n::AppLocalizations &l) override;
-    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state) override;
+    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, bool failed) override;
 };
 
 // The row of the folder destination: the folder (or none yet), its last sync and its button
@@ -122,7 +130,7 @@ public:
 
 private:
     void retranslate(const l10n::AppLocalizations &l) override;
-    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state) override;
+    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, bool failed) override;
 
     QPushButton *m_change;
 };

@@ -8,13 +8,20 @@
 #include <QtTest>
 
 #include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
 #include "providers.h"
+#include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/sync_action.h"
 #include "ui/overview/sync_card.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
 #include "ui/shared/progress_ring.h"
+#include "../file_dialog_driver.h"
+#include "../sync_fixture.h"
 #include "../view_test_support.h"
 
 using namespace kelvara;
@@ -50,6 +57,8 @@ private Q_SLOTS:
     void formFollowsTheWidth();
     void busyShowsTheRingAndIgnoresPresses();
     void compactCardOpensTheSettings();
+    void automaticFailureStaysUntilASyncSucceeds();
+    void syncWithoutAServiceOffersAFolder();
 };
 
 void TestSyncCard::initTestCase()
@@ -61,29 +70,44 @@ void TestSyncCard::statusLines_data()
 {
     using sync::SyncDestination;
     QTest::addColumn<sync::SyncState>("syncState");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("wide");
     QTest::addColumn<QString>("compact");
 
-    const QDateTime now(QDate(2024, 5, 1), QTime(18, 0));
-    QTest::newRow("online today at 09:05")
-        << state(SyncDestination::online, true, QDateTime(QDate(2024, 5, 1), QTime(9, 5)))
-        << "Kelvara Online · Last sync: May 1, 2024 09:05" << "Kelvara Online · 09:05";
-    QTest::newRow("folder yesterday") << state(SyncDestination::folder, true, QDateTime(QDate(2024, 4, 30), QTime(9, 5)))
-                                      << "Last sync: Apr 30, 2024 09:05" << "Cloud folder · Apr 30, 2024 09:05";
-    QTest::newRow("never") << state(SyncDestination::online, true, std::nullopt) << "Kelvara Online · Never synced"
-                           << "Kelvara Online · Never synced";
-    QTest::newRow("folder not chosen") << state(SyncDestination::folder, false, std::nullopt) << "Sync not set up"
-                                       << "Sync not set up";
-    Q_UNUSED(now);
+    const QDateTime today(QDate(2024, 5, 1), QTime(9, 5));
+    QTest::newRow("online today at 09:05") << state(SyncDestination::online, true, today) << false
+                                           << "Everything synced" << "Kelvara Online · Last sync: May 1, 2024 09:05"
+                                           << "Kelvara Online · 09:05";
+    sync::SyncState changed = state(SyncDestination::folder, true, QDateTime(QDate(2024, 4, 30), QTime(9, 5)));
+    changed.dirty = true;
+    QTest::newRow("folder changed since yesterday") << changed << false << "Changes to sync"
+                                                    << "Last sync: Apr 30, 2024 09:05"
+                                                    << "Cloud folder · Apr 30, 2024 09:05";
+    // Set up but never run: nothing says that both sides hold the same.
+    QTest::newRow("never") << state(SyncDestination::online, true, std::nullopt) << false << "Ready to sync"
+                           << "Kelvara Online · Never synced" << "Kelvara Online · Never synced";
+    // Nothing changed here, but the last run did not reach the other copy.
+    QTest::newRow("failed run") << state(SyncDestination::online, true, today) << true << "Sync failed"
+                                << "Kelvara Online · Last sync: May 1, 2024 09:05" << "Kelvara Online · 09:05";
+    QTest::newRow("folder not chosen") << state(SyncDestination::folder, false, std::nullopt) << false
+                                       << "Sync not set up" << "The archive is only on this device."
+                                       << "The archive is only on this device.";
+    // Synced once, then unlinked: no destination now.
+    QTest::newRow("unlinked") << state(SyncDestination::online, false, today) << false << "Sync not set up"
+                              << "The archive is only on this device." << "The archive is only on this device.";
 }
 
 void TestSyncCard::statusLines()
 {
     QFETCH(sync::SyncState, syncState);
+    QFETCH(bool, failed);
+    QFETCH(QString, title);
     QFETCH(QString, wide);
     QFETCH(QString, compact);
     const auto l = test::localizationsFor(QStringLiteral("en"));
     const QDateTime now(QDate(2024, 5, 1), QTime(18, 0));
+    QCOMPARE(syncCardTitle(*l, syncStanding(syncState, failed)), title);
     QCOMPARE(wideSyncStatus(*l, QStringLiteral("en"), syncState), wide);
     QCOMPARE(compactSyncStatus(*l, QStringLiteral("en"), syncState, now), compact);
 }
@@ -118,7 +142,8 @@ void TestSyncCard::formFollowsTheWidth()
 
     // Pending changes in bold, in both forms.
     sync::SyncStateStore &store = screen.services->syncStateStore();
-    sync::SyncState dirty = store.value();
+    QTemporaryDir cloud;
+    sync::SyncState dirty = store.value().withFolder(cloud.path());
     dirty.dirty = true;
     store.update(dirty);
     QCOMPARE(screen.card->titleLabel()->text(), QStringLiteral("Changes to sync"));
@@ -153,6 +178,95 @@ void TestSyncCard::compactCardOpensTheSettings()
     // Its button starts a sync instead: the settings stay where they are.
     QTest::mouseClick(screen.card->syncButton(), Qt::LeftButton);
     QCOMPARE(screen.settingsOpened, 1);
+}
+
+// The card in the window of one computer.
+struct ComputerCard : test::SyncComputer
+{
+    SyncCard *card = nullptr;
+
+    explicit ComputerCard(const std::optional<QUrl> &service)
+        : SyncComputer(service)
+    {
+        showWindow({800, 300});
+        auto *layout = new QVBoxLayout(screen);
+        card = new SyncCard(*providers, [] {});
+        card->setFixedWidth(700);
+        layout->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
+        card->show();
+    }
+};
+
+void TestSyncCard::automaticFailureStaysUntilASyncSucceeds()
+{
+    test::FakeOnlineService service;
+    QVERIFY(service.listen());
+    ComputerCard pc(service.address());
+    test::await(pc.services->linkOnline(service.addCode(), QStringLiteral("Desk")));
+    test::await(pc.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    QTRY_VERIFY(pc.card->isWide());
+    QCOMPARE(pc.card->titleLabel()->text(), QStringLiteral("Changes to sync"));
+    QVERIFY(!pc.card->failureLabel()->isVisible());
+
+    // The scheduler's run finds the service unreachable: no message, but the card keeps saying it.
+    service.server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/archive")), test::cutShortReply());
+    QCOMPARE(test::await(ui::runSync(pc.screen, *pc.providers, routes::SyncMode::automatic)).status,
+             sync::SyncRunStatus::retry);
+    QCOMPARE(pc.message(), QString());
+    const QString unreachable = QStringLiteral("The Kelvara Online server can't be reached: check your connection.");
+    QCOMPARE(pc.card->titleLabel()->text(), QStringLiteral("Sync failed"));
+    QVERIFY(pc.card->failureLabel()->isVisible());
+    QCOMPARE(pc.card->failureLabel()->text(), unreachable);
+    // The compact form has it in place of its status line.
+    pc.card->setFixedWidth(400);
+    QTRY_VERIFY(!pc.card->isWide());
+    QCOMPARE(pc.card->statusLabel()->text(), unreachable);
+
+    // The user's sync goes through: the failure is over.
+    QTest::mouseClick(pc.card->syncButton(), Qt::LeftButton);
+    QTRY_COMPARE(pc.message(), QStringLiteral("Archive saved to Kelvara Online."));
+    QTRY_VERIFY(!SyncBusy::instance().value());
+    QCOMPARE(pc.card->titleLabel()->text(), QStringLiteral("Everything synced"));
+    QCOMPARE(pc.card->statusLabel()->text().left(17), QStringLiteral("Kelvara Online · "));
+    pc.card->setFixedWidth(700);
+    QTRY_VERIFY(pc.card->isWide());
+    QVERIFY(!pc.card->failureLabel()->isVisible());
+}
+
+void TestSyncCard::syncWithoutAServiceOffersAFolder()
+{
+    ComputerCard pc(std::nullopt); // the online destination, as on a first start, and no service
+    test::await(pc.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    QTRY_VERIFY(pc.card->isWide());
+    QCOMPARE(pc.card->titleLabel()->text(), QStringLiteral("Sync not set up"));
+
+    QTest::mouseClick(pc.card->syncButton(), Qt::LeftButton);
+    AlertDialog *offer = nullptr;
+    QTRY_VERIFY((offer = qobject_cast<AlertDialog *>(DialogHost::of(&pc.window->window).top())));
+    QVERIFY(offer->messageLabel()->text().startsWith(QStringLiteral("No online service is configured. You can sync")));
+    QCOMPARE(offer->buttons().last()->text(), QStringLiteral("Choose folder"));
+    QTest::mouseClick(offer->buttons().last(), Qt::LeftButton);
+
+    QTemporaryDir cloud;
+    QFileDialog *chooser = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (chooser = test::visibleFileDialog(QStringLiteral("kelvaraFolderDialog"))) != nullptr; }, 5000));
+    chooser->setDirectory(cloud.path());
+    QTest::mouseClick(test::acceptButton(chooser), Qt::LeftButton);
+    // The same run goes on into the sync, through the folder.
+    QTRY_COMPARE(pc.message(), QStringLiteral("Archive uploaded to the cloud."));
+    QCOMPARE(pc.store().value().destination, sync::SyncDestination::folder);
+    QVERIFY(QFileInfo::exists(QDir(cloud.path()).filePath(QStringLiteral("Kelvara/kelvara.json"))));
+    QTRY_COMPARE(pc.card->titleLabel()->text(), QStringLiteral("Everything synced"));
+
+    // Declined, nothing changes.
+    pc.store().update(pc.store().value().withDestination(sync::SyncDestination::online));
+    QTest::mouseClick(pc.card->syncButton(), Qt::LeftButton);
+    QTRY_VERIFY((offer = qobject_cast<AlertDialog *>(DialogHost::of(&pc.window->window).top())));
+    QTest::mouseClick(offer->buttons().first(), Qt::LeftButton);
+    QTRY_COMPARE(DialogHost::of(&pc.window->window).top(), nullptr);
+    QCOMPARE(pc.store().value().destination, sync::SyncDestination::online);
+    QVERIFY(!SyncBusy::instance().value());
 }
 
 QTEST_MAIN(TestSyncCard)

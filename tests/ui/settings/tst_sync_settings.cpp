@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
 #include "providers.h"
 #include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
@@ -18,6 +20,7 @@
 #include "ui/settings/sync_section.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/formatting.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/message_area.h"
 #include "../sync_fixture.h"
@@ -77,6 +80,7 @@ private Q_SLOTS:
     void noServiceConfigured();
     void accountFiguresByDestination();
     void accountFailureKeepsTheStoredName();
+    void unreachableServiceIsToldUntilASyncSucceeds();
     void unlinkAsksFirst();
     void folderTileWithoutAndWithAFolder();
     void syncButtonsFollowEveryRun();
@@ -164,10 +168,12 @@ void TestSyncSettings::noServiceConfigured()
     QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("No online service is configured."));
     QVERIFY(!screen.activation->enterCodeButton()->isVisible());
     QVERIFY(!screen.rows->unavailableLabel()->isVisible()); // said once, by the head
-    // Once the folder is chosen the online choice is no longer offered.
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
+    // Once the folder is chosen the online choice is no longer offered, and sync works without it.
     screen.setDestination(sync::SyncDestination::folder);
     QVERIFY(!screen.rows->destinationChoice()->segments().at(0)->isEnabled());
     QVERIFY(screen.rows->folderTile()->isVisible());
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Kelvara Online not activated"));
 }
 
 void TestSyncSettings::accountFiguresByDestination()
@@ -201,6 +207,49 @@ void TestSyncSettings::accountFailureKeepsTheStoredName()
     QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Anna"));
     QVERIFY(screen.activation->devicesButton()->isVisible());
+}
+
+void TestSyncSettings::unreachableServiceIsToldUntilASyncSucceeds()
+{
+    Screen screen(m_fake->address());
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    await(screen.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    screen.build();
+    const QString figures = QStringLiteral("Space: 0 B of 100 MB · Uploads today: 0/100 · Devices: 1/5");
+    QTRY_COMPARE(screen.activation->figuresLabel()->text(), figures);
+    QVERIFY(!screen.activation->figuresAgeLabel()->isVisible());
+    OnlineDestinationTile *tile = screen.rows->onlineTile();
+    QVERIFY(!tile->failureLabel()->isVisible());
+
+    // An automatic run and the account request after it find nobody at the address.
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/archive")), test::cutShortReply());
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/account")), test::cutShortReply());
+    QCOMPARE(await(ui::runSync(screen.screen, *screen.providers, routes::SyncMode::automatic)).status,
+             sync::SyncRunStatus::retry);
+    const QString unreachable = QStringLiteral("The Kelvara Online server can't be reached: check your connection.");
+    QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), unreachable);
+    // The figures of the last look stay, marked with its time.
+    QCOMPARE(screen.activation->figuresLabel()->text(), figures);
+    QVERIFY(screen.activation->figuresAgeLabel()->isVisible());
+    const QDateTime lookedAt = OnlineAccountProvider::of(*screen.providers).accountAt();
+    QVERIFY(lookedAt.isValid());
+    QCOMPARE(screen.activation->figuresAgeLabel()->text(),
+             QStringLiteral("Last checked: ") + formatDateTime(QStringLiteral("en"), lookedAt));
+    // The run's own failure stays below the destination, whose changes still wait.
+    QVERIFY(tile->failureLabel()->isVisible());
+    QCOMPARE(tile->failureLabel()->text(), unreachable);
+    QCOMPARE(tile->subtitleLabel()->text(), QStringLiteral("Never synced · Changes to sync"));
+
+    // The user's sync reaches the service again.
+    QTest::mouseClick(tile->syncButton(), Qt::LeftButton);
+    QTRY_COMPARE(MessageArea::of(&screen.window->window).text(), QStringLiteral("Archive saved to Kelvara Online."));
+    QVERIFY(!tile->failureLabel()->isVisible());
+    QVERIFY(tile->subtitleLabel()->text().endsWith(QStringLiteral(" · Everything synced")));
+    QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), QString());
+    QVERIFY(!screen.activation->figuresAgeLabel()->isVisible());
+    QCOMPARE(screen.activation->figuresLabel()->text(),
+             QStringLiteral("Space: ") + formatBytes(QStringLiteral("en"), m_fake->archive.body.size())
+                 + QStringLiteral(" of 100 MB · Uploads today: 1/100 · Devices: 1/5"));
 }
 
 void TestSyncSettings::unlinkAsksFirst()
