@@ -42,7 +42,8 @@ void AppLifecycle::addExitWork(const QObject *owner, ExitWork work)
 
 void AppLifecycle::setHidden(bool hidden)
 {
-    if (hidden == m_hidden)
+    // The window going at the end of an exit is no hide: nothing is to start then.
+    if (hidden == m_hidden || m_exitDone)
         return;
     m_hidden = hidden;
     if (hidden)
@@ -106,13 +107,12 @@ void AppLifecycle::requestExit()
     m_exiting = true;
     Q_EMIT exitRequested();
     m_works.removeIf([](const Work &w) { return w.owner.isNull(); });
-    m_pending = int(m_works.size());
-    if (m_pending == 0) {
-        finishExit();
-        return;
-    }
-    m_cap.start(m_exitCap);
+    m_pending = 0;
     for (const Work &work : std::as_const(m_works)) {
+        const QFuture<void> future = work.work();
+        if (future.isFinished())
+            continue; // nothing was due: no reason to keep the window
+        ++m_pending;
         auto *watcher = new QFutureWatcher<void>(this);
         // Finished, failed or cancelled alike: the exit goes on.
         connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
@@ -120,8 +120,14 @@ void AppLifecycle::requestExit()
             if (--m_pending == 0)
                 finishExit();
         });
-        watcher->setFuture(work.work());
+        watcher->setFuture(future);
     }
+    if (m_pending == 0) {
+        finishExit();
+        return;
+    }
+    m_cap.start(m_exitCap);
+    Q_EMIT exitWaiting();
 }
 
 void AppLifecycle::finishExit()

@@ -21,8 +21,8 @@ class QWidget;
 //
 // Minimising the window or hiding the application counts as hidden, and coming back from it as
 // resumed; a window that merely loses the focus stays as it is. Closing the window asks to exit:
-// the exit work runs first, all of it at once, and the window closes when it is done or after
-// exitCap at the latest; the exit is never refused.
+// the exit work runs first, all of it at once, and the window closes when it is done (at once
+// when it ends as it starts) or after exitCap at the latest; the exit is never refused.
 namespace kelvara::ui {
 
 class AppLifecycle : public QObject
@@ -55,6 +55,8 @@ Q_SIGNALS:
     void hidden();
     // The exit work has started.
     void exitRequested();
+    // Some of it goes on: the window stays until it is done (or its time is up).
+    void exitWaiting();
     // The exit work is done (or its time is up); the window closes now.
     void exitReady();
 

@@ -3,17 +3,24 @@
 #include <cstdio>
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/progress_ring.h"
 #include "ui/theme/system_appearance.h"
+#include "ui/theme/theme_widgets.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/undo/undo_shortcuts.h"
 
@@ -51,6 +58,26 @@ private:
     }
 
     HomePage *m_home;
+};
+
+// Said while the window waits at exit for the last sync (the one work an exit waits for); no
+// input reaches the window meanwhile, and it closes with the window.
+class ExitWaitDialog : public Dialog
+{
+public:
+    ExitWaitDialog()
+    {
+        setObjectName(QStringLiteral("exitWaitDialog"));
+        setDismissible(false);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(24, 24, 24, 24);
+        row->setSpacing(16);
+        row->addWidget(new ProgressRing(24, 3));
+        auto *text = createLabel(TextRole::bodyLarge, ColorRole::onSurface);
+        text->setObjectName(QStringLiteral("exitWaitText"));
+        row->addWidget(text, 1);
+        onLanguageChanged(this, [text](const l10n::AppLocalizations &l) { text->setText(l.syncFinishing()); });
+    }
 };
 
 } // namespace
@@ -111,6 +138,7 @@ void KelvaraApp::attachToWindow()
     MessageArea::of(this).relay(&m_providers.services().preferencesStore(), &PreferencesStore::writeFailed);
     delete m_lifecycle;
     m_lifecycle = new AppLifecycle(window, this);
+    connect(m_lifecycle, &AppLifecycle::exitWaiting, this, [this] { showDialog(this, new ExitWaitDialog); });
 }
 
 } // namespace kelvara::ui

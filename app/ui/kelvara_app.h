@@ -27,7 +27,8 @@ class UndoShortcuts;
 //
 // Once it is in its window (the program's main window, or itself as a window in a test), the
 // window takes the title "Kelvara", the language, the message area (which also reports failed
-// writes of the preferences) and the lifecycle that follows it.
+// writes of the preferences) and the lifecycle that follows it. While the exit waits for the
+// last sync, a dialog over the window says so ("Finishing the sync…").
 //
 // With the environment variable KELVARA_STARTUP_MARKER set, it prints the line
 // "kelvara: home page shown" once the home page's first frame with its content is painted.

@@ -63,6 +63,7 @@ void TestAppLifecycle::exitWaitsForItsWork_data()
     QTest::newRow("work done before the cap") << 150 << 5000 << false << 150;
     QTest::newRow("work that never ends: the cap") << -1 << 300 << false << 300;
     QTest::newRow("owner gone: no wait") << -1 << 5000 << true << 0;
+    QTest::newRow("work done as it starts: no wait") << 0 << 5000 << false << 0;
 }
 
 void TestAppLifecycle::exitWaitsForItsWork()
@@ -83,6 +84,8 @@ void TestAppLifecycle::exitWaitsForItsWork()
             never.start();
             return never.future();
         }
+        if (workMs == 0)
+            return QtFuture::makeReadyFuture();
         auto *promise = new QPromise<void>;
         promise->start();
         QTimer::singleShot(workMs, [promise] {
@@ -96,11 +99,15 @@ void TestAppLifecycle::exitWaitsForItsWork()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy ready(&lifecycle, &AppLifecycle::exitReady);
+    QSignalSpy waiting(&lifecycle, &AppLifecycle::exitWaiting);
+    QSignalSpy hidden(&lifecycle, &AppLifecycle::hidden);
 
     QElapsedTimer clock;
     clock.start();
     // Closing the window asks to exit; the window stays until the work is done (at once with none).
-    QCOMPARE(window.close(), ownerGone);
+    const bool atOnce = closesAfterMs == 0;
+    QCOMPARE(window.close(), atOnce);
+    QCOMPARE(waiting.size(), atOnce ? 0 : 1);
     QVERIFY(lifecycle.isExiting());
     QCOMPARE(runs, ownerGone ? 0 : 1);
     // A second request while one runs starts nothing more.
@@ -109,6 +116,7 @@ void TestAppLifecycle::exitWaitsForItsWork()
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
     const qint64 took = clock.elapsed();
     QCOMPARE(ready.size(), 1);
+    QCOMPARE(hidden.size(), 0); // the window going at the end is no hide
     QVERIFY2(took >= closesAfterMs - 20 && took < closesAfterMs + 2000, qPrintable(QString::number(took)));
 }
 

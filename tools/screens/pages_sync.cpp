@@ -1,7 +1,7 @@
 // The synchronisation's screens against a local fake of the online service: the settings' sync
 // section (not linked, linked, folder set or not, the service unreachable), the link dialog with
 // an error, pairing valid and expired, the devices page, the conflict question, the overview's
-// sync card (not set up, failed, pending, clean).
+// sync card (not set up, failed, pending, clean) and the wait for the last sync at exit.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,7 +16,9 @@
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_status.h"
+#include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
+#include "ui/kelvara_app.h"
 #include "ui/overview/overview_page.h"
 #include "ui/overview/sync_card.h"
 #include "ui/online/link_dialog.h"
@@ -223,6 +225,13 @@ const ScreenPageGroup pages({
          setState(c, SyncDestination::online, true);
          runUnreachable(c);
          showSyncCard(c);
+     }},
+    {QStringLiteral("sync-exit-waiting"),
+     [](ScreenContext &c) {
+         // What a window shows while its exit waits for the last sync; it does not close here.
+         link(c);
+         setState(c, SyncDestination::online, true);
+         Q_EMIT c.app.lifecycle()->exitWaiting();
      }},
     {QStringLiteral("sync-card-pending"),
      [](ScreenContext &c) {

@@ -18,6 +18,8 @@
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
 #include "ui/kelvara_app.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/progress_ring.h"
 #include "../sync_fixture.h"
 
 using namespace kelvara;
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void folderDestinationRunsNothingByItself();
     void changesRunAMinuteLaterAndTheSchedulerGoesWithThePage();
     void exitDuringASlowDownloadLeavesAWholeArchive();
+    void exitWaitsForTheLastRunAndSaysSo();
 
 private:
     std::unique_ptr<Computer> linkedComputer(const QString &name);
@@ -172,6 +175,46 @@ void TestHomeAutoSync::exitDuringASlowDownloadLeavesAWholeArchive()
     QTRY_VERIFY_WITH_TIMEOUT(!ui::SyncBusy::instance().value(), 20000);
     const qint64 pieces = laptop->pieces();
     QVERIFY2(pieces == 0 || pieces == 5, qPrintable(QString::number(pieces)));
+}
+
+void TestHomeAutoSync::exitWaitsForTheLastRunAndSaysSo()
+{
+    auto pc = linkedComputer(QStringLiteral("Desk"));
+    pc->start();
+    sync::SyncStateStore &store = pc->services->syncStateStore();
+    QTRY_VERIFY(store.value().lastSyncAt.has_value() && !ui::SyncBusy::instance().value());
+    await(pc->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 1, QStringLiteral("N"), {}));
+    QVERIFY(store.value().dirty);
+
+    // The last run takes a while, then finds the service gone.
+    m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/archive")), test::cutShortReply(500ms));
+    QSignalSpy ready(pc->app->lifecycle(), &ui::AppLifecycle::exitReady);
+    QVERIFY(!pc->app->close()); // the window stays while it waits
+    ui::Dialog *waiting = ui::DialogHost::of(pc->app.get()).top();
+    QVERIFY(waiting);
+    QCOMPARE(waiting->objectName(), QStringLiteral("exitWaitDialog"));
+    QTRY_VERIFY(waiting->isVisible());
+    auto *text = waiting->findChild<QLabel *>(QStringLiteral("exitWaitText"));
+    QVERIFY(text && text->isVisible());
+    QCOMPARE(text->text(), QStringLiteral("Finishing the sync…"));
+    QVERIFY(waiting->findChild<ui::ProgressRing *>());
+    QVERIFY(ui::SyncBusy::instance().value());
+    QCOMPARE(ready.size(), 0);
+
+    // The run's end, not the 20 s cap, lets the window go.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 15000);
+    QVERIFY(!pc->app->isVisible());
+    QVERIFY(store.value().dirty);
+    // The window going is no hide: no other run starts behind it.
+    QVERIFY(!ui::SyncBusy::instance().value());
+
+    // Nothing due: the window closes at once, without a word.
+    auto clean = linkedComputer(QStringLiteral("Laptop"));
+    clean->start();
+    QTRY_VERIFY(clean->services->syncStateStore().value().lastSyncAt.has_value()
+                && !ui::SyncBusy::instance().value());
+    QVERIFY(clean->app->close());
+    QCOMPARE(ui::DialogHost::of(clean->app.get()).top(), nullptr);
 }
 
 QTEST_MAIN(TestHomeAutoSync)
