@@ -1,5 +1,5 @@
 // The synchronisation's screens against a local fake of the online service: the settings' sync
-// section (not linked, linked, folder set or not, the service unreachable), the link dialog with
+// section (not linked, linked, folder set or not and without a link, the service unreachable), the link dialog with
 // an error, pairing valid and expired, the devices page, the conflict question, the overview's
 // sync card (not set up, failed, pending, clean) and the wait for the last sync at exit.
 #include <QLineEdit>
@@ -111,6 +111,17 @@ void openSettings(ScreenContext &c)
     static_cast<ui::HomePage *>(c.home())->setDestination(ui::HomeDestination::settings);
 }
 
+// The settings scrolled to their view of type T.
+template<class T>
+void showInSettings(ScreenContext &c)
+{
+    auto *page = qobject_cast<ui::SettingsPage *>(static_cast<ui::HomePage *>(c.home())->currentPage());
+    if (auto *view = page ? page->findChild<T *>() : nullptr) {
+        QCoreApplication::processEvents();
+        page->scrollArea()->ensureWidgetVisible(view, 0, 40);
+    }
+}
+
 // An automatic run (and the account request after it) that finds nobody at the service's address.
 void runUnreachable(ScreenContext &c)
 {
@@ -204,11 +215,15 @@ const ScreenPageGroup pages({
          runUnreachable(c);
          waitUntil([&account] { return account.hasFailed(); }, 5000);
          // Down to the online destination's row, with the failure below it.
-         auto *page = qobject_cast<ui::SettingsPage *>(static_cast<ui::HomePage *>(c.home())->currentPage());
-         if (auto *tile = page ? page->findChild<ui::settings::OnlineDestinationTile *>() : nullptr) {
-             QCoreApplication::processEvents();
-             page->scrollArea()->ensureWidgetVisible(tile, 0, 40);
-         }
+         showInSettings<ui::settings::OnlineDestinationTile>(c);
+     }},
+    // Folder sync works: the online service's block says only that it is not activated.
+    {QStringLiteral("sync-settings-folder-not-linked"),
+     [](ScreenContext &c) {
+         unlink(c);
+         setState(c, SyncDestination::folder, false, QStringLiteral("/home/anna/Dropbox"));
+         openSettings(c);
+         showInSettings<ui::settings::SyncActivationSettings>(c);
      }},
     {QStringLiteral("sync-card-not-set-up"),
      [](ScreenContext &c) {
