@@ -48,6 +48,7 @@ void ColorChooserModel::setOnlyPart(bool onlyPart)
 void ColorChooserModel::setFilter(const QString &filter)
 {
     m_filter = filter;
+    m_selectedSinceTyping = false;
     derive();
 }
 
@@ -58,6 +59,7 @@ void ColorChooserModel::selectChip(int index)
     const catalog::CatalogColor &color = m_view.chips.at(index);
     m_selectedId = color.id;
     m_family = colorFamilyOf(color);
+    m_selectedSinceTyping = true;
     derive();
 }
 
@@ -67,6 +69,7 @@ void ColorChooserModel::selectRingColor(int index)
         return;
     m_selectedId = m_view.ringColors.at(index).id;
     m_family = m_view.ringFamily;
+    m_selectedSinceTyping = true;
     derive();
 }
 
@@ -75,6 +78,7 @@ void ColorChooserModel::selectFamily(int index)
     if (index < 0 || index >= m_view.families.size())
         return;
     m_family = m_view.families.at(index).family;
+    m_selectedSinceTyping = true;
     derive();
 }
 
@@ -85,7 +89,10 @@ std::optional<int> ColorChooserModel::currentId() const
 
 std::optional<int> ColorChooserModel::enterChoice() const
 {
-    return m_view.visible.isEmpty() ? std::nullopt : std::optional(m_view.visible.constFirst().id);
+    // What the dial shows is what the user last looked at, unless typing came after it.
+    if (m_selectedSinceTyping || !m_view.filtering)
+        return currentId();
+    return m_view.matches.isEmpty() ? std::nullopt : std::optional(m_view.matches.constFirst().id);
 }
 
 void ColorChooserModel::derive()
@@ -94,13 +101,25 @@ void ColorChooserModel::derive()
     const QString needle = m_filter.trimmed().toLower();
     view.filtering = !needle.isEmpty();
 
-    // In hue order the families come one after the other, each once.
+    // In hue order the families come one after the other, each once. The matches are sorted by
+    // how they match, each class kept in hue order.
+    QList<catalog::CatalogColor> beginning;
+    QList<catalog::CatalogColor> inside;
     for (qsizetype i = 0; i < m_sorted.size(); ++i) {
         const catalog::CatalogColor &color = m_sorted.at(i);
         if (m_onlyPart && !m_partColors.contains(color.id))
             continue;
-        if (view.filtering && !m_lowerNames.at(i).contains(needle))
-            continue;
+        if (view.filtering) {
+            const QString &name = m_lowerNames.at(i);
+            if (name == needle)
+                view.matches.append(color);
+            else if (name.startsWith(needle))
+                beginning.append(color);
+            else if (name.contains(needle))
+                inside.append(color);
+            else
+                continue;
+        }
         view.visible.append(color);
         const ColorFamily family = m_families.at(i);
         if (view.families.isEmpty() || view.families.constLast().family != family)
@@ -109,6 +128,9 @@ void ColorChooserModel::derive()
         if (!view.selected && m_selectedId == color.id)
             view.selected = color;
     }
+
+    view.matches += beginning;
+    view.matches += inside;
 
     view.familyRing = view.visible.size() >= familyRingFrom && view.families.size() > 1;
     if (view.familyRing) {
@@ -139,7 +161,7 @@ void ColorChooserModel::derive()
         view.current = view.ringColors.constFirst();
 
     if (view.filtering) {
-        view.chips = view.visible.mid(0, filterChipCount);
+        view.chips = view.matches.mid(0, filterChipCount);
     } else {
         for (int id : std::as_const(m_recentIds)) {
             if (view.chips.size() >= recentChipCount)

@@ -29,6 +29,9 @@ struct ChooserView
 {
     // The colours that pass the part switch and the filter, in hue order.
     QList<catalog::CatalogColor> visible;
+    // While filtering, the visible colours as the filter finds them: the one whose name is the
+    // filter, then those whose names begin with it, then the rest, each in hue order.
+    QList<catalog::CatalogColor> matches;
     // The families of the visible colours, in family order.
     QList<FamilyColors> families;
     // The dial's inner ring of families: from 37 visible colours of two or more families.
@@ -47,7 +50,7 @@ struct ChooserView
     // the ring (0 without it).
     std::optional<catalog::CatalogColor> current;
     int currentIndex = 0;
-    // While filtering: the first matches; else the recent colours that are visible.
+    // While filtering: the first matches in their order; else the recent colours that are visible.
     QList<catalog::CatalogColor> chips;
     // The filter holds more than blanks.
     bool filtering = false;
@@ -75,10 +78,12 @@ public:
     void setOnlyPart(bool onlyPart);
 
     const QString &filter() const { return m_filter; }
+    // A keystroke in the filter: Enter takes the first match again until the next selection.
     void setFilter(const QString &filter);
 
     // What the user last selected: a colour id and a family of the family ring. A selected colour
-    // that is filtered away stays selected and comes back when it is visible again.
+    // that is filtered away stays selected and comes back when it is visible again. Each
+    // selection makes Enter take the current colour.
     std::optional<int> selectedId() const { return m_selectedId; }
     std::optional<ColorFamily> family() const { return m_family; }
 
@@ -94,7 +99,8 @@ public:
     const ChooserView &view() const { return m_view; }
     // Choose, a centre tap or a tap on the current dot: the current colour.
     std::optional<int> currentId() const;
-    // Enter in the filter: the first visible colour, which need not be the current one.
+    // Enter in the filter: the current colour once the user turned the dial or tapped a colour
+    // since the last keystroke in the filter, or while the filter is empty; else the first match.
     std::optional<int> enterChoice() const;
 
 private:
@@ -111,6 +117,7 @@ private:
     QString m_filter;
     std::optional<int> m_selectedId;
     std::optional<ColorFamily> m_family;
+    bool m_selectedSinceTyping = false;
 
     ChooserView m_view;
 };

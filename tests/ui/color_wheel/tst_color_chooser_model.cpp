@@ -45,6 +45,8 @@ private Q_SLOTS:
     void chipsAndRingSelectTheirFamily();
     void filter_data();
     void filter();
+    void filterOrder_data();
+    void filterOrder();
     void nothingVisible();
     void selectionComesBackWhenVisibleAgain();
     void partSwitch();
@@ -159,13 +161,39 @@ void TestColorChooserModel::filter()
     QFETCH(QList<int>, visible);
     ColorChooserModel model(namedColors(), {}, {1, 15}, 1);
     model.setFilter(filter);
+    // The dial keeps the hue order.
     QCOMPARE(idsOf(model.view().visible), visible);
-    if (model.view().filtering) {
-        // While filtering, the chips are the matches.
-        QCOMPARE(idsOf(model.view().chips), visible);
-    } else {
+    if (!model.view().filtering)
         QCOMPARE(idsOf(model.view().chips), (QList<int>{1, 15}));
-    }
+}
+
+void TestColorChooserModel::filterOrder_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("matches");
+
+    // In hue order: Dark Pink 5, Dark Red 320, Sand Red 335, Red 4, Reddish Brown 70, Blue 1, Trans-Red 36.
+    QTest::newRow("the name itself first") << "red" << QList<int>{4, 70, 320, 335, 36};
+    QTest::newRow("case and blanks do not count") << " RED  " << QList<int>{4, 70, 320, 335, 36};
+    QTest::newRow("beginnings before the rest") << "d" << QList<int>{5, 320, 335, 4, 70, 36};
+    QTest::newRow("only inside names: hue order") << "ed" << QList<int>{320, 335, 4, 70, 36};
+}
+
+void TestColorChooserModel::filterOrder()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, matches);
+    using test::catalogColor;
+    const QList<CatalogColor> colors{catalogColor(4, "Red", "C91A09"),      catalogColor(320, "Dark Red", "720E0F"),
+                                     catalogColor(335, "Sand Red", "D67572"), catalogColor(70, "Reddish Brown", "582A12"),
+                                     catalogColor(5, "Dark Pink", "C870A0"),  catalogColor(36, "Trans-Red", "C91A09", true),
+                                     catalogColor(1, "Blue", "0055BF")};
+    ColorChooserModel model(colors, {}, {}, std::nullopt);
+    model.setFilter(filter);
+    QCOMPARE(idsOf(model.view().matches), matches);
+    // The chips show the matches in that order, and Enter takes the first.
+    QCOMPARE(idsOf(model.view().chips), matches);
+    QCOMPARE(model.enterChoice(), matches.constFirst());
 }
 
 void TestColorChooserModel::nothingVisible()

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void wheelDownTurnsForward();
     void enterInTheFilter_data();
     void enterInTheFilter();
+    void enterAfterTurnTapOrKeystroke_data();
+    void enterAfterTurnTapOrKeystroke();
     void chipsAndPartSwitch();
 };
 
@@ -366,6 +368,70 @@ void TestColorWheel::enterInTheFilter()
     }
     QVERIFY(test::waitFor(chooser.answer));
     QCOMPARE(chooser.answer.result(), answer);
+}
+
+void TestColorWheel::enterAfterTurnTapOrKeystroke_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("answer");
+
+    // "pink" shows, in hue order, Dark Pink 5, Bright Pink 29 and Medium Dark Pink 26; "d" shows
+    // Dark Pink 5 and Dark Red 320 (beginning with it), then Medium Dark Pink 26, Sand Red 335 and
+    // Red 4. Without a filter the dial holds all seven, Blue 1 last.
+    QTest::newRow("typing only: the first match") << QStringList{"type pink"} << 5;
+    QTest::newRow("typing, then a turn: the dial's colour") << QStringList{"type pink", "turn 2"} << 26;
+    QTest::newRow("typing, then a tap on a dot") << QStringList{"type pink", "tap dot 1"} << 29;
+    QTest::newRow("typing, then a tap on a chip") << QStringList{"type d", "tap chip Red"} << 4;
+    QTest::newRow("a turn, then a keystroke: the first match again")
+        << QStringList{"type pin", "turn 2", "type k"} << 5;
+    QTest::newRow("a tap, then a keystroke") << QStringList{"type d", "tap chip Red", "type a"} << 5;
+    QTest::newRow("no filter: the dial's colour") << QStringList{} << 1;
+    QTest::newRow("no filter, a turn") << QStringList{"turn 1"} << 5;
+}
+
+// Enter takes the colour the dial shows once the user turned it or tapped a colour after the last
+// keystroke in the filter; else the first match.
+void TestColorWheel::enterAfterTurnTapOrKeystroke()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, answer);
+
+    const QList<CatalogColor> colors{catalogColor(4, "Red", "C91A09"),           catalogColor(320, "Dark Red", "720E0F"),
+                                     catalogColor(335, "Sand Red", "D67572"),      catalogColor(5, "Dark Pink", "C870A0"),
+                                     catalogColor(26, "Medium Dark Pink", "F785B1"), catalogColor(29, "Bright Pink", "E4ADC8"),
+                                     catalogColor(1, "Blue", "0055BF")};
+    Chooser chooser(QSize(800, 700));
+    QVERIFY(chooser.open(colors, {}, {}, 1));
+    ColorWheelSheet *sheet = chooser.sheet;
+    for (const QString &step : std::as_const(steps)) {
+        const QString what = step.section(' ', 0, 0);
+        const QString arg = step.section(' ', 1);
+        if (what == "type") {
+            QTest::keyClicks(sheet->filterEdit(), arg);
+        } else if (what == "turn") {
+            const QPoint centre = chooser.dial()->geometry().center().toPoint();
+            for (int notch = 0; notch < arg.toInt(); ++notch) {
+                QWheelEvent event(centre, chooser.dial()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(chooser.dial(), &event);
+            }
+            QTRY_VERIFY(!chooser.dial()->outerRing()->isAnimating());
+        } else if (what == "tap" && arg.startsWith("dot ")) {
+            QTest::mouseClick(chooser.dial(), Qt::LeftButton, {}, chooser.dot(arg.mid(4).toInt()));
+            QTRY_VERIFY(!chooser.dial()->outerRing()->isAnimating());
+        } else if (what == "tap" && arg.startsWith("chip ")) {
+            QPushButton *chip = nullptr;
+            for (QPushButton *button : sheet->chips())
+                if (button->text() == arg.mid(5))
+                    chip = button;
+            QVERIFY2(chip, qPrintable(arg));
+            QTest::mouseClick(chip, Qt::LeftButton);
+            QTRY_VERIFY(!chooser.dial()->outerRing()->isAnimating());
+        }
+    }
+    QTest::keyClick(sheet->filterEdit(), Qt::Key_Return);
+    QVERIFY(test::waitFor(chooser.answer));
+    QCOMPARE(chooser.answer.result().value_or(-1), answer);
 }
 
 void TestColorWheel::chipsAndPartSwitch()
