@@ -201,7 +201,11 @@ QWidget *PartFinder::buildSearch()
     connect(m_edit, &QLineEdit::returnPressed, this, &PartFinder::onSubmitted);
     connect(m_camera, &QToolButton::clicked, this, &PartFinder::recognizeRequested);
     connect(m_burst, &QToolButton::clicked, this, &PartFinder::batchRequested);
-    connect(m_list, &ResultList::chosen, this, &PartFinder::partChosen);
+    connect(m_list, &ResultList::chosen, this, [this](const catalog::PartSearchResult &result) {
+        // A click after Enter wins: the answer Enter waits for no longer chooses.
+        m_chooseFirstOf.reset();
+        Q_EMIT partChosen(result);
+    });
     return block;
 }
 

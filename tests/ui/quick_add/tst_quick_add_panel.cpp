@@ -253,6 +253,7 @@ private Q_SLOTS:
     void typingSearchesOncePerPause();
     void aSlowOlderAnswerIsDropped();
     void enterTakesTheFirstHitOfTheTextTyped();
+    void aClickAfterEnterWins();
     void chipsSearchAtOnce();
     void changeGoesBackToTheSearch();
     void failedSearchIsShown();
@@ -428,6 +429,32 @@ void TestQuickAddPanel::enterTakesTheFirstHitOfTheTextTyped()
     QVERIFY(f.panel->finder()->chosenCard()->isVisible());
     test::settle(200);
     QCOMPARE(held.calls.size(), 2);
+}
+
+void TestQuickAddPanel::aClickAfterEnterWins()
+{
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    HeldSearch held;
+    f.panel->setPartSearch(held.function());
+    QTest::keyClicks(f.search(), QStringLiteral("2"));
+    QTRY_COMPARE(held.calls.size(), 1);
+    held.answer(0, {plate2x4, brick2x2});
+    QTRY_COMPARE(f.panel->finder()->resultList()->count(), 2);
+
+    // Enter while the search of "2x" runs, then a click on a result of "2" still shown.
+    QTest::keyClicks(f.search(), QStringLiteral("x"));
+    QTest::keyClick(f.search(), Qt::Key_Return);
+    QCOMPARE(held.calls.size(), 2);
+    QTest::mouseClick(f.panel->finder()->resultList()->rowAt(1), Qt::LeftButton);
+    QTRY_COMPARE(f.panel->part(), std::optional(brick2x2));
+
+    // The answer that Enter waited for changes nothing.
+    held.answer(1, {brick2x4});
+    test::settle(200);
+    QCOMPARE(f.panel->part(), std::optional(brick2x2));
+    QVERIFY(f.panel->finder()->chosenCard()->isVisible());
 }
 
 void TestQuickAddPanel::chipsSearchAtOnce()
