@@ -200,8 +200,9 @@ public:
     // callback. Fails, storing nothing, on a value that is not finite or not above 0.
     QFuture<void> setFillFactor(std::optional<double> value);
     QFuture<QString> archiveId();
-    // The lot with that id as it is now; none when no lot has it.
+    // The lot, and the wanted item, with that id as it is now; none when there is none.
     QFuture<std::optional<Lot>> lotWithId(const QString &id);
+    QFuture<std::optional<WantedItem>> wantedItemWithId(const QString &id);
     // Among the places holding the part: one holding it in that colour first, then the one
     // with most of its pieces, then the latest changed. None when no placed lot has it.
     QFuture<std::optional<QString>> existingLocationFor(const QString &partNum, std::optional<int> colorId);
@@ -239,6 +240,9 @@ private:
     void pushWrite(std::function<void()> write);
     void writeFinished();
     void startNextWrite();
+    // The row of the table of `Row` with that id as it is now.
+    template<class Row>
+    QFuture<std::optional<Row>> rowWithId(const QString &id);
 
     // --- private helpers of the lot and wanted-list operations ---
     // Worker side, inside a tracked operation's transaction.

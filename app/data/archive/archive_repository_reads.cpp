@@ -339,14 +339,25 @@ QFuture<QString> ArchiveRepository::archiveId()
     });
 }
 
+template<class Row>
+QFuture<std::optional<Row>> ArchiveRepository::rowWithId(const QString &id)
+{
+    return m_db->run([id](db::Connection &c) -> std::optional<Row> {
+        const QList<Row> rows = selectRows<Row>(c, QStringLiteral("WHERE id = ?1"), id);
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first();
+    });
+}
+
 QFuture<std::optional<Lot>> ArchiveRepository::lotWithId(const QString &id)
 {
-    return m_db->run([id](db::Connection &c) -> std::optional<Lot> {
-        const QList<Lot> lots = selectRows<Lot>(c, QStringLiteral("WHERE id = ?1"), id);
-        if (lots.isEmpty())
-            return std::nullopt;
-        return lots.first();
-    });
+    return rowWithId<Lot>(id);
+}
+
+QFuture<std::optional<WantedItem>> ArchiveRepository::wantedItemWithId(const QString &id)
+{
+    return rowWithId<WantedItem>(id);
 }
 
 QFuture<std::optional<QString>> ArchiveRepository::existingLocationFor(const QString &partNum,

@@ -28,11 +28,10 @@ QList<archive::StockChange> moveChanges(const QList<archive::Lot> &moved, const 
 std::optional<LotFieldChanges> editorChanges(const archive::Lot &opened, const LotEditorInput &input)
 {
     LotFieldChanges changes;
-    if (input.quantityText != QString::number(opened.quantity)) {
-        const std::optional<int> quantity = typedQuantity(input.quantityText, 0);
-        if (!quantity)
+    if (const QuantityEdit quantity = quantityEdit(opened.quantity, input.quantityText, 0); !quantity.untouched) {
+        if (!quantity.typed)
             return std::nullopt;
-        changes.quantity = *quantity;
+        changes.quantity = *quantity.typed;
     }
     if (input.condition != opened.condition)
         changes.condition = input.condition;

@@ -27,6 +27,13 @@ std::optional<int> typedQuantity(const QString &text, int least)
     return int(value);
 }
 
+QuantityEdit quantityEdit(qint64 opened, const QString &text, int least)
+{
+    if (text == QString::number(opened))
+        return {};
+    return {false, typedQuantity(text, least)};
+}
+
 namespace {
 
 QToolButton *stepButton(const QString &iconName, const QString &tip)

@@ -21,6 +21,17 @@ int steppedQuantity(const QString &text, int delta);
 // add or save buttons off and the field in error.
 std::optional<int> typedQuantity(const QString &text, int least = 1);
 
+// The quantity text of an editor that opened on `opened`, as it reads now.
+struct QuantityEdit
+{
+    // The text still shows `opened`: nothing to write and nothing to refuse, whatever it holds
+    // (a row may hold more than can be typed, after merging).
+    bool untouched = true;
+    // The typed quantity (typedQuantity with `least`); none when it is refused.
+    std::optional<int> typed;
+};
+QuantityEdit quantityEdit(qint64 opened, const QString &text, int least = 1);
+
 // The quantity field: a one-line field labelled "Quantity", its text centred, digits only, with a
 // minus button before it ("−1") and a plus button after it ("+1"). Typing is not clamped; the
 // buttons write the stepped value, put the cursor at its end and do not submit the field.

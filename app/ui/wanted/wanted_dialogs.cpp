@@ -1,11 +1,14 @@
 #include "ui/wanted/wanted_dialogs.h"
 
+#include <memory>
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "data/archive/archive_repository.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/occupancy/capacity_check.h"
@@ -13,6 +16,7 @@
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/message_area.h"
 #include "ui/shared/part_header.h"
 #include "ui/shared/quantity_condition_line.h"
 #include "ui/shared/quantity_field.h"
@@ -66,11 +70,13 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         setTitle(l.wantedEditTitle());
+        m_quantityRange = l.wantedQuantityRange(formatNumber(this, qint64(maxQuantity)));
         m_condition->setSegments({l.conditionNew(), l.conditionUsed(), l.conditionAny()});
         m_notesField->setLabel(l.notes());
         m_delete->setText(l.deleteAction());
         m_cancel->setText(l.cancel());
         m_save->setText(l.save());
+        refresh();
     });
     const qsizetype segment = editorConditions.indexOf(row.item.condition);
     m_condition->setSelected(segment < 0 ? int(editorConditions.size()) - 1 : int(segment));
@@ -79,22 +85,40 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
     refresh();
 }
 
+WantedEditorInput WantedEditorDialog::input() const
+{
+    return {m_quantity->lineEdit()->text(), editorConditions.value(m_condition->selected(), archive::condition::any),
+            m_notes->toPlainText()};
+}
+
 void WantedEditorDialog::refresh()
 {
-    const bool valid = typedQuantity(m_quantity->lineEdit()->text()).has_value();
+    const bool valid = wantedEditorChanges(m_row.item, input()).has_value();
     m_quantity->setError(!valid);
+    m_quantity->setHelperText(valid ? QString() : m_quantityRange);
     m_save->setEnabled(valid && !isWriting());
     m_delete->setEnabled(!isWriting());
 }
 
 void WantedEditorDialog::save()
 {
-    const std::optional<int> quantity = typedQuantity(m_quantity->lineEdit()->text());
-    if (isWriting() || !quantity)
+    const std::optional<WantedFieldChanges> changes = wantedEditorChanges(m_row.item, input());
+    if (isWriting() || !changes)
         return;
-    const QString condition = editorConditions.value(m_condition->selected(), archive::condition::any);
-    closeAfter(m_providers.archiveRepoProvider().current()->updateWanted(m_row.item.id, *quantity, condition,
-                                                                          m_notes->toPlainText().trimmed()));
+    // The row as it is now (a sync may have changed it meanwhile), with the user's changes over
+    // it; a row deleted meanwhile makes the write fail and say so.
+    const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
+    auto current = std::make_shared<archive::WantedItem>(m_row.item);
+    const QFuture<bool> read = reportFailure(this, repository->wantedItemWithId(m_row.item.id))
+                                   .then(this, [current](const std::optional<archive::WantedItem> &now) {
+                                       if (now)
+                                           *current = *now;
+                                       return true;
+                                   });
+    closeAfterCheck(read, [repository, current, changes = *changes] {
+        const archive::WantedItem edited = editedWantedItem(*current, changes);
+        return repository->updateWanted(edited.id, edited.quantity, edited.condition, edited.notes);
+    });
 }
 
 void WantedEditorDialog::deleteRow()

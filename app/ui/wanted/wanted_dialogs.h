@@ -7,6 +7,7 @@
 #include "data/archive/location_tree.h"
 #include "read_models.h"
 #include "ui/shared/writing_dialog.h"
+#include "ui/wanted/wanted_rules.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -24,11 +25,13 @@ class SegmentedSwitch;
 
 namespace kelvara::ui::wanted {
 
-// Edits one wanted row: quantity, condition (New, Used or Any) and notes. Save writes them (notes
-// trimmed; a row that then equals another of the same part, colour and condition merges into
-// it); Delete removes the row at once, without a question (undo brings it back). Save is off
-// while the quantity is not a whole number from 1 to 999,999, and the field then shows it; Enter
-// in the field does nothing. A failed write keeps the editor open and shows its error for 4 s.
+// Edits one wanted row: quantity, condition (New, Used or Any) and notes. Save reads the row
+// again and writes the fields the user changed over it, so that a change that arrived meanwhile
+// (a sync) stays in the others (notes trimmed; a row that then equals another of the same part,
+// colour and condition merges into it); Delete removes the row at once, without a question (undo
+// brings it back). A typed quantity that is not a whole number from 1 to 999,999 turns Save off
+// and the field says why; the quantity the row opened with is never refused. Enter in the field
+// does nothing. A failed write keeps the editor open and shows its error for 4 s.
 class WantedEditorDialog : public WritingDialog
 {
     Q_OBJECT
@@ -48,6 +51,7 @@ public:
 
 private:
     void refresh() override;
+    WantedEditorInput input() const;
 
     Providers &m_providers;
     WantedRow m_row;
@@ -58,6 +62,8 @@ private:
     QPushButton *m_delete;
     QPushButton *m_cancel;
     QPushButton *m_save;
+    // What a refused quantity says.
+    QString m_quantityRange;
 };
 
 // Books the rows as received: every row's whole quantity into one place (or none), rows wanted in

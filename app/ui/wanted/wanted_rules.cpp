@@ -7,6 +7,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/shared/formatting.h"
+#include "ui/shared/quantity_field.h"
 
 namespace kelvara::ui::wanted {
 
@@ -95,6 +96,34 @@ QList<WantedRow> selectedWantedRows(const QList<WantedRow> &rows, const Selectio
             selected.append(row);
     }
     return selected;
+}
+
+std::optional<WantedFieldChanges> wantedEditorChanges(const archive::WantedItem &opened,
+                                                      const WantedEditorInput &input)
+{
+    WantedFieldChanges changes;
+    if (const QuantityEdit quantity = quantityEdit(opened.quantity, input.quantityText); !quantity.untouched) {
+        if (!quantity.typed)
+            return std::nullopt;
+        changes.quantity = *quantity.typed;
+    }
+    if (input.condition != opened.condition)
+        changes.condition = input.condition;
+    if (input.notes != opened.notes)
+        changes.notes = input.notes.trimmed();
+    return changes;
+}
+
+archive::WantedItem editedWantedItem(const archive::WantedItem &current, const WantedFieldChanges &changes)
+{
+    archive::WantedItem item = current;
+    if (changes.quantity)
+        item.quantity = *changes.quantity;
+    if (changes.condition)
+        item.condition = *changes.condition;
+    if (changes.notes)
+        item.notes = *changes.notes;
+    return item;
 }
 
 qint64 wantedPieces(const QList<WantedRow> &rows)

@@ -54,6 +54,34 @@ Selection prunedWantedSelection(const Selection &selection, const QList<WantedRo
 // The selected rows that still exist, whatever the search shows, in list order.
 QList<WantedRow> selectedWantedRows(const QList<WantedRow> &rows, const Selection &selection);
 
+// The row editor's fields as the user left them.
+struct WantedEditorInput
+{
+    QString quantityText;
+    QString condition;
+    QString notes;
+};
+
+// Each field the user changed since the editor opened, with its new value; none for a field
+// that still shows the row's value at opening.
+struct WantedFieldChanges
+{
+    std::optional<qint64> quantity;
+    std::optional<QString> condition;
+    std::optional<QString> notes;
+
+    bool operator==(const WantedFieldChanges &) const = default;
+};
+
+// The changes in `input` against `opened`, the row as the editor opened it; none when the typed
+// quantity is refused (not a whole number within 1 … 999999). A quantity text left as it was is
+// never refused, whatever the row holds. Notes are written trimmed.
+std::optional<WantedFieldChanges> wantedEditorChanges(const archive::WantedItem &opened,
+                                                      const WantedEditorInput &input);
+// The row to write: `current` (the row as the archive holds it now, after a sync or an undo
+// meanwhile) with the user's changes over it.
+archive::WantedItem editedWantedItem(const archive::WantedItem &current, const WantedFieldChanges &changes);
+
 // The pieces of the rows to receive (saturating) and whether one of them is wanted in any
 // condition (the receive dialog then asks which condition they came in).
 qint64 wantedPieces(const QList<WantedRow> &rows);

@@ -151,6 +151,9 @@ private Q_SLOTS:
     void vanishedRowsLeaveTheSelection();
     void selectingKeepsTheScroll();
     void editorMergesTrimsAndRefuses();
+    void editorKeepsChangesMadeMeanwhile_data();
+    void editorKeepsChangesMadeMeanwhile();
+    void editorOfARowPastTheLargestTypedQuantity();
     void editorDeleteIsUndone();
     void receiveBooksTheRows();
     void receiveTitlesAndCondition_data();
@@ -395,6 +398,81 @@ void TestWantedPage::editorMergesTrimsAndRefuses()
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(f.dialogCount(), 0);
     QCOMPARE(p.wanted(), QStringList{"3001 4 U x5 [x]"});
+}
+
+void TestWantedPage::editorKeepsChangesMadeMeanwhile_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("saved");
+
+    // Meanwhile (a sync from the other computer) the row became 7 pieces noted "sync".
+    QTest::newRow("nothing touched") << QString() << QString() << "3001 4 N x7 [sync]";
+    QTest::newRow("notes typed") << QString() << "mine" << "3001 4 N x7 [mine]";
+    QTest::newRow("quantity typed") << "4" << QString() << "3001 4 N x4 [sync]";
+    QTest::newRow("quantity typed back to what it was") << "2" << QString() << "3001 4 N x7 [sync]";
+}
+
+void TestWantedPage::editorKeepsChangesMadeMeanwhile()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, notes);
+    QFETCH(QString, saved);
+
+    test::LotsFixture f;
+    Page p(f);
+    const QString row = p.want("3001", 4, 2, "N", "a");
+    p.open();
+    p.tap(row);
+    auto *editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    test::await(f.repo().updateWanted(row, 7, QStringLiteral("N"), QStringLiteral("sync")));
+    if (!quantity.isEmpty()) {
+        editor->quantityField()->lineEdit()->selectAll();
+        QTest::keyClicks(editor->quantityField()->lineEdit(), quantity);
+    }
+    if (!notes.isEmpty()) {
+        editor->notesEdit()->selectAll();
+        QTest::keyClicks(editor->notesEdit(), notes);
+    }
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.wanted(), QStringList{saved});
+}
+
+void TestWantedPage::editorOfARowPastTheLargestTypedQuantity()
+{
+    test::LotsFixture f;
+    Page p(f);
+    // Merging 999,999 and 5 pieces goes past what a quantity field takes.
+    const QString row = p.want("3001", 4, 999999, "N");
+    test::await(f.repo().addWanted({{"3001", 4, "N", QString(), 5}}));
+    p.open();
+    p.tap(row);
+    auto *editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    QuantityField *field = editor->quantityField();
+    QCOMPARE(field->lineEdit()->text(), QStringLiteral("1000004"));
+    // Untouched, the quantity is not refused.
+    QVERIFY(!field->hasError());
+    QVERIFY(editor->saveButton()->isEnabled());
+
+    // Typed, it is, and the field says why.
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("1000005"));
+    QVERIFY(field->hasError());
+    QVERIFY(!editor->saveButton()->isEnabled());
+    QCOMPARE(field->helperText(), QStringLiteral("A whole number from 1 to 999,999"));
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("1000004"));
+    QVERIFY(!field->hasError());
+    QVERIFY(field->helperText().isEmpty());
+
+    // A notes-only save.
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("two orders"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.wanted(), QStringList{"3001 4 N x1000004 [two orders]"});
 }
 
 void TestWantedPage::editorDeleteIsUndone()
