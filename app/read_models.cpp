@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <QRegularExpression>
 
 #include "data/catalog/part_search.h"
 
@@ -27,9 +26,15 @@ QString colorNameOf(int colorId, const std::optional<CatalogColor> &color)
     return color ? color->name : QLatin1Char('#') + QString::number(colorId);
 }
 
-QString joinedLower(const QStringList &texts)
+// A row's search text, in the form the search words take: lower case, sizes as "2x4". Each
+// text on its own, so that a number ending in "x" does not join the next text's number.
+QString joinedSearchText(const QStringList &texts)
 {
-    return texts.join(QLatin1Char(' ')).toLower();
+    QStringList normalized;
+    normalized.reserve(texts.size());
+    for (const QString &text : texts)
+        normalized.append(catalog::normalizeSearchText(text));
+    return normalized.join(QLatin1Char(' '));
 }
 
 template<class Map, class Key>
@@ -113,7 +118,7 @@ QString InventoryRow::imageUrl() const
 const QString &InventoryRow::searchText() const
 {
     if (!m_searchText) {
-        m_searchText = joinedLower(
+        m_searchText = joinedSearchText(
             {lot.partNum, displayName(), colorName(), locationPath.value_or(QString()), lot.notes});
     }
     return *m_searchText;
@@ -137,7 +142,7 @@ QString WantedRow::imageUrl() const
 const QString &WantedRow::searchText() const
 {
     if (!m_searchText)
-        m_searchText = joinedLower({item.partNum, displayName(), colorName(), item.notes});
+        m_searchText = joinedSearchText({item.partNum, displayName(), colorName(), item.notes});
     return *m_searchText;
 }
 
@@ -309,8 +314,7 @@ QList<WantedRow> buildWantedRows(const QList<WantedItem> &items, const QList<Lot
 
 QStringList searchWords(const QString &query)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return query.toLower().split(blanks, Qt::SkipEmptyParts);
+    return catalog::splitWords(catalog::normalizeSearchText(query));
 }
 
 bool matchesSearch(const QString &searchText, const QStringList &words)

@@ -69,8 +69,8 @@ public:
     // The colour's name, or "#" and its id when the catalogue lacks it.
     QString colorName() const;
     QString imageUrl() const;
-    // Lower case: number, display name, colour name, place path and notes, one blank
-    // between each. Made at its first use and kept; UI thread only.
+    // Lower case, sizes as "2x4" (searchWords): number, display name, colour name, place path
+    // and notes, one blank between each. Made at its first use and kept; UI thread only.
     const QString &searchText() const;
 
 private:
@@ -91,7 +91,8 @@ public:
     QString displayName() const;
     QString colorName() const;
     QString imageUrl() const;
-    // Lower case: number, display name, colour name and notes. UI thread only.
+    // Lower case, sizes as "2x4" (searchWords): number, display name, colour name and notes.
+    // UI thread only.
     const QString &searchText() const;
 
 private:
@@ -128,7 +129,8 @@ QList<InventoryRow> updateInventoryRows(const QList<archive::Lot> &lots, const a
 QList<WantedRow> buildWantedRows(const QList<archive::WantedItem> &items, const QList<archive::Lot> &lots,
                                  const CatalogLookups &catalog);
 
-// The words of a search as typed: lower case, split at runs of blanks.
+// The words of a search as typed, read as the part search reads them: lower case, sizes typed
+// "2 x 4" or "2X4" as "2x4", split at runs of any blank (a pasted no-break space too).
 QStringList searchWords(const QString &query);
 // Whether a row's search text holds every word.
 bool matchesSearch(const QString &searchText, const QStringList &words);

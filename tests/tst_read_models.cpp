@@ -112,7 +112,7 @@ void TestReadModels::inventoryRow_data()
     known.notes = QStringLiteral("Sorted BY hand");
     QTest::newRow("known part in a drawer of a root cabinet")
         << known << "Brick 2 x 4" << "Red" << std::optional<QString>(QStringLiteral("Hall › A1"))
-        << "/media/parts/elements/300121.jpg" << "3001 brick 2 x 4 red hall › a1 sorted by hand";
+        << "/media/parts/elements/300121.jpg" << "3001 brick 2x4 red hall › a1 sorted by hand";
     QTest::newRow("part and colour the catalogue lacks")
         << lot("b", "99x", 1050, 1, QStringLiteral("hall")) << "99x" << "#1050"
         << std::optional<QString>(QStringLiteral("Hall")) << "/media/parts/ldraw/1050/99x.png" << "99x 99x #1050 hall ";
@@ -120,10 +120,10 @@ void TestReadModels::inventoryRow_data()
     loose.notes = QStringLiteral("spare");
     QTest::newRow("no place: two blanks before the notes")
         << loose << "Brick 2 x 4" << "Black" << std::optional<QString>() << "/media/parts/ldraw/0/3001.png"
-        << "3001 brick 2 x 4 black  spare";
+        << "3001 brick 2x4 black  spare";
     QTest::newRow("place not in the tree") << lot("d", "3001", 5, 1, QStringLiteral("gone")) << "Brick 2 x 4"
                                            << "Red" << std::optional<QString>(QString())
-                                           << "/media/parts/elements/300121.jpg" << "3001 brick 2 x 4 red  ";
+                                           << "/media/parts/elements/300121.jpg" << "3001 brick 2x4 red  ";
 }
 
 void TestReadModels::inventoryRow()
@@ -309,7 +309,7 @@ void TestReadModels::search()
     QCOMPARE(matchesSearch(row.searchText(), searchWords(query)), matches);
 
     const WantedRow wantedRow = buildWantedRows({wanted("w", "3001", 5, "for the hall")}, {}, smallCatalog()).first();
-    QCOMPARE(wantedRow.searchText(), QStringLiteral("3001 brick 2 x 4 red for the hall"));
+    QCOMPARE(wantedRow.searchText(), QStringLiteral("3001 brick 2x4 red for the hall"));
 }
 
 QTEST_GUILESS_MAIN(TestReadModels)

@@ -140,6 +140,12 @@ void TestInventoryRules::searchAndFilters_data()
     QTest::newRow("both words, any order, inside words") << QStringLiteral("ed 30") << InventoryFilters()
                                                          << QStringList{"brick", "plate"};
     QTest::newRow("the place path is searched") << QStringLiteral("drawer") << InventoryFilters() << QStringList{"small"};
+    // Sizes and blanks as the part search reads them.
+    QTest::newRow("a size typed together") << QStringLiteral("brick 2x4") << InventoryFilters() << QStringList{"brick"};
+    QTest::newRow("a pasted no-break space")
+        << QStringLiteral("brick\u00A02") << InventoryFilters() << QStringList{"brick", "small"};
+    QTest::newRow("a size typed apart") << QStringLiteral("2 x 4") << InventoryFilters() << QStringList{"brick", "plate"};
+    QTest::newRow("a size in capitals") << QStringLiteral("2X2") << InventoryFilters() << QStringList{"small", "slope"};
     QTest::newRow("a category refuses parts the catalogue lacks")
         << QString() << categories({11}) << QStringList{"brick", "small"};
     QTest::newRow("two categories") << QString() << categories({11, 14}) << QStringList{"brick", "small", "plate"};

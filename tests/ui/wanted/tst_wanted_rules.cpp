@@ -65,6 +65,11 @@ private Q_SLOTS:
         QTest::newRow("an unknown colour by its number") << "#1050" << QStringList{"c"} << qint64(2);
         QTest::newRow("a part without a name by its number") << "9999" << QStringList{"d"} << qint64(1);
         QTest::newRow("nothing matches") << "blue" << QStringList{} << qint64(0);
+        // Sizes and blanks as the part search reads them.
+        QTest::newRow("a size typed together") << "brick 2x4" << QStringList{"a", "c"} << qint64(7);
+        QTest::newRow("a pasted no-break space") << QStringLiteral("brick\u00A02") << QStringList{"a", "b", "c"}
+                                                 << qint64(14);
+        QTest::newRow("a size typed apart") << "2 x 4" << QStringList{"a", "c"} << qint64(7);
     }
     void visibleRows()
     {
