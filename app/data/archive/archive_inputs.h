@@ -31,6 +31,15 @@ struct StockBatchItem
     bool operator==(const StockBatchItem &) const = default;
 };
 
+// A part in one colour (none: any colour), to look up where it already lies.
+struct PartInColor
+{
+    QString partNum;
+    std::optional<int> colorId;
+
+    bool operator==(const PartInColor &) const = default;
+};
+
 // One entry to add to the wanted list. A row of 0 pieces or less is skipped.
 struct WantedImportRow
 {

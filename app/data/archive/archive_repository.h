@@ -206,6 +206,8 @@ public:
     // Among the places holding the part: one holding it in that colour first, then the one
     // with most of its pieces, then the latest changed. None when no placed lot has it.
     QFuture<std::optional<QString>> existingLocationFor(const QString &partNum, std::optional<int> colorId);
+    // existingLocationFor of each part, in one read.
+    QFuture<QList<std::optional<QString>>> existingLocationsFor(const QList<PartInColor> &parts);
     // The colours of the lots, latest changed first, at most recentColorLimit.
     QFuture<QList<int>> recentColorIds();
     static constexpr int recentColorLimit = 12;
@@ -240,6 +242,8 @@ private:
     void pushWrite(std::function<void()> write);
     void writeFinished();
     void startNextWrite();
+    static std::optional<QString> existingLocationIn(db::Connection &c, const QString &partNum,
+                                                     std::optional<int> colorId);
     // The row of the table of `Row` with that id as it is now.
     template<class Row>
     QFuture<std::optional<Row>> rowWithId(const QString &id);

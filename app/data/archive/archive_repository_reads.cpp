@@ -360,16 +360,31 @@ QFuture<std::optional<WantedItem>> ArchiveRepository::wantedItemWithId(const QSt
     return rowWithId<WantedItem>(id);
 }
 
+std::optional<QString> ArchiveRepository::existingLocationIn(db::Connection &c, const QString &partNum,
+                                                             std::optional<int> colorId)
+{
+    // Colour -1 matches no lot, so without a colour only the piece counts decide.
+    return c.scalarText(QStringLiteral("SELECT location_id, saturating_sum(quantity) AS pieces, MAX(updated_at) AS updated, "
+                                       "MAX(color_id = ?) AS same_color FROM lots "
+                                       "WHERE part_num = ? AND location_id IS NOT NULL GROUP BY location_id "
+                                       "ORDER BY same_color DESC, pieces DESC, updated DESC LIMIT 1"),
+                        colorId.value_or(-1), partNum);
+}
+
 QFuture<std::optional<QString>> ArchiveRepository::existingLocationFor(const QString &partNum,
                                                                        std::optional<int> colorId)
 {
-    // Colour -1 matches no lot, so without a colour only the piece counts decide.
-    return m_db->run([partNum, color = colorId.value_or(-1)](db::Connection &c) {
-        return c.scalarText(QStringLiteral("SELECT location_id, saturating_sum(quantity) AS pieces, MAX(updated_at) AS updated, "
-                                           "MAX(color_id = ?) AS same_color FROM lots "
-                                           "WHERE part_num = ? AND location_id IS NOT NULL GROUP BY location_id "
-                                           "ORDER BY same_color DESC, pieces DESC, updated DESC LIMIT 1"),
-                            color, partNum);
+    return m_db->run([partNum, colorId](db::Connection &c) { return existingLocationIn(c, partNum, colorId); });
+}
+
+QFuture<QList<std::optional<QString>>> ArchiveRepository::existingLocationsFor(const QList<PartInColor> &parts)
+{
+    return m_db->run([parts](db::Connection &c) {
+        QList<std::optional<QString>> places;
+        places.reserve(parts.size());
+        for (const PartInColor &part : parts)
+            places.append(existingLocationIn(c, part.partNum, part.colorId));
+        return places;
     });
 }
 

@@ -60,7 +60,8 @@ void write(const QWidget *context, QFuture<void> change, const Done &done)
 
 } // namespace
 
-MoveLotsDialog::MoveLotsDialog(const archive::LocationTree &tree, int lots, QWidget *parent)
+MoveLotsDialog::MoveLotsDialog(const archive::LocationTree &tree, int lots, const std::optional<QString> &start,
+                               QWidget *parent)
     : AlertDialog(parent)
 {
     setIcon(QStringLiteral("drive_file_move"));
@@ -69,6 +70,7 @@ MoveLotsDialog::MoveLotsDialog(const archive::LocationTree &tree, int lots, QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_chooser = new LocationDropdown(tree, std::nullopt, content);
+    m_chooser->startAt(start);
     column->addWidget(m_chooser);
     m_help = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, content);
     column->addWidget(m_help);
@@ -76,8 +78,12 @@ MoveLotsDialog::MoveLotsDialog(const archive::LocationTree &tree, int lots, QWid
     setContentWidth(contentWidth);
     addCancelButton(QString());
     m_move = addButton(QString(), ButtonKind::filled);
-    connect(m_move, &QPushButton::clicked, this,
-            [this] { done(QVariant::fromValue(MoveDestination{m_chooser->value()})); });
+    m_move->setEnabled(m_chooser->hasChoice());
+    connect(m_chooser, &LocationDropdown::changed, this, [this] { m_move->setEnabled(m_chooser->hasChoice()); });
+    connect(m_move, &QPushButton::clicked, this, [this] {
+        if (m_chooser->hasChoice())
+            done(QVariant::fromValue(MoveDestination{m_chooser->value()}));
+    });
     onLanguageChanged(this, [this, lots](const l10n::AppLocalizations &texts) {
         setTitle(texts.moveLotsTitle(lots));
         m_help->setText(texts.moveLotsHelp());
@@ -102,7 +108,11 @@ QFuture<bool> moveSelectedLots(QWidget *context, Providers &providers, const QSe
         const std::optional<archive::LocationTree> places = resultOf(context, tree, done);
         if (!places)
             return;
-        showDialog(context, new MoveLotsDialog(*places, int(ids.size())))
+        // The place the lots share, as far as they have loaded.
+        QList<std::optional<QString>> shared;
+        for (const archive::Lot &lot : selectedLots(providers.lotsProvider().valueOr({}), ids))
+            shared.append(lot.locationId);
+        showDialog(context, new MoveLotsDialog(*places, int(ids.size()), LocationDropdown::sharedPlace(shared)))
             .then(context, [context, &providers, ids, done](const QVariant &answer) {
                 const std::optional<MoveDestination> destination = MoveLotsDialog::destinationOf(answer);
                 if (!destination) {

@@ -28,14 +28,16 @@ struct MoveDestination
     std::optional<QString> placeId;
 };
 
-// "Move n lots": the place chooser (none at first, "No location") and what happens to equal
-// lots. Move answers the chosen place (none too: the lots are then unplaced); Cancel, a click
-// outside and Escape answer nothing.
+// "Move n lots": the place chooser and what happens to equal lots. It starts on `start`, the
+// place the lots share; without one nothing is chosen and Move waits until the user chooses a
+// place or "No location". Move answers the chosen place (none too: the lots are then unplaced);
+// Cancel, a click outside and Escape answer nothing.
 class MoveLotsDialog : public AlertDialog
 {
     Q_OBJECT
 public:
-    MoveLotsDialog(const archive::LocationTree &tree, int lots, QWidget *parent = nullptr);
+    MoveLotsDialog(const archive::LocationTree &tree, int lots, const std::optional<QString> &start,
+                   QWidget *parent = nullptr);
 
     LocationDropdown *chooser() const { return m_chooser; }
     QLabel *helpLabel() const { return m_help; }

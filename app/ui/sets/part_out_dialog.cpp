@@ -1,10 +1,14 @@
 #include "ui/sets/part_out_dialog.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
+#include "data/archive/archive_repository.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "ui/occupancy/capacity_check.h"
@@ -12,6 +16,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/message_area.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -41,6 +46,7 @@ PartOutDialog::PartOutDialog(Providers &providers, const catalog::SetInfo &info,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_location = new LocationDropdown(tree, std::nullopt, content);
+    m_location->startAt(std::nullopt);
     column->addWidget(m_location);
     column->addSpacing(16);
     m_conditionSwitch = new SegmentedSwitch(content);
@@ -58,8 +64,7 @@ PartOutDialog::PartOutDialog(Providers &providers, const catalog::SetInfo &info,
     m_cancel = addCancelButton(QString());
     m_add = addButton(QString(), ButtonKind::filled);
 
-    connect(m_location, &LocationDropdown::changed, this,
-            [this](const std::optional<QString> &id) { m_locationId = id; });
+    connect(m_location, &LocationDropdown::changed, this, &PartOutDialog::refresh);
     connect(m_conditionSwitch, &SegmentedSwitch::chosen, this,
             [this](int index) { m_condition = conditionCodes.value(index, m_condition); });
     connect(m_spares, &QCheckBox::toggled, this, [this](bool checked) {
@@ -69,6 +74,28 @@ PartOutDialog::PartOutDialog(Providers &providers, const catalog::SetInfo &info,
     connect(m_add, &QPushButton::clicked, this, &PartOutDialog::confirm);
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) { retranslate(l); });
     refresh();
+    startWhereThePartsLie();
+}
+
+void PartOutDialog::startWhereThePartsLie()
+{
+    // Where each part of the set already lies, as quick-add suggests it; the place they all
+    // share, unless the user chose one first.
+    QList<archive::PartInColor> parts;
+    QSet<std::pair<QString, int>> seen;
+    for (const archive::StockBatchItem &item : partOutItems(m_parts, m_copies, true)) {
+        if (!seen.contains({item.partNum, item.colorId})) {
+            seen.insert({item.partNum, item.colorId});
+            parts.append({item.partNum, item.colorId});
+        }
+    }
+    reportFailure(this, m_providers.archiveRepoProvider().current()->existingLocationsFor(parts))
+        .then(this, [this](const QList<std::optional<QString>> &places) {
+            if (m_location->hasChoice())
+                return;
+            m_location->startAt(LocationDropdown::sharedPlace(places));
+            refresh();
+        });
 }
 
 void PartOutDialog::retranslate(const l10n::AppLocalizations &l)
@@ -84,7 +111,7 @@ void PartOutDialog::retranslate(const l10n::AppLocalizations &l)
 void PartOutDialog::refresh()
 {
     const PartOutTotals totals = partOutTotals(m_parts, m_copies, m_includeSpares);
-    m_add->setEnabled(!isWriting() && totals.pieces != 0);
+    m_add->setEnabled(!isWriting() && totals.pieces != 0 && m_location->hasChoice());
     m_spares->setVisible(totals.spares >= 1);
     m_conditionSwitch->setSelected(int(std::max<qsizetype>(0, conditionCodes.indexOf(m_condition))));
     if (!m_texts)
@@ -98,10 +125,10 @@ void PartOutDialog::confirm()
 {
     const QList<archive::StockBatchItem> items = partOutItems(m_parts, m_copies, m_includeSpares);
     const qint64 pieces = partOutTotals(m_parts, m_copies, m_includeSpares).pieces;
-    if (isWriting() || pieces == 0)
+    if (isWriting() || pieces == 0 || !m_location->hasChoice())
         return;
     // What the user chose at the click, whatever happens meanwhile.
-    const std::optional<QString> locationId = m_locationId;
+    const std::optional<QString> locationId = m_location->value();
     const QString condition = m_condition;
     closeAfterCheck(occupancy::confirmCapacity(this, m_providers, partOutChanges(items, locationId)),
                     [this, items, condition, locationId] {

@@ -36,7 +36,9 @@ struct PartOutResult
 };
 
 // "Add the parts of …": the inventory of a set taken apart, times the copies, into one place in
-// one condition, with or without its spare pieces. Add asks the capacity check first and then
+// one condition, with or without its spare pieces. The place starts where the set's parts
+// already lie, when that is one place for all of them; else nothing is chosen and Add waits for
+// a place or "No location". Add asks the capacity check first and then
 // writes every lot in one undoable change; it stays disabled while that runs, so a second click
 // adds nothing. A failed write shows its error and Add works again.
 class PartOutDialog : public WritingDialog
@@ -62,12 +64,12 @@ protected:
 private:
     void retranslate(const l10n::AppLocalizations &l);
     void confirm();
+    void startWhereThePartsLie();
 
     Providers &m_providers;
     catalog::SetInfo m_info;
     QList<catalog::SetPart> m_parts;
     int m_copies;
-    std::optional<QString> m_locationId;
     QString m_condition;
     bool m_includeSpares = true;
     const l10n::AppLocalizations *m_texts = nullptr;

@@ -27,7 +27,10 @@ LocationDropdown::LocationDropdown(const archive::LocationTree &tree, const std:
             return m_noLocation;
         return fitLocationPath(m_tree.pathOf(id.toString()), QFontMetricsF(font), double(width));
     });
-    connect(combo, &QComboBox::activated, this, [this] { Q_EMIT changed(this->value()); });
+    connect(combo, &QComboBox::activated, this, [this] {
+        refreshHelper();
+        Q_EMIT changed(this->value());
+    });
     // The whole path of the chosen place, which the closed field may have shortened.
     connect(combo, &QComboBox::currentIndexChanged, this, [this] {
         const std::optional<QString> id = this->value();
@@ -37,6 +40,8 @@ LocationDropdown::LocationDropdown(const archive::LocationTree &tree, const std:
     setValue(value);
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_noLocation = l.noLocation();
+        m_notChosen = l.locationNotChosen();
+        refreshHelper();
         setLabel(l.sortLocation());
         comboBox()->setItemText(0, m_noLocation);
         comboBox()->update();
@@ -71,16 +76,50 @@ void LocationDropdown::fill()
 
 void LocationDropdown::setTree(const archive::LocationTree &tree)
 {
-    const std::optional<QString> chosen = value();
+    const bool chosen = hasChoice();
+    const std::optional<QString> place = value();
     m_tree = tree;
     fill();
-    setValue(chosen);
+    if (chosen)
+        setValue(place);
+    else
+        comboBox()->setCurrentIndex(-1);
 }
 
 void LocationDropdown::setValue(const std::optional<QString> &value)
 {
     const int index = value && m_tree[*value] ? comboBox()->findData(*value) : 0;
     comboBox()->setCurrentIndex(qMax(0, index));
+    refreshHelper();
+}
+
+void LocationDropdown::startAt(const std::optional<QString> &place)
+{
+    if (place && m_tree[*place])
+        setValue(place);
+    else
+        comboBox()->setCurrentIndex(-1);
+    refreshHelper();
+}
+
+bool LocationDropdown::hasChoice() const
+{
+    return comboBox()->currentIndex() >= 0;
+}
+
+void LocationDropdown::refreshHelper()
+{
+    setHelperText(hasChoice() ? QString() : m_notChosen);
+}
+
+std::optional<QString> LocationDropdown::sharedPlace(const QList<std::optional<QString>> &places)
+{
+    if (places.isEmpty() || !places.constFirst())
+        return std::nullopt;
+    for (const std::optional<QString> &place : places)
+        if (place != places.constFirst())
+            return std::nullopt;
+    return places.constFirst();
 }
 
 std::optional<QString> LocationDropdown::value() const

@@ -139,6 +139,7 @@ ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_location = new LocationDropdown(tree, std::nullopt, content);
+    m_location->startAt(std::nullopt);
     column->addWidget(m_location);
     QLabel *conditionText = nullptr;
     if (hasAnyCondition(m_rows)) {
@@ -152,6 +153,7 @@ ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const 
     m_cancel = addCancelButton(QString());
     m_add = AlertDialog::addButton(QString(), ButtonKind::filled);
     connect(m_add, &QPushButton::clicked, this, &ReceiveDialog::confirm);
+    connect(m_location, &LocationDropdown::changed, this, &ReceiveDialog::refresh);
 
     onLanguageChanged(this, [this, conditionText](const l10n::AppLocalizations &l) {
         setTitle(l.wantedReceiveTitle(int(m_rows.size())));
@@ -164,16 +166,33 @@ ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const 
         m_add->setText(l.add());
     });
     refresh();
+    startWhereThePartsLie();
+}
+
+void ReceiveDialog::startWhereThePartsLie()
+{
+    // Where each part already lies, as quick-add suggests it; the place they all share, unless the
+    // user chose one first.
+    QList<archive::PartInColor> parts;
+    for (const WantedRow &row : std::as_const(m_rows))
+        parts.append({row.item.partNum, row.item.colorId});
+    reportFailure(this, m_providers.archiveRepoProvider().current()->existingLocationsFor(parts))
+        .then(this, [this](const QList<std::optional<QString>> &places) {
+            if (m_location->hasChoice())
+                return;
+            m_location->startAt(LocationDropdown::sharedPlace(places));
+            refresh();
+        });
 }
 
 void ReceiveDialog::refresh()
 {
-    m_add->setEnabled(!isWriting());
+    m_add->setEnabled(m_location->hasChoice() && !isWriting());
 }
 
 void ReceiveDialog::confirm()
 {
-    if (isWriting())
+    if (isWriting() || !m_location->hasChoice())
         return;
     const std::optional<QString> place = m_location->value();
     const QString anyCondition =

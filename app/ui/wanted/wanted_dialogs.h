@@ -68,7 +68,9 @@ private:
 
 // Books the rows as received: every row's whole quantity into one place (or none), rows wanted in
 // any condition in the condition chosen here (asked only when there are such rows), after the
-// capacity check, in one undoable change. Busy from the press on, so that a double click books
+// capacity check, in one undoable change. The place starts where the rows' parts already lie,
+// when that is one place for all of them; else nothing is chosen and Add waits for a place or
+// "No location". Busy from the press on, so that a double click books
 // once; a refused capacity question writes nothing and keeps the choices; a failed write shows
 // its error for 4 s and lets Add be pressed again. Closes with true once booked.
 class ReceiveDialog : public WritingDialog
@@ -90,6 +92,7 @@ public:
 
 private:
     void refresh() override;
+    void startWhereThePartsLie();
 
     Providers &m_providers;
     QList<WantedRow> m_rows;

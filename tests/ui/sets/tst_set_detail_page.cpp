@@ -343,6 +343,7 @@ private Q_SLOTS:
         QVERIFY(page);
         PartOutDialog *dialog = openPartOut(f, page);
         QVERIFY(dialog);
+        choosePlace(dialog, std::nullopt);
         QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
         QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
         QTRY_VERIFY(!f.topDialog());

@@ -247,6 +247,7 @@ void TestWantedPage::selectionUnderSearch()
     ReceiveDialog *dialog = p.openReceive();
     QVERIFY(dialog);
     QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Pieces received: 2 rows"));
+    Page::choosePlace(dialog, QStringLiteral("No location"));
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     QTRY_COMPARE(f.dialogCount(), 0);
     QTRY_COMPARE(p.page->selection(), Selection());
@@ -567,7 +568,9 @@ void TestWantedPage::receiveTitlesAndCondition()
     QVERIFY(dialog);
     QCOMPARE(dialog->titleLabel()->text(), title);
     QCOMPARE(dialog->conditionSwitch() != nullptr, asksCondition);
-    // "No location" is the first choice: the lots have no place.
+    // None of the parts lies anywhere: nothing is chosen until "No location" is.
+    QVERIFY(!dialog->addButton()->isEnabled());
+    Page::choosePlace(dialog, QStringLiteral("No location"));
     QCOMPARE(dialog->locationField()->value(), std::nullopt);
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     QTRY_COMPARE(f.dialogCount(), 0);
