@@ -16,7 +16,6 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/location_dropdown.h"
-#include "ui/shared/message_area.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -79,8 +78,7 @@ PartOutDialog::PartOutDialog(Providers &providers, const catalog::SetInfo &info,
 
 void PartOutDialog::startWhereThePartsLie()
 {
-    // Where each part of the set already lies, as quick-add suggests it; the place they all
-    // share, unless the user chose one first.
+    // Where each part of the set already lies, as quick-add suggests it.
     QList<archive::PartInColor> parts;
     QSet<std::pair<QString, int>> seen;
     for (const archive::StockBatchItem &item : partOutItems(m_parts, m_copies, true)) {
@@ -89,13 +87,8 @@ void PartOutDialog::startWhereThePartsLie()
             parts.append({item.partNum, item.colorId});
         }
     }
-    reportFailure(this, m_providers.archiveRepoProvider().current()->existingLocationsFor(parts))
-        .then(this, [this](const QList<std::optional<QString>> &places) {
-            if (m_location->hasChoice())
-                return;
-            m_location->startAt(LocationDropdown::sharedPlace(places));
-            refresh();
-        });
+    connect(m_location, &LocationDropdown::started, this, &PartOutDialog::refresh);
+    m_location->startAtSharedPlace(m_providers.archiveRepoProvider().current()->existingLocationsFor(parts));
 }
 
 void PartOutDialog::retranslate(const l10n::AppLocalizations &l)

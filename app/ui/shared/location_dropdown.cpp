@@ -8,6 +8,7 @@
 #include "ui/shared/language.h"
 #include "ui/shared/location_kinds.h"
 #include "ui/shared/location_path.h"
+#include "ui/shared/message_area.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -100,6 +101,16 @@ void LocationDropdown::startAt(const std::optional<QString> &place)
     else
         comboBox()->setCurrentIndex(-1);
     refreshHelper();
+}
+
+void LocationDropdown::startAtSharedPlace(QFuture<QList<std::optional<QString>>> places)
+{
+    reportFailure(this, std::move(places)).then(this, [this](const QList<std::optional<QString>> &found) {
+        if (hasChoice())
+            return;
+        startAt(sharedPlace(found));
+        Q_EMIT started();
+    });
 }
 
 bool LocationDropdown::hasChoice() const

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,9 @@ public:
     // else nothing chosen, the field empty and saying to choose, until the user chooses a place
     // or "No location".
     void startAt(const std::optional<QString> &place);
+    // startAt the place that every entry of `places` names (sharedPlace) once they arrive (where
+    // the parts to add already lie), unless the user has chosen meanwhile; then `started`.
+    void startAtSharedPlace(QFuture<QList<std::optional<QString>>> places);
     bool hasChoice() const;
     // The place a dialog that puts pieces somewhere starts on: the one place that every entry of
     // `places` names (the places of the lots to move, where each part to add already lies); none
@@ -45,6 +49,8 @@ public:
 Q_SIGNALS:
     // The user chose an entry: a place's id, or none for "No location".
     void changed(const std::optional<QString> &id);
+    // startAtSharedPlace has set where the chooser starts.
+    void started();
 
 
 private:

@@ -166,23 +166,12 @@ ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const 
         m_add->setText(l.add());
     });
     refresh();
-    startWhereThePartsLie();
-}
-
-void ReceiveDialog::startWhereThePartsLie()
-{
-    // Where each part already lies, as quick-add suggests it; the place they all share, unless the
-    // user chose one first.
+    // Where each part already lies, as quick-add suggests it.
     QList<archive::PartInColor> parts;
     for (const WantedRow &row : std::as_const(m_rows))
         parts.append({row.item.partNum, row.item.colorId});
-    reportFailure(this, m_providers.archiveRepoProvider().current()->existingLocationsFor(parts))
-        .then(this, [this](const QList<std::optional<QString>> &places) {
-            if (m_location->hasChoice())
-                return;
-            m_location->startAt(LocationDropdown::sharedPlace(places));
-            refresh();
-        });
+    connect(m_location, &LocationDropdown::started, this, &ReceiveDialog::refresh);
+    m_location->startAtSharedPlace(m_providers.archiveRepoProvider().current()->existingLocationsFor(parts));
 }
 
 void ReceiveDialog::refresh()

@@ -92,7 +92,6 @@ public:
 
 private:
     void refresh() override;
-    void startWhereThePartsLie();
 
     Providers &m_providers;
     QList<WantedRow> m_rows;
