@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -24,9 +25,8 @@ std::optional<FallbackFonts::Glyph> FallbackFonts::glyph(char32_t codePoint, boo
     return *m_found.insert(key, find(codePoint, bold ? m_boldWeight : m_regularWeight));
 }
 
-std::optional<FallbackFonts::Glyph> FallbackFonts::find(char32_t codePoint, int weight) const
+QString FallbackFonts::layoutFallback(const QString &text, int weight) const
 {
-    const QString text = QString::fromUcs4(&codePoint, 1);
     // The family that Qt's text layout takes for the character when the label font lacks it.
     QFont labelFont(m_family);
     labelFont.setWeight(QFont::Weight(weight));
@@ -41,35 +41,64 @@ std::optional<FallbackFonts::Glyph> FallbackFonts::find(char32_t codePoint, int 
         if (raw.familyName() != m_family && !run.glyphIndexes().contains(0))
             family = raw.familyName();
     }
-    if (family.isEmpty())
-        return std::nullopt;
+    return family;
+}
 
+std::optional<FallbackFonts::Glyph> FallbackFonts::find(char32_t codePoint, int weight) const
+{
+    const QString text = QString::fromUcs4(&codePoint, 1);
+    // The layout's own choice first. It may be a colour emoji font, whose glyphs are pictures
+    // without outlines that the document cannot embed: then the first other family of the
+    // font database that draws the character as an outline.
+    const QString chosen = layoutFallback(text, weight);
+    if (!chosen.isEmpty()) {
+        if (const std::optional<Glyph> found = outlineGlyph(chosen, weight, codePoint))
+            return found;
+    }
+    for (const QString &family : QFontDatabase::families()) {
+        if (family == m_family || family == chosen)
+            continue;
+        if (const std::optional<Glyph> found = outlineGlyph(family, weight, codePoint))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<FallbackFonts::Glyph> FallbackFonts::outlineGlyph(const QString &family, int weight, char32_t codePoint) const
+{
     // A font of that family by itself: the layout's own may be scaled for merging.
     const QString fontKey = family + QLatin1Char('/') + QString::number(weight);
-    int index = m_fontOf.value(fontKey, -1);
-    if (index < 0) {
+    auto known = m_fontOf.constFind(fontKey);
+    if (known == m_fontOf.cend()) {
         QFont font(family);
         font.setWeight(QFont::Weight(weight));
         font.setStyleStrategy(QFont::NoFontMerging);
         font.setPixelSize(glyphPixelSize);
         const QRawFont raw = QRawFont::fromFont(font);
-        if (!raw.isValid())
-            return std::nullopt;
-        index = int(m_fonts.size());
-        m_fonts.append(raw);
-        m_fontOf.insert(fontKey, index);
+        int index = -1;
+        // Only the family asked for (the database names a family twice as "Name [foundry]"):
+        // fromFont gives the closest match for one that is not there.
+        const QString name = family.section(QStringLiteral(" ["), 0, 0);
+        if (raw.isValid() && raw.familyName() == name) {
+            index = int(m_fonts.size());
+            m_fonts.append(raw);
+        }
+        known = m_fontOf.insert(fontKey, index);
     }
-    const QRawFont &raw = m_fonts[index];
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (*known < 0)
+        return std::nullopt;
+    const QRawFont &raw = m_fonts[*known];
+    if (!raw.supportsCharacter(codePoint))
+        return std::nullopt;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&codePoint, 1));
     if (glyphs.size() != 1 || glyphs.first() == 0 || glyphs.first() > 0xFFFF)
+        return std::nullopt;
+    // A glyph without an outline (a colour bitmap emoji) cannot be embedded in the document.
+    if (raw.pathForGlyph(glyphs.first()).isEmpty())
         return std::nullopt;
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
     const double advance = advances.isEmpty() ? 0 : advances.first().x() / glyphPixelSize;
-    // A glyph without an outline (a colour bitmap emoji) cannot be embedded in the document:
-    // such a character is left to the label font's missing-glyph box.
-    if (raw.pathForGlyph(glyphs.first()).isEmpty())
-        return std::nullopt;
-    return Glyph{index, quint16(glyphs.first()), advance};
+    return Glyph{*known, quint16(glyphs.first()), advance};
 }
 
 } // namespace kelvara::labels

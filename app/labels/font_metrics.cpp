@@ -191,6 +191,15 @@ TextMeasure::TextMeasure(FontMetrics regular, FontMetrics bold)
 
 namespace {
 
+// Characters that only steer how their neighbours are shown (joiners, emoji and other variation
+// selectors, tags): no font need draw them, so one the label font lacks takes no room and shows
+// nothing, rather than the missing-glyph box beside the emoji it belongs to.
+bool isInvisibleFormatCharacter(char32_t codePoint)
+{
+    return QChar::category(codePoint) == QChar::Other_Format || (codePoint >= 0xFE00 && codePoint <= 0xFE0F)
+           || (codePoint >= 0xE0100 && codePoint <= 0xE01EF);
+}
+
 // Calls `add` with each code point's glyph and advance; see TextMeasure for the fallbacks.
 template<class Add>
 void walkGlyphs(const FontMetrics &font, const FallbackFonts *fallback, bool bold, const QString &text, Add &&add)
@@ -211,6 +220,8 @@ void walkGlyphs(const FontMetrics &font, const FallbackFonts *fallback, bool bol
             add(MeasuredGlyph{glyph, *advance});
             continue;
         }
+        if (isInvisibleFormatCharacter(codePoint))
+            continue;
         const std::optional<FallbackFonts::Glyph> other = fallback ? fallback->glyph(codePoint, bold) : std::nullopt;
         add(other ? MeasuredGlyph{other->index, other->advance, other->font + 1}
                   : MeasuredGlyph{0, TextMeasure::fallbackAdvance});

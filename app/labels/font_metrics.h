@@ -59,7 +59,8 @@ struct MeasuredGlyph
 // Text widths from the glyph advances of the regular and the bold label font: a width in em
 // is the text's width in millimetres when it is set 1 mm high. A character the label font
 // lacks takes the glyph of the fallback fonts when there are some and one of them has it;
-// otherwise it counts 0.6 em, and so does every UTF-16 unit when a font could not be read.
+// otherwise it counts 0.6 em (a joiner or variation selector it lacks counts nothing), and so
+// does every UTF-16 unit when a font could not be read.
 class TextMeasure
 {
 public:

@@ -338,12 +338,14 @@ void TestLabelsPdf::documentInfoAndFonts()
 }
 
 // A place named in Japanese with an emoji: what the label font lacks is drawn with the
-// computer's fonts (fonts-noto-cjk), embedded as subsets like the label font; nothing prints
-// blank.
+// computer's fonts (fonts-noto-cjk, and fonts-unifont for the emoji, which the colour emoji font
+// has only as pictures), embedded as subsets like the label font; nothing prints blank, and the
+// emoji is its own glyph, not the missing-glyph box.
 void TestLabelsPdf::charactersTheLabelFontLacks()
 {
-    const QString name = QStringLiteral("収納 A1 🧱");
-    LabelData label{idOf(1), name, QStringLiteral("Box 収納"), QStringLiteral("Attic › 棚 🧱"), {}};
+    const QString brick = QStringLiteral("🧱");
+    LabelData label{idOf(1), QStringLiteral("収納 A1 ") + brick, QStringLiteral("Box 収納"),
+                    QStringLiteral("Attic › 棚 ") + brick, {}};
     const QByteArray bytes = writeLabelsPdf(input({label}, settingsFor(QStringLiteral("avery-l7163"))));
     QVERIFY(crossReferencesHold(bytes));
     const PdfFile pdf(bytes);
@@ -354,29 +356,45 @@ void TestLabelsPdf::charactersTheLabelFontLacks()
         names.append(font.name.section(QLatin1Char('+'), 1));
     }
     QVERIFY2(names.filter(QStringLiteral("CJK")).size() >= 2, qPrintable(names.join(QLatin1Char(' '))));
-    // The title in bold and the name and path in the regular weight read back as text.
+    // A font for the emoji besides the label font and the Chinese and Japanese one.
+    names.removeIf([](const QString &name) { return name.startsWith(QLatin1String("Nunito")) || name.contains(QLatin1String("CJK")); });
+    QVERIFY2(!names.isEmpty(), "no font for the emoji");
+    // The title in bold and the name and path in the regular weight read back as text (but the
+    // emoji: Qt's writer maps only the first 65,536 characters back to their glyphs).
     const QList<PdfFile::Word> title = pdf.wordsOn(1, QStringLiteral("収納 A1"));
     QCOMPARE(title.size(), 2);
-    QCOMPARE(pdf.wordsOn(1, QStringLiteral("Box 収納")).size(), 2);
+    QCOMPARE(pdf.wordsOn(1, label.subtitle).size(), 2);
     QCOMPARE(pdf.wordsOn(1, QStringLiteral("Attic › 棚")).size(), 3);
 
-    // And they are seen: ink where the Japanese title stands, and where the emoji follows it
-    // (the colour emoji font has no outlines to embed: the label font's missing-glyph box).
+    // And they are seen: ink where the Japanese title stands, and where the emoji follows it,
+    // unlike the box that a character no font has (U+10FFFD) leaves in the same place.
+    LabelData boxed = label;
+    boxed.title = QStringLiteral("収納 A1 ") + QString::fromUcs4(U"\U0010FFFD");
+    const PdfFile boxedPdf(writeLabelsPdf(input({boxed}, settingsFor(QStringLiteral("avery-l7163")))));
     const int dpi = 150;
-    const QImage page(pdf.renderPage(1, dpi, QDir(QDir::tempPath()).filePath(QStringLiteral("kelvara-lacks.png"))));
-    QFile::remove(QDir(QDir::tempPath()).filePath(QStringLiteral("kelvara-lacks.png")));
-    const auto pixels = [&](const QRectF &points, auto &&counts) {
+    const auto render = [dpi](const PdfFile &file) {
+        const QString png = QDir(QDir::tempPath()).filePath(QStringLiteral("kelvara-lacks.png"));
+        const QImage page(file.renderPage(1, dpi, png));
+        QFile::remove(png);
+        return page;
+    };
+    const QImage page = render(pdf);
+    const QImage boxedPage = render(boxedPdf);
+    const auto isInk = [](const QImage &image, int x, int y) { return image.pixelColor(x, y).lightness() < 100; };
+    const auto pixels = [dpi](const QRectF &points, auto &&counts) {
         const QRect area = QRectF(points.topLeft() * dpi / 72, points.size() * dpi / 72).toRect();
         int found = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                found += counts(page.pixelColor(x, y)) ? 1 : 0;
+                found += counts(x, y) ? 1 : 0;
         return found;
     };
-    QVERIFY(pixels(title[0].box, [](const QColor &c) { return c.lightness() < 100; }) > 50);
+    QVERIFY(pixels(title[0].box, [&](int x, int y) { return isInk(page, x, y); }) > 50);
     const QRectF a1 = title[1].box;
     const QRectF emoji(a1.right(), a1.top(), 1.5 * a1.height(), a1.height());
-    QVERIFY(pixels(emoji, [](const QColor &c) { return c.lightness() < 100; }) > 20);
+    QVERIFY(pixels(emoji, [&](int x, int y) { return isInk(page, x, y); }) > 20);
+    const int differing = pixels(emoji, [&](int x, int y) { return isInk(page, x, y) != isInk(boxedPage, x, y); });
+    QVERIFY2(differing > 20, qPrintable(QString::number(differing)));
 }
 
 // The first nine parts' pictures, in order; one that failed leaves no gap.
@@ -477,8 +495,10 @@ void TestLabelsPdf::everyCodeReadsBack()
     const QString renders = qEnvironmentVariable("KELVARA_LABEL_RENDERS");
     if (!renders.isEmpty()) {
         QDir().mkpath(renders);
-        pdf.renderPage(1, 300,
-                       QDir(renders).filePath(QStringLiteral("%1.png").arg(QString::fromUtf8(QTest::currentDataTag()))));
+        const QString name = QDir(renders).filePath(QString::fromUtf8(QTest::currentDataTag()));
+        pdf.renderPage(1, 300, name + QStringLiteral(".png"));
+        QFile::remove(name + QStringLiteral(".pdf"));
+        QFile::copy(pdf.path(), name + QStringLiteral(".pdf"));
     }
     // Each label as it lies on the page: a roll's page is its label, turned or not.
     const LabelPageFormat format = labelPageFormat(settings);

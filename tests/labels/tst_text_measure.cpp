@@ -2,6 +2,7 @@
 
 #include <QRawFont>
 
+#include "labels/fallback_fonts.h"
 #include "labels/font_metrics.h"
 #include "labels/labels_pdf.h"
 
@@ -45,6 +46,9 @@ private Q_SLOTS:
     void missingGlyphs();
     void unreadableFont_data();
     void unreadableFont();
+    void fallbackOutlines_data();
+    void fallbackOutlines();
+    void fallbackPassesOverColourFonts();
 };
 
 void TestTextMeasure::agreesWithTheFont_data()
@@ -96,6 +100,10 @@ void TestTextMeasure::missingGlyphs_data()
     QTest::newRow("two emoji") << QStringLiteral("\U0001F9F1B\U0001F9F1") << QStringLiteral("B") << 2;
     QTest::newRow("lone high surrogate") << (QStringLiteral("C") + QChar(0xD83E)) << QStringLiteral("C") << 1;
     QTest::newRow("CJK") << QStringLiteral("箱1") << QStringLiteral("1") << 1;
+    // Joiners and variation selectors that the font lacks take no room and draw nothing.
+    QTest::newRow("emoji presentation") << QStringLiteral("A\U0001F9F1\uFE0F") << QStringLiteral("A") << 1;
+    QTest::newRow("joined emoji") << QStringLiteral("\U0001F9F1\u200D\U0001F9F1B") << QStringLiteral("B") << 2;
+    QTest::newRow("flag tags") << QStringLiteral("C\U0001F3F4\U000E0067\U000E007F") << QStringLiteral("C") << 1;
 }
 
 void TestTextMeasure::missingGlyphs()
@@ -136,6 +144,49 @@ void TestTextMeasure::unreadableFont()
     QCOMPARE(m.width(QStringLiteral("abc"), false), 3 * TextMeasure::fallbackAdvance);
     QCOMPARE(m.width(QStringLiteral("\U0001F9F1"), false), 2 * TextMeasure::fallbackAdvance);
     QCOMPARE(m.width(QStringLiteral("abc"), true), measure().width(QStringLiteral("abc"), true));
+}
+
+void TestTextMeasure::fallbackOutlines_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<uint>("codePoint");
+    QTest::addColumn<bool>("drawn");
+    // The fonts of fonts-unifont, fonts-noto-cjk and fonts-noto-color-emoji (scripts/install-deps).
+    QTest::newRow("emoji as an outline") << QStringLiteral("Unifont Upper") << 0x1F9F1u << true;
+    QTest::newRow("colour emoji picture") << QStringLiteral("Noto Color Emoji") << 0x1F9F1u << false;
+    QTest::newRow("Japanese") << QStringLiteral("Noto Sans CJK JP") << 0x53CEu << true;
+    QTest::newRow("a character the font lacks") << QStringLiteral("Noto Sans CJK JP") << 0x1F9F1u << false;
+    // Qt would hand over the closest font it has instead.
+    QTest::newRow("a family the computer lacks") << QStringLiteral("No Such Family") << 0x41u << false;
+}
+
+void TestTextMeasure::fallbackOutlines()
+{
+    QFETCH(QString, family);
+    QFETCH(uint, codePoint);
+    QFETCH(bool, drawn);
+    const FallbackFonts fallback(QStringLiteral("Nunito"), 400, 800);
+    const std::optional<FallbackFonts::Glyph> glyph = fallback.outlineGlyph(family, 400, codePoint);
+    QCOMPARE(glyph.has_value(), drawn);
+    if (glyph) {
+        QCOMPARE(fallback.font(glyph->font).familyName(), family);
+        QVERIFY(glyph->advance > 0.3 && glyph->advance < 1.5);
+    }
+}
+
+// Whatever the font database falls back to first, the glyph that a label draws is an outline.
+void TestTextMeasure::fallbackPassesOverColourFonts()
+{
+    const FallbackFonts fallback(QStringLiteral("Nunito"), 400, 800);
+    for (const char32_t codePoint : {U'\U0001F9F1', U'\U0001F600', U'\u2764', U'\U0001F4E6'}) {
+        for (const bool bold : {false, true}) {
+            const std::optional<FallbackFonts::Glyph> glyph = fallback.glyph(codePoint, bold);
+            QVERIFY2(glyph, qPrintable(QString::number(codePoint, 16)));
+            const QRawFont &font = fallback.font(glyph->font);
+            QVERIFY2(!font.pathForGlyph(glyph->index).isEmpty(), qPrintable(font.familyName()));
+        }
+    }
+    QVERIFY(!fallback.glyph(U'\U0010FFFD', false));
 }
 
 QTEST_MAIN(TestTextMeasure)
