@@ -31,6 +31,9 @@ QString normalizeSearchText(const QString &text)
     static const QRegularExpression size(QStringLiteral("(\\d+)") + whiteSpace + QStringLiteral("*x") + whiteSpace
                                          + QStringLiteral("*(?=\\d)"));
     QString lower = text.toLower();
+    // Most texts hold no size; the expression is the costly part of reading a search text.
+    if (!lower.contains(QLatin1Char('x')))
+        return lower;
     return lower.replace(size, QStringLiteral("\\1x"));
 }
 
