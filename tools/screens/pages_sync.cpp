@@ -1,6 +1,6 @@
 // The synchronisation's screens against a local fake of the online service: the settings' sync
 // section (not linked, linked, folder set or not and without a link, the service unreachable), the link dialog with
-// an error, pairing valid and expired, the devices page, the conflict question, the overview's
+// an error, pairing valid, expired and used, the devices page, the conflict question, the overview's
 // sync card (not set up, failed, pending, clean) and the wait for the last sync at exit.
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 #include "screen_pages.h"
 #include "support/fake_online_service.h"
 #include "support/test_support.h"
+#include "sync/online/online_client.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_status.h"
@@ -179,6 +180,25 @@ const ScreenPageGroup pages({
          auto *dialog = new ui::online::PairingDialog(c.providers, [] { return QDateTime::currentDateTime().addSecs(660); });
          ui::showDialog(c.home(), dialog);
          waitUntil([dialog] { return dialog->code().has_value(); }, 5000);
+     }},
+    {QStringLiteral("online-pairing-used"),
+     [](ScreenContext &c) {
+         link(c);
+         test::FakeOnlineService &service = screenOnlineService();
+         const QString devices = test::FakeOnlineService::path(QStringLiteral("/devices"));
+         const int looked = service.server.requestCount(devices);
+         auto *dialog = new ui::online::PairingDialog(c.providers);
+         ui::showDialog(c.home(), dialog);
+         waitUntil([dialog] { return dialog->code().has_value(); }, 5000);
+         // Once the dialog knows the devices before the code, a phone uses it.
+         waitUntil([&] { return service.server.requestCount(devices) > looked; }, 5000);
+         sync::OnlineServer server;
+         server.address = service.address();
+         sync::OnlineClient phone(server, QStringLiteral("Kelvara/1.1.1"), QStringLiteral("android"), {});
+         const sync::ClaimResult claimed = test::await(phone.claim(dialog->code()->code, QStringLiteral("Anna's phone")));
+         waitUntil([dialog] { return dialog->doneLabel()->isVisible(); }, 10000);
+         // The devices page shows the account without it.
+         service.revoke(claimed.deviceId);
      }},
     {QStringLiteral("online-devices"),
      [](ScreenContext &c) {

@@ -28,8 +28,28 @@ constexpr int kContentWidth = 360;
 constexpr int kQrSide = 200;
 constexpr int kQuietZone = 10;
 constexpr int kBoxPadding = 12;
+// How often the account's devices are looked at while a code is shown: typing a code on the
+// other device takes longer than this.
+constexpr int kUseCheckMs = 3000;
 
 } // namespace
+
+PairingLook pairingLook(const PairingFacts &facts)
+{
+    PairingLook look;
+    if (facts.busy && !facts.hasCode)
+        look.view = PairingView::loading;
+    else if (facts.failed)
+        look.view = PairingView::error;
+    else if (!facts.hasCode)
+        look.view = PairingView::nothing;
+    else if (facts.used)
+        look.view = PairingView::added;
+    else
+        look.view = PairingView::code;
+    look.newCodeOffered = look.view != PairingView::loading && (facts.expired || facts.failed || facts.used);
+    return look;
+}
 
 QString remainingText(std::chrono::milliseconds remaining)
 {
@@ -120,6 +140,18 @@ PairingDialog::PairingDialog(Providers &providers, Clock clock, QWidget *parent)
     m_error->setObjectName(QStringLiteral("pairingError"));
     column->addWidget(m_error);
 
+    m_doneBox = new QWidget(content);
+    auto *done = new QVBoxLayout(m_doneBox);
+    done->setContentsMargins(0, 8, 0, 8);
+    done->setSpacing(12);
+    done->addWidget(createSymbol(QStringLiteral("check_circle"), ColorRole::primary, 48, IconForm::filled, m_doneBox), 0,
+                    Qt::AlignHCenter);
+    m_done = createLabel(TextRole::bodyLarge, ColorRole::onSurface, m_doneBox);
+    m_done->setObjectName(QStringLiteral("pairingDone"));
+    m_done->setAlignment(Qt::AlignHCenter);
+    done->addWidget(m_done);
+    column->addWidget(m_doneBox);
+
     m_codeBox = new QWidget(content);
     auto *box = new QVBoxLayout(m_codeBox);
     box->setContentsMargins(0, 0, 0, 0);
@@ -156,6 +188,8 @@ PairingDialog::PairingDialog(Providers &providers, Clock clock, QWidget *parent)
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, [this] { refresh(); });
     m_ticker.start();
+    m_watch.setInterval(kUseCheckMs);
+    connect(&m_watch, &QTimer::timeout, this, [this] { lookForUse(); });
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         setTitle(l.onlineAddDevice());
@@ -185,8 +219,14 @@ void PairingDialog::create()
         m_busy = false;
         try {
             watcher->future().waitForFinished(); // a failure first: it also reads as cancelled
-            if (!watcher->future().isCanceled())
+            if (!watcher->future().isCanceled()) {
                 m_code = watcher->future().result();
+                m_addedDevice.reset();
+                m_devicesBefore.reset();
+                ++m_codeGeneration;
+                m_watch.start();
+                lookForUse();
+            }
         } catch (const sync::OnlineException &error) {
             qDebug().noquote() << QStringLiteral("Codice di collegamento non creato: ") + error.text();
             m_errorKind = error.error();
@@ -199,17 +239,75 @@ void PairingDialog::create()
     watcher->setFuture(m_providers.services().onlineClient().createPairingCode());
 }
 
+void PairingDialog::lookForUse()
+{
+    if (m_looking || !m_code || m_addedDevice)
+        return;
+    // An expired code links nothing more; one last look covers a use just before the end.
+    if (isExpired(m_code->expiresAt.addMSecs(kUseCheckMs), m_clock())) {
+        m_watch.stop();
+        return;
+    }
+    m_looking = true;
+    const quint64 generation = m_codeGeneration;
+    auto *watcher = new QFutureWatcher<QList<sync::OnlineDevice>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        m_looking = false;
+        if (generation != m_codeGeneration) {
+            // About the code before: the one shown now needs its own first look.
+            lookForUse();
+            return;
+        }
+        QList<sync::OnlineDevice> devices;
+        try {
+            watcher->future().waitForFinished(); // a failure first: it also reads as cancelled
+            if (watcher->future().isCanceled())
+                return;
+            devices = watcher->future().result();
+        } catch (const std::exception &error) {
+            // The next look asks again; the code stays shown meanwhile.
+            qDebug().noquote() << QStringLiteral("Dispositivi non letti: ") + QString::fromUtf8(error.what());
+            return;
+        }
+        if (!m_devicesBefore) {
+            QSet<QString> ids;
+            for (const sync::OnlineDevice &device : devices)
+                ids.insert(device.deviceId);
+            m_devicesBefore = ids;
+            return;
+        }
+        for (const sync::OnlineDevice &device : devices) {
+            if (!m_devicesBefore->contains(device.deviceId)) {
+                m_addedDevice = device.name;
+                m_watch.stop();
+                refresh();
+                return;
+            }
+        }
+    });
+    watcher->setFuture(m_providers.services().onlineClient().devices());
+}
+
 void PairingDialog::refresh()
 {
     if (!l10n::LocalizationScope::find(this))
         return; // not in a window yet: the language's first call draws it
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     const bool expired = hasExpired();
-    m_loading->setVisible(m_busy && !m_code);
-    m_error->setVisible(!m_loading->isVisibleTo(this) && m_errorKind.has_value());
+    const PairingLook look = pairingLook({.busy = m_busy,
+                                          .hasCode = m_code.has_value(),
+                                          .failed = m_errorKind.has_value(),
+                                          .expired = expired,
+                                          .used = m_addedDevice.has_value()});
+    m_loading->setVisible(look.view == PairingView::loading);
+    m_error->setVisible(look.view == PairingView::error);
     if (m_errorKind)
         m_error->setText(onlineErrorText(l, *m_errorKind));
-    m_codeBox->setVisible(!m_loading->isVisibleTo(this) && !m_errorKind && m_code.has_value());
+    m_doneBox->setVisible(look.view == PairingView::added);
+    if (m_addedDevice)
+        m_done->setText(l.onlinePairingDone(*m_addedDevice));
+    m_codeBox->setVisible(look.view == PairingView::code);
     if (m_code) {
         m_qr->setCode(m_code->code);
         m_qr->setFaded(expired);
@@ -222,7 +320,7 @@ void PairingDialog::refresh()
                                           m_clock().msecsTo(m_code->expiresAt)))));
         setTextColor(m_validity, expired ? ColorRole::error : ColorRole::onSurfaceVariant);
     }
-    m_newCode->setVisible(expired || m_errorKind.has_value());
+    m_newCode->setVisible(look.newCodeOffered);
     m_newCode->setEnabled(!m_busy);
 }
 

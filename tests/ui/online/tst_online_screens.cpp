@@ -21,6 +21,7 @@
 #include "ui/online/pairing_dialog.h"
 #include "ui/routes.h"
 #include "sync/online/link_code.h"
+#include "sync/online/online_client.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/list_tile.h"
@@ -32,6 +33,8 @@ using namespace kelvara::ui;
 using namespace kelvara::ui::online;
 using namespace std::chrono_literals;
 using kelvara::test::await;
+
+Q_DECLARE_METATYPE(kelvara::ui::online::PairingView)
 
 namespace {
 
@@ -81,7 +84,10 @@ private Q_SLOTS:
     void linkDialogShowsTheServiceError();
     void linkingShowsTheAccountAndSyncs();
     void anotherServiceAsksToLinkAgain();
+    void pairingLooks_data();
+    void pairingLooks();
     void pairingCountsDownAndExpires();
+    void pairingAfterTheCodeWasUsed();
     void pairingFailureOffersANewCode();
     void devicesPageListsAndRevokes();
     void devicesPageNeverOffersToUnlinkItself();
@@ -280,6 +286,44 @@ void TestOnlineScreens::anotherServiceAsksToLinkAgain()
     QCOMPARE(await(run).status, sync::SyncRunStatus::notConfigured);
 }
 
+void TestOnlineScreens::pairingLooks_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("code");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<bool>("expired");
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<PairingView>("view");
+    QTest::addColumn<bool>("newCode");
+
+    QTest::newRow("the first request") << true << false << false << false << false << PairingView::loading << false;
+    QTest::newRow("a valid code") << false << true << false << false << false << PairingView::code << false;
+    QTest::newRow("an expired code") << false << true << false << true << false << PairingView::code << true;
+    QTest::newRow("a new code asked after expiry") << true << true << false << true << false << PairingView::code << true;
+    QTest::newRow("a failed request") << false << false << true << false << false << PairingView::error << true;
+    QTest::newRow("a failure without a message") << false << false << false << false << false << PairingView::nothing
+                                                 << false;
+    // A used code is never shown again: the device it added is, with another code on offer.
+    QTest::newRow("a used code") << false << true << false << false << true << PairingView::added << true;
+    QTest::newRow("a used code, expired since") << false << true << false << true << true << PairingView::added << true;
+    QTest::newRow("a new code asked after use") << true << true << false << false << true << PairingView::added << true;
+}
+
+void TestOnlineScreens::pairingLooks()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, code);
+    QFETCH(bool, error);
+    QFETCH(bool, expired);
+    QFETCH(bool, used);
+    QFETCH(PairingView, view);
+    QFETCH(bool, newCode);
+
+    const PairingLook look = pairingLook({.busy = busy, .hasCode = code, .failed = error, .expired = expired, .used = used});
+    QCOMPARE(look.view, view);
+    QCOMPARE(look.newCodeOffered, newCode);
+}
+
 void TestOnlineScreens::pairingCountsDownAndExpires()
 {
     Computer pc(m_fake->address());
@@ -306,6 +350,39 @@ void TestOnlineScreens::pairingCountsDownAndExpires()
     const QString old = dialog->code()->code;
     QTest::mouseClick(dialog->newCodeButton(), Qt::LeftButton);
     QTRY_VERIFY(dialog->code()->code != old);
+}
+
+void TestOnlineScreens::pairingAfterTheCodeWasUsed()
+{
+    Computer pc(m_fake->address());
+    await(pc.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    auto *dialog = new PairingDialog(*pc.providers);
+    showDialog(pc.screen, dialog);
+    QTRY_VERIFY(dialog->code().has_value());
+    QTRY_VERIFY(dialog->codeLabel()->isVisible());
+    QVERIFY(!dialog->doneLabel()->isVisible());
+
+    // The other device links itself with the code shown.
+    sync::OnlineServer server;
+    server.address = m_fake->address();
+    sync::OnlineClient laptop(server, QStringLiteral("Kelvara/2"), QStringLiteral("linux"), {});
+    await(laptop.claim(dialog->code()->code, QStringLiteral("Laptop")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->doneLabel()->isVisible(), 20000);
+    QCOMPARE(dialog->doneLabel()->text(), QStringLiteral("\"Laptop\" is now linked to this account."));
+    QVERIFY(!dialog->codeLabel()->isVisible());
+    QVERIFY(!dialog->qrCode()->isVisible());
+    QVERIFY(dialog->newCodeButton()->isVisible());
+    // No more asking once the device is known.
+    QVERIFY(!dialog->isWatchingForUse());
+
+    // Another code for another device.
+    const QString used = dialog->code()->code;
+    QTest::mouseClick(dialog->newCodeButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog->code()->code != used);
+    QVERIFY(dialog->codeLabel()->isVisible());
+    QVERIFY(!dialog->doneLabel()->isVisible());
+    QVERIFY(!dialog->newCodeButton()->isVisible());
 }
 
 void TestOnlineScreens::pairingFailureOffersANewCode()
