@@ -82,6 +82,9 @@ Preferences Preferences::fromJson(const QJsonObject &o)
     const QJsonValue onlineService = o.value(QLatin1String("onlineServiceUrl"));
     if (onlineService.isString())
         p.onlineServiceUrl = onlineService.toString();
+    const QJsonValue deviceName = o.value(QLatin1String("onlineDeviceName"));
+    if (deviceName.isString())
+        p.onlineDeviceName = deviceName.toString();
     return p;
 }
 
@@ -99,6 +102,8 @@ QCborMap Preferences::toJson() const
         o.insert(QStringLiteral("expandedLocations"), QCborArray::fromStringList(*expandedLocations));
     if (onlineServiceUrl)
         o.insert(QStringLiteral("onlineServiceUrl"), *onlineServiceUrl);
+    if (onlineDeviceName)
+        o.insert(QStringLiteral("onlineDeviceName"), *onlineDeviceName);
     return o;
 }
 
@@ -122,6 +127,8 @@ Preferences Preferences::copyWith(const PreferencesChange &change) const
         ids.removeDuplicates();
         p.expandedLocations = ids;
     }
+    if (change.onlineDeviceName)
+        p.onlineDeviceName = change.onlineDeviceName;
     return p;
 }
 

@@ -39,6 +39,7 @@ struct PreferencesChange
     std::optional<bool> photoBatchReviewLater{};
     // Once saved, the set of open places never goes back to none.
     std::optional<QStringList> expandedLocations{};
+    std::optional<QString> onlineDeviceName{};
 };
 
 // The user's settings that outlive a run, as kept in preferences.json. An immutable
@@ -60,12 +61,16 @@ struct Preferences
     // The address of the online archive service, set by hand in the file: the program has no
     // built-in one. Read from the file unchecked.
     std::optional<QString> onlineServiceUrl;
+    // The name this computer was last linked to the online service with, proposed when it is
+    // linked again. Read from the file unchecked.
+    std::optional<QString> onlineDeviceName;
 
     // Never fails: a key that is missing or holds a value of the wrong type takes its
     // default, and keys it does not know are dropped.
     static Preferences fromJson(const QJsonObject &object);
     // Keys in writing order: palette, themeMode, labels, photoRecognitionAccepted,
-    // photoBatchReviewLater, then languageCode, expandedLocations and onlineServiceUrl when set.
+    // photoBatchReviewLater, then languageCode, expandedLocations, onlineServiceUrl and
+    // onlineDeviceName when set.
     QCborMap toJson() const;
 
     Preferences copyWith(const PreferencesChange &change) const;

@@ -178,6 +178,10 @@ void TestPreferences::writesCompactJsonInKeyOrder_data()
     QTest::newRow("the service address set by hand is kept")
         << QByteArray(R"({"onlineServiceUrl":"https://kelvara.example","palette":"mattoncino"})") << PreferencesChange{}
         << defaultFile("mattoncino", R"(,"onlineServiceUrl":"https://kelvara.example")");
+    QTest::newRow("the name of the last link kept after the address")
+        << QByteArray(R"({"onlineServiceUrl":"https://kelvara.example"})")
+        << PreferencesChange{.onlineDeviceName = QStringLiteral("Anna's desk")}
+        << defaultFile("scaffale", R"(,"onlineServiceUrl":"https://kelvara.example","onlineDeviceName":"Anna's desk")");
     QTest::newRow("text escaped") << QByteArray()
                                   << PreferencesChange{.languageCode = LanguageChoice{QStringLiteral("a\"b\\c\nü")}}
                                   << defaultFile("scaffale", R"(,"languageCode":"a\"b\\c\nü")");

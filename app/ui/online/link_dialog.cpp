@@ -11,6 +11,7 @@
 
 #include "app_services.h"
 #include "l10n/app_localizations.h"
+#include "preferences_store.h"
 #include "providers.h"
 #include "sync/online/link_code.h"
 #include "sync/online/online_answers.h"
@@ -40,6 +41,11 @@ QString cutDeviceName(const QString &name)
     if (cut.at(end - 1).isHighSurrogate())
         --end;
     return cut.left(end);
+}
+
+QString proposedDeviceName(const std::optional<QString> &previous, const QString &hostName)
+{
+    return previous && !previous->trimmed().isEmpty() ? *previous : hostName;
 }
 
 OnlineLinkDialog::OnlineLinkDialog(Providers &providers, const std::optional<QString> &code, QWidget *parent)
@@ -85,7 +91,8 @@ OnlineLinkDialog::OnlineLinkDialog(Providers &providers, const std::optional<QSt
 
     if (code)
         m_code->setText(sync::OnlineLinkUri::formatTyped(*code));
-    m_name->setText(cutDeviceName(providers.services().deviceName()));
+    m_name->setText(cutDeviceName(proposedDeviceName(providers.services().preferencesStore().value().onlineDeviceName,
+                                                     providers.services().deviceName())));
 
     connect(m_code, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString formatted = sync::OnlineLinkUri::formatTyped(text);
@@ -144,7 +151,7 @@ void OnlineLinkDialog::link()
     const QString code = sync::OnlineLinkUri::normalize(m_code->text());
     QPointer<OnlineLinkDialog> self = this;
     auto *watcher = new QFutureWatcher<sync::ClaimResult>();
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher] {
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, name] {
         watcher->deleteLater();
         if (!self)
             return;
@@ -161,6 +168,9 @@ void OnlineLinkDialog::link()
             error = l10n::AppLocalizations::of(self).onlineErrorGeneric(QString());
         self->m_busy = false;
         if (error.isEmpty()) {
+            // Proposed the next time this computer is linked. A failed write is told by the store.
+            PreferencesStore &preferences = self->m_providers.services().preferencesStore();
+            preferences.update(preferences.value().copyWith({.onlineDeviceName = name}));
             self->done(true);
             return;
         }

@@ -27,6 +27,9 @@ inline constexpr int deviceNameLimit = 60;
 // The name as it is sent: trimmed, then at most `deviceNameLimit` UTF-16 units, never ending
 // inside a surrogate pair.
 QString cutDeviceName(const QString &name);
+// The name the dialog starts with: the one this computer was last linked with, else its host
+// name.
+QString proposedDeviceName(const std::optional<QString> &previous, const QString &hostName);
 
 // Links this computer to an account of the online service: the one-time code (kept in its
 // grouped form as it is typed) and a name for this device. Failures stay inside the dialog, in

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void linkDialogShowsTheServiceError();
     void linkingShowsTheAccountAndSyncs();
     void anotherServiceAsksToLinkAgain();
+    void linkingAgainProposesThePreviousName();
     void pairingLooks_data();
     void pairingLooks();
     void pairingCountsDownAndExpires();
@@ -284,6 +285,29 @@ void TestOnlineScreens::anotherServiceAsksToLinkAgain()
     QVERIFY(dialog);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QCOMPARE(await(run).status, sync::SyncRunStatus::notConfigured);
+}
+
+void TestOnlineScreens::linkingAgainProposesThePreviousName()
+{
+    Computer pc(m_fake->address());
+    QFuture<bool> shown = showOnlineLinkDialog(pc.screen, *pc.providers, m_fake->addCode());
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
+    QVERIFY(dialog);
+    dialog->nameEdit()->selectAll();
+    typeInto(dialog->nameEdit(), QStringLiteral("  Anna's desk  "));
+    QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
+    QVERIFY(await(shown));
+    QCOMPARE(m_fake->devices.last().name, QStringLiteral("Anna's desk"));
+
+    // Unlinked, and the program started again: the next link proposes that name, not the host's.
+    await(pc.services->unlinkOnline());
+    pc.restart();
+    shown = showOnlineLinkDialog(pc.screen, *pc.providers, std::nullopt);
+    dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->nameEdit()->text(), QStringLiteral("Anna's desk"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QCOMPARE(await(shown), false);
 }
 
 void TestOnlineScreens::pairingLooks_data()
