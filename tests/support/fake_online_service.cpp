@@ -130,6 +130,8 @@ HttpReply FakeOnlineService::descriptorReply(int status) const
         descriptor.insert(QStringLiteral("schema"), archive.schema);
         descriptor.insert(QStringLiteral("aggiornato_alle"), utcText(archive.updatedAt));
         descriptor.insert(QStringLiteral("dispositivo"), archive.device);
+        if (describesDigest)
+            descriptor.insert(QStringLiteral("sha256"), archive.sha256);
     }
     HttpReply reply = jsonReply(descriptor, status);
     return reply.withHeader("ETag", "\"r" + QByteArray::number(archive.revision) + '"');

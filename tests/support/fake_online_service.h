@@ -15,8 +15,8 @@
 namespace kelvara::test {
 
 // A local stand-in for the online archive service, one account on a scripted server: devices
-// with their tokens, one-time codes, and the archive with its revision, id, schema and ETag
-// "r<revision>". Claiming uses a code up; an upload must name the current revision as its base
+// with their tokens, one-time codes, and the archive with its revision, id, schema, digest and
+// ETag "r<revision>". Claiming uses a code up; an upload must name the current revision as its base
 // (409 revisione-superata with the current descriptor otherwise) and its X-Sha256 must match the
 // inflated body (400 archivio-non-valido). Faults are scripted on `server` before the service
 // answers: server.enqueue("GET", FakeOnlineService::path("/archive"), {.delay = ...}); every
@@ -52,6 +52,10 @@ public:
 
     explicit FakeOnlineService(QObject *parent = nullptr);
 
+    // The service's own answer to a request, for a script that wraps it (an answer lost on its
+    // way back: the service did its part, the caller never hears of it).
+    HttpReply answer(const RecordedRequest &request);
+
     // Listens on `port` of 127.0.0.1 (0: a free one).
     bool listen(quint16 port = 0) { return server.listen(port); }
     // The service's address, as the program's setting holds it.
@@ -78,6 +82,9 @@ public:
     int uploadsToday = 0;
     QList<Device> devices;
     Archive archive;
+    // Whether the archive's descriptor carries the digest of its database ("sha256"); a
+    // service that does not say it is one to be ready for too.
+    bool describesDigest = true;
 
     HttpTestServer server;
 
@@ -92,7 +99,6 @@ private:
         bool used = false;
     };
 
-    HttpReply answer(const RecordedRequest &request);
     HttpReply claim(const RecordedRequest &request);
     HttpReply upload(const RecordedRequest &request, const Device &device);
     HttpReply descriptorReply(int status = 200) const;

@@ -217,6 +217,12 @@ std::optional<RemoteArchiveInfo> archiveDescriptorFromJson(const QJsonObject &o)
     info.schemaVersion = int(qBound(qint64(std::numeric_limits<int>::min()), number(o, "schema"), qint64(std::numeric_limits<int>::max())));
     info.updatedAt = onlineDateFromJson(o.value(QLatin1String("aggiornato_alle"))).value_or(QDateTime::fromMSecsSinceEpoch(0));
     info.device = text(o, "dispositivo");
+    // The digest of the copy's database, by which a download is checked whole and the copy this
+    // computer uploaded is known again. A value that is no digest is as none: a service that
+    // says nothing of it is served all the same.
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    if (const QJsonValue sha256 = o.value(QLatin1String("sha256")); sha256.isString() && digest.match(sha256.toString()).hasMatch())
+        info.sha256 = sha256.toString().toLower();
     return info;
 }
 

@@ -150,7 +150,8 @@ struct DownloadedArchive
 
 // The archive descriptor of an answer: revisione and schema with their fractions cut (0 when
 // missing), archive_id, aggiornato_alle (the start of the epoch when missing), dispositivo
-// (empty when missing). None when the revision is 0 or there is no archive id.
+// (empty when missing), sha256 (the database's digest in lower case; none when missing or not
+// 64 hexadecimal digits). None when the revision is 0 or there is no archive id.
 std::optional<RemoteArchiveInfo> archiveDescriptorFromJson(const QJsonObject &object);
 
 // A date of an answer: a non-empty ISO 8601 text, a bare date (10 characters) as that day at

@@ -142,12 +142,17 @@ QByteArray unpackBody(const QByteArray &body, const std::optional<QString> &expe
 
 OnlineSyncBackend::OnlineSyncBackend(std::shared_ptr<OnlineClient> client)
     : m_client(std::move(client))
+    , m_described(std::make_shared<std::optional<RemoteArchiveInfo>>())
 {
 }
 
 QFuture<std::optional<RemoteArchiveInfo>> OnlineSyncBackend::readInfo()
 {
-    return m_client->archiveInfo();
+    return m_client->archiveInfo().then(QCoreApplication::instance(),
+                                        [described = m_described](const std::optional<RemoteArchiveInfo> &info) {
+                                            *described = info;
+                                            return info;
+                                        });
 }
 
 QFuture<RemoteArchiveInfo> OnlineSyncBackend::upload(const SnapshotUpload &snapshot,
@@ -159,13 +164,48 @@ QFuture<RemoteArchiveInfo> OnlineSyncBackend::upload(const SnapshotUpload &snaps
               [client = m_client, archiveId = snapshot.archiveId, baseRevision](const PackedArchive &packed) {
                   return client->uploadArchive(packed, archiveId, baseRevision);
               })
-        .unwrap();
+        .unwrap()
+        .then(QCoreApplication::instance(),
+              [described = m_described, archiveId = snapshot.archiveId, sha256 = snapshot.sha256](QFuture<RemoteArchiveInfo> done) {
+                  try {
+                      return done.result();
+                  } catch (const RevisionConflict &conflict) {
+                      // The service holds this very snapshot: it took an earlier sending whose
+                      // answer was lost (the network layer sends again after a broken connection).
+                      if (!sha256.isEmpty() && conflict.remote().archiveId == archiveId && conflict.remote().sha256 == sha256)
+                          return conflict.remote();
+                      *described = conflict.remote();
+                      throw;
+                  }
+              });
 }
 
 QFuture<void> OnlineSyncBackend::download(const QString &targetPath)
 {
     const qint64 maxBytes = m_client->server().maxArchiveBytes;
-    return m_client->downloadArchive()
+    const std::optional<RemoteArchiveInfo> expected = *m_described;
+    std::shared_ptr<OnlineClient> client = m_client;
+    return client->downloadArchive()
+        .then(QCoreApplication::instance(),
+              [client, expected](const DownloadedArchive &archive) {
+                  // The copy may have been replaced since it was described; what was downloaded
+                  // must not be taken for the copy described.
+                  if (expected && expected->sha256) {
+                      if (archive.sha256 && archive.sha256->toLower() != *expected->sha256)
+                          throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced before its download")
+                                                      .arg(expected->revision));
+                      return QtFuture::makeReadyFuture(archive);
+                  }
+                  // Without the copy's digest only its descriptor, asked for again, tells.
+                  return client->archiveInfo().then(
+                      QCoreApplication::instance(), [expected, archive](const std::optional<RemoteArchiveInfo> &now) {
+                          if (expected && (!now || now->revision != expected->revision || now->archiveId != expected->archiveId))
+                              throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced while it was downloaded")
+                                                          .arg(expected->revision));
+                          return archive;
+                      });
+              })
+        .unwrap()
         .then(QCoreApplication::instance(),
               [targetPath, maxBytes](const DownloadedArchive &archive) {
                   return runInPool([archive, targetPath, maxBytes] {

@@ -14,7 +14,8 @@ namespace kelvara::sync {
 
 // The online archive service as a sync destination. The archive travels gzip-compressed both
 // ways with the SHA-256 of the database beside it; compressing, hashing and checking run on a
-// background worker, on copies. Keeps no state of its own; make one per run.
+// background worker, on copies. Keeps only the last descriptor the service gave it, to check
+// a download against; make one per run.
 class OnlineSyncBackend : public SyncBackend
 {
 public:
@@ -23,9 +24,14 @@ public:
     // The client's archiveInfo, with its ETag cache.
     QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
     // Packs the snapshot and uploads it over `base`'s revision (0 without one). The service
-    // learns the device from its token: the device's name and id are not sent.
+    // learns the device from its token: the device's name and id are not sent. A refusal because
+    // the service holds this very snapshot already (an earlier sending taken, its answer lost)
+    // is the upload done.
     QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot, const std::optional<RemoteArchiveInfo> &base) override;
-    // Downloads, unpacks and checks the archive and writes the database into the target.
+    // Downloads, unpacks and checks the archive and writes the database into the target. Fails
+    // with CopyNotReadyError when the copy is another than the one the service last described
+    // (its digest differs, or, where the service gives none, the descriptor asked for again
+    // has moved on).
     QFuture<void> download(const QString &targetPath) override;
 
     // The file gzip-compressed (level 6) and its SHA-256 in lower-case hexadecimal; fails
@@ -39,6 +45,8 @@ public:
 
 private:
     std::shared_ptr<OnlineClient> m_client;
+    // What readInfo or a refused upload last said the service holds.
+    std::shared_ptr<std::optional<RemoteArchiveInfo>> m_described;
 };
 
 } // namespace kelvara::sync

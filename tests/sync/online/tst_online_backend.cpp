@@ -200,7 +200,9 @@ void TestOnlineBackend::uploadAndDownloadThroughTheService()
     QCOMPARE(readFile(target), readFile(snapshot));
 
     // A body that differs from its digest is not written.
-    fake.archive.sha256 = QString(64, QLatin1Char('0'));
+    const QString other = file(QStringLiteral("other.db"));
+    writeFile(other, QByteArray("SQLite format 3") + QByteArray(4096, '\0'));
+    fake.archive.body = await(OnlineSyncBackend::pack(other)).bytes;
     const QString refused = file(QStringLiteral("refused.db"));
     try {
         await(backend.download(refused));
@@ -208,6 +210,11 @@ void TestOnlineBackend::uploadAndDownloadThroughTheService()
     } catch (const OnlineException &e) {
         QCOMPARE(e.text(), QStringLiteral("OnlineException(invalidArchive: impronta diversa)"));
     }
+    QVERIFY(!QFile::exists(refused));
+
+    // Nor is a whole copy that is another than the one described.
+    fake.archive.sha256 = await(OnlineSyncBackend::pack(other)).sha256;
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, await(backend.download(refused)));
     QVERIFY(!QFile::exists(refused));
 }
 

@@ -615,6 +615,14 @@ void TestOnlineClient::descriptors_data()
                                                               QStringLiteral("PC")});
     QTest::newRow("fractions cut, defaults") << QByteArray(R"({"revisione":5.9,"archive_id":"a","schema":3.5})")
                                              << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 3, epoch, QString()});
+    const QString digest(64, u'a');
+    QTest::newRow("with the copy's digest")
+        << QStringLiteral(R"({"revisione":5,"archive_id":"a","sha256":"%1"})").arg(digest.toUpper()).toUtf8()
+        << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString(), std::nullopt, digest});
+    QTest::newRow("a digest too short is none") << QByteArray(R"({"revisione":5,"archive_id":"a","sha256":"abc"})")
+                                                << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString()});
+    QTest::newRow("a digest that is no text is none") << QByteArray(R"({"revisione":5,"archive_id":"a","sha256":7})")
+                                                      << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString()});
     QTest::newRow("revision 0") << QByteArray(R"({"revisione":0,"archive_id":"a"})") << std::optional<RemoteArchiveInfo>();
     QTest::newRow("no revision") << QByteArray(R"({"archive_id":"a"})") << std::optional<RemoteArchiveInfo>();
     QTest::newRow("no archive id") << QByteArray(R"({"revisione":5})") << std::optional<RemoteArchiveInfo>();

@@ -32,6 +32,11 @@ char *toString(const SyncOutcome &outcome)
 
 namespace {
 
+void addLot(AppServices &services, const char *part)
+{
+    await(services.archive().repository()->addStock(QString::fromLatin1(part), 4, 1, "N", std::nullopt));
+}
+
 qint64 lotCount(archive::ArchiveController &archive)
 {
     return await(archive.repository()->database()->run(
@@ -71,11 +76,24 @@ private Q_SLOTS:
     void serviceAddress();
     void twoComputersThroughTheService();
     void theTokenStaysWithTheServiceThatIssuedIt();
+    void aCopyReplacedBeforeItsDownload_data();
+    void aCopyReplacedBeforeItsDownload();
+    void anUploadWhoseAnswerIsLost_data();
+    void anUploadWhoseAnswerIsLost();
+    void relinkingTheSameAccount_data();
+    void relinkingTheSameAccount();
 
 private:
     // A computer whose settings file names `serviceUrl` (none: no key); the same name again is
     // the same computer started anew.
     std::unique_ptr<AppServices> computer(const QString &name, const std::optional<QString> &serviceUrl);
+    // A computer of this test linked to the service.
+    std::unique_ptr<AppServices> linked(const QString &name)
+    {
+        auto services = computer(name, m_fake->address().toString());
+        await(services->linkOnline(m_fake->addCode(), name));
+        return services;
+    }
     SyncResult sync(AppServices &services, std::optional<ConflictChoice> choice = std::nullopt)
     {
         return await(services.syncService().sync(services.backend(), choice));
@@ -245,6 +263,132 @@ void TestOnlineSync::theTokenStaysWithTheServiceThatIssuedIt()
     QCOMPARE(other.archive.revision, 1);
     for (const test::RecordedRequest &request : other.server.requests())
         QVERIFY(request.header("Authorization") != "Bearer " + link.token.toLatin1());
+}
+
+void TestOnlineSync::aCopyReplacedBeforeItsDownload_data()
+{
+    QTest::addColumn<bool>("digest");
+    QTest::newRow("described with its digest") << true;
+    // Then only the descriptor asked again after the download tells.
+    QTest::newRow("described without one") << false;
+}
+
+void TestOnlineSync::aCopyReplacedBeforeItsDownload()
+{
+    QFETCH(bool, digest);
+    m_fake->describesDigest = digest;
+    const auto laptop = linked(QStringLiteral("Laptop"));
+    const auto desktop = linked(QStringLiteral("Desktop"));
+    addLot(*laptop, "3001");
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+    const FakeOnlineService::Archive first = m_fake->archive;
+    addLot(*laptop, "3003");
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+    const FakeOnlineService::Archive second = std::exchange(m_fake->archive, first);
+
+    // The desktop is told of revision 1; revision 2 lands before the desktop downloads.
+    const QString download = FakeOnlineService::path(QStringLiteral("/archive/db"));
+    const auto landing = connect(&m_fake->server, &test::HttpTestServer::requestReceived, this,
+                                 [this, second, download](const test::RecordedRequest &request) {
+                                     if (request.method == "GET" && request.path == download)
+                                         m_fake->archive = second;
+                                 });
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, await(desktop->syncService().sync(desktop->backend())));
+    disconnect(landing);
+    // Revision 2 was not taken for revision 1: nothing is recorded, nothing replaced.
+    QCOMPARE(desktop->syncStateStore().value().lastRevision, std::nullopt);
+    QCOMPARE(lotCount(desktop->archive()), 0);
+
+    // The next run takes revision 2 for what it is.
+    const SyncResult next = sync(*desktop);
+    QCOMPARE(next.outcome, SyncOutcome::downloaded);
+    QCOMPARE(next.remote->revision, 2);
+    QCOMPARE(desktop->syncStateStore().value().lastRevision, std::optional<qint64>(2));
+    QCOMPARE(lotCount(desktop->archive()), 2);
+    QCOMPARE(sync(*desktop).outcome, SyncOutcome::upToDate);
+}
+
+void TestOnlineSync::anUploadWhoseAnswerIsLost_data()
+{
+    QTest::addColumn<bool>("resent");
+    QTest::addColumn<bool>("changedSince");
+    // Every answer of the run is lost: the run fails, and the next one finds the copy.
+    QTest::newRow("lost, nothing changed since") << false << false;
+    QTest::newRow("lost, changed again since") << false << true;
+    // The upload is sent again (as the network layer does after a broken connection) and
+    // refused: the service already holds it.
+    QTest::newRow("sent again and refused") << true << false;
+}
+
+void TestOnlineSync::anUploadWhoseAnswerIsLost()
+{
+    QFETCH(bool, resent);
+    QFETCH(bool, changedSince);
+    const auto laptop = linked(QStringLiteral("Laptop"));
+    addLot(*laptop, "3001");
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+
+    // The service takes the next upload, and its answer never comes back.
+    addLot(*laptop, "3003");
+    auto losing = std::make_shared<bool>(true);
+    m_fake->server.route("PUT", FakeOnlineService::path(QStringLiteral("/archive/db")),
+                         [this, losing, resent](const test::RecordedRequest &request) {
+                             test::HttpReply reply = m_fake->answer(request);
+                             if (*losing && resent)
+                                 return m_fake->answer(request);
+                             if (*losing)
+                                 reply.fault = test::HttpReply::Fault::drop;
+                             return reply;
+                         });
+    if (resent) {
+        const SyncResult taken = sync(*laptop);
+        QCOMPARE(taken.outcome, SyncOutcome::uploaded);
+        QCOMPARE(taken.remote->revision, 2);
+    } else {
+        const std::optional<QString> failure = test::failureOf(laptop->syncService().sync(laptop->backend()));
+        QVERIFY2(failure && failure->startsWith(QLatin1String("OnlineException(unreachable")), qPrintable(failure.value_or("none")));
+        QCOMPARE(laptop->syncStateStore().value().lastRevision, std::optional<qint64>(1));
+    }
+    QCOMPARE(m_fake->archive.revision, 2);
+    *losing = false;
+
+    // The next run knows that copy as its own: no conflict, and nothing left behind.
+    if (changedSince)
+        addLot(*laptop, "3004");
+    const SyncResult next = sync(*laptop);
+    QCOMPARE(next.outcome, changedSince ? SyncOutcome::uploaded : SyncOutcome::upToDate);
+    QCOMPARE(m_fake->archive.revision, changedSince ? 3 : 2);
+    QVERIFY(!laptop->syncStateStore().value().dirty);
+    const auto desktop = linked(QStringLiteral("Desktop"));
+    QCOMPARE(sync(*desktop).outcome, SyncOutcome::downloaded);
+    QCOMPARE(lotCount(desktop->archive()), changedSince ? 3 : 2);
+}
+
+void TestOnlineSync::relinkingTheSameAccount_data()
+{
+    QTest::addColumn<bool>("changedBefore");
+    QTest::newRow("nothing changed") << false;
+    QTest::newRow("a change made before linking again") << true;
+}
+
+void TestOnlineSync::relinkingTheSameAccount()
+{
+    QFETCH(bool, changedBefore);
+    const auto laptop = linked(QStringLiteral("Laptop"));
+    addLot(*laptop, "3001");
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::uploaded);
+    if (changedBefore)
+        addLot(*laptop, "3003");
+
+    // Linked again (another device of the same account): the copy there is the one this
+    // computer uploaded, so there is no conflict to ask about.
+    await(laptop->linkOnline(m_fake->addCode(), QStringLiteral("Laptop")));
+    QCOMPARE(laptop->syncStateStore().value().lastRevision, std::nullopt);
+    const SyncResult again = sync(*laptop);
+    QCOMPARE(again.outcome, changedBefore ? SyncOutcome::uploaded : SyncOutcome::upToDate);
+    QCOMPARE(m_fake->archive.revision, changedBefore ? 2 : 1);
+    QVERIFY(!laptop->syncStateStore().value().dirty);
+    QCOMPARE(sync(*laptop).outcome, SyncOutcome::upToDate);
 }
 
 QTEST_GUILESS_MAIN(TestOnlineSync)
