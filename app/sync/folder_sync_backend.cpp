@@ -207,7 +207,7 @@ QFuture<RemoteArchiveInfo> FolderSyncBackend::upload(const SnapshotUpload &snaps
                                                 || copy->sha256 == run->snapshot.ownEarlierSha256);
                           if (!matches && !ours)
                               throw CopyNotReadyError(
-                                  QStringLiteral("The copy in the sync folder does not match its descriptor yet"));
+                                  QStringLiteral("La copia nella cartella non corrisponde ancora al suo descrittore"));
                           return found;
                       });
                   })

@@ -19,7 +19,7 @@ FolderAccessLostException::FolderAccessLostException()
 }
 
 SyncFolderMissingError::SyncFolderMissingError(const QString &folder)
-    : std::runtime_error(QStringLiteral("The sync folder %1 cannot be found").arg(folder).toStdString())
+    : std::runtime_error(QStringLiteral("La cartella di sincronizzazione %1 non si trova").arg(folder).toStdString())
     , m_folder(folder)
 {
 }

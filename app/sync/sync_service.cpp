@@ -62,7 +62,7 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     const bool whole = (!remote.size || *remote.size == copy.digest.size)
                        && (!remote.sha256 || *remote.sha256 == copy.digest.sha256);
     if (!whole)
-        throw CopyNotReadyError(QStringLiteral("The copy of revision %1 does not match its descriptor").arg(remote.revision));
+        throw CopyNotReadyError(QStringLiteral("La copia della revisione %1 non corrisponde al suo descrittore").arg(remote.revision));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
@@ -80,7 +80,7 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     if (!copy.content.intact)
         refuseCopy(QStringLiteral("damaged pages"));
     if (copy.content.archiveId != remote.archiveId) {
-        const QString why = QStringLiteral("archive id %1 where the descriptor says %2")
+        const QString why = QStringLiteral("archivio %1 dove il descrittore dice %2")
                                 .arg(copy.content.archiveId.value_or(QStringLiteral("none")), remote.archiveId);
         // Without a digest to say otherwise, the descriptor may have come ahead of its copy.
         if (remote.sha256)

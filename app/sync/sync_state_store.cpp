@@ -2,7 +2,6 @@
 
 #include <QtDebug>
 
-#include "files/json_file.h"
 
 namespace kelvara::sync {
 
@@ -57,7 +56,7 @@ void SyncStateStore::write()
         m_unsaved = true;
         Q_EMIT writeFailed(e.message());
         retryLater();
-        throw;
+        throw SyncStateWriteError(e.message(), m_path);
     }
     m_retry.stop();
     m_retryMs = firstRetryMs;

@@ -6,9 +6,17 @@
 #include <QString>
 #include <QTimer>
 
+#include "files/json_file.h"
 #include "sync/sync_state.h"
 
 namespace kelvara::sync {
+
+// sync_state.json could not be written.
+class SyncStateWriteError : public FileError
+{
+public:
+    using FileError::FileError;
+};
 
 // Holds the current sync state for the whole run and keeps sync_state.json in step with
 // it. Every change of the state goes through update() or markDirty(). UI thread only.
@@ -26,7 +34,8 @@ public:
     const SyncState &value() const { return m_value; }
 
     // Makes `state` current, tells the listeners, then writes the file before it returns:
-    // the file always holds the latest state, whole. Throws FileError when the write fails;
+    // the file always holds the latest state, whole. Throws SyncStateWriteError (a FileError) when
+    // the write fails;
     // the new state stays current either way and its write is tried again later. The
     // installation's deviceId stays what it is when `state` has none.
     void update(const SyncState &state);
@@ -37,8 +46,8 @@ public:
 
     // The file lags behind the state: a write failed and none has succeeded since.
     bool unsaved() const { return m_unsaved; }
-    // Writes the current state again when the file lags behind it; throws FileError when
-    // that fails too. A sync run starts with it: until the file holds a change, nothing may
+    // Writes the current state again when the file lags behind it; throws SyncStateWriteError
+    // when that fails too. A sync run starts with it: until the file holds a change, nothing may
     // be downloaded over it.
     void saveIfUnsaved();
 

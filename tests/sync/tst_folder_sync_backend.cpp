@@ -402,7 +402,7 @@ private Q_SLOTS:
         for (const std::optional<QString> &failure :
              {failureOf(backend.readInfo()), failureOf(backend.upload(snapshot(), std::nullopt)),
               failureOf(backend.download(file("target.db")))})
-            QCOMPARE(failure, std::optional<QString>(QStringLiteral("The sync folder %1 cannot be found")
+            QCOMPARE(failure, std::optional<QString>(QStringLiteral("La cartella di sincronizzazione %1 non si trova")
                                                          .arg(QDir::toNativeSeparators(synced()))));
         QVERIFY_THROWS_EXCEPTION(SyncFolderMissingError, await(backend.readInfo()));
         QVERIFY(!QFile::exists(file("Sync")));

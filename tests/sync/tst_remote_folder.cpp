@@ -162,7 +162,7 @@ private Q_SLOTS:
         LocalDirectoryRemoteFolder folder(local("drive/Sync/Kelvara"));
         writeFile(local("snapshot.db"), "copy");
         const QString expected =
-            QStringLiteral("The sync folder %1 cannot be found").arg(QDir::toNativeSeparators(local("drive/Sync/Kelvara")));
+            QStringLiteral("La cartella di sincronizzazione %1 non si trova").arg(QDir::toNativeSeparators(local("drive/Sync/Kelvara")));
         QCOMPARE(failureOf(folder.readText("kelvara.json")), std::optional(expected));
         QCOMPARE(failureOf(folder.writeText("kelvara.json", "{}")), std::optional(expected));
         QCOMPARE(failureOf(folder.uploadFile("kelvara.db.tmp", local("snapshot.db"))), std::optional(expected));

@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void messageEndsAfterItsTime();
     void replacingRestartsTheTime();
     void floatsAtTheBottomCentreAboveDialogs();
+    void actionIsPressedOnceAndClosesTheMessage();
     void preferenceWriteFailuresAreShown();
     void failedWritesShowTheirError();
 };
@@ -140,6 +142,39 @@ void TestMessageArea::floatsAtTheBottomCentreAboveDialogs()
     const QWidget *layer = dialog->parentWidget();
     QVERIFY(children.indexOf(&area) > children.indexOf(layer));
     dialog->dismiss();
+}
+
+// A message with an action takes clicks for its button only while it is shown; a plain one
+// lets every click through to what lies below it.
+void TestMessageArea::actionIsPressedOnceAndClosesTheMessage()
+{
+    test::TestWindow w(QSize(800, 600));
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    area.showMessage(QStringLiteral("Saved."));
+    QVERIFY(!area.actionButton());
+    QVERIFY(area.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    int pressed = 0;
+    area.showMessage(QStringLiteral("The other copy is kept. This computer's archive is saved as "
+                                    "kelvara-20240501-102030-r000007.db."),
+                     8s, QStringLiteral("Show"), [&pressed] { ++pressed; });
+    QPushButton *show = area.actionButton();
+    QVERIFY(show);
+    QCOMPARE(show->text(), QStringLiteral("Show"));
+    QVERIFY(!area.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The button sits inside the message, at its end, clear of the text.
+    QVERIFY(area.rect().contains(show->geometry()));
+    QVERIFY(show->geometry().right() > area.width() / 2);
+    QTest::mouseClick(show, Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+    QCOMPARE(area.text(), QString());
+    QVERIFY(!area.actionButton());
+    QVERIFY(area.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // A plain message after it has no action.
+    area.showMessage(QStringLiteral("Saved."));
+    QVERIFY(!area.actionButton());
 }
 
 void TestMessageArea::preferenceWriteFailuresAreShown()

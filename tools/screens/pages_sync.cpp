@@ -5,14 +5,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app_services.h"
+#include "data/archive/archive_controller.h"
 #include "data/archive/archive_database.h"
+#include "data/db/connection.h"
 #include "providers.h"
 #include "screen_pages.h"
 #include "support/fake_online_service.h"
 #include "support/test_support.h"
+#include "sync/online/online_backend.h"
 #include "sync/online/online_client.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
@@ -210,15 +214,29 @@ const ScreenPageGroup pages({
          link(c);
          // The service holds a newer copy from the laptop while this computer has changes.
          test::FakeOnlineService &service = screenOnlineService();
+         const QString archiveId = test::await(c.providers.services().archive().archiveId());
+         // The laptop's copy: this archive with a third of its lots gone, counted in the question.
+         QTemporaryDir scratch;
+         test::await(c.providers.services().archive().exportSnapshot(scratch.filePath(QStringLiteral("copy.db"))));
+         {
+             archive::ArchiveController copy(scratch.filePath(QStringLiteral("copy.db")), {});
+             test::await(copy.repository()->database()->run(
+                 [](db::Connection &db) { db.exec(QStringLiteral("DELETE FROM lots WHERE rowid % 3 = 0")); }));
+             test::await(copy.exportSnapshot(scratch.filePath(QStringLiteral("laptop.db"))));
+         }
+         const sync::PackedArchive packed =
+             test::await(sync::OnlineSyncBackend::pack(scratch.filePath(QStringLiteral("laptop.db"))));
+         service.archive.body = packed.bytes;
+         service.archive.sha256 = packed.sha256;
          service.archive.revision = 3;
-         service.archive.archiveId = QStringLiteral("demo-archive");
+         service.archive.archiveId = archiveId;
          service.archive.schema = archive::ArchiveDatabase::schemaVersion;
          service.archive.device = QStringLiteral("Anna's laptop");
          service.archive.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
          sync::SyncState state = store(c).value().withDestination(SyncDestination::online);
          state.dirty = true;
          state.lastRevision = 2;
-         state.lastArchiveId = QStringLiteral("demo-archive");
+         state.lastArchiveId = archiveId;
          store(c).update(state);
          ui::routes::runSync(c.home(), c.providers, ui::routes::SyncMode::user);
          waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, 5000);

@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include "app_services.h"
+#include "data/db/connection.h"
+#include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
 #include "sync/auto_sync.h"
@@ -18,6 +20,7 @@
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
+#include "ui/actions/sync_conflict.h"
 #include "ui/actions/sync_status.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/file_dialogs.h"
@@ -148,12 +151,18 @@ QString onlineErrorText(const L &l, OnlineError error)
     return l.onlineErrorGeneric(code.isEmpty() ? sync::memberName(error) : code);
 }
 
-SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure)
+SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure, bool online)
 {
     using Shown = SyncFailureReport::Shown;
     SyncFailureReport report;
     // Without a window to show it in the message stays empty; the rest still counts.
     auto say = [words](auto text) { return words ? text(*words) : QString(); };
+    // The sync's own failures, in the user's words; their diagnostics go to the debug log.
+    const auto failed = [&report](const std::exception &error, QString message) {
+        report.logLine = QStringLiteral("Sync non riuscito: ") + QString::fromUtf8(error.what());
+        report.message = std::move(message);
+        report.run = SyncRun{SyncRunStatus::retry, std::nullopt};
+    };
     try {
         std::rethrow_exception(failure);
     } catch (const sync::FolderAccessLostException &) {
@@ -183,45 +192,61 @@ SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure
             report.run = SyncRun{SyncRunStatus::blocked, toWait(error.retryAfter())};
             break;
         }
+    } catch (const sync::SyncFolderMissingError &error) {
+        failed(error, say([&error](const L &l) { return l.syncFolderMissing(error.folder()); }));
+    } catch (const sync::CopyNotReadyError &error) {
+        failed(error, say([online](const L &l) { return online ? l.onlineCopyNotReady() : l.syncCopyNotReady(); }));
+    } catch (const sync::SyncFormatError &error) {
+        failed(error, say([](const L &l) { return l.syncInvalidCopy(); }));
+    } catch (const sync::SyncStateWriteError &error) {
+        failed(error, say([](const L &l) { return l.syncStateNotSaved(); }));
+    } catch (const FileError &error) {
+        failed(error, say([](const L &l) { return l.syncFileFailed(); }));
+    } catch (const db::DatabaseError &error) {
+        failed(error, say([](const L &l) { return l.syncArchiveFailed(); }));
     } catch (const std::exception &error) {
-        const QString text = QString::fromUtf8(error.what());
-        report.logLine = QStringLiteral("Sync non riuscito: ") + text;
-        report.message = say([&text](const L &l) { return l.syncFailed(text); });
-        report.run = SyncRun{SyncRunStatus::retry, std::nullopt};
+        failed(error, say([](const L &l) { return l.syncFailedUnexpected(); }));
     } catch (...) {
         report.logLine = QStringLiteral("Sync non riuscito");
-        report.message = say([](const L &l) { return l.syncFailed(QString()); });
+        report.message = say([](const L &l) { return l.syncFailedUnexpected(); });
         report.run = SyncRun{SyncRunStatus::retry, std::nullopt};
     }
     return report;
 }
 
-SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online)
+SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online,
+                                    std::optional<sync::ConflictResolution> choice)
 {
     const SyncRun done{SyncRunStatus::done, std::nullopt};
     // Without a window to show it in the message stays empty; the result still counts.
     const L *l = context ? &L::of(context) : nullptr;
     auto say = [l](auto text) { return l ? text(*l) : QString(); };
+    const bool replacedSomething = result.outcome == sync::SyncOutcome::uploaded
+                                   || result.outcome == sync::SyncOutcome::downloaded;
+    // A choice carried out says where the side it replaced is kept, in either mode.
+    if (choice && replacedSomething && !result.backupPath.isEmpty())
+        return {say([&](const L &l) { return choiceMessage(l, *choice, result.backupPath); }), true, QString(), done,
+                result.backupPath};
     switch (result.outcome) {
     case sync::SyncOutcome::upToDate:
-        return {say([](const L &l) { return l.syncUpToDate(); }), false, QString(), done};
+        return {say([](const L &l) { return l.syncUpToDate(); }), false, QString(), done, QString()};
     case sync::SyncOutcome::uploaded:
         return {say([online](const L &l) { return online ? l.onlineUploaded() : l.syncUploaded(); }), false,
-                QString(), done};
+                QString(), done, QString()};
     case sync::SyncOutcome::downloaded:
         return {say([&](const L &l) {
                     return result.remote ? l.syncDownloaded(result.remote->device,
                                                             formatDateTime(context, result.remote->updatedAt))
                                          : l.syncDownloaded(QString(), QString());
                 }),
-                true, QString(), done};
+                true, QString(), done, result.backupPath};
     case sync::SyncOutcome::remoteTooNew:
         return {say([online](const L &l) { return online ? l.onlineRemoteTooNew() : l.syncRemoteTooNew(); }), true,
-                QStringLiteral("remoteTooNew"), SyncRun{SyncRunStatus::blocked, std::nullopt}};
+                QStringLiteral("remoteTooNew"), SyncRun{SyncRunStatus::blocked, std::nullopt}, QString()};
     case sync::SyncOutcome::conflict:
         break;
     }
-    return {QString(), false, QString(), SyncRun{SyncRunStatus::pending, std::nullopt}};
+    return {QString(), false, QString(), SyncRun{SyncRunStatus::pending, std::nullopt}, QString()};
 }
 
 namespace {
@@ -369,9 +394,12 @@ private:
             askAboutConflict(result);
             return;
         }
-        const SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online);
+        const std::optional<sync::ConflictResolution> choice =
+            m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
+        const SyncOutcomeReport report =
+            reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
         if (m_context && !report.message.isEmpty() && mayShow(m_automatic, report.shownWhenAutomatic, report.onceKey))
-            show(report.message);
+            show(report.message, report.backupPath);
         if (!m_automatic && report.run.status == SyncRunStatus::done) {
             if (sync::AutoSyncScheduler *scheduler = sync::AutoSyncScheduler::current())
                 scheduler->reset();
@@ -382,7 +410,7 @@ private:
     void failed(std::exception_ptr failure)
     {
         const SyncFailureReport report =
-            classifySyncFailure(m_messages ? &L::of(m_messages.data()) : nullptr, failure);
+            classifySyncFailure(m_messages ? &L::of(m_messages.data()) : nullptr, failure, m_online);
         if (!report.logLine.isEmpty())
             qDebug().noquote() << report.logLine;
         if (report.unlinkLocally) {
@@ -419,53 +447,50 @@ private:
     void keepFailure(std::exception_ptr failure)
     {
         SyncFailureProvider::of(m_providers).setFailure(
-            [failure](const L &l) { return classifySyncFailure(&l, failure).message; });
+            [failure, online = m_online](const L &l) { return classifySyncFailure(&l, failure, online).message; });
     }
 
     void askAboutConflict(const sync::SyncResult &result)
     {
-        if (!m_context) {
+        if (!m_context || !result.remote) {
             finish(SyncRun{SyncRunStatus::pending, std::nullopt});
             return;
         }
-        const L &l = L::of(m_context);
-        const QString device = result.remote ? result.remote->device : QString();
-        const QString date = result.remote ? formatDateTime(m_context, result.remote->updatedAt) : QString();
-        auto *dialog = new AlertDialog;
-        dialog->setObjectName(QStringLiteral("syncConflictDialog"));
-        dialog->setIcon(QStringLiteral("warning"));
-        dialog->setTitle(l.syncConflictTitle());
-        dialog->setMessage(m_online ? l.onlineConflictMessage(device, date) : l.syncConflictMessage(device, date));
-        dialog->addCancelButton(l.cancel());
-        dialog->addAnswerButton(m_online ? l.onlineKeepRemote() : l.syncKeepRemote(), ButtonKind::text,
-                                int(sync::ConflictResolution::keepRemote));
-        dialog->addAnswerButton(l.syncKeepLocal(), ButtonKind::filled, int(sync::ConflictResolution::keepLocal));
         auto self = shared_from_this();
-        whenEnded(showDialog(m_context, dialog), m_step, [self, result](QFuture<QVariant> answer) {
-            if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result().isValid() || !self->m_context) {
-                // Dismissed, or the screen went with the question.
-                self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-                return;
-            }
-            const sync::ConflictChoice choice{sync::ConflictResolution(answer.result().toInt()), *result.remote};
-            whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, choice), self->m_step,
-                      [self](QFuture<SyncRun> again) {
-                          try {
-                              again.waitForFinished();
-                              self->finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt}
-                                                              : again.result());
-                          } catch (...) {
-                              self->m_promise.setException(std::current_exception());
-                              self->m_promise.finish();
-                          }
-                      });
-        });
+        whenEnded(ui::askAboutConflict(m_context, result, m_online), m_step,
+                  [self, result](QFuture<std::optional<sync::ConflictResolution>> answer) {
+                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context) {
+                          // Dismissed, or the screen went with the question.
+                          self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+                          return;
+                      }
+                      // The answer holds for the copy the question showed, and for no other.
+                      const sync::ConflictChoice choice{*answer.result(), *result.remote};
+                      whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, choice), self->m_step,
+                                [self](QFuture<SyncRun> again) {
+                                    try {
+                                        again.waitForFinished();
+                                        self->finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt}
+                                                                        : again.result());
+                                    } catch (...) {
+                                        self->m_promise.setException(std::current_exception());
+                                        self->m_promise.finish();
+                                    }
+                                });
+                  });
     }
 
-    void show(const QString &text)
+    // With a backup, the message offers to show its folder, for longer than a plain one.
+    void show(const QString &text, const QString &backupPath = QString())
     {
-        if (m_messages)
+        if (!m_messages)
+            return;
+        if (backupPath.isEmpty()) {
             m_messages->showMessage(text);
+            return;
+        }
+        m_messages->showMessage(text, 2 * MessageArea::defaultDuration, L::of(m_messages.data()).syncShowBackup(),
+                                [backupPath] { showBackupFolder(backupPath); });
     }
 
     void finish(const SyncRun &run)

@@ -64,8 +64,8 @@ struct SyncFailureReport
     QString logLine;
 };
 
-// `l` gives the message; none leaves it empty.
-SyncFailureReport classifySyncFailure(const l10n::AppLocalizations *l, std::exception_ptr failure);
+// `l` gives the message (none leaves it empty); `online` is the destination.
+SyncFailureReport classifySyncFailure(const l10n::AppLocalizations *l, std::exception_ptr failure, bool online = false);
 
 // What a run that ended with `result` shows (empty: nothing, also without `context`) and gives
 // back; `online` is the destination; a conflict is not handled here.
@@ -75,9 +75,14 @@ struct SyncOutcomeReport
     bool shownWhenAutomatic = false;
     QString onceKey;
     sync::SyncRun run;
+    // A backup the message offers to show ("Show" opens its folder); empty for none.
+    QString backupPath;
 };
 
-SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online);
+// `choice` is the conflict answer the run carried out, if any: its message says where the side
+// it replaced is kept.
+SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online,
+                                    std::optional<sync::ConflictResolution> choice = std::nullopt);
 
 // The one driver of a sync run (the route routes::runSync): finds the destination (a user's run
 // offers to set one up), runs the sync service, shows the outcome or the failure at the bottom of

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 #include "ui/theme/theme.h"
 
@@ -20,6 +21,8 @@ constexpr int kRadius = 4;
 // Room for the soft shadow round the message.
 constexpr int kShadow = 6;
 constexpr int kFadeMs = 150;
+// Between the text and an action.
+constexpr int kActionGap = 8;
 
 QFont messageFont()
 {
@@ -53,9 +56,36 @@ MessageArea::MessageArea(QWidget *window)
             hide();
     });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        styleAction();
         relayout();
         update();
     });
+
+    m_action = new QPushButton(this);
+    m_action->setObjectName(QStringLiteral("messageAction"));
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->setFocusPolicy(Qt::NoFocus);
+    m_action->hide();
+    styleAction();
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        std::function<void()> act = m_act;
+        clearMessage();
+        if (act)
+            act();
+    });
+}
+
+void MessageArea::styleAction()
+{
+    const Theme &theme = Theme::current();
+    m_action->setFont(theme.text.font(TextRole::labelLarge));
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }")
+                                .arg(theme.messages().action.name()));
+}
+
+QPushButton *MessageArea::actionButton() const
+{
+    return m_action->isHidden() || m_text.isEmpty() ? nullptr : m_action;
 }
 
 MessageArea *MessageArea::find(const QWidget *context)
@@ -75,6 +105,17 @@ MessageArea &MessageArea::of(const QWidget *context)
 
 void MessageArea::showMessage(const QString &text, std::chrono::milliseconds duration)
 {
+    showMessage(text, duration, QString(), {});
+}
+
+void MessageArea::showMessage(const QString &text, std::chrono::milliseconds duration, const QString &actionLabel,
+                              std::function<void()> act)
+{
+    m_act = std::move(act);
+    m_action->setText(actionLabel);
+    m_action->setVisible(!actionLabel.isEmpty());
+    // Clicks reach what lies below a message, unless it has an action to press.
+    setAttribute(Qt::WA_TransparentForMouseEvents, actionLabel.isEmpty());
     const bool replacing = !m_text.isEmpty();
     if (replacing)
         Q_EMIT messageClosed();
@@ -105,6 +146,10 @@ void MessageArea::clearMessage()
     if (m_text.isEmpty())
         return;
     m_text.clear();
+    m_act = {};
+    // The text keeps its room while it fades out.
+    m_action->hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_fade.stop();
     m_fade.setStartValue(m_opacity);
     m_fade.setEndValue(0.0);
@@ -135,15 +180,21 @@ void MessageArea::relayout()
     const QWidget *window = parentWidget();
     const QFontMetrics metrics(messageFont());
     const int available = qMax(0, window->width() - 2 * kMargin);
-    const int natural = metrics.horizontalAdvance(m_drawn) + 2 * kPaddingH + 1;
+    const int actionWidth = m_action->isHidden() ? 0 : m_action->sizeHint().width() + kActionGap;
+    const int natural = metrics.horizontalAdvance(m_drawn) + actionWidth + 2 * kPaddingH + 1;
     const int width = qMin(available, qBound(kMinWidth, natural, kMaxWidth));
-    const int textWidth = qMax(1, width - 2 * kPaddingH);
+    const int textWidth = qMax(1, width - 2 * kPaddingH - actionWidth);
     const QRect textRect = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_drawn);
     const int maxHeight = qMax(48, window->height() / 3);
     const int height = qMin(maxHeight, qMax(48, textRect.height() + 2 * kPaddingV));
     const int x = (window->width() - width) / 2;
     const int y = window->height() - m_bottomInset - kMargin - height;
     setGeometry(QRect(x, y, width, height).adjusted(-kShadow, -kShadow, kShadow, kShadow));
+    if (!m_action->isHidden()) {
+        const QSize button = m_action->sizeHint();
+        m_action->setGeometry(kShadow + width - kPaddingH / 2 - button.width(), kShadow + (height - button.height()) / 2,
+                              button.width(), button.height());
+    }
 }
 
 void MessageArea::paintEvent(QPaintEvent *)
@@ -166,7 +217,8 @@ void MessageArea::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(body, kRadius, kRadius);
     painter.setPen(style.text);
     painter.setFont(messageFont());
-    const QRectF textRect = body.adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV);
+    const qreal actionWidth = m_action->text().isEmpty() ? 0 : m_action->width() + kActionGap;
+    const QRectF textRect = body.adjusted(kPaddingH, kPaddingV, -kPaddingH - actionWidth, -kPaddingV);
     painter.setClipRect(textRect.adjusted(0, -kPaddingV + 2, 0, kPaddingV - 2));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_drawn);
 }

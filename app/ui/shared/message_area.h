@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <type_traits>
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+
+class QPushButton;
 
 // The messages at the bottom of the window: one at a time, floating above the content and
 // above any open dialog, each for a few seconds.
@@ -42,6 +45,12 @@ public:
     // Shows `text` (plain text) for `duration`. A message shown now is replaced at once; its
     // time ends with it.
     void showMessage(const QString &text, std::chrono::milliseconds duration = defaultDuration);
+    // The same with a text button at its end ("Show"): pressing it runs `act` and closes the
+    // message. Only the message itself then takes clicks, the rest of the window as before.
+    void showMessage(const QString &text, std::chrono::milliseconds duration, const QString &actionLabel,
+                     std::function<void()> act);
+    // The action of the message shown now; null when it has none.
+    QPushButton *actionButton() const;
     // Closes the message shown now, if any.
     void clearMessage();
 
@@ -77,7 +86,10 @@ private:
     explicit MessageArea(QWidget *window);
 
     void relayout();
+    void styleAction();
 
+    QPushButton *m_action = nullptr;
+    std::function<void()> m_act;
     QString m_text;
     // The text being drawn: the last message while it fades out.
     QString m_drawn;

@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -9,8 +10,10 @@
 
 #include "app_services.h"
 #include "data/archive/archive_controller.h"
+#include "data/archive/archive_copy.h"
 #include "data/archive/archive_repository.h"
 #include "data/db/connection.h"
+#include "files/json_file.h"
 #include "providers.h"
 #include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
@@ -50,6 +53,17 @@ char *toString(const SyncRunStatus &status)
 } // namespace kelvara::sync
 
 namespace {
+
+// Takes the addresses the program asks the system to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
 
 std::exception_ptr serviceFailure(OnlineError kind, std::optional<int> status = std::nullopt,
                           std::optional<std::chrono::seconds> retryAfter = std::nullopt)
@@ -167,27 +181,63 @@ void TestSyncAction::failures_data()
     QTest::addColumn<Shown>("shown");
     QTest::addColumn<bool>("unlinks");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("german");
 
     QTest::newRow("unreachable") << serviceFailure(OnlineError::unreachable) << SyncRunStatus::retry << -1 << Shown::userOnly
-                                 << false << "The Kelvara Online server can't be reached: check your connection.";
+                                 << false << "The Kelvara Online server can't be reached: check your connection."
+                                 << "Der Server von Kelvara Online ist nicht erreichbar: Prüfe deine Verbindung.";
     QTest::newRow("server with a wait") << serviceFailure(OnlineError::server, 503, 120s) << SyncRunStatus::retry << 120
-                                        << Shown::userOnly << false << "Kelvara Online error: errore-server";
+                                        << Shown::userOnly << false << "Kelvara Online error: errore-server"
+                                        << "Fehler bei Kelvara Online: errore-server";
     QTest::newRow("unexpected") << serviceFailure(OnlineError::unexpected, 302) << SyncRunStatus::retry << -1 << Shown::userOnly
-                                << false << "Kelvara Online error: unexpected";
+                                << false << "Kelvara Online error: unexpected" << "Fehler bei Kelvara Online: unexpected";
     QTest::newRow("revoked token") << serviceFailure(OnlineError::invalidToken, 401) << SyncRunStatus::notConfigured << -1
-                                   << Shown::always << true << "This device is no longer activated: enter a new code.";
+                                   << Shown::always << true << "This device is no longer activated: enter a new code."
+                                   << "Dieses Gerät ist nicht mehr aktiviert: Gib einen neuen Code ein.";
     QTest::newRow("quota") << serviceFailure(OnlineError::quotaExceeded, 413) << SyncRunStatus::blocked << -1
                            << Shown::oncePerRunWhenAutomatic << false
-                           << "The archive is larger than the space available on Kelvara Online.";
+                           << "The archive is larger than the space available on Kelvara Online."
+                           << "Das Archiv ist größer als der auf Kelvara Online verfügbare Platz.";
     QTest::newRow("upload limit with a wait") << serviceFailure(OnlineError::uploadLimit, 429, 3600s) << SyncRunStatus::blocked
                                               << 3600 << Shown::oncePerRunWhenAutomatic << false
                                               << "Maximum number of uploads for today reached: your changes will be "
-                                                 "uploaded tomorrow.";
+                                                 "uploaded tomorrow."
+                                              << "Höchstzahl an Uploads für heute erreicht: Deine Änderungen werden "
+                                                 "morgen hochgeladen.";
     QTest::newRow("folder access lost")
         << std::make_exception_ptr(sync::FolderAccessLostException()) << SyncRunStatus::blocked
-        << -1 << Shown::oncePerRunWhenAutomatic << false << "Access to the sync folder was lost: please choose it again.";
+        << -1 << Shown::oncePerRunWhenAutomatic << false << "Access to the sync folder was lost: please choose it again."
+        << "Der Zugriff auf den Sync-Ordner ist verloren gegangen: Bitte wähle ihn erneut aus.";
+    // The sync's own failures: their diagnostics stay in the log.
+    QTest::newRow("folder gone") << std::make_exception_ptr(sync::SyncFolderMissingError("/media/usb/Kelvara"))
+                                 << SyncRunStatus::retry << -1 << Shown::userOnly << false
+                                 << "The sync folder /media/usb/Kelvara cannot be found."
+                                 << "Der Sync-Ordner /media/usb/Kelvara wurde nicht gefunden.";
+    QTest::newRow("copy not complete") << std::make_exception_ptr(sync::CopyNotReadyError("revision 4 differs"))
+                                       << SyncRunStatus::retry << -1 << Shown::userOnly << false
+                                       << "The cloud copy is not complete yet: sync again in a few minutes."
+                                       << "Die Cloud-Kopie ist noch nicht vollständig: Synchronisiere in ein paar "
+                                          "Minuten erneut.";
+    QTest::newRow("not a database")
+        << std::make_exception_ptr(sync::SyncFormatError(sync::SyncService::invalidCopyMessage)) << SyncRunStatus::retry
+        << -1 << Shown::userOnly << false << "The remote copy is not a valid database."
+        << "Die entfernte Kopie ist keine gültige Datenbank.";
+    QTest::newRow("state not saved") << std::make_exception_ptr(sync::SyncStateWriteError("Cannot write sync_state.json"))
+                                     << SyncRunStatus::retry << -1 << Shown::userOnly << false
+                                     << "Sync failed: the sync state cannot be saved, so nothing is downloaded for now."
+                                     << "Synchronisierung fehlgeschlagen: Der Sync-Status kann nicht gespeichert "
+                                        "werden, daher wird vorerst nichts heruntergeladen.";
+    QTest::newRow("a file") << std::make_exception_ptr(FileError("Cannot write kelvara.db.tmp: No space left on device"))
+                            << SyncRunStatus::retry << -1 << Shown::userOnly << false
+                            << "Sync failed: a file cannot be read or written."
+                            << "Synchronisierung fehlgeschlagen: Eine Datei kann nicht gelesen oder geschrieben werden.";
+    QTest::newRow("the archive") << std::make_exception_ptr(db::DatabaseError("disk I/O error"))
+                                 << SyncRunStatus::retry << -1 << Shown::userOnly << false
+                                 << "Sync failed: the archive cannot be copied."
+                                 << "Synchronisierung fehlgeschlagen: Das Archiv kann nicht kopiert werden.";
     QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("disk full")) << SyncRunStatus::retry
-                                   << -1 << Shown::userOnly << false << "Sync failed: disk full";
+                                   << -1 << Shown::userOnly << false << "Sync failed because of an unexpected error."
+                                   << "Synchronisierung wegen eines unerwarteten Fehlers fehlgeschlagen.";
 }
 
 void TestSyncAction::failures()
@@ -198,6 +248,7 @@ void TestSyncAction::failures()
     QFETCH(SyncFailureReport::Shown, shown);
     QFETCH(bool, unlinks);
     QFETCH(QString, message);
+    QFETCH(QString, german);
 
     const auto l = test::localizationsFor(QStringLiteral("en"));
     const SyncFailureReport report = classifySyncFailure(l.get(), failure);
@@ -206,8 +257,18 @@ void TestSyncAction::failures()
     QCOMPARE(report.shown, shown);
     QCOMPARE(report.unlinkLocally, unlinks);
     QCOMPARE(report.message, message);
-    // The token never reaches a message or the log.
+    QCOMPARE(classifySyncFailure(test::localizationsFor(QStringLiteral("de")).get(), failure).message, german);
+    // The token never reaches a message or the log; a diagnostic reaches the log, not the message.
     QVERIFY(!report.logLine.contains(QLatin1String("Bearer")));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const sync::OnlineException &) {
+    } catch (const std::exception &e) {
+        if (!dynamic_cast<const sync::FolderAccessLostException *>(&e)) {
+            QVERIFY(report.logLine.contains(QString::fromUtf8(e.what())));
+            QVERIFY(!report.message.contains(QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 void TestSyncAction::serviceErrorTexts_data()
@@ -359,8 +420,24 @@ void TestSyncAction::conflictKeepRemoteDownloads()
     QTest::mouseClick(keepRemote, Qt::LeftButton);
     QCOMPARE(await(running).status, SyncRunStatus::done);
     QCOMPARE(laptop->lots(), 1); // the desk's archive: one lot of 3 pieces
-    QVERIFY(laptop->message().startsWith(QStringLiteral("Downloaded the version saved by Desk")));
-    QCOMPARE(backups.entryList(QDir::Files).size(), backupsBefore + 1); // this computer's changes kept aside
+    // This computer's changes are kept aside, and the message says where.
+    QCOMPARE(backups.entryList(QDir::Files).size(), backupsBefore + 1);
+    const QString prefix = QStringLiteral("The other copy is kept. This computer's archive is saved as ");
+    QVERIFY2(laptop->message().startsWith(prefix), qPrintable(laptop->message()));
+    const QString named = laptop->message().mid(prefix.size()).chopped(1);
+    // The laptop's lot with its own 7 and 8 pieces.
+    QCOMPARE(archive::inspectArchiveCopy(backups.filePath(named)).pieces, 16);
+
+    // Its "Show" opens the folder of the backups.
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    QPushButton *show = MessageArea::of(&laptop->window->window).actionButton();
+    QVERIFY(show);
+    QCOMPARE(show->text(), QStringLiteral("Show"));
+    QTest::mouseClick(show, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(backups.absolutePath())});
+    QCOMPARE(laptop->message(), QString());
 }
 
 void TestSyncAction::secondRunIsBusy()

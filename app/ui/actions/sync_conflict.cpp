@@ -1,0 +1,174 @@
+#include "ui/actions/sync_conflict.h"
+
+#include <memory>
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPromise>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/formatting.h"
+#include "ui/shared/screen_size.h"
+#include "ui/theme/theme_widgets.h"
+
+namespace kelvara::ui {
+
+using L = l10n::AppLocalizations;
+using sync::ConflictResolution;
+
+namespace {
+
+QString sideCounts(const L &l, const QString &language, const sync::ArchiveSummary &side)
+{
+    return l.syncSideCounts(side.lots, formatNumber(language, side.lots), side.pieces, formatNumber(language, side.pieces));
+}
+
+// One side of the question: its name above what it holds and when it changed.
+QWidget *sideView(const ConflictQuestion::Side &side)
+{
+    auto *card = new Card;
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(2);
+    QLabel *name = createLabel(TextRole::titleSmall, ColorRole::onSurface);
+    name->setText(side.name);
+    QLabel *counts = createLabel(TextRole::bodyMedium, ColorRole::onSurface);
+    counts->setText(side.counts);
+    QLabel *time = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant);
+    time->setText(side.time);
+    for (QLabel *label : {name, counts, time})
+        layout->addWidget(label);
+    layout->addStretch(1);
+    return card;
+}
+
+} // namespace
+
+ConflictQuestion conflictQuestion(const L &l, const QString &language, const sync::SyncResult &result, bool online)
+{
+    const sync::RemoteArchiveInfo remote = result.remote.value_or(sync::RemoteArchiveInfo());
+    const sync::SyncConflict sides = result.conflict.value_or(sync::SyncConflict());
+    const QString saved = formatDateTime(language, remote.updatedAt);
+    ConflictQuestion question;
+    question.title = l.syncConflictTitle();
+    if (sides.otherArchive)
+        question.message = online ? l.onlineOtherArchiveMessage(remote.device, saved)
+                                  : l.syncOtherArchiveMessage(remote.device, saved);
+    else
+        question.message = online ? l.onlineConflictMessage(remote.device, saved)
+                                  : l.syncConflictMessage(remote.device, saved);
+    question.local = {l.syncSideThisComputer(), sideCounts(l, language, sides.local),
+                      l.syncSideLastChange(formatDateTime(language, sides.local.changedAt))};
+    question.remote = {online ? l.onlineSideCopy() : l.syncSideCopy(), sideCounts(l, language, sides.remote),
+                       l.syncSideSaved(remote.device, saved)};
+    question.keepRemoteLabel = online ? l.onlineKeepRemote() : l.syncKeepRemote();
+    question.keepLocalLabel = l.syncKeepLocal();
+    question.copyIsFilled = sides.firstMeeting;
+    return question;
+}
+
+std::optional<Confirmation> largerCopyQuestion(const L &l, const QString &language, const sync::SyncResult &result,
+                                               bool online)
+{
+    if (!result.conflict || result.conflict->remote.lots <= result.conflict->local.lots)
+        return std::nullopt;
+    const qint64 remoteLots = result.conflict->remote.lots;
+    const qint64 localLots = result.conflict->local.lots;
+    const QString remoteText = formatNumber(language, remoteLots);
+    const QString localText = formatNumber(language, localLots);
+    Confirmation question;
+    question.icon = QStringLiteral("warning");
+    question.title = l.syncReplaceLargerTitle();
+    question.message = online ? l.onlineReplaceLargerMessage(remoteLots, remoteText, localLots, localText)
+                              : l.syncReplaceLargerMessage(remoteLots, remoteText, localLots, localText);
+    question.confirmLabel = l.syncKeepLocal();
+    question.destructive = true;
+    return question;
+}
+
+QString choiceMessage(const L &l, ConflictResolution resolution, const QString &backupPath)
+{
+    if (backupPath.isEmpty())
+        return QString();
+    const QString file = QFileInfo(backupPath).fileName();
+    return resolution == ConflictResolution::keepLocal ? l.syncKeptLocal(file) : l.syncKeptRemote(file);
+}
+
+QFuture<std::optional<ConflictResolution>> askAboutConflict(QWidget *context, const sync::SyncResult &result,
+                                                            bool online)
+{
+    const L &l = L::of(context);
+    const QString language = languageOf(context);
+    const ConflictQuestion question = conflictQuestion(l, language, result, online);
+
+    auto *dialog = new AlertDialog;
+    dialog->setObjectName(QStringLiteral("syncConflictDialog"));
+    dialog->setIcon(QStringLiteral("warning"));
+    dialog->setTitle(question.title);
+    dialog->setMessage(question.message);
+    auto *sides = new QWidget;
+    // Side by side where there is room, else one above the other.
+    auto *row = new QBoxLayout(isCompactScreen(context) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, sides);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->setSpacing(12);
+    QWidget *local = sideView(question.local);
+    local->setObjectName(QStringLiteral("syncConflictLocal"));
+    QWidget *remote = sideView(question.remote);
+    remote->setObjectName(QStringLiteral("syncConflictRemote"));
+    row->addWidget(local, 1);
+    row->addWidget(remote, 1);
+    dialog->setContent(sides);
+    dialog->addCancelButton(l.cancel());
+    // The filled answer comes last in the row.
+    if (question.copyIsFilled) {
+        dialog->addAnswerButton(question.keepLocalLabel, ButtonKind::text, int(ConflictResolution::keepLocal));
+        dialog->addAnswerButton(question.keepRemoteLabel, ButtonKind::filled, int(ConflictResolution::keepRemote));
+    } else {
+        dialog->addAnswerButton(question.keepRemoteLabel, ButtonKind::text, int(ConflictResolution::keepRemote));
+        dialog->addAnswerButton(question.keepLocalLabel, ButtonKind::filled, int(ConflictResolution::keepLocal));
+    }
+
+    auto promise = std::make_shared<QPromise<std::optional<ConflictResolution>>>();
+    promise->start();
+    const auto answer = [promise](std::optional<ConflictResolution> choice) {
+        promise->addResult(choice);
+        promise->finish();
+    };
+    QPointer<QWidget> screen = context;
+    const std::optional<Confirmation> second = largerCopyQuestion(l, language, result, online);
+    showDialog(context, dialog).then(context, [screen, second, answer, promise](const QVariant &chosen) {
+        if (!chosen.isValid()) {
+            answer(std::nullopt);
+            return;
+        }
+        const auto resolution = ConflictResolution(chosen.toInt());
+        if (resolution != ConflictResolution::keepLocal || !second || !screen) {
+            answer(resolution);
+            return;
+        }
+        confirm(screen, *second).then(screen, [answer](bool sure) {
+            answer(sure ? std::optional(ConflictResolution::keepLocal) : std::nullopt);
+        });
+    });
+    // A screen that goes with the question leaves it unanswered.
+    QObject::connect(context, &QObject::destroyed, [promise] {
+        if (!promise->future().isFinished()) {
+            promise->future().cancel();
+            promise->finish();
+        }
+    });
+    return promise->future();
+}
+
+void showBackupFolder(const QString &backupPath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(backupPath).absolutePath()));
+}
+
+} // namespace kelvara::ui

@@ -1,0 +1,313 @@
+#include <memory>
+#include <optional>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_copy.h"
+#include "data/archive/archive_repository.h"
+#include "data/db/connection.h"
+#include "l10n/app_localizations.h"
+#include "sync/remote_folder.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
+#include "ui/actions/sync_action.h"
+#include "ui/actions/sync_conflict.h"
+#include "ui/shared/alert_dialog.h"
+#include "ui/shared/dialog_host.h"
+#include "../sync_fixture.h"
+
+using namespace kelvara;
+using namespace kelvara::ui;
+using kelvara::sync::ArchiveSummary;
+using kelvara::sync::ConflictResolution;
+using kelvara::sync::SyncRunStatus;
+using kelvara::test::await;
+
+Q_DECLARE_METATYPE(kelvara::sync::SyncResult)
+Q_DECLARE_METATYPE(kelvara::ui::ConflictQuestion)
+
+namespace {
+
+const QDateTime saved(QDate(2024, 5, 1), QTime(10, 20));
+const QDateTime changed(QDate(2024, 5, 2), QTime(8, 5));
+
+sync::SyncResult conflictOf(ArchiveSummary local, ArchiveSummary remote, bool firstMeeting, bool otherArchive)
+{
+    sync::SyncResult result;
+    result.outcome = sync::SyncOutcome::conflict;
+    result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 7, 4, saved, QStringLiteral("Desk"));
+    result.conflict = sync::SyncConflict{local, remote, firstMeeting, otherArchive};
+    return result;
+}
+
+// A computer in an English window synchronised through the folder `cloud`.
+struct Computer : test::SyncComputer
+{
+    Computer(const QString &cloud)
+        : SyncComputer(std::nullopt)
+    {
+        test::writeFile(dir.filePath(QStringLiteral("preferences.json")), R"({"languageCode":"en"})");
+        restart();
+        showWindow({900, 700});
+        sync::makeSyncSubfolder(cloud);
+        store().update(store().value().withFolder(cloud));
+    }
+
+    void addLots(int count, int quantity)
+    {
+        for (int i = 0; i < count; ++i)
+            await(services->archive().repository()->addStock(QStringLiteral("300%1").arg(i), 4, quantity,
+                                                             QStringLiteral("N"), std::nullopt));
+    }
+    qint64 lots()
+    {
+        return await(services->archive().repository()->database()->run(
+            [](db::Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM lots")); }));
+    }
+    QFuture<sync::SyncRun> sync() { return ui::runSync(screen, *providers, routes::SyncMode::user); }
+    Dialog *topDialog()
+    {
+        Dialog *top = nullptr;
+        (void)QTest::qWaitFor([&] { return (top = DialogHost::of(&window->window).top()) != nullptr; }, 5000);
+        return top;
+    }
+};
+
+QString labelsOf(QWidget *side)
+{
+    QStringList texts;
+    for (QLabel *label : side->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestSyncConflict : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { test::applyTheme(); }
+
+    void questions_data();
+    void questions();
+    void secondQuestion_data();
+    void secondQuestion();
+    void choiceMessages();
+
+    void newComputerMeetsALargerCopy();
+    void secondQuestionDeclinedChangesNothing();
+    void anotherArchiveIsAskedAbout();
+};
+
+void TestSyncConflict::questions_data()
+{
+    QTest::addColumn<sync::SyncResult>("result");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<ConflictQuestion>("expected");
+
+    const QString date = QStringLiteral("May 1, 2024 10:20");
+    ConflictQuestion both;
+    both.title = QStringLiteral("Changes on both sides");
+    both.message = QStringLiteral("You have unsynced changes, but the cloud has a newer version saved by Desk on %1. "
+                                  "Which one do you want to keep? The other is kept as a backup copy.")
+                       .arg(date);
+    both.local = {QStringLiteral("This computer"), QStringLiteral("1 lot · 2 pieces"),
+                  QStringLiteral("Last change: May 2, 2024 08:05")};
+    both.remote = {QStringLiteral("Cloud"), QStringLiteral("2,038 lots · 11,901 pieces"),
+                   QStringLiteral("Saved by Desk on %1").arg(date)};
+    both.keepRemoteLabel = QStringLiteral("Keep the cloud one");
+    both.keepLocalLabel = QStringLiteral("Keep this one");
+    QTest::newRow("both changed") << conflictOf({1, 2, changed}, {2038, 11901, saved}, false, false) << false << both;
+
+    ConflictQuestion first = both;
+    first.copyIsFilled = true;
+    QTest::newRow("first meeting: the copy is filled")
+        << conflictOf({1, 2, changed}, {2038, 11901, saved}, true, false) << false << first;
+
+    ConflictQuestion other = both;
+    other.message = QStringLiteral("Kelvara Online holds another archive, saved by Desk on %1. Which one do you want "
+                                   "to keep? The other is kept as a backup.")
+                        .arg(date);
+    other.local.counts = QStringLiteral("0 lots · 0 pieces");
+    other.remote = {QStringLiteral("Kelvara Online"), QStringLiteral("1 lot · 1 piece"),
+                    QStringLiteral("Saved by Desk on %1").arg(date)};
+    other.keepRemoteLabel = QStringLiteral("Keep the online one");
+    QTest::newRow("another archive online") << conflictOf({0, 0, changed}, {1, 1, saved}, false, true) << true << other;
+}
+
+void TestSyncConflict::questions()
+{
+    QFETCH(sync::SyncResult, result);
+    QFETCH(bool, online);
+    QFETCH(ConflictQuestion, expected);
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    const ConflictQuestion question = conflictQuestion(*l, QStringLiteral("en"), result, online);
+    QCOMPARE(question.message, expected.message);
+    QCOMPARE(question.local.counts, expected.local.counts);
+    QCOMPARE(question.remote.name, expected.remote.name);
+    QCOMPARE(question.remote.counts, expected.remote.counts);
+    QCOMPARE(question, expected);
+}
+
+void TestSyncConflict::secondQuestion_data()
+{
+    QTest::addColumn<qint64>("localLots");
+    QTest::addColumn<qint64>("remoteLots");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("message"); // empty: not asked
+
+    QTest::newRow("a larger copy") << qint64(1) << qint64(2038) << false
+                                   << "The cloud copy has 2,038 lots, this computer only 1. Keep this computer's "
+                                      "archive all the same? The cloud copy is kept as a backup copy.";
+    QTest::newRow("online, one lot") << qint64(0) << qint64(1) << true
+                                     << "The copy on Kelvara Online has 1 lot, this computer 0. Keep this computer's "
+                                        "archive all the same? The online copy is kept as a backup.";
+    QTest::newRow("as many lots") << qint64(5) << qint64(5) << false << "";
+    QTest::newRow("fewer lots") << qint64(9) << qint64(5) << false << "";
+}
+
+void TestSyncConflict::secondQuestion()
+{
+    QFETCH(qint64, localLots);
+    QFETCH(qint64, remoteLots);
+    QFETCH(bool, online);
+    QFETCH(QString, message);
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    const std::optional<Confirmation> question =
+        largerCopyQuestion(*l, QStringLiteral("en"), conflictOf({localLots, 1, changed}, {remoteLots, 1, saved}, false, false), online);
+    QCOMPARE(question.has_value(), !message.isEmpty());
+    if (question) {
+        QCOMPARE(question->title, QStringLiteral("Replace the larger archive?"));
+        QCOMPARE(question->message, message);
+        QCOMPARE(question->confirmLabel, QStringLiteral("Keep this one"));
+    }
+}
+
+void TestSyncConflict::choiceMessages()
+{
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    const QString backup = QStringLiteral("/home/anna/.kelvara/sync/backup/kelvara-20240501-102030-r000007.db");
+    QCOMPARE(choiceMessage(*l, ConflictResolution::keepLocal, backup),
+             QStringLiteral("This computer's archive is kept. The other copy is saved as kelvara-20240501-102030-r000007.db."));
+    QCOMPARE(choiceMessage(*l, ConflictResolution::keepRemote, backup),
+             QStringLiteral("The other copy is kept. This computer's archive is saved as kelvara-20240501-102030-r000007.db."));
+    QCOMPARE(choiceMessage(*l, ConflictResolution::keepRemote, QString()), QString());
+    const auto de = test::localizationsFor(QStringLiteral("de"));
+    QCOMPARE(choiceMessage(*de, ConflictResolution::keepLocal, backup),
+             QStringLiteral("Das Archiv dieses Computers wird behalten. Die andere Kopie ist als "
+                            "kelvara-20240501-102030-r000007.db gespeichert."));
+}
+
+// A new computer with two lots meets the folder of a collection of forty: the copy is the
+// filled answer; keeping this computer's two lots asks once more and keeps the forty aside.
+void TestSyncConflict::newComputerMeetsALargerCopy()
+{
+    QTemporaryDir cloud;
+    Computer desk(cloud.path());
+    desk.addLots(40, 3);
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+
+    Computer laptop(cloud.path());
+    laptop.addLots(2, 5);
+    QFuture<sync::SyncRun> running = laptop.sync();
+    auto *dialog = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(dialog);
+    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 0, 1),
+             QStringLiteral("This computer|2 lots · 10 pieces"));
+    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 0, 1),
+             QStringLiteral("Cloud|40 lots · 120 pieces"));
+    // Cancel, then this computer's, then the copy's, filled and last.
+    const QList<QPushButton *> buttons = dialog->buttons();
+    QCOMPARE(buttons.size(), 3);
+    QCOMPARE(buttons.at(1)->text(), QStringLiteral("Keep this one"));
+    QCOMPARE(buttons.at(2)->text(), QStringLiteral("Keep the cloud one"));
+    QCOMPARE(buttons.at(2)->property("kelvaraButton").toString(), QStringLiteral("filled"));
+    QTest::mouseClick(buttons.at(1), Qt::LeftButton);
+
+    auto *sure = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(sure && sure != dialog);
+    QCOMPARE(sure->messageLabel()->text(),
+             QStringLiteral("The cloud copy has 40 lots, this computer only 2. Keep this computer's archive all the "
+                            "same? The cloud copy is kept as a backup copy."));
+    QTest::mouseClick(sure->buttons().last(), Qt::LeftButton);
+    QCOMPARE(await(running).status, SyncRunStatus::done);
+
+    QCOMPARE(laptop.lots(), 2);
+    const QDir backups(QDir(laptop.services->syncService().backupFolder()));
+    const QStringList kept = backups.entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(archive::inspectArchiveCopy(backups.filePath(kept.first())).lots, 40);
+    QCOMPARE(laptop.message(),
+             QStringLiteral("This computer's archive is kept. The other copy is saved as %1.").arg(kept.first()));
+}
+
+void TestSyncConflict::secondQuestionDeclinedChangesNothing()
+{
+    QTemporaryDir cloud;
+    Computer desk(cloud.path());
+    desk.addLots(3, 1);
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+    Computer laptop(cloud.path());
+    laptop.addLots(1, 1);
+    const sync::SyncState before = laptop.store().value();
+
+    QFuture<sync::SyncRun> running = laptop.sync();
+    auto *dialog = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->buttons().at(1), Qt::LeftButton); // this computer's
+    auto *sure = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(sure && sure != dialog);
+    QTest::mouseClick(sure->buttons().first(), Qt::LeftButton); // cancel
+    QCOMPARE(await(running).status, SyncRunStatus::pending);
+    QCOMPARE(laptop.lots(), 1);
+    QCOMPARE(laptop.store().value(), before);
+    QCOMPARE(QDir(laptop.services->syncService().backupFolder()).entryList(QDir::Files), QStringList());
+}
+
+// The desk has synced its collection; a new laptop put its own archive over it. The desk asks
+// before it takes the other archive, and keeps its own aside when the user takes it.
+void TestSyncConflict::anotherArchiveIsAskedAbout()
+{
+    QTemporaryDir cloud;
+    Computer desk(cloud.path());
+    desk.addLots(4, 2);
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+    Computer laptop(cloud.path());
+    laptop.addLots(1, 1);
+    QFuture<sync::SyncRun> laptopRun = laptop.sync();
+    auto *laptopDialog = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(laptopDialog);
+    QTest::mouseClick(laptopDialog->buttons().at(1), Qt::LeftButton);
+    auto *sure = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(sure && sure != laptopDialog);
+    QTest::mouseClick(sure->buttons().last(), Qt::LeftButton);
+    QCOMPARE(await(laptopRun).status, SyncRunStatus::done);
+
+    QFuture<sync::SyncRun> deskRun = desk.sync();
+    auto *dialog = qobject_cast<AlertDialog *>(desk.topDialog());
+    QVERIFY(dialog);
+    QVERIFY(dialog->messageLabel()->text().startsWith(QStringLiteral("The cloud holds another archive, saved by")));
+    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 1, 1),
+             QStringLiteral("4 lots · 8 pieces"));
+    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
+             QStringLiteral("1 lot · 1 piece"));
+    // The desk has synced with this folder: its own archive stays the filled answer.
+    QCOMPARE(dialog->buttons().last()->text(), QStringLiteral("Keep this one"));
+    QTest::mouseClick(dialog->buttons().at(1), Qt::LeftButton); // the cloud's
+    QCOMPARE(await(deskRun).status, SyncRunStatus::done);
+    QCOMPARE(desk.lots(), 1);
+    const QDir backups(QDir(desk.services->syncService().backupFolder()));
+    const QStringList kept = backups.entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(archive::inspectArchiveCopy(backups.filePath(kept.first())).lots, 4);
+    QCOMPARE(desk.message(), QStringLiteral("The other copy is kept. This computer's archive is saved as %1.").arg(kept.first()));
+}
+
+QTEST_MAIN(TestSyncConflict)
+#include "tst_sync_conflict.moc"
