@@ -464,9 +464,9 @@ void TestLabelsPdf::everyCodeReadsBack_data()
 }
 
 // A page of every stock, each position filled with a label full of text and dark photos, with
-// and without the cutting outline, rasterised at 300 dpi and read whole: every label's QR code
-// decodes to its place's address. With KELVARA_LABEL_RENDERS naming a folder, the pages are
-// kept there.
+// and without the cutting outline, rasterised once at 300 dpi: every label's QR code, read where
+// it lies on the page, decodes to its place's address. With KELVARA_LABEL_RENDERS naming a
+// folder, the pages and their documents are kept there.
 void TestLabelsPdf::everyCodeReadsBack()
 {
     QFETCH(LabelSettings, settings);

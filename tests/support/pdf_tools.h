@@ -61,9 +61,10 @@ public:
     // The texts of the QR codes zbarimg finds on the page (or the part of it) rendered at `dpi`.
     QStringList qrCodes(int page, int dpi, const QRectF &crop = {}) const;
     // The texts of the QR codes zbarimg finds in the areas (points) of the page rendered once at
-    // `dpi`, each area read by itself as a scanner held over it sees it. (On a whole sheet
-    // zbarimg gives up after a fixed number of failed guesses at which finder patterns belong
-    // together, so it misses codes that it reads one by one.)
+    // `dpi`, each area read by itself as a scanner held over it sees it. (On a whole sheet zbar
+    // tries the finder patterns three by three, in an order that anti-aliased edges shuffle,
+    // and gives up after max(8192, pixels ÷ 512) failed tries in a row: it reads anything from
+    // none to all of 65 valid codes tiled on a page without any label layout round them.)
     QStringList qrCodesIn(int page, int dpi, const QList<QRectF> &areas) const;
 
 private:

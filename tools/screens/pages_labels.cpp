@@ -1,8 +1,9 @@
 // The labels page over the demo archive: every place on the default sheet, a cabinet with its
-// contents on a sheet with cutting outlines, a custom roll, and a custom sheet that does not fit
-// its page.
+// contents on a sheet with cutting outlines, a custom roll turned (its options, and in a narrow
+// window its preview tab), and a custom sheet that does not fit its page.
 #include <functional>
 
+#include <QTabBar>
 #include <QTest>
 
 #include "app_services.h"
@@ -23,7 +24,7 @@ using labels::LabelSettingsChange;
 using ui::labels_page::LabelsPage;
 
 // Opens the labels page with these label settings and waits for its preview.
-void openLabels(ScreenContext &c, const std::optional<QString> &placeId, const LabelSettingsChange &change)
+LabelsPage *openLabels(ScreenContext &c, const std::optional<QString> &placeId, const LabelSettingsChange &change)
 {
     PreferencesStore &store = c.providers.services().preferencesStore();
     Preferences preferences = store.value();
@@ -42,7 +43,10 @@ void openLabels(ScreenContext &c, const std::optional<QString> &placeId, const L
         60000);
     if (!shown)
         qFatal("the labels page did not show its document");
+    return page;
 }
+
+const LabelSettingsChange turnedLabelRoll{.layoutId = LabelSettings::customRollId, .showContents = true, .rotate = true};
 
 } // namespace
 
@@ -55,8 +59,12 @@ const ScreenPageGroup labelsPages({
      }},
     {QStringLiteral("labels-custom-roll"),
      [](ScreenContext &c) {
-         openLabels(c, c.placeId(QStringLiteral("Sorting tub")),
-                    {.layoutId = LabelSettings::customRollId, .showContents = true, .rotate = true});
+         openLabels(c, c.placeId(QStringLiteral("Sorting tub")), turnedLabelRoll);
+     }},
+    {QStringLiteral("labels-custom-roll-preview"),
+     [](ScreenContext &c) {
+         // A narrow window shows the options first: the preview is the second tab.
+         openLabels(c, c.placeId(QStringLiteral("Sorting tub")), turnedLabelRoll)->tabs()->setCurrentIndex(1);
      }},
     {QStringLiteral("labels-invalid-sheet"),
      [](ScreenContext &c) {

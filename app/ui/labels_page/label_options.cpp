@@ -136,18 +136,14 @@ CustomLayoutFields::CustomLayoutFields(const LabelLayout &layout, QWidget *paren
                 [this](int index) { change(withPage(m_layout, index == 1)); });
     }
     const QList<MeasureField> fields = measureFields(layout);
-    QHBoxLayout *pair = nullptr;
+    m_rowsColumn = new QVBoxLayout;
+    m_rowsColumn->setSpacing(0);
+    column->addLayout(m_rowsColumn);
     for (const MeasureField &measure : fields) {
-        if (!pair || pair->count() == 2) {
-            column->addSpacing(pairGap);
-            pair = new QHBoxLayout;
-            pair->setSpacing(pairGap);
-            column->addLayout(pair);
-        }
         auto *field = new NumberField(measureValue(layout, measure.measure), measure.wholeNumber, this);
         field->setObjectName(layout.id() + QLatin1Char('-') + measure.tag);
-        pair->addWidget(field, 1);
         m_fields.insert(measure.tag, field);
+        m_order.append(field);
         connect(field, &NumberField::numberEntered, this,
                 [this, which = measure.measure](double value) { change(withMeasure(m_layout, which, value)); });
     }
@@ -162,8 +158,38 @@ CustomLayoutFields::CustomLayoutFields(const LabelLayout &layout, QWidget *paren
         for (const MeasureField &measure : fields)
             m_fields.value(measure.tag)->setLabel(measureLabel(measure.measure, l));
         m_error->setText(l.labelsLayoutInvalid());
+        arrangeFields();
     });
+    arrangeFields();
     setLayout(layout);
+}
+
+void CustomLayoutFields::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeFields();
+}
+
+void CustomLayoutFields::arrangeFields()
+{
+    QList<int> needed;
+    for (const NumberField *field : std::as_const(m_order))
+        needed.append(field->labelWidthHint());
+    const QList<QList<int>> rows = measureRows(needed, width(), pairGap);
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    // The fields stay; only the rows that hold them are made anew.
+    while (QLayoutItem *item = m_rowsColumn->takeAt(0))
+        delete item;
+    for (const QList<int> &row : rows) {
+        m_rowsColumn->addSpacing(pairGap);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(pairGap);
+        for (const int index : row)
+            line->addWidget(m_order[index], 1);
+        m_rowsColumn->addLayout(line);
+    }
 }
 
 void CustomLayoutFields::setLayout(const LabelLayout &layout)

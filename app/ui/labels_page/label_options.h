@@ -71,12 +71,20 @@ public:
 Q_SIGNALS:
     void layoutChanged(const kelvara::labels::LabelLayout &layout);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void change(const labels::LabelLayout &layout);
+    // The fields in pairs, or one a row where a pair's labels would be cut (measureRows).
+    void arrangeFields();
 
     labels::LabelLayout m_layout;
     SegmentedSwitch *m_page = nullptr;
     QHash<QString, NumberField *> m_fields;
+    QList<NumberField *> m_order;
+    QVBoxLayout *m_rowsColumn;
+    QList<QList<int>> m_rows;
     QLabel *m_error;
 };
 

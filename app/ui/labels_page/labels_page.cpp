@@ -85,8 +85,9 @@ LabelsPreview::~LabelsPreview()
     setDocument(nullptr);
 }
 
-void LabelsPreview::showDocument(const QByteArray &pdf)
+void LabelsPreview::showDocument(const QByteArray &pdf, bool roll)
 {
+    m_roll = roll;
     QPdfDocument *old = m_document;
     QBuffer *oldBuffer = m_buffer;
     m_bytes = pdf;
@@ -95,7 +96,7 @@ void LabelsPreview::showDocument(const QByteArray &pdf)
     m_document = new QPdfDocument(this);
     m_document->load(m_buffer);
     setDocument(m_document);
-    fitWidth();
+    fitPages();
     delete old;
     delete oldBuffer;
     Q_EMIT documentShown();
@@ -104,21 +105,24 @@ void LabelsPreview::showDocument(const QByteArray &pdf)
 void LabelsPreview::resizeEvent(QResizeEvent *event)
 {
     QPdfView::resizeEvent(event);
-    fitWidth();
+    fitPages();
 }
 
-void LabelsPreview::fitWidth()
+void LabelsPreview::fitPages()
 {
     if (!m_document || m_document->pageCount() == 0)
         return;
     // As QPdfView lays a page out: its size in points at the screen's resolution, times the zoom.
     const double pixelsPerPoint = logicalDpiX() / 72.0;
-    const double pageWidth = m_document->pagePointSize(0).width() * pixelsPerPoint;
+    const QSizeF page = m_document->pagePointSize(0) * pixelsPerPoint;
     const QMargins margins = documentMargins();
-    const int room = viewport()->width() - margins.left() - margins.right();
-    if (pageWidth <= 0 || room <= 0)
+    // The view lays each page with the spacing after it, and rounds its size: neither may call
+    // for a scroll bar round a page that fits.
+    const QSize room(viewport()->width() - margins.left() - margins.right(),
+                     viewport()->height() - margins.top() - margins.bottom() - pageSpacing() - 1);
+    if (page.isEmpty() || room.isEmpty())
         return;
-    setZoomFactor(std::min<double>(room, maxPageWidth) / pageWidth);
+    setZoomFactor(labelsPreviewZoom(page, room, maxPageWidth, m_roll));
 }
 
 // --- LabelsPage ---
@@ -326,7 +330,7 @@ void LabelsPage::refresh()
                          .kinds = kinds,
                          .excluded = m_excluded,
                          .startPosition = m_startPosition,
-                         .summary = l.labelsSummary(count, labelsPageCount(layout, count, m_startPosition)),
+                         .summary = labelsSummaryText(layout, count, m_startPosition, l),
                          .nameBelowCodeEnabled = anyNameBelowCode(m_selected)});
 
     if (m_selected.isEmpty())
@@ -418,7 +422,8 @@ void LabelsPage::showBuilt(quint64 generation, QFuture<BuiltLabels> built)
             m_previewArea->setCurrentWidget(m_error->parentWidget());
             return;
         }
-        m_preview->showDocument(done.result().pdf);
+        const BuiltLabels built = done.result();
+        m_preview->showDocument(built.pdf, built.input->settings.layout().isRoll());
         m_previewArea->setCurrentWidget(m_preview);
     });
 }

@@ -36,7 +36,8 @@ namespace kelvara::ui::labels_page {
 class LabelOptions;
 
 // The pages of a labels document one under the other, each as wide as the view allows up to
-// 720, on the theme's highest surface container; no controls of its own.
+// 720 (a roll's label also no taller than the view), on the theme's highest surface container;
+// no controls of its own.
 class LabelsPreview : public QPdfView
 {
     Q_OBJECT
@@ -46,8 +47,9 @@ public:
     explicit LabelsPreview(QWidget *parent = nullptr);
     ~LabelsPreview() override;
 
-    // Shows the document (the bytes stay with the view); null shows nothing.
-    void showDocument(const QByteArray &pdf);
+    // Shows the document (the bytes stay with the view); null shows nothing. `roll`: each page
+    // is one label of a roll, shown whole.
+    void showDocument(const QByteArray &pdf, bool roll = false);
     const QByteArray &bytes() const { return m_bytes; }
 
 Q_SIGNALS:
@@ -58,9 +60,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void fitWidth();
+    void fitPages();
 
     QByteArray m_bytes;
+    bool m_roll = false;
     QBuffer *m_buffer = nullptr;
     QPdfDocument *m_document = nullptr;
 };

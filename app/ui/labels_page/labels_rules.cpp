@@ -98,6 +98,23 @@ int labelsPageCount(const LabelLayout &layout, int labelCount, int startPosition
     return layout.pagesFor(labelCount, labels::leadingEmptyPositions(layout, startPosition));
 }
 
+QString labelsSummaryText(const LabelLayout &layout, int labelCount, int startPosition, const l10n::AppLocalizations &l)
+{
+    if (!layout.isValid())
+        return l.labelsLayoutInvalid();
+    return l.labelsSummary(labelCount, labelsPageCount(layout, labelCount, startPosition));
+}
+
+double labelsPreviewZoom(QSizeF page, QSize room, int maxWidth, bool roll)
+{
+    if (page.width() <= 0 || page.height() <= 0 || room.width() <= 0 || room.height() <= 0)
+        return 1;
+    double zoom = std::min<double>(room.width(), maxWidth) / page.width();
+    if (roll)
+        zoom = std::min(zoom, room.height() / page.height());
+    return zoom;
+}
+
 QString labelsFileName(const LocationTree &tree, const std::optional<QString> &locationId)
 {
     QString name = QStringLiteral("kelvara-etichette");
@@ -259,6 +276,23 @@ double measureValue(const LabelLayout &layout, Measure measure)
         return layout.gapY();
     }
     return 0;
+}
+
+QList<QList<int>> measureRows(const QList<int> &needed, int rowWidth, int gap)
+{
+    const int half = (rowWidth - gap) / 2;
+    QList<QList<int>> rows;
+    for (int first = 0; first < needed.size(); first += 2) {
+        const int second = first + 1;
+        if (second < needed.size() && std::max(needed[first], needed[second]) <= half) {
+            rows.append(QList<int>{first, second});
+        } else {
+            rows.append(QList<int>{first});
+            if (second < needed.size())
+                rows.append(QList<int>{second});
+        }
+    }
+    return rows;
 }
 
 LabelLayout withMeasure(const LabelLayout &layout, Measure measure, double value)

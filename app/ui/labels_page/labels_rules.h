@@ -6,6 +6,8 @@
 #include <QList>
 #include <QLocale>
 #include <QSet>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include "data/archive/archive_records.h"
@@ -49,6 +51,14 @@ bool anyNameBelowCode(const QList<archive::Location> &places);
 // Pages the labels take, as the document lays them out (the start position kept within the
 // first sheet, none on a roll).
 int labelsPageCount(const labels::LabelLayout &layout, int labelCount, int startPosition);
+// The summary line of the options: "148 labels on 5 pages"; while the layout is not valid it has
+// no pages to count, and the line says what is wrong instead.
+QString labelsSummaryText(const labels::LabelLayout &layout, int labelCount, int startPosition,
+                          const l10n::AppLocalizations &l);
+// The preview's zoom for a page `page` pixels large at zoom 1 in a view of `room` pixels: the
+// page as wide as the room, at most `maxWidth`; a roll's page, which is one label, also no
+// taller than the room, so that the whole label shows however it is turned.
+double labelsPreviewZoom(QSizeF page, QSize room, int maxWidth, bool roll);
 // "kelvara-etichette", "-" and the code (else the name) of the page's place when the tree holds
 // it, ".pdf"; each run of characters a file name cannot hold, and of blanks, becomes one "_".
 QString labelsFileName(const archive::LocationTree &tree, const std::optional<QString> &locationId);
@@ -119,6 +129,10 @@ struct MeasureField
 QList<MeasureField> measureFields(const labels::LabelLayout &layout);
 QString measureLabel(Measure measure, const l10n::AppLocalizations &l);
 double measureValue(const labels::LabelLayout &layout, Measure measure);
+// How the measure fields stand in rows, as indexes into their list: in pairs side by side,
+// except a pair whose labels do not both show whole in half the row (`needed`: each field's
+// narrowest width for that), whose fields then take a row each.
+QList<QList<int>> measureRows(const QList<int> &needed, int rowWidth, int gap);
 // The layout with one measure changed, a whole-number measure rounded; valid or not. A number
 // far too large gives a layout that is not valid, never an overflow.
 labels::LabelLayout withMeasure(const labels::LabelLayout &layout, Measure measure, double value);

@@ -220,6 +220,18 @@ QSize InputField::sizeHint() const
     return {qMax(width, 120), height};
 }
 
+int InputField::labelWidthHint() const
+{
+    if (m_label.isEmpty())
+        return 0;
+    const Theme &theme = Theme::current();
+    const double floating = QFontMetricsF(theme.text.font(TextRole::bodySmall)).horizontalAdvance(m_label)
+                            + 2 * (kPadding + theme.input().labelGap);
+    const double inside = QFontMetricsF(theme.text.font(TextRole::bodyLarge)).horizontalAdvance(m_label)
+                          + affixWidth(m_leading) + affixWidth(m_trailing);
+    return qCeil(qMax(floating, inside));
+}
+
 QSize InputField::minimumSizeHint() const
 {
     return {affixWidth(m_leading) + affixWidth(m_trailing) + 40, sizeHint().height()};

@@ -56,6 +56,9 @@ public:
     // Where the editor goes in the field.
     QRect editorRect() const;
 
+    // The narrowest width at which the label shows whole, in the outline and inside the box.
+    int labelWidthHint() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPdfDocument>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
@@ -239,6 +241,9 @@ private Q_SLOTS:
     void invalidCustomSheet();
     void layoutPicker();
     void narrowWindowHasTabs();
+    void measureLabelsFit_data();
+    void measureLabelsFit();
+    void previewShowsARollWhole();
     void savesThePdf();
     void savingAskBeforeReplacingTheLengthenedName();
     void savePressedDuringABuildWritesTheNewest();
@@ -422,12 +427,15 @@ void TestLabelsPage::invalidCustomSheet()
     f.typeNumber(fields->field("cols"), QStringLiteral("99999999999999999999"));
     QTRY_COMPARE(f.page->currentPreview(), static_cast<QWidget *>(f.page->invalidState()));
     QVERIFY(fields->errorLabel()->isVisible());
+    // No count of pages that the document would not have: what is wrong instead.
+    QCOMPARE(f.summary(), QStringLiteral("The labels don't fit on the page: check the measurements."));
     QVERIFY(!f.labelSettings().customSheet.isValid());
     QVERIFY(!f.page->saveButton()->isEnabled());
     QVERIFY(!f.page->printButton()->isEnabled());
 
     f.typeNumber(fields->field("cols"), QStringLiteral("2"));
     QTRY_VERIFY(f.page->printButton()->isEnabled());
+    QCOMPARE(f.summary(), QStringLiteral("1 label on 1 page"));
     // The Letter page keeps the label size; 8 rows of 37 mm no longer fit its height.
     f.clickSegment(fields->pageSwitch(), 1);
     QTRY_VERIFY(f.labelSettings().customSheet.isLetter());
@@ -473,6 +481,81 @@ void TestLabelsPage::narrowWindowHasTabs()
     QCOMPARE(f.options()->width(), LabelsPage::optionsWidth);
     test::settle(100);
     QCOMPARE(f.page->buildCount(), builds);
+}
+
+// The custom sheet's measure fields show their labels whole in every language, at the options'
+// width beside the preview and in a window 400 wide, where pairs that would cut them stand one
+// field a row.
+void TestLabelsPage::measureLabelsFit_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280 wide") << QSize(1280, 800);
+    QTest::newRow("400 wide") << QSize(400, 800);
+}
+
+void TestLabelsPage::measureLabelsFit()
+{
+    QFETCH(QSize, window);
+    LabelsFixture f(window);
+    f.setLabels(labels::LabelSettings().copyWith({.layoutId = labels::LabelSettings::customSheetId}));
+    f.open(f.box);
+    QTRY_VERIFY(f.options()->customFields());
+    CustomLayoutFields *fields = f.options()->customFields();
+    int sideBySide = 0;
+    for (const QString language : {"de", "en", "es", "fr", "it", "pt"}) {
+        f.setPreferences({.languageCode = LanguageChoice{language}});
+        test::settle(30);
+        QVERIFY(fields->isVisible());
+        QCOMPARE(fields->field("w")->label(), measureLabel(Measure::labelWidth, *test::localizationsFor(language)));
+        for (const QString tag : {"w", "h", "cols", "rows", "ml", "mt", "gx", "gy"}) {
+            NumberField *field = fields->field(tag);
+            QVERIFY2(field->width() >= field->labelWidthHint(),
+                     qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                    .arg(language, field->label())
+                                    .arg(field->labelWidthHint())
+                                    .arg(field->width())));
+            QVERIFY(field->geometry().right() <= fields->width());
+        }
+        // The short labels keep their pairs.
+        if (fields->field("w")->y() == fields->field("h")->y())
+            ++sideBySide;
+    }
+    QCOMPARE(sideBySide, 6);
+}
+
+// A turned roll's label stands upright in the preview, whole; a sheet's page is 720 wide and
+// scrolls.
+void TestLabelsPage::previewShowsARollWhole()
+{
+    LabelsFixture f;
+    f.setLabels(labels::LabelSettings().copyWith({.layoutId = labels::LabelSettings::customRollId, .rotate = true}));
+    f.open(f.box);
+    LabelsPreview *preview = f.page->preview();
+    const auto shownPage = [preview] {
+        const double pixels = preview->zoomFactor() * preview->logicalDpiX() / 72.0;
+        return preview->document()->pagePointSize(0) * pixels;
+    };
+    QTRY_VERIFY(preview->document() && preview->document()->pageCount() == 1);
+    QSizeF page = shownPage();
+    QVERIFY2(page.height() > page.width(), "the label stands upright");
+    QVERIFY2(page.height() <= preview->viewport()->height(),
+             qPrintable(QStringLiteral("%1 high in %2").arg(page.height()).arg(preview->viewport()->height())));
+    QVERIFY(page.height() >= preview->viewport()->height() - 2 * preview->documentMargins().top() - preview->pageSpacing() - 2);
+    QCOMPARE(preview->verticalScrollBar()->maximum(), 0);
+
+    // In a lower window it shrinks with it, without a new document.
+    const int builds = f.page->buildCount();
+    f.app->resize(1280, 600);
+    QTRY_VERIFY(shownPage().height() <= preview->viewport()->height());
+    QCOMPARE(preview->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(f.page->buildCount(), builds);
+
+    f.setLabels(labels::LabelSettings().copyWith({.layoutId = QStringLiteral("avery-3474")}));
+    QTRY_COMPARE(f.page->buildCount(), builds + 1);
+    f.waitForPreview();
+    page = shownPage();
+    QVERIFY(std::abs(page.width() - LabelsPreview::maxPageWidth) < 1);
+    QVERIFY(page.height() > preview->viewport()->height());
 }
 
 // "labels" saves labels.pdf, with every label's QR code and the sheet's pages.

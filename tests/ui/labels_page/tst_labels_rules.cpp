@@ -13,6 +13,8 @@ using labels::LabelLayout;
 using labels::LabelLayouts;
 using labels::LabelSettings;
 
+Q_DECLARE_METATYPE(kelvara::labels::LabelLayout)
+
 namespace {
 
 Location place(const QString &id, const std::optional<QString> &parent, LocationKind kind, const QString &name,
@@ -162,6 +164,92 @@ private Q_SLOTS:
         QFETCH(int, start);
         QFETCH(int, pages);
         QCOMPARE(labelsPageCount(*LabelLayouts::preset(layout), labels, start), pages);
+    }
+
+    // While the layout is not valid there are no pages to count: the line says why.
+    void summary_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<LabelLayout>("layout");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("text");
+
+        const LabelLayout tooWide = LabelSettings::defaultCustomSheet().copyWith({.columns = 4});
+        QTest::newRow("valid") << "en" << preset("avery-l7651") << 148 << 0 << "148 labels on 3 pages";
+        QTest::newRow("one of each") << "en" << preset("avery-3474") << 1 << 23 << "1 label on 1 page";
+        QTest::newRow("no labels") << "en" << preset("avery-3474") << 0 << 0 << "0 labels on 0 pages";
+        QTest::newRow("does not fit") << "en" << tooWide << 148 << 0
+                                      << "The labels don't fit on the page: check the measurements.";
+        QTest::newRow("does not fit, German") << "de" << tooWide << 148 << 0
+                                              << "Die Etiketten passen nicht auf die Seite: Prüfe die Maße.";
+        QTest::newRow("roll too small") << "en" << LabelSettings::defaultCustomRoll().copyWith({.labelWidth = 9}) << 3
+                                        << 0 << "The labels don't fit on the page: check the measurements.";
+    }
+    void summary()
+    {
+        QFETCH(QString, language);
+        QFETCH(LabelLayout, layout);
+        QFETCH(int, labels);
+        QFETCH(int, start);
+        QFETCH(QString, text);
+        QCOMPARE(labelsSummaryText(layout, labels, start, *test::localizationsFor(language)), text);
+    }
+
+    // A sheet's page fills the width up to 720 pixels and scrolls; a roll's page is one label and
+    // shows whole, also turned upright.
+    void previewZoom_data()
+    {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<bool>("roll");
+        QTest::addColumn<double>("zoom");
+
+        const QSizeF a4(794, 1123);
+        QTest::newRow("sheet in a wide window") << a4 << QSize(856, 720) << false << 720 / 794.0;
+        QTest::newRow("sheet in a narrow window") << a4 << QSize(376, 640) << false << 376 / 794.0;
+        QTest::newRow("roll") << QSizeF(234, 110) << QSize(856, 720) << true << 720 / 234.0;
+        QTest::newRow("turned roll in a wide window") << QSizeF(110, 234) << QSize(856, 720) << true << 720 / 234.0;
+        QTest::newRow("turned roll in a narrow window") << QSizeF(110, 234) << QSize(376, 640) << true << 640 / 234.0;
+        QTest::newRow("roll in a low window") << QSizeF(234, 110) << QSize(856, 200) << true << 200 / 110.0;
+        QTest::newRow("no room yet") << QSizeF(110, 234) << QSize(0, 0) << true << 1.0;
+    }
+    void previewZoom()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(QSize, room);
+        QFETCH(bool, roll);
+        QFETCH(double, zoom);
+        QCOMPARE(labelsPreviewZoom(page, room, 720, roll), zoom);
+    }
+
+    // Pairs side by side while both labels show whole in half the row, else a row each.
+    void fieldRows_data()
+    {
+        QTest::addColumn<QList<int>>("needed");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("rows");
+
+        QTest::newRow("all fit") << QList<int>{100, 90, 80, 120} << 368 << "0 1 | 2 3";
+        QTest::newRow("just fits") << QList<int>{178, 178} << 368 << "0 1";
+        QTest::newRow("one pixel more") << QList<int>{178, 179} << 368 << "0 | 1";
+        QTest::newRow("the gaps apart") << QList<int>{100, 100, 100, 100, 100, 100, 214, 205} << 368
+                                        << "0 1 | 2 3 | 4 5 | 6 | 7";
+        QTest::newRow("not laid out yet") << QList<int>{100, 100} << 0 << "0 | 1";
+    }
+    void fieldRows()
+    {
+        QFETCH(QList<int>, needed);
+        QFETCH(int, width);
+        QFETCH(QString, rows);
+        QStringList shown;
+        for (const QList<int> &row : measureRows(needed, width, 12)) {
+            QStringList fields;
+            for (const int field : row)
+                fields.append(QString::number(field));
+            shown.append(fields.join(QLatin1Char(' ')));
+        }
+        QCOMPARE(shown.join(QStringLiteral(" | ")), rows);
     }
 
     void fileName_data()
