@@ -62,6 +62,15 @@ bool ProviderBase::isWatched() const
     return isSignalConnected(changedSignal);
 }
 
+void ProviderBase::retry()
+{
+    if (!m_started || m_status != Status::error)
+        return;
+    ++m_generation; // a computation running now works on old inputs
+    setLoading();
+    compute();
+}
+
 void ProviderBase::setLoading()
 {
     if (m_status == Status::loading)

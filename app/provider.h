@@ -64,6 +64,9 @@ public:
     QString error();
     // Something watches the cell: a view, a dependant or a caller awaiting its value.
     bool isWatched() const;
+    // Works a failed cell out again (a failure is an answer of its moment, not one to keep);
+    // nothing while it loads or holds a value.
+    void retry();
 
     // Calls `onChange` after every later change of the state or the value, for as long as
     // `receiver` lives; read the state as it is now yourself. Starts the cell.

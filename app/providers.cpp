@@ -138,6 +138,20 @@ void Providers::makeCatalogProviders()
         this);
 }
 
+namespace {
+
+// The cells of one set are kept for the run, but not a failure (a catalogue busy for a moment):
+// a failed cell that no view watches any more is asked again when a view comes back to it.
+template<class Cell>
+Cell &withoutKeptFailure(Cell &cell)
+{
+    if (!cell.isWatched() && cell.hasError())
+        cell.retry();
+    return cell;
+}
+
+} // namespace
+
 FutureProvider<QList<catalog::SetPart>> &Providers::setPartsProvider(const QString &setNum, bool withMinifigs)
 {
     auto &cell = m_setParts[{setNum, withMinifigs}];
@@ -145,7 +159,7 @@ FutureProvider<QList<catalog::SetPart>> &Providers::setPartsProvider(const QStri
         cell = fromCatalog<QList<catalog::SetPart>>(
             [setNum, withMinifigs](const CatalogRepository &r) { return r.setParts(setNum, withMinifigs); });
     }
-    return *cell;
+    return withoutKeptFailure(*cell);
 }
 
 FutureProvider<std::optional<catalog::SetInfo>> &Providers::setInfoProvider(const QString &setNum)
@@ -154,7 +168,7 @@ FutureProvider<std::optional<catalog::SetInfo>> &Providers::setInfoProvider(cons
     if (!cell)
         cell = fromCatalog<std::optional<catalog::SetInfo>>(
             [setNum](const CatalogRepository &r) { return r.setInfo(setNum); });
-    return *cell;
+    return withoutKeptFailure(*cell);
 }
 
 namespace {

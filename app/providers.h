@@ -107,6 +107,8 @@ public:
     FutureProvider<QHash<int, catalog::CatalogColor>> &colorsByIdProvider() { return *m_colorsById; }
     FutureProvider<QMap<int, QString>> &categoryNamesProvider() { return *m_categoryNames; }
     FutureProvider<QList<catalog::PartFamily>> &partFamiliesProvider() { return *m_partFamilies; }
+    // Kept per set for the run; a failure is not: looked up again while nothing watches it, a
+    // failed cell works its value out anew.
     FutureProvider<QList<catalog::SetPart>> &setPartsProvider(const QString &setNum, bool withMinifigs);
     FutureProvider<std::optional<catalog::SetInfo>> &setInfoProvider(const QString &setNum);
 

@@ -512,8 +512,10 @@ void SetDetailPage::rebuild()
     const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
     const std::optional<catalog::SetInfo> *known = info.value();
     m_topBar->setTitle(known && *known ? (*known)->set.name : m_setNum);
-    if (parts.hasError()) {
-        m_body->showFailure(parts.error());
+    if (info.hasError() || parts.hasError()) {
+        // A catalogue busy beyond its wait, say: said, with a way to ask again.
+        m_body->showFailure(info.hasError() ? info.error() : parts.error(),
+                            l10n::AppLocalizations::of(this).setRetry(), [this] { retryLoading(); });
     } else if (info.isReady() && known && !*known) {
         // No set has that number: nothing more will come.
         m_body->showEmpty();
@@ -524,6 +526,13 @@ void SetDetailPage::rebuild()
         m_body->setCurrentWidget(m_content);
     }
     Q_EMIT rebuilt();
+}
+
+void SetDetailPage::retryLoading()
+{
+    // Only a failed cell works its value out again.
+    m_providers.setInfoProvider(m_setNum).retry();
+    m_providers.setPartsProvider(m_setNum, m_withMinifigs).retry();
 }
 
 void SetDetailPage::showContent(const catalog::SetInfo &info, const QList<catalog::SetPart> &parts,

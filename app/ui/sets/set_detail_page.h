@@ -136,10 +136,12 @@ public:
 
     // The state, for tests, screens and benchmarks.
     TopBar *topBar() const { return m_topBar; }
-    // The body now: progress, the inventory's error, the unknown set or the content.
+    // The body now: progress, a failure to read the set (with Retry), the unknown set or the content.
     QWidget *currentBody() const;
     QWidget *loadingView() const { return m_body->loadingView(); }
+    // The failure of the set's description or inventory, and Retry under it.
     QLabel *errorLabel() const { return m_body->failureLabel(); }
+    QPushButton *retryButton() const { return m_body->retryButton(); }
     EmptyState *unknownState() const { return m_body->emptyState(); }
     QWidget *contentView() const;
     QLabel *nameLabel() const { return m_name; }
@@ -178,6 +180,7 @@ private:
     void followInventory();
     void scheduleRebuild();
     void rebuild();
+    void retryLoading();
     void showContent(const catalog::SetInfo &info, const QList<catalog::SetPart> &parts,
                      const QList<archive::Lot> &lots, const archive::LocationTree &tree);
     // Adds tiles until the list reaches a screen past the visible part, or the lines end.

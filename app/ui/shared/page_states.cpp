@@ -1,7 +1,10 @@
 #include "ui/shared/page_states.h"
 
+#include <QBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
+#include "ui/icons.h"
 #include "ui/shared/empty_state.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -12,9 +15,26 @@ PageStates::PageStates(const QString &emptyIcon, QWidget *parent)
 {
     m_loading = loadingBox(this);
     addWidget(m_loading);
-    m_failure = createLabel(TextRole::bodyLarge, ColorRole::error);
+    // The text and the button in the middle, at least 24 from the edges.
+    auto *failure = new QWidget(this);
+    auto *column = new QVBoxLayout(failure);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addStretch(1);
+    m_failure = createLabel(TextRole::bodyLarge, ColorRole::error, failure);
     m_failure->setAlignment(Qt::AlignCenter);
-    addWidget(centredBox(m_failure, this));
+    column->addWidget(m_failure, 0, Qt::AlignHCenter);
+    m_retry = new QPushButton(failure);
+    m_retry->setIcon(icon(QStringLiteral("refresh")));
+    styleButton(m_retry, ButtonKind::text);
+    m_retry->hide();
+    column->addWidget(m_retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    addWidget(failure);
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_onRetry)
+            m_onRetry();
+    });
     m_empty = new EmptyState(emptyIcon, QString(), QString(), nullptr, this);
     addWidget(m_empty);
 }
@@ -24,15 +44,23 @@ void PageStates::showLoading()
     setCurrentWidget(m_loading);
 }
 
-void PageStates::showFailure(const QString &text)
+void PageStates::showFailure(const QString &text, const QString &retryText, std::function<void()> retry)
 {
     m_failure->setText(text);
-    setCurrentWidget(m_failure->parentWidget());
+    m_retry->setText(retryText);
+    m_retry->setVisible(bool(retry));
+    m_onRetry = std::move(retry);
+    setCurrentWidget(failureView());
 }
 
 void PageStates::showEmpty()
 {
     setCurrentWidget(m_empty);
+}
+
+QWidget *PageStates::failureView() const
+{
+    return m_failure->parentWidget();
 }
 
 bool PageStates::isLoading() const
@@ -42,7 +70,7 @@ bool PageStates::isLoading() const
 
 QString PageStates::shownFailure() const
 {
-    return currentWidget() == m_failure->parentWidget() ? m_failure->text() : QString();
+    return currentWidget() == failureView() ? m_failure->text() : QString();
 }
 
 } // namespace kelvara::ui

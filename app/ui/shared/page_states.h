@@ -1,17 +1,21 @@
 #pragma once
 
+#include <functional>
+
 #include <QStackedWidget>
 #include <QString>
 
 class QLabel;
+class QPushButton;
 
 namespace kelvara::ui {
 
 class EmptyState;
 
 // A page's body: a stack of the page's own views and, in their stead, the running progress bar
-// while the page loads (loadingBox), a failure's text in the middle (centredBox) or an empty
-// state. Opens loading; the page adds its views after these three.
+// while the page loads (loadingBox), a failure's text in the middle (centredBox), with a button
+// to try again when the page gives one, or an empty state. Opens loading; the page adds its views
+// after these three.
 class PageStates : public QStackedWidget
 {
     Q_OBJECT
@@ -21,18 +25,25 @@ public:
 
     QWidget *loadingView() const { return m_loading; }
     QLabel *failureLabel() const { return m_failure; }
+    // Shown under the failure only when showFailure was given `retry`.
+    QPushButton *retryButton() const { return m_retry; }
     EmptyState *emptyState() const { return m_empty; }
 
     void showLoading();
-    void showFailure(const QString &text);
+    // With `retry`, a button labelled `retryText` under the text runs it.
+    void showFailure(const QString &text, const QString &retryText = QString(), std::function<void()> retry = {});
     void showEmpty();
     bool isLoading() const;
     // The failure's text while it shows, else none.
     QString shownFailure() const;
 
 private:
+    QWidget *failureView() const;
+
     QWidget *m_loading;
     QLabel *m_failure;
+    QPushButton *m_retry;
+    std::function<void()> m_onRetry;
     EmptyState *m_empty;
 };
 

@@ -1,9 +1,12 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include "sets_fixture.h"
 #include "ui/inventory/inventory_page.h"
@@ -56,6 +59,17 @@ SetDetailPage *openShown(SetsApp &f, const QString &setNum = QStringLiteral("123
     if (!page || !QTest::qWaitFor([page] { return page->currentBody() == page->contentView(); }, 20000))
         return nullptr;
     return page;
+}
+
+// Runs `sql` on the catalogue file from another connection, as another program would.
+bool changeCatalog(SetsApp &f, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("catalog.db")).toUtf8().constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 void clickSegment(SegmentedSwitch *control, int index)
@@ -351,6 +365,36 @@ private Q_SLOTS:
         test::settle(200);
         QCOMPARE(f.quantityOf(QStringLiteral("3001"), red, std::nullopt), 4);
         QCOMPARE(f.quantityOf(QStringLiteral("973"), red, std::nullopt), 1);
+    }
+
+    // The set's description cannot be read while its inventory can: the failure shows with Retry,
+    // which reads it again; a failure is never kept for a later opening.
+    void aFailingInfoQueryShowsRetry()
+    {
+        SetsApp f;
+        QVERIFY(changeCatalog(f, "ALTER TABLE themes RENAME TO themes_away"));
+        QVERIFY(f.ready());
+        SetDetailPage *page = f.openDetail(QStringLiteral("1234-1"));
+        QTRY_VERIFY(page->errorLabel()->isVisible());
+        QVERIFY(page->errorLabel()->text().contains(QStringLiteral("themes")));
+        QVERIFY(page->retryButton()->isVisible());
+        QCOMPARE(page->retryButton()->text(), QStringLiteral("Retry"));
+        QCOMPARE(page->topBar()->title(), QStringLiteral("1234-1"));
+
+        // Another set fails the same way; once the table is back, Retry shows it.
+        ui::Navigator::of(f.home()).pop();
+        SetDetailPage *other = f.openDetail(QStringLiteral("5678-1"));
+        QTRY_VERIFY(other->retryButton()->isVisible());
+        QVERIFY(changeCatalog(f, "ALTER TABLE themes_away RENAME TO themes"));
+        QTest::mouseClick(other->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(other->currentBody(), other->contentView());
+        QCOMPARE(other->topBar()->title(), QStringLiteral("Castle Gate"));
+
+        // The failure of the first opening was not kept: opened again, the set shows.
+        ui::Navigator::of(f.home()).pop();
+        page = openShown(f);
+        QVERIFY(page);
+        QCOMPARE(page->topBar()->title(), QStringLiteral("Space Cruiser"));
     }
 
     // A write that fails (the place was deleted meanwhile) shows its error for 4 s, keeps the
