@@ -37,7 +37,7 @@ void PhotoBatchItem::chooseColor(std::optional<int> id)
 
 bool PhotoBatchItem::sameLotAs(const PhotoBatchItem &other) const
 {
-    if (!colorId)
+    if (!colorId || readingColors || other.readingColors)
         return false;
     return part().partNum == other.part().partNum && colorId == other.colorId && condition == other.condition
         && locationId == other.locationId;
@@ -103,14 +103,18 @@ QFuture<void> selectPhotoBatchCandidate(const PhotoBatchItemPtr &item, int index
                                         const PhotoBatchQueries &queries)
 {
     item->candidateIndex = index;
+    item->readingColors = true;
     const int candidateChange = ++item->candidateChanges;
     const int colorChange = item->colorChanges;
     return queries.colorIdsForPart(item->part().partNum)
         .then(uiThread(),
-              [item, wanted, queries, candidateChange, colorChange](const QList<int> &ids) {
+              [item, wanted, queries, candidateChange, colorChange](QFuture<QList<int>> answer) {
                   // Another candidate was chosen meanwhile: its own answer decides.
                   if (item->candidateChanges != candidateChange)
                       return QtFuture::makeReadyFuture();
+                  // Settled also by a failure, which keeps the colour as it is: never locked.
+                  item->readingColors = false;
+                  const QList<int> ids = answer.result();
                   item->partColors = QSet<int>(ids.cbegin(), ids.cend());
                   // A colour the user picked meanwhile is newer than the rule.
                   if (item->colorChanges == colorChange)

@@ -48,6 +48,9 @@ struct PhotoBatchItem
     // latest change is dropped, so quick switches never end on another part's colour or place.
     int candidateChanges = 0;
     int colorChanges = 0;
+    // The colours of a newly chosen candidate are being read: until they are, the colour is the
+    // one of the part before, which the new part may not exist in.
+    bool readingColors = false;
 
     // The catalogue part of the chosen candidate.
     const catalog::CatalogPart &part() const { return *candidates[candidateIndex].part; }
@@ -58,10 +61,13 @@ struct PhotoBatchItem
     // Sets the colour as the user's choice (counted as a change).
     void chooseColor(std::optional<int> id);
 
-    // Only ready items can be written: a colour and at least one piece.
-    bool isReady() const { return colorId.has_value() && quantity > 0; }
+    // Only ready items can be written: a colour settled for the chosen part and at least one piece.
+    bool isReady() const { return colorId.has_value() && quantity > 0 && !readingColors; }
+    // Lacks what only the user can give: a colour or a piece (a colour being read is no lack).
+    bool lacksColorOrPieces() const { return !colorId.has_value() || quantity <= 0; }
     // Asked of an entry of the queue about another item: the same part, colour, condition and
-    // place (two absent places are equal); never without a colour.
+    // place (two absent places are equal); never without a colour, nor while either's colour is
+    // not settled.
     bool sameLotAs(const PhotoBatchItem &other) const;
 };
 
@@ -107,6 +113,8 @@ QFuture<PhotoBatchItemPtr> photoBatchItemFrom(const PhotoRecognition &recognitio
 
 // Makes candidate `index` the chosen one: reads its colours, applies the colour rule and
 // suggests a place. An answer that arrives after a later change of the candidate is dropped.
+// The item is not ready until the latest candidate's colours are read (or their read failed,
+// which keeps the colour it had).
 QFuture<void> selectPhotoBatchCandidate(const PhotoBatchItemPtr &item, int index, bool wanted,
                                         const PhotoBatchQueries &queries);
 

@@ -148,6 +148,7 @@ private Q_SLOTS:
     void queue_data();
     void queue();
     void readyAndPieces();
+    void notReadyWhileAnotherCandidatesColoursAreRead();
 };
 
 void TestPhotoBatchItem::colorRule_data()
@@ -388,6 +389,41 @@ void TestPhotoBatchItem::readyAndPieces()
     QCOMPARE(photoBatchPieces({a, b}), 4);
     a->quantity = 0;
     QVERIFY(!a->isReady());
+}
+
+// Until the colours of another chosen part are known, its colour is the old part's: the item can
+// be neither written nor merged; a failed read leaves it as it was, not locked.
+void TestPhotoBatchItem::notReadyWhileAnotherCandidatesColoursAreRead()
+{
+    HeldQueries queries;
+    queries.colors[QStringLiteral("3001")] = {red};
+    queries.colors[QStringLiteral("3003")] = {15};
+    PhotoBatchItemPtr item = build(queries, recognised({candidate(QStringLiteral("3001")), candidate(QStringLiteral("3003"))}));
+    QVERIFY(item->isReady());
+    const PhotoBatchItemPtr other = lot(QStringLiteral("3003"), red);
+
+    queries.hold = true;
+    QFuture<void> chosen = selectPhotoBatchCandidate(item, 1, false, queries.queries());
+    QCOMPARE(item->part().partNum, QStringLiteral("3003"));
+    QCOMPARE(item->colorId, std::optional<int>(red));
+    QVERIFY(!item->isReady());
+    QVERIFY(!other->sameLotAs(*item));
+    QVERIFY(!item->sameLotAs(*other));
+    queries.answerColors(queries.colorQuestions.size() - 1);
+    QTRY_COMPARE(queries.placeQuestions.size(), 2);
+    queries.answerPlace(1);
+    QVERIFY(test::waitFor(chosen));
+    QCOMPARE(item->colorId, std::optional<int>(15));
+    QVERIFY(item->isReady());
+
+    PhotoBatchQueries failing = queries.queries();
+    failing.colorIdsForPart = [](const QString &) {
+        return QtFuture::makeExceptionalFuture<QList<int>>(std::make_exception_ptr(std::runtime_error("catalogue busy")));
+    };
+    QCOMPARE(test::failureOf(selectPhotoBatchCandidate(item, 0, false, failing)),
+             std::optional<QString>(QStringLiteral("catalogue busy")));
+    QCOMPARE(item->colorId, std::optional<int>(15));
+    QVERIFY(item->isReady());
 }
 
 QTEST_GUILESS_MAIN(TestPhotoBatchItem)

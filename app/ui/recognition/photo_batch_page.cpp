@@ -486,8 +486,10 @@ const archive::ArchiveHistory *PhotoBatchPage::history() const
 
 // --- photos ---
 
-QFuture<void> PhotoBatchPage::onPhoto(const RecognitionPhoto &photo)
+QFuture<void> PhotoBatchPage::onPhoto(const RecognitionPhoto &given)
 {
+    // A copy: the photo given may be the failed one, which is cleared below (Retry).
+    const RecognitionPhoto photo = given;
     m_recognizing = true;
     m_error.reset();
     m_failedPhoto.reset();
@@ -579,8 +581,12 @@ void PhotoBatchPage::showDraftEditor()
     options.wanted = m_wanted;
     options.recentColorIds = m_recentColorIds;
     options.onCandidate = [this, draft](int index) {
-        return kelvara::recognition::selectPhotoBatchCandidate(draft, index, m_wanted, queries()).then(this, [this] {
+        QFuture<void> chosen = kelvara::recognition::selectPhotoBatchCandidate(draft, index, m_wanted, queries());
+        // Add waits until the new part's colours are known.
+        refresh();
+        return chosen.then(this, [this](QFuture<void> done) {
             refresh();
+            done.waitForFinished(); // passes a failure on
         });
     };
     options.onColorPicked = [this, draft] {

@@ -1,5 +1,7 @@
 #include "ui/recognition/photo_batch_rules.h"
 
+#include <algorithm>
+
 #include "data/archive/location_tree.h"
 #include "l10n/app_localizations.h"
 
@@ -66,7 +68,8 @@ void setPhotoBatchPlace(const QList<PhotoBatchItemPtr> &items, const std::option
 
 int photoBatchNotReady(const QList<PhotoBatchItemPtr> &items)
 {
-    return int(std::count_if(items.cbegin(), items.cend(), [](const PhotoBatchItemPtr &item) { return !item->isReady(); }));
+    return int(std::count_if(items.cbegin(), items.cend(),
+                             [](const PhotoBatchItemPtr &item) { return item->lacksColorOrPieces(); }));
 }
 
 QList<archive::StockChange> photoBatchStockChanges(const QList<PhotoBatchItemPtr> &items)
@@ -113,7 +116,8 @@ bool photoBatchCanSwitchMode(bool queueEmpty, bool draftTouched, bool saving)
 
 bool photoBatchCanAddSelected(const QList<PhotoBatchItemPtr> &selected, bool saving)
 {
-    return !saving && !selected.isEmpty() && photoBatchNotReady(selected) == 0;
+    return !saving && !selected.isEmpty()
+        && std::all_of(selected.cbegin(), selected.cend(), [](const PhotoBatchItemPtr &item) { return item->isReady(); });
 }
 
 bool photoBatchCanUndo(const std::optional<archive::ArchiveChange> &nextUndo,

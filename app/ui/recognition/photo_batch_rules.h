@@ -50,7 +50,7 @@ void removePhotoBatchItem(QList<PhotoBatchItemPtr> &queue, PhotoBatchExclusion &
 // The place chosen for all `items` (none allowed): their own choice, which suggestions leave alone.
 void setPhotoBatchPlace(const QList<PhotoBatchItemPtr> &items, const std::optional<QString> &placeId);
 
-// The entries that cannot be written yet (no colour, or no pieces).
+// The entries that wait for the user: no colour, or no pieces.
 int photoBatchNotReady(const QList<PhotoBatchItemPtr> &items);
 
 // What the page writes for `items`, in their order: the stock changes of the capacity question,
@@ -61,7 +61,8 @@ QList<archive::WantedImportRow> photoBatchWantedRows(const QList<PhotoBatchItemP
 
 // The mode can change only while the queue is empty, the draft untouched and nothing is written.
 bool photoBatchCanSwitchMode(bool queueEmpty, bool draftTouched, bool saving);
-// "Add selected" works when something is checked, all of it is ready and nothing is written.
+// "Add selected" works when something is checked, all of it is ready (its colour settled too)
+// and nothing is written.
 bool photoBatchCanAddSelected(const QList<PhotoBatchItemPtr> &selected, bool saving);
 // "Undo last" works only while the change the archive would undo next is the page's own last
 // addition: after an undo or another change elsewhere it never reaches an older change.

@@ -2,6 +2,8 @@
 // recognition service, driven with real input: files recognised one after another into drafts,
 // adding (capacity, failures, double clicks, wanted mode, a pinned place), "Undo last" against the
 // archive's history, and the queue with its review written in one undoable change.
+#include <chrono>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/photo_batch_page.h"
+#include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_fixture.h"
 #include "ui/recognition/viewfinder.h"
 #include "ui/routes.h"
@@ -46,6 +49,37 @@ QByteArray answerFor(const QString &partNum, bool withColor = true)
         .arg(partNum, colors)
         .toUtf8();
 }
+
+// The catalogue file held by another program (an update writing it): its reads wait until
+// released, up to the catalogue's busy wait.
+class CatalogBusy
+{
+public:
+    explicit CatalogBusy(const QString &folder)
+    {
+        sqlite3_open(QDir(folder).filePath(QStringLiteral("catalog.db")).toUtf8().constData(), &m_db);
+        sqlite3_busy_timeout(m_db, 5000);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~CatalogBusy() { release(); }
+    CatalogBusy(const CatalogBusy &) = delete;
+    CatalogBusy &operator=(const CatalogBusy &) = delete;
+
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
 
 struct BatchFixture : test::RecognitionFixture
 {
@@ -98,6 +132,31 @@ struct BatchFixture : test::RecognitionFixture
             return false;
         QTest::mouseClick(page->reviewChecks()[index], Qt::LeftButton);
         return true;
+    }
+
+    // Picks suggestion `index` in the sheet of the draft's candidates.
+    bool chooseCandidate(int index)
+    {
+        QTest::mouseClick(page->draftEditor()->otherCandidatesButton(), Qt::LeftButton);
+        BottomSheet *sheet = nullptr;
+        if (!QTest::qWaitFor([&] { return (sheet = qobject_cast<BottomSheet *>(topDialog())) != nullptr; }))
+            return false;
+        QList<ListTile *> rows;
+        for (ListTile *row : sheet->findChildren<ListTile *>())
+            if (!qobject_cast<SheetMenuItem *>(row))
+                rows << row;
+        if (rows.size() <= index)
+            return false;
+        QTest::mouseClick(rows[index], Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !topDialog(); });
+    }
+
+    // The answers of the next uploads, in order, before the one every later upload gets.
+    void answerNext(const QByteArray &json, std::chrono::milliseconds delay = {})
+    {
+        test::HttpReply reply = test::HttpReply::json(json);
+        reply.delay = delay;
+        fake.server.enqueue("POST", QString::fromLatin1(test::FakeBrickognize::path), reply);
     }
 
     QList<archive::Lot> lots() const { return providers->lotsProvider().valueOr({}); }
@@ -569,6 +628,58 @@ private Q_SLOTS:
         swipe(0.6);
         QTRY_COMPARE(f.page->queue().size(), 1);
         QCOMPARE(f.page->queue().constFirst()->part().partNum, QStringLiteral("3001"));
+    }
+
+    // Another suggested part: Add waits until its colours are known, so the new part is never
+    // written in the colour of the one before.
+    void addWaitsForTheColoursOfAnotherCandidate()
+    {
+        BatchFixture f;
+        QVERIFY(f.open());
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        const PhotoBatchItemPtr draft = f.page->draft();
+        QCOMPARE(draft->colorId, std::optional(test::catalogRed));
+        QVERIFY(f.page->addButton()->isEnabled());
+
+        CatalogBusy busy(f.dir.path());
+        QVERIFY(busy.isHeld());
+        QVERIFY(f.chooseCandidate(1));
+        QTRY_COMPARE(draft->part().partNum, QStringLiteral("3003"));
+        QVERIFY(!f.page->addButton()->isEnabled());
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTest::keyClick(f.page->draftEditor()->quantityField()->lineEdit(), Qt::Key_Return);
+        test::settle(100);
+        QVERIFY(!f.page->isSaving());
+        QVERIFY(f.lots().isEmpty());
+
+        // 3003 comes in white only.
+        busy.release();
+        QTRY_COMPARE(draft->colorId, std::optional(test::catalogWhite));
+        QTRY_VERIFY(f.page->addButton()->isEnabled());
+        QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.lots().size(), 1);
+        QCOMPARE(f.lots().constFirst().partNum, QStringLiteral("3003"));
+        QCOMPARE(f.lots().constFirst().colorId, test::catalogWhite);
+    }
+
+    // Retry sends the photo that failed once more, and its draft shows it.
+    void retryRecognisesTheSamePhoto()
+    {
+        BatchFixture f;
+        f.fake.server.enqueue("POST", QString::fromLatin1(test::FakeBrickognize::path), {.status = 503, .body = "busy"});
+        QVERIFY(f.open());
+        f.choose(1);
+        QTRY_VERIFY(f.page->retryButton()->isVisible());
+        QCOMPARE(f.page->failureLabel()->text(), QStringLiteral("Recognition failed: HTTP 503"));
+        QTest::mouseClick(f.page->retryButton(), Qt::LeftButton);
+        QVERIFY(f.waitDraft());
+        QVERIFY(!f.page->error());
+        const QList<test::FakeBrickognize::Upload> uploads = f.fake.uploads();
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads[1].parts->first().data, f.photoBytes);
+        QCOMPARE(f.page->draft()->photo, f.photoBytes);
+        QTRY_VERIFY(f.page->draftEditor()->photo()->hasPicture());
     }
 
     void thePanelGoesBelowTheCameraWhenNarrow_data()

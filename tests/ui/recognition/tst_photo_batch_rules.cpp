@@ -171,27 +171,37 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("uncheckedColor");
         QTest::addColumn<std::optional<int>>("checkedColor");
         QTest::addColumn<int>("checkedQuantity");
+        QTest::addColumn<bool>("readingColors");
         QTest::addColumn<bool>("saving");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("ready") << std::optional<int>() << std::optional<int>(4) << 1 << false << true;
-        QTest::newRow("saving") << std::optional<int>(4) << std::optional<int>(4) << 1 << true << false;
-        QTest::newRow("checked without colour") << std::optional<int>(4) << std::optional<int>() << 1 << false << false;
-        QTest::newRow("checked without pieces") << std::optional<int>(4) << std::optional<int>(4) << 0 << false << false;
+        QTest::addColumn<int>("missing");
+        const std::optional<int> none;
+        const std::optional<int> red(4);
+        QTest::newRow("ready") << none << red << 1 << false << false << true << 0;
+        QTest::newRow("saving") << red << red << 1 << false << true << false << 0;
+        QTest::newRow("checked without colour") << red << none << 1 << false << false << false << 1;
+        QTest::newRow("checked without pieces") << red << red << 0 << false << false << false << 1;
+        // Another part chosen, its colours not read yet: waits, but lacks nothing the user must give.
+        QTest::newRow("colours being read") << red << red << 1 << true << false << false << 0;
         // A colour the catalogue does not know is still a colour.
-        QTest::newRow("unknown colour id") << std::optional<int>(4) << std::optional<int>(9999) << 1 << false << true;
+        QTest::newRow("unknown colour id") << red << std::optional<int>(9999) << 1 << false << false << true << 0;
     }
     void addSelectedNeedsReadyCheckedEntries()
     {
         QFETCH(std::optional<int>, uncheckedColor);
         QFETCH(std::optional<int>, checkedColor);
         QFETCH(int, checkedQuantity);
+        QFETCH(bool, readingColors);
         QFETCH(bool, saving);
         QFETCH(bool, enabled);
+        QFETCH(int, missing);
         const PhotoBatchItemPtr checked = item(QStringLiteral("3001"), checkedColor, checkedQuantity);
+        checked->readingColors = readingColors;
         const PhotoBatchItemPtr unchecked = item(QStringLiteral("3003"), uncheckedColor);
         const QList<PhotoBatchItemPtr> queue{checked, unchecked};
         const QList<PhotoBatchItemPtr> selected = photoBatchSelected(queue, {unchecked.get()});
         QCOMPARE(photoBatchCanAddSelected(selected, saving), enabled);
+        QCOMPARE(photoBatchNotReady(selected), missing);
         QCOMPARE(photoBatchCanAddSelected({}, false), false);
     }
 
