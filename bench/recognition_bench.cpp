@@ -6,15 +6,24 @@
 // photo_page_result_ms: on the photo recognition page in a 1280 x 800 window, from choosing the
 // same JPEG file to its results drawn (the file read, the thumbnail, the recognition, the rows),
 // median of 10 runs after a warm-up.
-// photo_batch_50_ms: on the photo batch page in the confirm-at-the-end mode over an archive of
-// 20,000 lots, from choosing 50 files at once to the 50th photo's entry in the queue (each file
+// photo_batch_60_ms: on the photo batch page in the confirm-at-the-end mode over an archive of
+// 20,000 lots, from choosing 60 files at once to the 60th photo's entry in the queue (each file
 // read, recognised by the fake service, joined with the catalogue and queued, one after
-// another); photo_batch_max_ui_block_ms: the longest the UI thread went without returning to
-// its event loop meanwhile (bench::UiBlockMonitor).
+// another; each answer names another part of the catalogue, so the queue ends with 60 entries);
+// photo_batch_queue_max_ui_block_ms: the longest the UI thread went without returning to its
+// event loop meanwhile (bench::UiBlockMonitor).
+// The review of those 60 entries: photo_batch_max_ui_block_ms, the longest block of the UI thread
+// over a tick of each row's check box, one after another, each followed by the whole window drawn
+// again, and photo_batch_max_ui_busy_ms, the thread's own processor time within the longest
+// stretch (a busy machine lengthens the first, not the second); photo_batch_review_tick_ms, the
+// median of one tick to its frame drawn; photo_batch_review_ms, from "Done" to the review drawn
+// with every photo decoded.
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QImage>
 #include <QPainter>
 
@@ -30,6 +39,9 @@
 #include "ui/recognition/fake_camera.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/photo_batch_page.h"
+#include "ui/recognition/photo_batch_review.h"
+#include "ui/recognition/photo_batch_rows.h"
+#include "ui/recognition/photo_thumbnail.h"
 #include "ui/recognition/photo_picker.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_actions.h"
@@ -69,7 +81,7 @@ public:
 };
 
 constexpr int batchLots = 20000;
-constexpr int batchFiles = 50;
+constexpr int batchFiles = 60;
 
 } // namespace
 
@@ -135,7 +147,7 @@ int main(int argc, char **argv)
         bench::report("photo_page_result_ms", bench::medianMs(10, chooseAndDraw), "ms");
     }
 
-    // The batch page over the large archive: 50 files chosen at once, confirm at the end.
+    // The batch page over the large archive: 60 files chosen at once, confirm at the end.
     PreferencesStore &store = services.preferencesStore();
     PreferencesChange later;
     later.photoBatchReviewLater = true;
@@ -146,6 +158,22 @@ int main(int argc, char **argv)
         test::writeFile(path, photo.bytes);
         picker.paths.append(path);
     }
+    // Each photo another part: 60 entries, none merged.
+    QStringList parts;
+    for (const auto &[partNum, colorId] : bench::catalogElements(services)) {
+        if (!parts.contains(partNum))
+            parts.append(partNum);
+        if (parts.size() == batchFiles)
+            break;
+    }
+    int answered = 0;
+    fake.server.route("POST", QString::fromLatin1(test::FakeBrickognize::path), [&parts, &answered](const test::RecordedRequest &) {
+        const QString partNum = parts[answered++ % parts.size()];
+        return test::HttpReply::json(QStringLiteral(R"({"items":[{"id":"%1","name":"%1","type":"part","score":0.9}],)"
+                                                    R"("colors":[{"id":"5","name":"Red","score":0.7}]})")
+                                         .arg(partNum)
+                                         .toUtf8());
+    });
     {
         QWidget window;
         scope.attach(&window);
@@ -155,16 +183,51 @@ int main(int argc, char **argv)
         ui::pushPage(&window, page);
         bench::waitUntil([&] { return providers->locationTreeProvider().isReady() && providers->colorsByIdProvider().isReady(); },
                          "the place tree");
+        {
+            bench::UiBlockMonitor monitor;
+            QElapsedTimer timer;
+            monitor.start();
+            timer.start();
+            page->pickPhotos();
+            bench::waitUntil([&] { return recognition::photoBatchPieces(page->queue()) == batchFiles; }, "the queued photos");
+            const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+            monitor.stop();
+            if (page->queue().size() != batchFiles)
+                qFatal("the photos merged in the queue");
+            bench::report("photo_batch_60_ms", elapsed, "ms");
+            bench::report("photo_batch_queue_max_ui_block_ms", monitor.longestMs(), "ms");
+        }
+
+        // The review: opened, then every row's check box ticked once, each tick drawn.
+        ui::recognition::PhotoBatchReview *review = page->review();
+        QElapsedTimer opened;
+        opened.start();
+        page->finish();
+        window.repaint();
+        bench::waitUntil([&] {
+            const QList<ui::recognition::PhotoBatchReviewRow *> rows = review->rows();
+            return rows.size() == batchFiles
+                && std::all_of(rows.cbegin(), rows.cend(), [](auto *row) { return row->photo()->hasPicture(); });
+        }, "the review's photos");
+        window.repaint();
+        bench::report("photo_batch_review_ms", bench::msSince(opened), "ms");
         bench::UiBlockMonitor monitor;
-        QElapsedTimer timer;
+        std::vector<double> ticks;
         monitor.start();
-        timer.start();
-        page->pickPhotos();
-        bench::waitUntil([&] { return recognition::photoBatchPieces(page->queue()) == batchFiles; }, "the queued photos");
-        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        for (QCheckBox *check : review->checks()) {
+            ticks.push_back(bench::paintedMs(window, [check] { check->click(); }));
+            // Back to the event loop between ticks, as between two clicks of a hand.
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 5)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         monitor.stop();
-        bench::report("photo_batch_50_ms", elapsed, "ms");
+        if (page->excluded().size() != batchFiles)
+            qFatal("the ticks did not reach the entries");
+        bench::report("photo_batch_review_tick_ms", bench::median(ticks), "ms");
         bench::report("photo_batch_max_ui_block_ms", monitor.longestMs(), "ms");
+        bench::report("photo_batch_max_ui_busy_ms", monitor.longestBusyMs(), "ms");
     }
     ui::recognition::setPhotoFilePicker(nullptr);
     providers.reset();

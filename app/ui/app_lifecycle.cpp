@@ -40,6 +40,12 @@ void AppLifecycle::addExitWork(const QObject *owner, ExitWork work)
     m_works.append({owner, std::move(work)});
 }
 
+void AppLifecycle::addCloseQuestion(const QObject *owner, CloseQuestion question)
+{
+    m_questions.removeIf([owner](const Question &q) { return q.owner.isNull() || q.owner == owner; });
+    m_questions.append({owner, std::move(question)});
+}
+
 void AppLifecycle::setHidden(bool hidden)
 {
     // The window going at the end of an exit is no hide: nothing is to start then.
@@ -86,6 +92,16 @@ bool AppLifecycle::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Close:
         if (m_exitDone)
             break;
+        m_questions.removeIf([](const Question &q) { return q.owner.isNull(); });
+        if (!m_exiting && !m_questions.isEmpty()) {
+            // Answered later, after this close event: the window stays until then.
+            if (!m_asking) {
+                m_asking = true;
+                QMetaObject::invokeMethod(this, [this] { askToClose(m_questions); }, Qt::QueuedConnection);
+            }
+            event->ignore();
+            return true;
+        }
         m_inCloseEvent = true;
         requestExit();
         m_inCloseEvent = false;
@@ -128,6 +144,32 @@ void AppLifecycle::requestExit()
     }
     m_cap.start(m_exitCap);
     Q_EMIT exitWaiting();
+}
+
+void AppLifecycle::askToClose(QList<Question> remaining)
+{
+    while (!remaining.isEmpty() && remaining.constFirst().owner.isNull())
+        remaining.removeFirst();
+    if (remaining.isEmpty()) {
+        m_asking = false;
+        requestExit();
+        return;
+    }
+    m_asking = true;
+    const Question question = remaining.takeFirst();
+    question.ask().then(this, [this, question, remaining](QFuture<bool> answer) {
+        bool close = false;
+        try {
+            close = answer.result();
+        } catch (...) {
+        }
+        // A screen that went meanwhile holds nothing more.
+        if (!close && question.owner) {
+            m_asking = false;
+            return;
+        }
+        askToClose(remaining);
+    });
 }
 
 void AppLifecycle::finishExit()

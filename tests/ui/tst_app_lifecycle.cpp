@@ -1,5 +1,6 @@
 // What the window goes through for the work that follows it: hidden and resumed (minimising
-// counts, losing the focus does not), and an exit that waits for its work, at most its cap.
+// counts, losing the focus does not), the close questions of screens that hold work, and an exit
+// that waits for its work, at most its cap.
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void hiddenAndResumed();
     void exitWaitsForItsWork_data();
     void exitWaitsForItsWork();
+    void closeQuestionsComeFirst();
 };
 
 void TestAppLifecycle::hiddenAndResumed()
@@ -118,6 +120,53 @@ void TestAppLifecycle::exitWaitsForItsWork()
     QCOMPARE(ready.size(), 1);
     QCOMPARE(hidden.size(), 0); // the window going at the end is no hide
     QVERIFY2(took >= closesAfterMs - 20 && took < closesAfterMs + 2000, qPrintable(QString::number(took)));
+}
+
+// Closing asks the questions one after another: a "no" keeps the window open and starts no exit
+// work; the question of an owner gone is not asked; all "yes" close the window after the work.
+void TestAppLifecycle::closeQuestionsComeFirst()
+{
+    QWidget window;
+    AppLifecycle lifecycle(&window);
+    QStringList asked;
+    bool secondSays = false;
+    auto first = std::make_unique<QObject>();
+    auto second = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    lifecycle.addCloseQuestion(first.get(), [&] {
+        asked << QStringLiteral("first");
+        return QtFuture::makeReadyFuture(true);
+    });
+    lifecycle.addCloseQuestion(gone.get(), [&] {
+        asked << QStringLiteral("gone");
+        return QtFuture::makeReadyFuture(false);
+    });
+    lifecycle.addCloseQuestion(second.get(), [&] {
+        asked << QStringLiteral("second");
+        return QtFuture::makeReadyFuture(secondSays);
+    });
+    int works = 0;
+    lifecycle.addExitWork(first.get(), [&] {
+        ++works;
+        return QtFuture::makeReadyFuture();
+    });
+    gone.reset();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(!window.close());
+    QTRY_COMPARE(asked, (QStringList{"first", "second"}));
+    QTest::qWait(50);
+    QVERIFY(window.isVisible());
+    QVERIFY(!lifecycle.isExiting());
+    QCOMPARE(works, 0);
+
+    asked.clear();
+    secondSays = true;
+    QVERIFY(!window.close());
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(asked, (QStringList{"first", "second"}));
+    QCOMPARE(works, 1);
 }
 
 QTEST_MAIN(TestAppLifecycle)

@@ -1,6 +1,8 @@
 // The photo batch page over the fake back camera and a local fake of the recognition service: a
 // draft with photos still waiting, the queue with a row without a colour, the review with one
-// entry unchecked, and the wanted mode.
+// entry unchecked, the review waiting for photos still to recognise, and the wanted mode.
+#include <chrono>
+
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "preferences_store.h"
 #include "providers.h"
@@ -19,6 +22,7 @@
 #include "ui/recognition/fake_camera.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/photo_batch_page.h"
+#include "ui/recognition/photo_batch_review.h"
 #include "ui/recognition/photo_picker.h"
 #include "ui/shared/navigator.h"
 
@@ -143,8 +147,31 @@ void openQueue(ScreenContext &c, bool review)
                 return;
             page->finish();
             // The second row unchecked, once the rows are made.
-            if (page->reviewChecks().size() > 1)
-                page->reviewChecks()[1]->setChecked(false);
+            if (page->review()->checks().size() > 1)
+                page->review()->checks()[1]->setChecked(false);
+        });
+    });
+}
+
+// The review with two photos still to recognise, the first of them answered only long after the
+// picture is taken, and "Add selected" waiting for them.
+void openReviewWaiting(ScreenContext &c)
+{
+    test::FakeBrickognize &fake = service();
+    openBatch(c, true, false, [&fake](PhotoBatchPage *page) {
+        const QList<QByteArray> answers{onePart(fake, 0, true), onePart(fake, 1, true)};
+        scanEach(page, answers, [page, &fake] {
+            test::HttpReply slow = test::HttpReply::json(onePart(fake, 2, true));
+            slow.delay = std::chrono::minutes(10);
+            fake.setReply(slow);
+            picker().count = 2;
+            page->pickPhotos();
+            if (!QTest::qWaitFor([page] { return page->photosToRecognize() == 2; }, 10000))
+                qFatal("the photos did not wait for their recognition");
+            page->finish();
+            page->confirmQueue();
+            if (!page->isAddWaiting())
+                qFatal("Add selected did not wait for the photos");
         });
     });
 }
@@ -162,6 +189,7 @@ const ScreenPageGroup pages({
     {QStringLiteral("photo-batch-draft"), [](ScreenContext &c) { openDraftWithPending(c); }},
     {QStringLiteral("photo-batch-queue"), [](ScreenContext &c) { openQueue(c, false); }},
     {QStringLiteral("photo-batch-review"), [](ScreenContext &c) { openQueue(c, true); }},
+    {QStringLiteral("photo-batch-review-waiting"), [](ScreenContext &c) { openReviewWaiting(c); }},
     {QStringLiteral("photo-batch-wanted"), [](ScreenContext &c) {
          openWanted(c);
      }},

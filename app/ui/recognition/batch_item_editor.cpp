@@ -12,6 +12,7 @@
 #include "ui/icons.h"
 #include "ui/recognition/photo_page_rules.h"
 #include "ui/recognition/photo_recognition_page.h"
+#include "ui/recognition/photo_thumbnail.h"
 #include "ui/routes.h"
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/clamped_label.h"
@@ -76,6 +77,8 @@ BatchItemEditor::BatchItemEditor(Providers &providers, PhotoBatchItemPtr item, B
     actionRow->addStretch(1);
     m_actions->setVisible(bool(m_options.actions));
     column->addWidget(m_actions);
+    // Room to spare stays below: the cards keep their height.
+    column->addStretch(1);
 
     m_providers.colorsByIdProvider().watch(this, [this] { refresh(); });
     if (!m_options.wanted)
@@ -91,7 +94,10 @@ QWidget *BatchItemEditor::buildPartCard()
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     m_photo = new PhotoThumbnail(pictureSize, card);
-    m_photo->setPhoto(m_item->photo);
+    if (m_options.thumbnails)
+        m_options.thumbnails->show(m_item, m_photo);
+    else
+        m_photo->setPhoto(m_item->photo);
     row->addWidget(m_photo, 0, Qt::AlignTop);
     m_partImage = new PartImage(QString(), pictureSize, std::nullopt, card);
     row->addWidget(m_partImage, 0, Qt::AlignTop);

@@ -37,6 +37,7 @@ class SegmentedSwitch;
 namespace kelvara::ui::recognition {
 
 class PhotoThumbnail;
+class PhotoThumbnails;
 
 using kelvara::recognition::PhotoBatchItemPtr;
 
@@ -46,6 +47,8 @@ struct BatchItemEditorOptions
     // Adding wanted items: the condition "Any" is offered and there is no place.
     bool wanted = false;
     QList<int> recentColorIds{};
+    // The page's decoded photos; without them the editor decodes its item's photo itself.
+    PhotoThumbnails *thumbnails = nullptr;
     // Makes candidate `index` the chosen one (colour and place follow); the editor shows the
     // item again when it ends.
     std::function<QFuture<void>(int index)> onCandidate{};

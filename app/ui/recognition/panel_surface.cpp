@@ -1,5 +1,7 @@
 #include "ui/recognition/panel_surface.h"
 
+#include <QBoxLayout>
+#include <QBoxLayout>
 #include <QScrollArea>
 
 namespace kelvara::ui::recognition {
@@ -14,6 +16,14 @@ QScrollArea *createPanelScroll(QWidget *content, QWidget *parent)
         scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+QHBoxLayout *createPanelRow(QWidget *box, int spacing)
+{
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
 }
 
 } // namespace kelvara::ui::recognition

@@ -5,6 +5,7 @@
 
 #include "ui/theme/theme.h"
 
+class QHBoxLayout;
 class QScrollArea;
 
 namespace kelvara::ui::recognition {
@@ -21,5 +22,7 @@ protected:
 
 // A frameless area on a panel's ground that scrolls `content` (when given) up and down only.
 QScrollArea *createPanelScroll(QWidget *content, QWidget *parent);
+// Lays `box` out as a row without margins, its items `spacing` apart.
+QHBoxLayout *createPanelRow(QWidget *box, int spacing);
 
 } // namespace kelvara::ui::recognition

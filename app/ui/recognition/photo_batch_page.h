@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QFuture>
@@ -10,17 +11,17 @@
 #include "data/archive/archive_history.h"
 #include "recognition/photo_batch_item.h"
 #include "recognition/photo_recognition.h"
+#include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/camera.h"
 #include "ui/recognition/photo_batch_rules.h"
+#include "ui/recognition/photo_batch_status.h"
 #include "ui/recognition/photo_split.h"
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace kelvara {
 class Providers;
@@ -32,14 +33,17 @@ class AppLocalizations;
 namespace kelvara::ui {
 class ClampedLabel;
 class ListTile;
-class TopBar;
 class SegmentedSwitch;
+class TopBar;
 } // namespace kelvara::ui
 
 namespace kelvara::ui::recognition {
 
 class BatchItemEditor;
 class LiveRecognitionCamera;
+class PhotoBatchReview;
+class PhotoBatchRowColumn;
+class PhotoThumbnails;
 class Viewfinder;
 
 // "Continuous entry": many parts in a row from photos (the camera or several chosen files), each
@@ -47,8 +51,11 @@ class Viewfinder;
 // every recognised photo is a draft checked and added (or skipped) before the next pending photo
 // is taken up, with a log of the additions and "Undo last". Confirm at the end (the preference
 // photoBatchReviewLater): every recognised photo goes into a queue that merges scans of the same
-// lot; "Done" shows the review, whose checked rows are written in one undoable change. Photos are
-// recognised strictly one after another, oldest first. Leaving with a queue asks first. UI thread.
+// lot; "Done" shows the review (PhotoBatchReview), whose checked rows are written in one undoable
+// change once the photos still to recognise are in (or the user leaves them out). Photos are
+// recognised strictly one after another, oldest first. Leaving with a queue or with photos still
+// to recognise asks first, and so does closing the program's window. The camera screen and its
+// drafts are photo_batch_page.cpp; the queue and its review photo_batch_review.cpp. UI thread.
 class PhotoBatchPage : public QWidget
 {
     Q_OBJECT
@@ -68,9 +75,12 @@ public:
     void finish();
     void backToCamera();
     void locationForAll();
+    // "Add selected": writes the checked entries, after the photos still to recognise.
     void confirmQueue();
+    // Drops the photos still to recognise, and adds what "Add selected" waits for at once.
+    void leaveOut();
     // The way back (top bar, Escape): from the review to the camera; off the page, asking first
-    // while the queue holds entries.
+    // while the queue holds entries or photos are still to recognise.
     void requestBack();
 
     // --- the state, for tests and screens ---
@@ -78,6 +88,8 @@ public:
     bool reviewLater() const;
     const QList<kelvara::recognition::RecognitionPhoto> &pending() const { return m_pending; }
     bool isRecognizing() const { return m_recognizing; }
+    // The photos waiting and the one being recognised (unless left out).
+    int photosToRecognize() const;
     const std::optional<QString> &error() const { return m_error; }
     bool notRecognized() const { return m_notRecognized; }
     const PhotoBatchItemPtr &draft() const { return m_draft; }
@@ -86,12 +98,15 @@ public:
     const PhotoBatchExclusion &excluded() const { return m_excluded; }
     bool isReviewing() const { return m_reviewing; }
     bool isSaving() const { return m_saving; }
+    // "Add selected" waits for the photos still to recognise.
+    bool isAddWaiting() const { return m_addWaiting; }
     qint64 sessionPieces() const;
     const QString &condition() const { return m_condition; }
     const QList<int> &recentColorIds() const { return m_recentColorIds; }
     bool isPinned() const { return m_pinned; }
     bool isSideBySide() const { return m_split->isSideBySide(); }
     LiveRecognitionCamera *camera() const { return m_camera; }
+    PhotoThumbnails *thumbnails() const { return m_thumbnails; }
 
     // --- the controls, for tests and screens ---
     TopBar *topBar() const { return m_topBar; }
@@ -100,11 +115,10 @@ public:
     Viewfinder *viewfinder() const { return m_viewfinder; }
     QWidget *panel() const { return m_panel; }
     SegmentedSwitch *modeSwitch() const { return m_modeSwitch; }
-    QWidget *recognizingLine() const { return m_recognizingLine; }
-    ClampedLabel *failureLabel() const { return m_failure; }
-    QPushButton *retryButton() const { return m_retry; }
-    QWidget *notRecognizedLine() const { return m_notRecognizedLine; }
-    QLabel *pendingLabel() const { return m_pendingLabel; }
+    PhotoBatchStatus *status() const { return m_status; }
+    ClampedLabel *failureLabel() const { return m_status->failureLabel(); }
+    QPushButton *retryButton() const { return m_status->retryButton(); }
+    QLabel *pendingLabel() const { return m_status->pendingLabel(); }
     QLabel *hintLabel() const { return m_hint; }
     QPushButton *waitingSkipButton() const { return m_waitingSkip; }
     QPushButton *skipButton() const { return m_skip; }
@@ -114,25 +128,16 @@ public:
     QLabel *sessionLabel() const { return m_sessionLabel; }
     QPushButton *undoButton() const { return m_undo; }
     QLabel *queueHint() const { return m_queueHint; }
-    // The queue rows (in the panel) and the review rows, newest first.
-    const QList<ListTile *> &queueRows() const { return m_queueTiles; }
+    // The tiles of the queue's rows in the panel, newest first.
+    QList<ListTile *> queueRows() const;
     QLabel *queueMissingLabel() const { return m_queueMissing; }
     QPushButton *finishButton() const { return m_finish; }
     QLabel *poweredByLabel() const { return m_poweredBy; }
-    QWidget *reviewScreen() const { return m_review; }
-    TopBar *reviewTopBar() const { return m_reviewBar; }
-    QCheckBox *selectAllBox() const { return m_selectAll; }
-    QLabel *selectedCountLabel() const { return m_selectedCount; }
-    QPushButton *locationForAllButton() const { return m_locationForAll; }
-    const QList<ListTile *> &reviewRows() const { return m_reviewTiles; }
-    QList<QCheckBox *> reviewChecks() const;
-    QLabel *reviewEmptyLabel() const { return m_reviewEmpty; }
-    QLabel *reviewMissingLabel() const { return m_reviewMissing; }
-    QPushButton *backToCameraButton() const { return m_backToCamera; }
-    QPushButton *addSelectedButton() const { return m_addSelected; }
+    PhotoBatchReview *review() const { return m_review; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -145,15 +150,17 @@ private:
         std::optional<archive::ArchiveChange> change;
     };
 
+    // --- the camera screen and its drafts (photo_batch_page.cpp) ---
     QWidget *buildCameraScreen();
     QWidget *buildPanel();
-    QWidget *buildReviewScreen();
+    QWidget *buildQueueList();
     void retranslate();
     void refresh();
-    void refreshRows();
     void showDraftEditor();
-    QWidget *rowLine(const PhotoBatchItemPtr &item, int maxLines, bool errorTint);
-
+    // What the editor of a draft or of a queue entry is given by the page: the mode, the recent
+    // colours, the photos, and another candidate or colour followed by the page.
+    BatchItemEditorOptions editorOptions(const PhotoBatchItemPtr &item);
+    PhotoBatchPhotos photos() const;
     QFuture<void> onPhoto(const kelvara::recognition::RecognitionPhoto &photo);
     void processNextPending();
     void scheduleNextPending();
@@ -161,9 +168,19 @@ private:
     // "no" there ends the saving without a write.
     void saveChecked(const QList<PhotoBatchItemPtr> &items, const std::function<void()> &write);
     void writeDraft(const PhotoBatchItemPtr &draft);
-    void writeQueue(const QList<PhotoBatchItemPtr> &selected);
+    // Drops the photos still to recognise: the waiting ones, and the answer of the one in flight.
+    void dropPhotosToRecognize();
+    // True at once when leaving loses nothing; else true once the user chose to discard the queue
+    // and the photos still to recognise (which are then dropped).
+    QFuture<bool> confirmLeaving();
     kelvara::recognition::PhotoBatchQueries queries() const;
     const archive::ArchiveHistory *history() const;
+
+    // --- the queue and its review (photo_batch_review.cpp) ---
+    void refreshQueue();
+    // After a photo was dealt with: "Add selected" goes on once no photo is left to recognise.
+    void continueWaitingAdd();
+    void writeQueue(const QList<PhotoBatchItemPtr> &taken, const QList<PhotoBatchItemPtr> &selected);
 
     Providers &m_providers;
     // Set once the page is in a window, and with each language.
@@ -173,6 +190,8 @@ private:
 
     QList<kelvara::recognition::RecognitionPhoto> m_pending;
     bool m_recognizing = false;
+    // The answer of the photo being recognised goes nowhere (the photos were left out).
+    bool m_dropInFlight = false;
     std::optional<QString> m_error;
     std::optional<kelvara::recognition::RecognitionPhoto> m_failedPhoto;
     bool m_notRecognized = false;
@@ -181,16 +200,16 @@ private:
     QList<PhotoBatchItemPtr> m_queue;
     bool m_reviewing = false;
     PhotoBatchExclusion m_excluded;
+    bool m_addWaiting = false;
     QList<Addition> m_sessionLog;
     bool m_pinned;
     std::optional<QString> m_pinnedLocationId;
     QString m_condition;
     QList<int> m_recentColorIds;
     bool m_saving = false;
-    // What the shown rows were made from: they are made again only when it changes.
-    QList<QVariant> m_rowsBasis;
 
     LiveRecognitionCamera *m_camera;
+    PhotoThumbnails *m_thumbnails;
     QStackedWidget *m_screens;
     TopBar *m_topBar;
     QToolButton *m_captureAction;
@@ -199,14 +218,7 @@ private:
     Viewfinder *m_viewfinder;
     QWidget *m_panel;
     SegmentedSwitch *m_modeSwitch;
-    QWidget *m_recognizingLine;
-    QLabel *m_recognizingText;
-    QWidget *m_failureLine;
-    ClampedLabel *m_failure;
-    QPushButton *m_retry;
-    QWidget *m_notRecognizedLine;
-    QLabel *m_notRecognizedText;
-    QLabel *m_pendingLabel;
+    PhotoBatchStatus *m_status;
     QStackedWidget *m_area;
     QStackedWidget *m_draftArea;
     QLabel *m_hint;
@@ -219,29 +231,11 @@ private:
     QLabel *m_sessionLabel;
     QPushButton *m_undo;
     QLabel *m_queueHint;
-    QScrollArea *m_queueScroll;
-    QVBoxLayout *m_queueLayout;
-    QList<QWidget *> m_queueRows;
-    QList<ListTile *> m_queueTiles;
+    std::unique_ptr<PhotoBatchRowColumn> m_queueRows;
     QLabel *m_queueMissing;
     QPushButton *m_finish;
     QLabel *m_poweredBy;
-
-    QWidget *m_review;
-    TopBar *m_reviewBar;
-    QLabel *m_reviewHint;
-    QCheckBox *m_selectAll;
-    QLabel *m_selectedCount;
-    QPushButton *m_locationForAll;
-    QScrollArea *m_reviewScroll;
-    QVBoxLayout *m_reviewLayout;
-    QList<QWidget *> m_reviewRows;
-    QList<ListTile *> m_reviewTiles;
-    QList<QCheckBox *> m_reviewChecks;
-    QLabel *m_reviewEmpty;
-    QLabel *m_reviewMissing;
-    QPushButton *m_backToCamera;
-    QPushButton *m_addSelected;
+    PhotoBatchReview *m_review;
 };
 
 } // namespace kelvara::ui::recognition

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "data/archive/location_tree.h"
+#include "data/catalog/part_search.h"
 #include "l10n/app_localizations.h"
+#include "ui/shared/formatting.h"
 
 namespace kelvara::ui::recognition {
 
@@ -143,6 +145,27 @@ PhotoBatchRowLine photoBatchRowLine(const l10n::AppLocalizations &l, const Photo
         line.text += QStringLiteral(" · ") + (path.isEmpty() ? l.noLocation() : path);
     }
     return line;
+}
+
+PhotoBatchRowLook photoBatchRowLook(const l10n::AppLocalizations &l, const QString &language,
+                                    const PhotoBatchItem &item, const QHash<int, catalog::CatalogColor> *colors,
+                                    const archive::LocationTree *tree, bool wanted, bool checked)
+{
+    return {catalog::partImageUrl(item.part().partNum, item.colorId), item.part().name,
+            photoBatchRowLine(l, item, colors, tree, wanted),
+            QStringLiteral("× ") + formatNumber(language, qint64(item.quantity)), checked};
+}
+
+std::optional<PhotoBatchLeaveQuestion> photoBatchLeaveQuestion(const l10n::AppLocalizations &l, int entries, int photos)
+{
+    if (entries <= 0 && photos <= 0)
+        return std::nullopt;
+    if (entries <= 0)
+        return PhotoBatchLeaveQuestion{l.photoBatchDiscardPendingTitle(), l.photoBatchDiscardPending(photos)};
+    QString message = l.photoBatchDiscardMessage();
+    if (photos > 0)
+        message += QLatin1Char(' ') + l.photoBatchDiscardPending(photos);
+    return PhotoBatchLeaveQuestion{l.photoBatchDiscardTitle(), message};
 }
 
 } // namespace kelvara::ui::recognition

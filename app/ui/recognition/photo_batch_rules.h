@@ -84,4 +84,32 @@ PhotoBatchRowLine photoBatchRowLine(const l10n::AppLocalizations &l, const Photo
                                     const QHash<int, catalog::CatalogColor> *colors, const archive::LocationTree *tree,
                                     bool wanted);
 
+// What a row of the queue or of the review shows of an entry; a row is drawn again only when this
+// changes.
+struct PhotoBatchRowLook
+{
+    // The catalogue's picture of the part in its colour.
+    QString imageUrl;
+    QString name;
+    PhotoBatchRowLine line;
+    // "× " and the quantity in the language's digits.
+    QString quantity;
+    // In the review: unchecked rows are drawn at half strength, their line never in the error colour.
+    bool checked = true;
+
+    bool operator==(const PhotoBatchRowLook &) const = default;
+};
+PhotoBatchRowLook photoBatchRowLook(const l10n::AppLocalizations &l, const QString &language,
+                                    const PhotoBatchItem &item, const QHash<int, catalog::CatalogColor> *colors,
+                                    const archive::LocationTree *tree, bool wanted, bool checked);
+
+// The question before the page is left with `entries` queue entries not added and `photos` photos
+// still to recognise; none when neither would be lost.
+struct PhotoBatchLeaveQuestion
+{
+    QString title;
+    QString message;
+};
+std::optional<PhotoBatchLeaveQuestion> photoBatchLeaveQuestion(const l10n::AppLocalizations &l, int entries, int photos);
+
 } // namespace kelvara::ui::recognition

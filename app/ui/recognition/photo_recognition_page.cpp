@@ -3,12 +3,8 @@
 #include <memory>
 
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QGraphicsOpacityEffect>
-#include <QImageReader>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,49 +68,6 @@ ListTile *candidateTile(const kelvara::recognition::RecognitionCandidate &candid
         endRow->addWidget(createSymbol(QStringLiteral("check"), ColorRole::primary, 20, IconForm::outlined, end));
     row->setTrailing(end);
     return row;
-}
-
-// --- PhotoThumbnail ---
-
-PhotoThumbnail::PhotoThumbnail(int size, QWidget *parent)
-    : QWidget(parent)
-    , m_size(size)
-{
-    setFixedSize(size, size);
-}
-
-void PhotoThumbnail::setPhoto(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    // Decoded no larger than the square needs on a screen of twice the density: a camera's
-    // picture decodes in a fraction of the time.
-    const QSize full = reader.size();
-    const int side = m_size * 2;
-    if (full.isValid() && full.width() > side && full.height() > side)
-        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    m_image = reader.read();
-    update();
-}
-
-void PhotoThumbnail::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), Theme::current().colors.surfaceContainerHighest());
-    if (m_image.isNull())
-        return;
-    // Cropped to fill the square, from the middle.
-    const QSizeF shown = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
-    painter.drawImage(target, m_image);
 }
 
 // --- RecognitionView ---

@@ -11,6 +11,7 @@
 #include "recognition/photo_recognition.h"
 #include "ui/recognition/camera.h"
 #include "ui/recognition/photo_split.h"
+#include "ui/recognition/photo_thumbnail.h"
 
 class QLabel;
 class QPushButton;
@@ -39,26 +40,6 @@ class Viewfinder;
 // mark on the `chosen` row.
 ListTile *candidateTile(const kelvara::recognition::RecognitionCandidate &candidate, const QString &subtitle,
                         bool chosen = false);
-
-// A photo as a small square with rounded corners (radius 8), cropped to fill it.
-class PhotoThumbnail : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PhotoThumbnail(int size, QWidget *parent = nullptr);
-
-    // Decodes the image file's bytes at the size shown; a photo that does not decode leaves the
-    // square empty.
-    void setPhoto(const QByteArray &bytes);
-    bool hasPicture() const { return !m_image.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int m_size;
-    QImage m_image;
-};
 
 // The view of one recognition: a progress indicator with "Recognizing…" while it runs; "Recognition
 // failed: …" with Retry when it failed; else the likely colour, "Tap the right part:" and a row

@@ -145,7 +145,7 @@ void TestBatchItemEditor::showsTheItem()
     QCOMPARE(f.editor->subtitleLabel()->text(), QStringLiteral("3001 · Bricks · 87%"));
     QVERIFY(f.editor->otherCandidatesButton()->isVisible());
     QCOMPARE(f.editor->otherCandidatesButton()->text(), QStringLiteral("2 other suggestions"));
-    QVERIFY(f.editor->photo()->hasPicture());
+    QTRY_VERIFY(f.editor->photo()->hasPicture());
     // The recognised red, with its score.
     QCOMPARE(f.editor->colorRow()->titleLabel()->text(), QStringLiteral("Red"));
     QCOMPARE(f.editor->colorRow()->subtitleLabel()->text(), QStringLiteral("64%"));

@@ -19,7 +19,9 @@
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/photo_batch_page.h"
-#include "ui/recognition/photo_recognition_page.h"
+#include "ui/recognition/photo_batch_review.h"
+#include "ui/recognition/photo_batch_rows.h"
+#include "ui/recognition/photo_thumbnail.h"
 #include "ui/recognition/recognition_fixture.h"
 #include "ui/recognition/viewfinder.h"
 #include "ui/routes.h"
@@ -126,11 +128,11 @@ struct BatchFixture : test::RecognitionFixture
     bool clickCheck(int index)
     {
         if (!QTest::qWaitFor([&] {
-                return page->reviewChecks().size() > index && page->reviewChecks()[index]->isVisible()
-                    && page->reviewChecks()[index]->mapTo(page, QPoint()).y() > 0;
+                return page->review()->checks().size() > index && page->review()->checks()[index]->isVisible()
+                    && page->review()->checks()[index]->mapTo(page, QPoint()).y() > 0;
             }))
             return false;
-        QTest::mouseClick(page->reviewChecks()[index], Qt::LeftButton);
+        QTest::mouseClick(page->review()->checks()[index], Qt::LeftButton);
         return true;
     }
 
@@ -478,33 +480,33 @@ private Q_SLOTS:
         QCOMPARE(f.page->queue().size(), 3);
         QTest::mouseClick(f.page->finishButton(), Qt::LeftButton);
         QVERIFY(f.page->isReviewing());
-        QTRY_VERIFY(f.page->reviewScreen()->isVisible());
+        QTRY_VERIFY(f.page->review()->isVisible());
         QTRY_VERIFY(f.page->camera()->isClosed());
-        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::Checked);
+        QCOMPARE(f.page->review()->selectAllBox()->checkState(), Qt::Checked);
 
         // Newest first: 3020, 3003, 3001; the 3003 row is unchecked.
-        QCOMPARE(f.page->reviewChecks().size(), 3);
+        QCOMPARE(f.page->review()->checks().size(), 3);
         const PhotoBatchItemPtr dropped = f.page->queue()[1];
         QCOMPARE(dropped->part().partNum, QStringLiteral("3003"));
         QVERIFY(f.clickCheck(1));
-        QCOMPARE(f.page->selectedCountLabel()->text(), QStringLiteral("2 of 3 selected"));
-        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::PartiallyChecked);
-        QCOMPARE(f.page->addSelectedButton()->text(), QStringLiteral("Add selected (2)"));
+        QCOMPARE(f.page->review()->selectedCountLabel()->text(), QStringLiteral("2 of 3 selected"));
+        QCOMPARE(f.page->review()->selectAllBox()->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(f.page->review()->addSelectedButton()->text(), QStringLiteral("Add selected (2)"));
 
         // A tap on the mixed box checks all; another unchecks all.
-        QTest::mouseClick(f.page->selectAllBox(), Qt::LeftButton);
-        QCOMPARE(f.page->selectedCountLabel()->text(), QStringLiteral("3 of 3 selected"));
-        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::Checked);
-        QTest::mouseClick(f.page->selectAllBox(), Qt::LeftButton);
-        QCOMPARE(f.page->selectAllBox()->checkState(), Qt::Unchecked);
-        QVERIFY(!f.page->addSelectedButton()->isEnabled());
-        QVERIFY(!f.page->locationForAllButton()->isEnabled());
-        QTest::mouseClick(f.page->selectAllBox(), Qt::LeftButton);
+        QTest::mouseClick(f.page->review()->selectAllBox(), Qt::LeftButton);
+        QCOMPARE(f.page->review()->selectedCountLabel()->text(), QStringLiteral("3 of 3 selected"));
+        QCOMPARE(f.page->review()->selectAllBox()->checkState(), Qt::Checked);
+        QTest::mouseClick(f.page->review()->selectAllBox(), Qt::LeftButton);
+        QCOMPARE(f.page->review()->selectAllBox()->checkState(), Qt::Unchecked);
+        QVERIFY(!f.page->review()->addSelectedButton()->isEnabled());
+        QVERIFY(!f.page->review()->locationForAllButton()->isEnabled());
+        QTest::mouseClick(f.page->review()->selectAllBox(), Qt::LeftButton);
         QVERIFY(f.clickCheck(1));
-        QCOMPARE(f.page->selectedCountLabel()->text(), QStringLiteral("2 of 3 selected"));
+        QCOMPARE(f.page->review()->selectedCountLabel()->text(), QStringLiteral("2 of 3 selected"));
 
         // The place for all goes to the checked entries only.
-        QTest::mouseClick(f.page->locationForAllButton(), Qt::LeftButton);
+        QTest::mouseClick(f.page->review()->locationForAllButton(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
         auto *dialog = qobject_cast<AlertDialog *>(f.topDialog());
         auto *dropdown = dialog->findChild<LocationDropdown *>();
@@ -521,11 +523,11 @@ private Q_SLOTS:
         QCOMPARE(f.page->queue().size(), 3);
         QCOMPARE(f.page->excluded().size(), 1);
         QTest::mouseClick(f.page->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY(f.page->reviewScreen()->isVisible());
+        QTRY_VERIFY(f.page->review()->isVisible());
 
         const qsizetype changesBefore = f.repo().history().undoList().size();
         QPointer<PhotoBatchPage> page = f.page;
-        QTest::mouseClick(f.page->addSelectedButton(), Qt::LeftButton);
+        QTest::mouseClick(f.page->review()->addSelectedButton(), Qt::LeftButton);
         QTRY_VERIFY(!page);
         QTRY_COMPARE(f.message(), QStringLiteral("Added 2 parts"));
         QCOMPARE(f.repo().history().undoList().size(), changesBefore + 1);
@@ -537,6 +539,48 @@ private Q_SLOTS:
         }
         test::await(f.repo().undo());
         QTRY_VERIFY(f.lots().isEmpty());
+    }
+
+    // A tick or an edit in the review changes its own row only: every row stays the one made for
+    // its entry, with the photo decoded for it.
+    void theReviewKeepsEachRowForItsEntry()
+    {
+        BatchFixture f;
+        f.setPreferences({.photoBatchReviewLater = true});
+        QVERIFY(f.open());
+        QVERIFY(f.scan(QStringLiteral("3001")));
+        QVERIFY(f.scan(QStringLiteral("3003")));
+        QVERIFY(f.scan(QStringLiteral("3020")));
+        QTest::mouseClick(f.page->finishButton(), Qt::LeftButton);
+        PhotoBatchReview *review = f.page->review();
+        QTRY_VERIFY(review->isVisible());
+        const QList<PhotoBatchReviewRow *> rows = review->rows();
+        QCOMPARE(rows.size(), 3);
+        for (PhotoBatchReviewRow *row : rows)
+            QTRY_VERIFY(row->photo()->hasPicture());
+        QList<QPointer<PhotoBatchReviewRow>> kept(rows.cbegin(), rows.cend());
+
+        QVERIFY(f.clickCheck(1));
+        QCOMPARE(review->rows(), rows);
+        QVERIFY(rows[1]->graphicsEffect()->isEnabled());
+        QVERIFY(!rows[0]->graphicsEffect()->isEnabled());
+
+        // The oldest entry edited to 4 pieces comes to the front, its row with it.
+        const PhotoBatchItemPtr oldest = f.page->queue().constLast();
+        QTest::mouseClick(rows[2]->tile(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<BottomSheet *>(f.topDialog()));
+        auto *editor = f.topDialog()->findChild<BatchItemEditor *>();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->photo()->hasPicture());
+        editor->quantityField()->lineEdit()->selectAll();
+        QTest::keyClicks(editor->quantityField()->lineEdit(), QStringLiteral("4"));
+        QTest::mouseClick(editor->actionButtons().constLast(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        QCOMPARE(f.page->queue().constFirst(), oldest);
+        QCOMPARE(review->rows(), (QList<PhotoBatchReviewRow *>{rows[2], rows[0], rows[1]}));
+        for (const QPointer<PhotoBatchReviewRow> &row : kept)
+            QVERIFY(row);
+        QCOMPARE(qobject_cast<QLabel *>(rows[2]->tile()->trailing())->text(), QStringLiteral("× 4"));
     }
 
     // Leaving with a queue asks; Cancel stays, Discard writes nothing and leaves.
@@ -680,6 +724,126 @@ private Q_SLOTS:
         QCOMPARE(uploads[1].parts->first().data, f.photoBytes);
         QCOMPARE(f.page->draft()->photo, f.photoBytes);
         QTRY_VERIFY(f.page->draftEditor()->photo()->hasPicture());
+    }
+
+    // "Add selected" with a photo still being recognised and one waiting: the review says so, and
+    // the click waits for both and writes them too, or, told to go without them, writes what is
+    // there and drops them.
+    void addSelectedWaitsForThePendingPhotos_data()
+    {
+        QTest::addColumn<bool>("leaveOut");
+        QTest::newRow("waits for them") << false;
+        QTest::newRow("goes without them") << true;
+    }
+    void addSelectedWaitsForThePendingPhotos()
+    {
+        QFETCH(bool, leaveOut);
+        BatchFixture f;
+        f.setPreferences({.photoBatchReviewLater = true});
+        // The first photo is answered at once, the second after a while, the third at once.
+        f.answerNext(answerFor(QStringLiteral("3001")));
+        f.answerNext(answerFor(QStringLiteral("3003")), std::chrono::milliseconds(4000));
+        f.fake.setAnswer(answerFor(QStringLiteral("3020")));
+        QVERIFY(f.open());
+        f.choose(3);
+        QTRY_COMPARE(f.page->queue().size(), 1);
+        // The second photo is sent: its answer is on its way for a while.
+        QTRY_COMPARE(f.fake.uploads().size(), 2);
+        QTRY_VERIFY(f.page->isRecognizing());
+        QTest::mouseClick(f.page->finishButton(), Qt::LeftButton);
+        PhotoBatchReview *review = f.page->review();
+        QTRY_VERIFY(review->isVisible());
+        QCOMPARE(f.page->photosToRecognize(), 2);
+        QVERIFY(review->status()->recognizingLine()->isVisible());
+        QVERIFY(review->status()->pendingLabel()->isVisible());
+        QCOMPARE(review->status()->pendingLabel()->text(), QStringLiteral("1 more photo to recognize"));
+        QVERIFY(!review->waitingLine()->isVisible());
+
+        QPointer<PhotoBatchPage> page = f.page;
+        QTest::mouseClick(review->addSelectedButton(), Qt::LeftButton);
+        QVERIFY(f.page->isAddWaiting());
+        QVERIFY(review->waitingLine()->isVisible());
+        QCOMPARE(review->leaveOutButton()->text(), QStringLiteral("Add without them"));
+        QVERIFY(!review->addSelectedButton()->isEnabled());
+        QVERIFY(!f.page->isSaving());
+        if (leaveOut) {
+            QTest::mouseClick(review->leaveOutButton(), Qt::LeftButton);
+            QTRY_VERIFY(!page);
+            QTRY_COMPARE(f.message(), QStringLiteral("Added 1 part"));
+            QTRY_COMPARE(f.lots().size(), 1);
+            QCOMPARE(f.lots().constFirst().partNum, QStringLiteral("3001"));
+            return;
+        }
+        QVERIFY(f.lots().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 20000);
+        QTRY_COMPARE(f.message(), QStringLiteral("Added 3 parts"));
+        QTRY_COMPARE(f.lots().size(), 3);
+        QCOMPARE(f.repo().history().undoList().size(), 1);
+    }
+
+    // Leaving with photos still to recognise asks first, in either mode; a draft alone goes
+    // without a question.
+    void leavingWithPendingPhotosAsksFirst()
+    {
+        BatchFixture f;
+        QVERIFY(f.open());
+        f.choose(3);
+        QVERIFY(f.waitDraft());
+        QCOMPARE(f.page->pendingLabel()->text(), QStringLiteral("2 more photos to recognize"));
+        QPointer<PhotoBatchPage> page = f.page;
+        QTest::mouseClick(f.page->topBar()->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        auto *question = qobject_cast<AlertDialog *>(f.topDialog());
+        QCOMPARE(question->titleLabel()->text(), QStringLiteral("Stop recognizing the photos?"));
+        QCOMPARE(question->messageLabel()->text(),
+                 QStringLiteral("2 photos haven't been recognized yet and will be dropped."));
+        QTest::mouseClick(question->buttons().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        QVERIFY(page);
+        QCOMPARE(f.page->pending().size(), 2);
+
+        // Discard: nothing more is sent.
+        QTest::keyClick(f.page, Qt::Key_Escape);
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        QTest::mouseClick(qobject_cast<AlertDialog *>(f.topDialog())->buttons().constLast(), Qt::LeftButton);
+        QTRY_VERIFY(!page);
+        test::settle(100);
+        QCOMPARE(f.fake.uploads().size(), 1);
+
+        // A draft and nothing more to recognise: back leaves at once.
+        QVERIFY(f.open());
+        f.choose(1);
+        QVERIFY(f.waitDraft());
+        page = f.page;
+        QTest::mouseClick(f.page->topBar()->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page);
+        QVERIFY(!f.topDialog());
+    }
+
+    // Closing the program's window with photos still to recognise asks the same; Cancel keeps the
+    // window open, Discard closes it.
+    void closingTheWindowWithPendingPhotosAsksFirst()
+    {
+        BatchFixture f;
+        QVERIFY(f.open());
+        f.choose(3);
+        QVERIFY(f.waitDraft());
+        QWidget *window = f.app->window();
+        window->close();
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        QVERIFY(window->isVisible());
+        auto *question = qobject_cast<AlertDialog *>(f.topDialog());
+        QCOMPARE(question->titleLabel()->text(), QStringLiteral("Stop recognizing the photos?"));
+        QTest::mouseClick(question->buttons().constFirst(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        test::settle(100);
+        QVERIFY(window->isVisible());
+        QCOMPARE(f.page->pending().size(), 2);
+
+        window->close();
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(f.topDialog()));
+        QTest::mouseClick(qobject_cast<AlertDialog *>(f.topDialog())->buttons().constLast(), Qt::LeftButton);
+        QTRY_VERIFY(!window->isVisible());
     }
 
     void thePanelGoesBelowTheCameraWhenNarrow_data()

@@ -205,6 +205,37 @@ private Q_SLOTS:
         QCOMPARE(photoBatchCanAddSelected({}, false), false);
     }
 
+    // The questions before leaving: the queue, the photos still to recognise, or both.
+    void theQuestionBeforeLeaving_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing to lose") << 0 << 0 << QString() << QString();
+        QTest::newRow("entries") << 2 << 0 << QStringLiteral("Discard the recognized parts?")
+                                 << QStringLiteral("The parts in the list haven't been added yet and will be lost.");
+        QTest::newRow("one photo") << 0 << 1 << QStringLiteral("Stop recognizing the photos?")
+                                   << QStringLiteral("1 photo hasn't been recognized yet and will be dropped.");
+        QTest::newRow("both") << 1 << 3 << QStringLiteral("Discard the recognized parts?")
+                              << QStringLiteral("The parts in the list haven't been added yet and will be lost. "
+                                                "3 photos haven't been recognized yet and will be dropped.");
+    }
+    void theQuestionBeforeLeaving()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, photos);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        const std::optional<PhotoBatchLeaveQuestion> question =
+            photoBatchLeaveQuestion(english(), entries, photos);
+        QCOMPARE(question.has_value(), !title.isEmpty());
+        if (question) {
+            QCOMPARE(question->title, title);
+            QCOMPARE(question->message, message);
+        }
+    }
+
     void theRowLineSaysColourAndPlace_data()
     {
         QTest::addColumn<std::optional<int>>("colorId");

@@ -151,7 +151,7 @@ void TestPhotoRecognitionPage::resultsAndAPick()
     QVERIFY(f.open());
     QVERIFY(f.recognizeFile());
     QCOMPARE(f.view()->state(), RecognitionView::State::done);
-    QVERIFY(f.page->thumbnail()->hasPicture());
+    QTRY_VERIFY(f.page->thumbnail()->hasPicture());
     QCOMPARE(f.fake.uploads().size(), 1);
     QCOMPARE(f.fake.uploads().first().parts->first().data, f.photoBytes);
     QCOMPARE(f.view()->colorLine()->isVisible(), !colorLine.isEmpty());
