@@ -106,8 +106,11 @@ std::shared_ptr<sync::SyncBackend> AppServices::backend() const
         return nullptr;
     switch (state.destination) {
     case sync::SyncDestination::folder:
-        if (std::shared_ptr<sync::RemoteFolder> folder = remoteFolder())
-            return std::make_shared<sync::FolderSyncBackend>(std::move(folder));
+        if (std::shared_ptr<sync::RemoteFolder> folder = remoteFolder()) {
+            auto backend = std::make_shared<sync::FolderSyncBackend>(std::move(folder));
+            backend->setDeviceId(state.deviceId);
+            return backend;
+        }
         return nullptr;
     case sync::SyncDestination::online:
         if (!m_onlineClient->isConfigured())

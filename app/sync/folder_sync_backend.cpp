@@ -147,7 +147,16 @@ QStringList FolderSyncBackend::backupsToPrune(const QStringList &names, int keep
 
 QFuture<std::optional<RemoteArchiveInfo>> FolderSyncBackend::readInfo()
 {
-    return look(m_folder).then([](const Found &found) { return found.current(); });
+    QFuture<void> cleared = QtFuture::makeReadyFuture();
+    if (!m_deviceId.isEmpty()) {
+        // The copy on its way, and the copy of it the folder was still writing.
+        const QString incoming = incomingName(m_deviceId);
+        cleared = removeAll(m_folder, {incoming + QStringLiteral(".tmp"), incoming});
+    }
+    auto context = makeStepContext();
+    return cleared.then(context.get(), [folder = m_folder, context] { return look(folder); })
+        .unwrap()
+        .then([](const Found &found) { return found.current(); });
 }
 
 QFuture<void> FolderSyncBackend::download(const QString &targetPath)

@@ -27,6 +27,9 @@ public:
                                Clock clock = {});
 
     const std::shared_ptr<RemoteFolder> &folder() const { return m_folder; }
+    // This installation's id (SyncState::deviceId): readInfo() first removes what an upload of
+    // this computer's left in the folder when its program ended halfway.
+    void setDeviceId(const QString &deviceId) { m_deviceId = deviceId; }
 
     // The descriptor, when it parses and the copy stands beside it; else none.
     QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
@@ -56,6 +59,7 @@ private:
     QDateTime now() const;
 
     std::shared_ptr<RemoteFolder> m_folder;
+    QString m_deviceId;
     int m_keepBackups;
     Clock m_clock;
 };

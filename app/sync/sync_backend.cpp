@@ -152,8 +152,9 @@ SyncFormatError::SyncFormatError(const QString &message)
 {
 }
 
-CopyNotReadyError::CopyNotReadyError(const QString &why)
+CopyNotReadyError::CopyNotReadyError(const QString &why, const std::optional<QString> &found)
     : std::runtime_error(why.toStdString())
+    , m_found(found)
 {
 }
 

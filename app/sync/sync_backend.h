@@ -89,7 +89,12 @@ public:
 class CopyNotReadyError : public std::runtime_error
 {
 public:
-    explicit CopyNotReadyError(const QString &why);
+    // `found` is the SHA-256 of the copy actually found, where it was read.
+    explicit CopyNotReadyError(const QString &why, const std::optional<QString> &found = std::nullopt);
+    const std::optional<QString> &foundSha256() const { return m_found; }
+
+private:
+    std::optional<QString> m_found;
 };
 
 enum class SyncOutcome { upToDate, uploaded, downloaded, conflict, remoteTooNew };

@@ -62,7 +62,9 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     const bool whole = (!remote.size || *remote.size == copy.digest.size)
                        && (!remote.sha256 || *remote.sha256 == copy.digest.sha256);
     if (!whole)
-        throw CopyNotReadyError(QStringLiteral("La copia della revisione %1 non corrisponde al suo descrittore").arg(remote.revision));
+        throw CopyNotReadyError(
+            QStringLiteral("La copia della revisione %1 non corrisponde al suo descrittore").arg(remote.revision),
+            copy.digest.sha256);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
@@ -209,13 +211,42 @@ private:
         // Another archive is never taken unasked by a computer that has synced its own.
         const bool otherArchive = !ours && state.lastSyncAt.has_value();
         if (!localChanged && !otherArchive)
-            return download(*remote);
+            return finishingOwnUpload(download(*remote), *remote);
         if (m_choice && m_choice->shown.sameCopyAs(*remote)) {
             if (m_choice->resolution == ConflictResolution::keepLocal)
-                return keepRemoteCopyThenUpload(*remote);
-            return download(*remote);
+                return finishingOwnUpload(keepRemoteCopyThenUpload(*remote), *remote);
+            return finishingOwnUpload(download(*remote), *remote);
         }
-        return ask(*remote);
+        return finishingOwnUpload(ask(*remote), *remote);
+    }
+
+    // A copy that does not match its descriptor but is this computer's last upload, whose end was
+    // never recorded, is that upload cut short between the copy and its descriptor (the program
+    // ended): it is finished over the copy described, which the upload had already put aside.
+    // Any other copy not ready waits for a later run.
+    QFuture<SyncResult> finishingOwnUpload(QFuture<SyncResult> attempt, const RemoteArchiveInfo &remote)
+    {
+        auto self = shared_from_this();
+        return attempt
+            .then(context(),
+                  [self, remote](QFuture<SyncResult> done) {
+                      // Failures are handed on as failed futures: one thrown here would not reach
+                      // the caller.
+                      try {
+                          return ready(done.result());
+                      } catch (const CopyNotReadyError &e) {
+                          // An upload whose end was recorded is one the folder has moved on from
+                          // (a cloud client brings the next descriptor ahead of its copy).
+                          const SyncState state = self->store().value();
+                          const bool cutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
+                          if (cutShort && e.foundSha256() == state.lastUploadSha256)
+                              return self->upload(remote);
+                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
+                      } catch (...) {
+                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
+                      }
+                  })
+            .unwrap();
     }
 
     static QFuture<SyncResult> ready(const SyncResult &result) { return QtFuture::makeReadyFuture(result); }

@@ -387,11 +387,18 @@ private Q_SLOTS:
         }
     }
 
-    // Each computer uploads through a name of its own.
+    // Each computer uploads through a name of its own, and clears what its own upload left when
+    // its program ended halfway; another computer's upload under way is left alone.
     void incomingNames()
     {
         QCOMPARE(FolderSyncBackend::incomingName("laptop-id"), QStringLiteral("kelvara.db.laptop-id.tmp"));
         QCOMPARE(FolderSyncBackend::incomingName(QString()), QStringLiteral("kelvara.db.tmp"));
+        for (const char *name : {"kelvara.db.laptop-id.tmp", "kelvara.db.laptop-id.tmp.tmp", "kelvara.db.desk-id.tmp"})
+            writeFile(synced(name), "cut short");
+        FolderSyncBackend backend = makeBackend();
+        backend.setDeviceId("laptop-id");
+        QCOMPARE(await(backend.readInfo()), std::optional<RemoteArchiveInfo>());
+        QCOMPARE(QDir(synced()).entryList(QDir::Files | QDir::Hidden), QStringList{"kelvara.db.desk-id.tmp"});
     }
 
     // An unplugged drive: every step fails naming the folder, and nothing makes it again.

@@ -7,15 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app_services.h"
-#include "data/archive/archive_controller.h"
-#include "data/archive/archive_repository.h"
-#include "data/db/connection.h"
-#include "support/test_support.h"
-#include "sync/folder_sync_backend.h"
-#include "sync/remote_folder.h"
-#include "sync/sync_service.h"
-#include "sync/sync_state_store.h"
+#include "sync_world.h"
 
 using namespace kelvara;
 using namespace kelvara::sync;
@@ -23,83 +15,10 @@ using kelvara::test::await;
 using kelvara::test::failureOf;
 using kelvara::test::readFile;
 using kelvara::test::writeFile;
+using Computer = kelvara::test::FolderComputer;
+using kelvara::test::deliver;
 
-namespace kelvara::sync {
-char *toString(const SyncOutcome &outcome)
-{
-    return qstrdup(qPrintable(textForm(outcome)));
-}
-} // namespace kelvara::sync
-
-namespace {
-
-// One computer: its support folder and services, synchronised through the folder `cloud`.
-struct Computer
-{
-    Computer(const QString &home, const QString &cloud)
-        : home(home)
-        , cloud(cloud)
-    {
-        start();
-    }
-
-    void start() { services = AppServices::initialize(home); }
-    // The program ends without a word and starts again.
-    void restart()
-    {
-        services.reset();
-        start();
-    }
-
-    std::shared_ptr<SyncBackend> backend() { return std::make_shared<FolderSyncBackend>(std::make_shared<LocalDirectoryRemoteFolder>(cloud + "/Kelvara")); }
-    SyncResult sync(std::optional<ConflictChoice> choice = std::nullopt)
-    {
-        const SyncResult result = await(services->syncService().sync(backend(), choice));
-        if (result.outcome == SyncOutcome::conflict)
-            asked = result;
-        return result;
-    }
-    // The answer to the last question.
-    SyncResult choose(ConflictResolution resolution) { return sync(ConflictChoice{resolution, *asked.remote}); }
-    SyncStateStore &store() { return services->syncStateStore(); }
-    // As the folder chooser does it.
-    void chooseFolder()
-    {
-        makeSyncSubfolder(cloud);
-        store().update(store().value().withFolder(cloud));
-    }
-    void addLot(const QString &part, int quantity = 1)
-    {
-        await(services->archive().repository()->addStock(part, 4, quantity, QStringLiteral("N"), std::nullopt));
-    }
-    QStringList parts()
-    {
-        return await(services->archive().repository()->database()->run([](db::Connection &c) {
-            QStringList parts;
-            c.query(QStringLiteral("SELECT part_num FROM lots ORDER BY part_num"),
-                    [&parts](db::Statement &row) { parts.append(row.text(0)); });
-            return parts;
-        }));
-    }
-    QStringList localBackups() const { return QDir(home + "/sync/backup").entryList(QDir::Files, QDir::Name); }
-
-    QString home;
-    QString cloud;
-    std::unique_ptr<AppServices> services;
-    SyncResult asked;
-};
-
-// A cloud client that carries one file of the sync folder from one computer's folder to
-// another's.
-void deliver(const Computer &from, const Computer &to, const QString &name)
-{
-    const QString target = to.cloud + "/Kelvara/" + name;
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
-    QVERIFY(QFile::copy(from.cloud + "/Kelvara/" + name, target));
-}
-
-} // namespace
+Q_DECLARE_METATYPE(kelvara::sync::ConflictResolution)
 
 class TestSyncFaults : public QObject
 {
@@ -126,6 +45,14 @@ private Q_SLOTS:
     void lostDirtyFlagIsFoundAtStart();
     void choiceHoldsOnlyForTheCopyShown();
 
+    void uploadHeldAtEachStep_data();
+    void uploadHeldAtEachStep();
+    void threeComputersOnOneFolder_data();
+    void threeComputersOnOneFolder();
+    void deliveryInEitherOrder_data();
+    void deliveryInEitherOrder();
+    void stateWriteFailingAfterAnUpload();
+
 private:
     QString file(const QString &relative) const { return m_dir->filePath(relative); }
     std::unique_ptr<Computer> computer(const QString &name, const QString &cloud = QStringLiteral("cloud"))
@@ -141,13 +68,13 @@ private:
 void TestSyncFaults::anotherArchiveIsNotTakenUnasked()
 {
     auto desktop = computer("desktop");
-    desktop->addLot("3001");
-    desktop->addLot("3002");
+    desktop->change("3001");
+    desktop->change("3002");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
 
     auto laptop = computer("laptop");
-    laptop->addLot("3003");
+    laptop->change("3003");
     laptop->chooseFolder();
     QCOMPARE(laptop->sync().outcome, SyncOutcome::conflict);
     QCOMPARE(laptop->choose(ConflictResolution::keepLocal).outcome, SyncOutcome::uploaded);
@@ -159,7 +86,7 @@ void TestSyncFaults::anotherArchiveIsNotTakenUnasked()
 void TestSyncFaults::localBackupsAreNeverDeleted()
 {
     auto desktop = computer("desktop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
 
@@ -195,12 +122,12 @@ void TestSyncFaults::folderKeepsTheBackupItJustMade()
 void TestSyncFaults::restoredBackupIsALocalChange()
 {
     auto desktop = computer("desktop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     const QString saved = file("saved.db");
     await(desktop->services->archive().exportSnapshot(saved));
-    desktop->addLot("3002");
+    desktop->change("3002");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
 
     // The user copies the older file over the archive while the program is closed.
@@ -220,7 +147,7 @@ void TestSyncFaults::restoredBackupIsALocalChange()
 void TestSyncFaults::choosingTheSameFolderAgainIsNoConflict()
 {
     auto desktop = computer("desktop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     desktop->chooseFolder();
@@ -236,7 +163,7 @@ void TestSyncFaults::choosingTheSameFolderAgainIsNoConflict()
 void TestSyncFaults::vanishedFolderIsNotMadeAgain()
 {
     auto desktop = computer("desktop", "drive/cloud");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QVERIFY(QDir().mkpath(file("drive/cloud/Kelvara")));
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
@@ -252,7 +179,7 @@ void TestSyncFaults::descriptorArrivingFirstIsNotTaken()
 {
     auto desktop = computer("desktop", "desktop-cloud");
     auto laptop = computer("laptop", "laptop-cloud");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     deliver(*desktop, *laptop, "kelvara.db");
@@ -260,7 +187,7 @@ void TestSyncFaults::descriptorArrivingFirstIsNotTaken()
     laptop->chooseFolder();
     QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
 
-    desktop->addLot("3002");
+    desktop->change("3002");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     deliver(*desktop, *laptop, "kelvara.json");
     QVERIFY(failureOf(laptop->services->syncService().sync(laptop->backend())));
@@ -277,7 +204,7 @@ void TestSyncFaults::copyArrivingFirstIsNotReplaced()
 {
     auto desktop = computer("desktop", "desktop-cloud");
     auto laptop = computer("laptop", "laptop-cloud");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     deliver(*desktop, *laptop, "kelvara.db");
@@ -285,11 +212,11 @@ void TestSyncFaults::copyArrivingFirstIsNotReplaced()
     laptop->chooseFolder();
     QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
 
-    desktop->addLot("3002");
+    desktop->change("3002");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     const QByteArray desktopCopy = readFile(desktop->cloud + "/Kelvara/kelvara.db");
     deliver(*desktop, *laptop, "kelvara.db");
-    laptop->addLot("3003");
+    laptop->change("3003");
     QVERIFY(failureOf(laptop->services->syncService().sync(laptop->backend())));
     QCOMPARE(readFile(laptop->cloud + "/Kelvara/kelvara.db"), desktopCopy);
 }
@@ -305,7 +232,7 @@ void TestSyncFaults::failedUploadLeavesNoTemporaryFile()
         }
     };
     auto desktop = computer("desktop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QVERIFY(QDir().mkpath(file("cloud/Kelvara")));
     auto backend = std::make_shared<FolderSyncBackend>(std::make_shared<NoDescriptor>(file("cloud/Kelvara")));
@@ -333,15 +260,15 @@ void TestSyncFaults::interleavedUploadsKeepTheirOwnCopies()
         bool arrived = false;
     };
     auto desktop = computer("desktop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     auto laptop = computer("laptop");
     laptop->chooseFolder();
     QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
 
-    desktop->addLot("3002");
-    laptop->addLot("3003");
+    desktop->change("3002");
+    laptop->change("3003");
     auto desktopFolder = std::make_shared<Held>(file("cloud/Kelvara"));
     auto laptopFolder = std::make_shared<Held>(file("cloud/Kelvara"));
     desktopFolder->gate.start();
@@ -368,7 +295,7 @@ void TestSyncFaults::lostDirtyFlagIsFoundAtStart()
 {
     auto desktop = computer("desktop");
     auto laptop = computer("laptop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     laptop->chooseFolder();
@@ -378,7 +305,7 @@ void TestSyncFaults::lostDirtyFlagIsFoundAtStart()
     const QByteArray clean = readFile(stateFile);
     QVERIFY(QFile::remove(stateFile));
     QVERIFY(QDir().mkdir(stateFile)); // the write of the dirty flag fails
-    laptop->addLot("3002");
+    laptop->change("3002");
     QVERIFY(QDir().rmdir(stateFile));
     writeFile(stateFile, clean);
     laptop->restart();
@@ -387,7 +314,7 @@ void TestSyncFaults::lostDirtyFlagIsFoundAtStart()
     await(laptop->services->syncService().checkForLocalChanges());
     QVERIFY(laptop->store().value().dirty);
 
-    desktop->addLot("3003");
+    desktop->change("3003");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     QCOMPARE(laptop->sync().outcome, SyncOutcome::conflict);
     QVERIFY(laptop->parts().contains("3002"));
@@ -398,24 +325,228 @@ void TestSyncFaults::choiceHoldsOnlyForTheCopyShown()
 {
     auto desktop = computer("desktop");
     auto laptop = computer("laptop");
-    desktop->addLot("3001");
+    desktop->change("3001");
     desktop->chooseFolder();
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     laptop->chooseFolder();
     QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
 
-    laptop->addLot("3002");
-    desktop->addLot("3003");
+    laptop->change("3002");
+    desktop->change("3003");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     const SyncResult asked = laptop->sync();
     QCOMPARE(asked.outcome, SyncOutcome::conflict);
     QCOMPARE(asked.remote->revision, 2);
 
-    desktop->addLot("3004");
+    desktop->change("3004");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     const SyncResult again = laptop->sync(ConflictChoice{ConflictResolution::keepLocal, *asked.remote});
     QCOMPARE(again.outcome, SyncOutcome::conflict);
     QCOMPARE(again.remote->revision, 3);
+}
+
+namespace {
+
+// The copy a folder holds, none when its descriptor is missing or damaged.
+std::optional<RemoteArchiveInfo> copyIn(const Computer &computer)
+{
+    return RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(computer.folder() + QStringLiteral("/kelvara.json"))));
+}
+
+// A cloud client that brings both files of the newer copy to the other folder.
+void carryNewer(const Computer &a, const Computer &b)
+{
+    const qint64 revisionA = copyIn(a) ? copyIn(a)->revision : 0;
+    const qint64 revisionB = copyIn(b) ? copyIn(b)->revision : 0;
+    if (revisionA == revisionB)
+        return;
+    const Computer &from = revisionA > revisionB ? a : b;
+    const Computer &to = revisionA > revisionB ? b : a;
+    deliver(from, to, QStringLiteral("kelvara.db"));
+    deliver(from, to, QStringLiteral("kelvara.json"));
+}
+
+// The answers a user gives to the questions of a scenario.
+const ConflictResolution keepLocal = ConflictResolution::keepLocal;
+const ConflictResolution keepRemote = ConflictResolution::keepRemote;
+
+} // namespace
+
+void TestSyncFaults::uploadHeldAtEachStep_data()
+{
+    QTest::addColumn<ConflictResolution>("answer");
+    QTest::newRow("questions answered: this computer's") << keepLocal;
+    QTest::newRow("questions answered: the other copy") << keepRemote;
+}
+
+// The laptop's run is held before each step of its folder in turn while the desk changes its
+// archive and syncs; then both go on until they agree. Nothing is lost at any step.
+void TestSyncFaults::uploadHeldAtEachStep()
+{
+    QFETCH(ConflictResolution, answer);
+    for (int held = 1;; ++held) {
+        QTemporaryDir dir;
+        Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+        Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+        desk.change("D0");
+        desk.chooseFolder();
+        QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+        laptop.chooseFolder();
+        QCOMPARE(laptop.sync().outcome, SyncOutcome::downloaded);
+        laptop.change("L1");
+        desk.change("D1");
+
+        int steps = 0;
+        QString stepHeld;
+        QPromise<void> gate;
+        gate.start();
+        auto folder = std::make_shared<test::SteppedFolder>(laptop.folder(), [&](const QString &step) {
+            if (++steps != held)
+                return QtFuture::makeReadyFuture();
+            stepHeld = step;
+            return gate.future();
+        });
+        QFuture<SyncResult> running = laptop.begin(std::nullopt, folder);
+        QTRY_VERIFY(running.isFinished() || !stepHeld.isEmpty());
+        if (stepHeld.isEmpty()) {
+            await(running);
+            QVERIFY2(held > 10, "the laptop's run took fewer steps than an upload");
+            break;
+        }
+        desk.settle(answer);
+        gate.finish();
+        try {
+            laptop.take(await(running));
+        } catch (const std::exception &e) {
+            qInfo("held before %s: %s", qPrintable(stepHeld), e.what());
+        }
+        QVERIFY2(test::converge({&desk, &laptop}, answer), qPrintable(stepHeld));
+        test::checkNothingLost({&desk, &laptop});
+        if (QTest::currentTestFailed())
+            qWarning("held before step %d, %s", held, qPrintable(stepHeld));
+        QCOMPARE(QDir(laptop.folder()).entryList(QDir::Files | QDir::Hidden), QStringList({"kelvara.db", "kelvara.json"}));
+    }
+}
+
+void TestSyncFaults::threeComputersOnOneFolder_data()
+{
+    QTest::addColumn<ConflictResolution>("answer");
+    QTest::newRow("questions answered: this computer's") << keepLocal;
+    QTest::newRow("questions answered: the other copy") << keepRemote;
+}
+
+// Three computers change the one collection between their syncs.
+void TestSyncFaults::threeComputersOnOneFolder()
+{
+    QFETCH(ConflictResolution, answer);
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
+    auto tablet = computer("tablet");
+    const QList<Computer *> all{desk.get(), laptop.get(), tablet.get()};
+    desk->change("D0");
+    desk->chooseFolder();
+    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    laptop->chooseFolder();
+    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    // A new computer with pieces of its own before its first sync.
+    tablet->change("T0");
+    tablet->chooseFolder();
+    QVERIFY(tablet->settle(answer));
+
+    for (int round = 1; round <= 3; ++round) {
+        for (Computer *computer : all)
+            computer->change(QStringLiteral("%1%2").arg(QFileInfo(computer->home).fileName().left(1).toUpper()).arg(round));
+        // Each in turn, one after the other has uploaded.
+        for (Computer *computer : round % 2 ? all : QList<Computer *>{tablet.get(), desk.get(), laptop.get()})
+            computer->settle(answer);
+    }
+    // In the end the users take the copy they find: answering every question with their own,
+    // computers of two archives would replace each other's for ever.
+    QVERIFY(test::converge(all, keepRemote));
+    test::checkNothingLost(all);
+    // All three hold one collection in the end.
+    QCOMPARE(laptop->parts(), desk->parts());
+    QCOMPARE(tablet->parts(), desk->parts());
+}
+
+void TestSyncFaults::deliveryInEitherOrder_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("descriptor first") << QStringList{"kelvara.json", "kelvara.db"};
+    QTest::newRow("copy first") << QStringList{"kelvara.db", "kelvara.json"};
+}
+
+// Each computer syncs with a folder of its own that a cloud client keeps in step one file at a
+// time; between the two files the other computer syncs too.
+void TestSyncFaults::deliveryInEitherOrder()
+{
+    QFETCH(QStringList, order);
+    auto desk = computer("desk", "desk-cloud");
+    auto laptop = computer("laptop", "laptop-cloud");
+    desk->change("D0");
+    desk->chooseFolder();
+    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    laptop->chooseFolder();
+    carryNewer(*desk, *laptop);
+    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+
+    for (int round = 1; round <= 3; ++round) {
+        desk->change(QStringLiteral("D%1").arg(round));
+        laptop->change(QStringLiteral("L%1").arg(round));
+        for (auto [from, to] : {std::pair{desk.get(), laptop.get()}, std::pair{laptop.get(), desk.get()}}) {
+            from->settle(round % 2 ? keepLocal : keepRemote);
+            for (const QString &name : order) {
+                deliver(*from, *to, name);
+                to->settle(round % 2 ? keepRemote : keepLocal);
+            }
+        }
+    }
+    bool quiet = false;
+    for (int round = 0; round < 6 && !quiet; ++round) {
+        carryNewer(*desk, *laptop);
+        quiet = test::converge({desk.get()}, keepLocal);
+        carryNewer(*desk, *laptop);
+        quiet = test::converge({laptop.get()}, keepLocal) && quiet;
+        carryNewer(*desk, *laptop);
+        quiet = quiet && copyIn(*desk) == copyIn(*laptop);
+    }
+    QVERIFY(quiet);
+    test::checkNothingLost({desk.get(), laptop.get()});
+}
+
+// The state cannot be written when the laptop's upload has landed; the program ends before it
+// ever is. The next start goes on from the copy it knows as its own.
+void TestSyncFaults::stateWriteFailingAfterAnUpload()
+{
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
+    desk->change("D0");
+    desk->chooseFolder();
+    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    laptop->chooseFolder();
+    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    laptop->change("L1");
+
+    const QString stateFile = laptop->home + "/sync_state.json";
+    QByteArray lastWritten;
+    auto folder = std::make_shared<test::SteppedFolder>(laptop->folder(), [&](const QString &step) {
+        if (step == "writeText kelvara.json") {
+            // From here on every write of the state fails.
+            lastWritten = readFile(stateFile);
+            QFile::remove(stateFile);
+            QDir().mkdir(stateFile);
+        }
+        return QtFuture::makeReadyFuture();
+    });
+    QVERIFY_THROWS_EXCEPTION(SyncStateWriteError, await(laptop->begin(std::nullopt, folder)));
+    laptop->services.reset();
+    QVERIFY(QDir().rmdir(stateFile));
+    writeFile(stateFile, lastWritten);
+    laptop->start();
+
+    desk->change("D1");
+    QVERIFY(test::converge({desk.get(), laptop.get()}, keepLocal));
+    test::checkNothingLost({desk.get(), laptop.get()});
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)

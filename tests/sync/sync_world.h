@@ -1,0 +1,283 @@
+#pragma once
+
+// Computers that share a sync folder, for the tests of what can go wrong on the way: each with
+// its support folder and services, the changes made on it and the backups its runs named; a
+// folder whose every step can be held or watched; a cloud client that carries the folder's files
+// from one computer's folder to another's one at a time; and the one invariant of all these
+// tests, checkNothingLost.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QtTest>
+
+#include "app_services.h"
+#include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
+#include "data/db/connection.h"
+#include "support/test_support.h"
+#include "sync/background_task.h"
+#include "sync/folder_sync_backend.h"
+#include "sync/remote_folder.h"
+#include "sync/sync_service.h"
+#include "sync/sync_state_store.h"
+
+namespace kelvara::sync {
+// For QCOMPARE's messages.
+inline char *toString(const SyncOutcome &outcome)
+{
+    return qstrdup(qPrintable(textForm(outcome)));
+}
+} // namespace kelvara::sync
+
+namespace kelvara::test {
+
+// A folder of the local file system whose every operation first asks `before` (with the
+// operation's name, "readText kelvara.json") for a future to wait on: a test holds a step there,
+// a child process dies there.
+class SteppedFolder : public sync::LocalDirectoryRemoteFolder
+{
+public:
+    using Before = std::function<QFuture<void>(const QString &step)>;
+
+    SteppedFolder(const QString &directory, Before before)
+        : LocalDirectoryRemoteFolder(directory)
+        , m_before(std::move(before))
+    {
+    }
+
+    QFuture<std::optional<QString>> readText(const QString &path) override
+    {
+        return step(QStringLiteral("readText ") + path, [=, this] { return LocalDirectoryRemoteFolder::readText(path); });
+    }
+    QFuture<void> writeText(const QString &path, const QString &content) override
+    {
+        return step(QStringLiteral("writeText ") + path,
+                    [=, this] { return LocalDirectoryRemoteFolder::writeText(path, content); });
+    }
+    QFuture<void> uploadFile(const QString &path, const QString &source) override
+    {
+        return step(QStringLiteral("uploadFile ") + path,
+                    [=, this] { return LocalDirectoryRemoteFolder::uploadFile(path, source); });
+    }
+    QFuture<void> downloadFile(const QString &path, const QString &target) override
+    {
+        return step(QStringLiteral("downloadFile ") + path,
+                    [=, this] { return LocalDirectoryRemoteFolder::downloadFile(path, target); });
+    }
+    QFuture<void> remove(const QString &path) override
+    {
+        return step(QStringLiteral("remove ") + path, [=, this] { return LocalDirectoryRemoteFolder::remove(path); });
+    }
+    QFuture<QStringList> list(const QString &path) override
+    {
+        return step(QStringLiteral("list ") + path, [=, this] { return LocalDirectoryRemoteFolder::list(path); });
+    }
+    QFuture<void> move(const QString &from, const QString &to) override
+    {
+        return step(QStringLiteral("move ") + from, [=, this] { return LocalDirectoryRemoteFolder::move(from, to); });
+    }
+    QFuture<bool> exists(const QString &path) override
+    {
+        return step(QStringLiteral("exists ") + path, [=, this] { return LocalDirectoryRemoteFolder::exists(path); });
+    }
+    QFuture<std::optional<sync::FileDigest>> digest(const QString &path) override
+    {
+        return step(QStringLiteral("digest ") + path, [=, this] { return LocalDirectoryRemoteFolder::digest(path); });
+    }
+
+private:
+    template<class Operation>
+    auto step(const QString &name, Operation operation) -> decltype(operation())
+    {
+        QFuture<void> wait = m_before ? m_before(name) : QtFuture::makeReadyFuture();
+        if (wait.isFinished())
+            return operation();
+        auto context = sync::makeStepContext();
+        return wait.then(context.get(), [operation, context] { return operation(); }).unwrap();
+    }
+
+    Before m_before;
+};
+
+// The part numbers of the lots in an archive file, read as a plain SQLite tool reads it.
+inline QStringList partsInFile(const QString &path)
+{
+    QStringList parts;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT part_num FROM lots", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                parts.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return parts;
+}
+
+// One computer: its support folder and services, synchronised through "Kelvara" in `cloud`.
+struct FolderComputer
+{
+    FolderComputer(const QString &home, const QString &cloud)
+        : home(home)
+        , cloud(cloud)
+    {
+        start();
+    }
+
+    void start() { services = AppServices::initialize(home); }
+    // The program ends without a word (its services go; nothing more is written) and starts again.
+    void restart()
+    {
+        services.reset();
+        start();
+    }
+
+    QString folder() const { return cloud + QStringLiteral("/Kelvara"); }
+    std::shared_ptr<sync::SyncBackend> backend(std::shared_ptr<sync::RemoteFolder> through = {})
+    {
+        if (!through)
+            through = std::make_shared<sync::LocalDirectoryRemoteFolder>(folder());
+        auto made = std::make_shared<sync::FolderSyncBackend>(std::move(through));
+        made->setDeviceId(store().value().deviceId);
+        return made;
+    }
+    // One run; the backup it names is one the user was told of.
+    QFuture<sync::SyncResult> begin(std::optional<sync::ConflictChoice> choice,
+                                    std::shared_ptr<sync::RemoteFolder> through = {})
+    {
+        return services->syncService().sync(backend(std::move(through)), std::move(choice));
+    }
+    sync::SyncResult take(const sync::SyncResult &result)
+    {
+        if (result.outcome == sync::SyncOutcome::conflict)
+            asked = result;
+        if (!result.backupPath.isEmpty())
+            told.append(result.backupPath);
+        return result;
+    }
+    sync::SyncResult sync(std::optional<sync::ConflictChoice> choice = std::nullopt)
+    {
+        return take(await(begin(std::move(choice))));
+    }
+    // The answer to the last question.
+    sync::SyncResult choose(sync::ConflictResolution resolution)
+    {
+        return sync(sync::ConflictChoice{resolution, *asked.remote});
+    }
+    // Runs until a run ends without a question, answering each with `answer`; a copy not ready
+    // yet or another failure ends it too, as it ends a user's run. True when it got through.
+    bool settle(sync::ConflictResolution answer)
+    {
+        try {
+            for (int i = 0; i < 4; ++i) {
+                if (sync().outcome != sync::SyncOutcome::conflict)
+                    return true;
+                if (choose(answer).outcome != sync::SyncOutcome::conflict)
+                    return true;
+            }
+        } catch (const std::exception &e) {
+            qInfo("%s: %s", qPrintable(QFileInfo(home).fileName()), e.what());
+        }
+        return false;
+    }
+
+    sync::SyncStateStore &store() { return services->syncStateStore(); }
+    // As the folder chooser does it.
+    void chooseFolder()
+    {
+        sync::makeSyncSubfolder(cloud);
+        store().update(store().value().withFolder(cloud));
+    }
+    // A change of its own: a lot of a part no other change uses.
+    void change(const QString &part)
+    {
+        await(services->archive().repository()->addStock(part, 4, 1, QStringLiteral("N"), std::nullopt));
+        changes.append(part);
+    }
+    QStringList parts()
+    {
+        QStringList parts = await(services->archive().repository()->database()->run([](db::Connection &c) {
+            QStringList parts;
+            c.query(QStringLiteral("SELECT part_num FROM lots"), [&parts](db::Statement &row) { parts.append(row.text(0)); });
+            return parts;
+        }));
+        parts.sort();
+        return parts;
+    }
+    QStringList localBackups() const
+    {
+        return QDir(home + QStringLiteral("/sync/backup")).entryList(QDir::Files, QDir::Name);
+    }
+
+    QString home;
+    QString cloud;
+    std::unique_ptr<AppServices> services;
+    sync::SyncResult asked;
+    // The parts of the changes made here.
+    QStringList changes;
+    // The backups the user was told of.
+    QStringList told;
+};
+
+// A cloud client that carries one file of the sync folder from one computer's folder to another's.
+inline void deliver(const FolderComputer &from, const FolderComputer &to, const QString &name)
+{
+    const QString target = to.folder() + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    QVERIFY(QFile::copy(from.folder() + QLatin1Char('/') + name, target));
+}
+
+// Every computer runs until one round leaves every archive as it was, answering questions with
+// `answer`: true when they got there.
+inline bool converge(const QList<FolderComputer *> &computers, sync::ConflictResolution answer)
+{
+    for (int round = 0; round < 6; ++round) {
+        bool quiet = true;
+        for (FolderComputer *computer : computers) {
+            const QStringList before = computer->parts();
+            const std::optional<qint64> revision = computer->store().value().lastRevision;
+            computer->settle(answer);
+            quiet = quiet && before == computer->parts() && revision == computer->store().value().lastRevision
+                    && !computer->store().value().dirty;
+        }
+        if (quiet)
+            return true;
+    }
+    return false;
+}
+
+// The invariant: every change made on any computer is in every computer's archive, or in a
+// backup that still exists and that its computer's user was told of.
+inline void checkNothingLost(const QList<FolderComputer *> &computers)
+{
+    QSet<QString> kept;
+    for (FolderComputer *computer : computers) {
+        for (const QString &backup : computer->told) {
+            QVERIFY2(QFile::exists(backup), qPrintable(QStringLiteral("the backup %1 is gone").arg(backup)));
+            for (const QString &part : partsInFile(backup))
+                kept.insert(part);
+        }
+    }
+    for (FolderComputer *from : computers) {
+        for (const QString &change : from->changes) {
+            for (FolderComputer *to : computers) {
+                QVERIFY2(to->parts().contains(change) || kept.contains(change),
+                         qPrintable(QStringLiteral("%1, made on %2, is lost on %3")
+                                        .arg(change, QFileInfo(from->home).fileName(), QFileInfo(to->home).fileName())));
+            }
+        }
+    }
+}
+
+} // namespace kelvara::test
