@@ -1,8 +1,10 @@
 // Synchronising a large archive, 20,000 lots in 2,000 places (seedArchive), through a folder and
 // through the online service (a local fake of it). Medians of 5.
-// sync_folder_upload_ms: one run that exports a snapshot and puts it in the folder, the copy it
-// replaces moved to the backups; sync_folder_download_ms: one run on another computer that
-// fetches the copy, validates it, backs up its own archive and installs the copy.
+// sync_folder_upload_ms: one run after a change that exports a snapshot, reads its digest, checks
+// the copy in the folder against its descriptor and puts the snapshot in its place, the copy it
+// replaces moved to the backups; sync_folder_download_ms: one run on another computer that exports
+// and reads its own snapshot, fetches the copy, checks it against its descriptor, keeps its own
+// archive in the backups, installs the copy and reads the digest of the archive it now is.
 // sync_pack_ms: a snapshot of the archive, gzipped and hashed as it is uploaded.
 // sync_online_round_trip_ms: one run that uploads the archive to the service, then one on
 // another computer that downloads it, checks it, backs up its own archive and installs it.
@@ -29,6 +31,7 @@
 #include "app_services.h"
 #include "bench_support.h"
 #include "data/archive/archive_controller.h"
+#include "data/archive/archive_repository.h"
 #include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
@@ -59,6 +62,16 @@ double timedSync(AppServices &services, sync::SyncOutcome expected)
     if (result.outcome != expected)
         qFatal("sync_bench: the run gave %s", qPrintable(sync::textForm(result.outcome)));
     return ms;
+}
+
+// A change of the archive, as the user makes one between two syncs: a run that finds the
+// archive as the destination holds it has nothing to upload.
+void changeArchive(AppServices &services)
+{
+    static int changes = 0;
+    test::await(services.archive().repository()->addStock(QStringLiteral("bench-%1").arg(++changes), 4, 1,
+                                                          QStringLiteral("N"), std::nullopt),
+                120000);
 }
 
 } // namespace
@@ -107,7 +120,10 @@ int main(int argc, char **argv)
     std::vector<double> uploads;
     for (int run = 0; run < runs; ++run) {
         sync::SyncStateStore &store = laptop->syncStateStore();
-        store.update(run == 0 ? sync::SyncState().withFolder(syncFolder) : store.value().copyWith({.dirty = true}));
+        if (run == 0)
+            store.update(sync::SyncState().withFolder(syncFolder));
+        else
+            changeArchive(*laptop);
         uploads.push_back(timedSync(*laptop, sync::SyncOutcome::uploaded));
     }
 
@@ -131,7 +147,7 @@ int main(int argc, char **argv)
     }
     std::vector<double> roundTrips;
     for (int run = 0; run < runs; ++run) {
-        laptop->syncStateStore().update(laptop->syncStateStore().value().copyWith({.dirty = true}));
+        changeArchive(*laptop);
         // Never synchronised with the service, nothing changed: the desktop takes the copy.
         sync::SyncState fresh = desktop->syncStateStore().value();
         fresh.lastRevision.reset();
@@ -155,7 +171,7 @@ int main(int argc, char **argv)
         std::vector<double> presses;
         bench::UiBlockMonitor monitor;
         for (int run = 0; run < runs; ++run) {
-            laptop->syncStateStore().update(laptop->syncStateStore().value().copyWith({.dirty = true}));
+            changeArchive(*laptop);
             QEventLoop loop;
             const QMetaObject::Connection shown =
                 QObject::connect(&messages, &ui::MessageArea::messageShown, &loop, &QEventLoop::quit);
