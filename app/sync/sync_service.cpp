@@ -92,6 +92,15 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     return copy;
 }
 
+// A snapshot of the archive as it is now, written to `file`, and its digest.
+QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, const QString &file)
+{
+    auto context = makeStepContext();
+    return archive.exportSnapshot(file)
+        .then(context.get(), [file, context] { return runInPool([file] { return digestOfFile(file); }); })
+        .unwrap();
+}
+
 // Moves a file into the local backups under a name by the time, never over another backup.
 QString keepAsBackup(const QString &file, const QString &folder, qint64 revision, const QDateTime &time)
 {
@@ -165,11 +174,9 @@ private:
         // Changes counted after this may be missing from the snapshot: they keep the state dirty.
         m_snapshotChanges = archive().changeCount();
         auto self = shared_from_this();
-        return archive()
-            .exportSnapshot(file)
-            .then(context(), [file] { return runInPool([file] { return digestOfFile(file); }); })
-            .unwrap()
-            .then(context(), [self](const FileDigest &digest) { self->m_snapshot = digest; });
+        return snapshotWithDigest(archive(), file).then(context(), [self](const FileDigest &digest) {
+            self->m_snapshot = digest;
+        });
     }
 
     QString snapshotPath() const { return QDir(m_service.m_workDir).filePath(snapshotName); }
@@ -330,10 +337,7 @@ private:
         const quint64 changes = archive().changeCount();
         const QString file = prepareWorkFile(m_service.m_workDir, snapshotName);
         auto self = shared_from_this();
-        return archive()
-            .exportSnapshot(file)
-            .then(context(), [file] { return runInPool([file] { return digestOfFile(file); }); })
-            .unwrap()
+        return snapshotWithDigest(archive(), file)
             .then(context(), [self, remote, copy, changes](const FileDigest &installed) {
                 self->record(remote, installed.sha256, copy.digest.sha256, changes);
                 return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath};
@@ -453,9 +457,7 @@ QFuture<void> SyncService::checkForLocalChanges()
         return QtFuture::makeReadyFuture();
     }
     auto context = makeStepContext();
-    return m_archive.exportSnapshot(file)
-        .then(context.get(), [file] { return runInPool([file] { return digestOfFile(file); }); })
-        .unwrap()
+    return snapshotWithDigest(m_archive, file)
         .then(context.get(), [this, runs, expected, context](const FileDigest &now) {
             const bool overtaken = m_running || m_runsStarted != runs || m_store.value().archiveSha256 != expected;
             if (!overtaken && now.sha256 != expected)

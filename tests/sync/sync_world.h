@@ -238,6 +238,21 @@ inline void deliver(const FolderComputer &from, const FolderComputer &to, const 
     QVERIFY(QFile::copy(from.folder() + QLatin1Char('/') + name, target));
 }
 
+// The first computer's archive with the change `part` uploaded, and the second computer's taken
+// from it; where they have folders of their own, a cloud client brings the copy in between.
+inline void startTogether(FolderComputer &first, FolderComputer &second, const QString &part)
+{
+    first.change(part);
+    first.chooseFolder();
+    QCOMPARE(first.sync().outcome, sync::SyncOutcome::uploaded);
+    second.chooseFolder();
+    if (second.folder() != first.folder()) {
+        deliver(first, second, QStringLiteral("kelvara.db"));
+        deliver(first, second, QStringLiteral("kelvara.json"));
+    }
+    QCOMPARE(second.sync().outcome, sync::SyncOutcome::downloaded);
+}
+
 // Every computer runs until one round leaves every archive as it was, answering questions with
 // `answer`: true when they got there.
 inline bool converge(const QList<FolderComputer *> &computers, sync::ConflictResolution answer)

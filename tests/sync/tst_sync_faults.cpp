@@ -179,13 +179,7 @@ void TestSyncFaults::descriptorArrivingFirstIsNotTaken()
 {
     auto desktop = computer("desktop", "desktop-cloud");
     auto laptop = computer("laptop", "laptop-cloud");
-    desktop->change("3001");
-    desktop->chooseFolder();
-    QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
-    deliver(*desktop, *laptop, "kelvara.db");
-    deliver(*desktop, *laptop, "kelvara.json");
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desktop, *laptop, "3001");
 
     desktop->change("3002");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
@@ -204,13 +198,7 @@ void TestSyncFaults::copyArrivingFirstIsNotReplaced()
 {
     auto desktop = computer("desktop", "desktop-cloud");
     auto laptop = computer("laptop", "laptop-cloud");
-    desktop->change("3001");
-    desktop->chooseFolder();
-    QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
-    deliver(*desktop, *laptop, "kelvara.db");
-    deliver(*desktop, *laptop, "kelvara.json");
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desktop, *laptop, "3001");
 
     desktop->change("3002");
     QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
@@ -260,12 +248,8 @@ void TestSyncFaults::interleavedUploadsKeepTheirOwnCopies()
         bool arrived = false;
     };
     auto desktop = computer("desktop");
-    desktop->change("3001");
-    desktop->chooseFolder();
-    QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
     auto laptop = computer("laptop");
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desktop, *laptop, "3001");
 
     desktop->change("3002");
     laptop->change("3003");
@@ -295,11 +279,7 @@ void TestSyncFaults::lostDirtyFlagIsFoundAtStart()
 {
     auto desktop = computer("desktop");
     auto laptop = computer("laptop");
-    desktop->change("3001");
-    desktop->chooseFolder();
-    QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desktop, *laptop, "3001");
 
     const QString stateFile = laptop->home + "/sync_state.json";
     const QByteArray clean = readFile(stateFile);
@@ -325,11 +305,7 @@ void TestSyncFaults::choiceHoldsOnlyForTheCopyShown()
 {
     auto desktop = computer("desktop");
     auto laptop = computer("laptop");
-    desktop->change("3001");
-    desktop->chooseFolder();
-    QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desktop, *laptop, "3001");
 
     laptop->change("3002");
     desktop->change("3003");
@@ -388,11 +364,7 @@ void TestSyncFaults::uploadHeldAtEachStep()
         QTemporaryDir dir;
         Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
         Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
-        desk.change("D0");
-        desk.chooseFolder();
-        QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
-        laptop.chooseFolder();
-        QCOMPARE(laptop.sync().outcome, SyncOutcome::downloaded);
+        test::startTogether(desk, laptop, "D0");
         laptop.change("L1");
         desk.change("D1");
 
@@ -443,11 +415,7 @@ void TestSyncFaults::threeComputersOnOneFolder()
     auto laptop = computer("laptop");
     auto tablet = computer("tablet");
     const QList<Computer *> all{desk.get(), laptop.get(), tablet.get()};
-    desk->change("D0");
-    desk->chooseFolder();
-    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desk, *laptop, "D0");
     // A new computer with pieces of its own before its first sync.
     tablet->change("T0");
     tablet->chooseFolder();
@@ -483,12 +451,7 @@ void TestSyncFaults::deliveryInEitherOrder()
     QFETCH(QStringList, order);
     auto desk = computer("desk", "desk-cloud");
     auto laptop = computer("laptop", "laptop-cloud");
-    desk->change("D0");
-    desk->chooseFolder();
-    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
-    laptop->chooseFolder();
-    carryNewer(*desk, *laptop);
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desk, *laptop, "D0");
 
     for (int round = 1; round <= 3; ++round) {
         desk->change(QStringLiteral("D%1").arg(round));
@@ -520,11 +483,7 @@ void TestSyncFaults::stateWriteFailingAfterAnUpload()
 {
     auto desk = computer("desk");
     auto laptop = computer("laptop");
-    desk->change("D0");
-    desk->chooseFolder();
-    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
-    laptop->chooseFolder();
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    test::startTogether(*desk, *laptop, "D0");
     laptop->change("L1");
 
     const QString stateFile = laptop->home + "/sync_state.json";

@@ -55,13 +55,7 @@ void TestSyncKills::killedAtEachStep_data()
     QTest::addColumn<QString>("answer");
 
     // Both at the desk's first copy.
-    const auto synced = [](Computer &desk, Computer &laptop) {
-        desk.change("D0");
-        desk.chooseFolder();
-        QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
-        laptop.chooseFolder();
-        QCOMPARE(laptop.sync().outcome, SyncOutcome::downloaded);
-    };
+    const auto synced = [](Computer &desk, Computer &laptop) { test::startTogether(desk, laptop, "D0"); };
     QTest::newRow("upload") << Scene([synced](Computer &desk, Computer &laptop) {
         synced(desk, laptop);
         laptop.change("L1");
