@@ -152,7 +152,7 @@ OnlineException::OnlineException(OnlineError error, std::optional<int> status, s
 }
 
 OnlineAnswerError::OnlineAnswerError(const QString &message)
-    : std::runtime_error(message.toStdString())
+    : OnlineException(OnlineError::unexpected, std::nullopt, std::nullopt, message)
 {
 }
 

@@ -72,8 +72,9 @@ private:
     std::optional<QString> m_message;
 };
 
-// An answer of the service that lacks a required key or holds a value of the wrong type.
-class OnlineAnswerError : public std::runtime_error
+// An answer of the service that lacks a required key or holds a value of the wrong type: the
+// service answered unexpectedly. The message is the diagnostic.
+class OnlineAnswerError : public OnlineException
 {
 public:
     explicit OnlineAnswerError(const QString &message);

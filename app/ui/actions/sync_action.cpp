@@ -15,6 +15,7 @@
 #include "providers.h"
 #include "sync/auto_sync.h"
 #include "sync/online/online_client.h"
+#include "sync/online/token_store.h"
 #include "sync/platform_remote_folder.h"
 #include "sync/remote_folder.h"
 #include "sync/sync_service.h"
@@ -151,6 +152,15 @@ QString onlineErrorText(const L &l, OnlineError error)
     return l.onlineErrorGeneric(code.isEmpty() ? sync::memberName(error) : code);
 }
 
+QString onlineFailureText(const L &l, const std::exception &failure)
+{
+    if (const auto *online = dynamic_cast<const sync::OnlineException *>(&failure))
+        return onlineErrorText(l, online->error());
+    if (dynamic_cast<const sync::SecureStorageError *>(&failure))
+        return l.onlineErrorKeychain();
+    return onlineErrorText(l, OnlineError::unexpected);
+}
+
 SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure, bool online)
 {
     using Shown = SyncFailureReport::Shown;
@@ -200,6 +210,8 @@ SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure
         failed(error, say([](const L &l) { return l.syncInvalidCopy(); }));
     } catch (const sync::SyncStateWriteError &error) {
         failed(error, say([](const L &l) { return l.syncStateNotSaved(); }));
+    } catch (const sync::SecureStorageError &error) {
+        failed(error, say([](const L &l) { return l.onlineErrorKeychain(); }));
     } catch (const FileError &error) {
         failed(error, say([](const L &l) { return l.syncFileFailed(); }));
     } catch (const db::DatabaseError &error) {

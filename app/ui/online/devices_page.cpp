@@ -1,6 +1,7 @@
 #include "ui/online/devices_page.h"
 
 #include <QBoxLayout>
+#include <QDebug>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
@@ -157,11 +158,9 @@ void OnlineDevicesPage::reload()
             if (watcher->future().isCanceled())
                 throw std::runtime_error("cancelled");
             showDevices(watcher->future().result());
-        } catch (const sync::OnlineException &error) {
-            m_error->setText(onlineErrorText(l, error.error()));
-            m_body->setCurrentIndex(1);
         } catch (const std::exception &error) {
-            m_error->setText(l.onlineErrorGeneric(QString::fromUtf8(error.what())));
+            qDebug().noquote() << QStringLiteral("Dispositivi non letti: ") + QString::fromUtf8(error.what());
+            m_error->setText(onlineFailureText(l, error));
             m_body->setCurrentIndex(1);
         }
         Q_EMIT loaded();
@@ -230,9 +229,10 @@ void OnlineDevicesPage::revoke(const sync::OnlineDevice &device)
                 if (messages)
                     messages->showMessage(onlineErrorText(L::of(this), error.error()));
             } catch (const std::exception &error) {
-                // Not the service's answer: told as it is, and the list stays.
+                // Not the service's answer: the list stays as it is.
+                qDebug().noquote() << QStringLiteral("Dispositivo non scollegato: ") + QString::fromUtf8(error.what());
                 if (messages)
-                    messages->showFailure(error);
+                    messages->showMessage(onlineFailureText(L::of(this), error));
                 return;
             }
             reload();

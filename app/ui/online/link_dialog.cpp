@@ -158,11 +158,9 @@ void OnlineLinkDialog::link()
         QString error;
         try {
             watcher->future().waitForFinished();
-        } catch (const sync::OnlineException &failure) {
-            qDebug().noquote() << QStringLiteral("Collegamento non riuscito: ") + failure.text();
-            error = onlineErrorText(l10n::AppLocalizations::of(self), failure.error());
         } catch (const std::exception &failure) {
-            error = l10n::AppLocalizations::of(self).onlineErrorGeneric(QString::fromUtf8(failure.what()));
+            qDebug().noquote() << QStringLiteral("Collegamento non riuscito: ") + QString::fromUtf8(failure.what());
+            error = onlineFailureText(l10n::AppLocalizations::of(self), failure);
         }
         if (error.isEmpty() && watcher->future().isCanceled())
             error = l10n::AppLocalizations::of(self).onlineErrorGeneric(QString());

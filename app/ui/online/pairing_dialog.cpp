@@ -211,7 +211,7 @@ void PairingDialog::create()
     if (m_busy)
         return;
     m_busy = true;
-    m_errorKind.reset();
+    m_failure = nullptr;
     refresh();
     auto *watcher = new QFutureWatcher<sync::PairingCode>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -227,12 +227,9 @@ void PairingDialog::create()
                 m_watch.start();
                 lookForUse();
             }
-        } catch (const sync::OnlineException &error) {
-            qDebug().noquote() << QStringLiteral("Codice di collegamento non creato: ") + error.text();
-            m_errorKind = error.error();
         } catch (const std::exception &error) {
-            // Not the service's answer (a malformed one): no code and no message, only Close.
             qDebug().noquote() << QStringLiteral("Codice di collegamento non creato: ") + QString::fromUtf8(error.what());
+            m_failure = std::current_exception();
         }
         refresh();
     });
@@ -297,13 +294,18 @@ void PairingDialog::refresh()
     const bool expired = hasExpired();
     const PairingLook look = pairingLook({.busy = m_busy,
                                           .hasCode = m_code.has_value(),
-                                          .failed = m_errorKind.has_value(),
+                                          .failed = bool(m_failure),
                                           .expired = expired,
                                           .used = m_addedDevice.has_value()});
     m_loading->setVisible(look.view == PairingView::loading);
     m_error->setVisible(look.view == PairingView::error);
-    if (m_errorKind)
-        m_error->setText(onlineErrorText(l, *m_errorKind));
+    if (m_failure) {
+        try {
+            std::rethrow_exception(m_failure);
+        } catch (const std::exception &error) {
+            m_error->setText(onlineFailureText(l, error));
+        }
+    }
     m_doneBox->setVisible(look.view == PairingView::added);
     if (m_addedDevice)
         m_done->setText(l.onlinePairingDone(*m_addedDevice));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <optional>
 
 #include <QDateTime>
@@ -114,7 +115,8 @@ private:
     Providers &m_providers;
     Clock m_clock;
     std::optional<sync::PairingCode> m_code;
-    std::optional<sync::OnlineError> m_errorKind;
+    // The failure of the last request for a code, shown in the user's words.
+    std::exception_ptr m_failure;
     bool m_busy = false;
     QTimer m_ticker;
     QTimer m_watch;

@@ -20,6 +20,7 @@
 #include "support/test_support.h"
 #include "sync/auto_sync.h"
 #include "sync/online/online_link.h"
+#include "sync/online/token_store.h"
 #include "sync/remote_folder.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
@@ -235,6 +236,10 @@ void TestSyncAction::failures_data()
                                  << SyncRunStatus::retry << -1 << Shown::userOnly << false
                                  << "Sync failed: the archive cannot be copied."
                                  << "Synchronisierung fehlgeschlagen: Das Archiv kann nicht kopiert werden.";
+    QTest::newRow("a locked keyring")
+        << std::make_exception_ptr(sync::SecureStorageError("AccessDenied", "The keyring is locked")) << SyncRunStatus::retry
+        << -1 << Shown::userOnly << false << "The password store of this computer can't be used: unlock it and try again."
+        << "Der Passwortspeicher dieses Computers ist nicht verfügbar: entsperre ihn und versuche es erneut.";
     QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("disk full")) << SyncRunStatus::retry
                                    << -1 << Shown::userOnly << false << "Sync failed because of an unexpected error."
                                    << "Synchronisierung wegen eines unerwarteten Fehlers fehlgeschlagen.";

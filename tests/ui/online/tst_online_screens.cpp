@@ -22,6 +22,8 @@
 #include "ui/routes.h"
 #include "sync/online/link_code.h"
 #include "sync/online/online_client.h"
+#include "sync/online/token_store.h"
+#include "ui/actions/sync_action.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/list_tile.h"
@@ -35,6 +37,7 @@ using namespace std::chrono_literals;
 using kelvara::test::await;
 
 Q_DECLARE_METATYPE(kelvara::ui::online::PairingView)
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -82,6 +85,10 @@ private Q_SLOTS:
 
     void linkDialogTypesAndValidates();
     void linkDialogShowsTheServiceError();
+    void onlineFailureTexts_data();
+    void onlineFailureTexts();
+    void linkDialogFailuresInTheUsersWords_data();
+    void linkDialogFailuresInTheUsersWords();
     void linkingShowsTheAccountAndSyncs();
     void anotherServiceAsksToLinkAgain();
     void linkingAgainProposesThePreviousName();
@@ -242,6 +249,67 @@ void TestOnlineScreens::linkDialogShowsTheServiceError()
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QCOMPARE(await(shown), false);
     QCOMPARE(pc.message(), QString());
+}
+
+void TestOnlineScreens::onlineFailureTexts_data()
+{
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+
+    QTest::newRow("the service's kind") << std::make_exception_ptr(sync::OnlineException(sync::OnlineError::codeUsed, 409))
+                                        << "This code has already been used." << "Dieser Code wurde bereits verwendet.";
+    // An answer that fails its checks: its Italian diagnostic goes to the log only.
+    QTest::newRow("an answer without what it must hold")
+        << std::make_exception_ptr(sync::OnlineAnswerError(QStringLiteral("Risposta non valida: manca «token»")))
+        << "Kelvara Online error: unexpected" << "Fehler bei Kelvara Online: unexpected";
+    QTest::newRow("a locked keyring")
+        << std::make_exception_ptr(sync::SecureStorageError(QStringLiteral("AccessDenied"), QStringLiteral("locked")))
+        << "The password store of this computer can't be used: unlock it and try again."
+        << "Der Passwortspeicher dieses Computers ist nicht verfügbar: entsperre ihn und versuche es erneut.";
+    QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("Scrittura non riuscita"))
+                                   << "Kelvara Online error: unexpected" << "Fehler bei Kelvara Online: unexpected";
+}
+
+void TestOnlineScreens::onlineFailureTexts()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        QCOMPARE(onlineFailureText(*test::localizationsFor(QStringLiteral("en")), error), english);
+        QCOMPARE(onlineFailureText(*test::localizationsFor(QStringLiteral("de")), error), german);
+    }
+}
+
+void TestOnlineScreens::linkDialogFailuresInTheUsersWords_data()
+{
+    QTest::addColumn<bool>("lockedKeyring");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a claim answer without a token") << false << "Kelvara Online error: unexpected";
+    QTest::newRow("a locked keyring") << true << "The password store of this computer can't be used: unlock it and try again.";
+}
+
+void TestOnlineScreens::linkDialogFailuresInTheUsersWords()
+{
+    QFETCH(bool, lockedKeyring);
+    QFETCH(QString, error);
+    Computer pc(m_fake->address());
+    if (lockedKeyring)
+        pc.storage->failWrites = true;
+    else
+        m_fake->server.enqueue("POST", test::FakeOnlineService::path(QStringLiteral("/devices/claim")),
+                               test::HttpReply::json(R"({"device_id":"d1","account":{}})", 201));
+    QFuture<bool> shown = showOnlineLinkDialog(pc.screen, *pc.providers, m_fake->addCode());
+    auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->linkButton(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->isBusy());
+    QCOMPARE(dialog->errorLabel()->text(), error);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QCOMPARE(await(shown), false);
 }
 
 void TestOnlineScreens::linkingShowsTheAccountAndSyncs()
