@@ -13,8 +13,8 @@
 // photo_batch_queue_max_ui_block_ms: the longest the UI thread went without returning to its
 // event loop meanwhile (bench::UiBlockMonitor).
 // The review of those 60 entries: photo_batch_max_ui_block_ms, the longest block of the UI thread
-// over a tick of each row's check box, one after another, each followed by the whole window drawn
-// again, and photo_batch_max_ui_busy_ms, the thread's own processor time within the longest
+// over a tick of each row's check box, one after another, each followed by the frame the window
+// draws of it, and photo_batch_max_ui_busy_ms, the thread's own processor time within the longest
 // stretch (a busy machine lengthens the first, not the second); photo_batch_review_tick_ms, the
 // median of one tick to its frame drawn; photo_batch_review_ms, from "Done" to the review drawn
 // with every photo decoded.
@@ -116,7 +116,8 @@ int main(int argc, char **argv)
     bench::report("recognition_photo_kb", photo.bytes.size() / 1024.0, "kB");
 
     // The page: a chosen file to its results drawn.
-    bench::applyTheme();
+    // The program's theme; part pictures from no server (never the internet).
+    const bench::PictureFreePages pictures;
     const QString photoPath = home.filePath(photo.name);
     test::writeFile(photoPath, photo.bytes);
     FilesPicker picker;
@@ -209,13 +210,21 @@ int main(int argc, char **argv)
             return rows.size() == batchFiles
                 && std::all_of(rows.cbegin(), rows.cend(), [](auto *row) { return row->photo()->hasPicture(); });
         }, "the review's photos");
+        // The review laid out whole, as the event loop does once it is shown, and drawn.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         window.repaint();
         bench::report("photo_batch_review_ms", bench::msSince(opened), "ms");
         bench::UiBlockMonitor monitor;
         std::vector<double> ticks;
         monitor.start();
         for (QCheckBox *check : review->checks()) {
-            ticks.push_back(bench::paintedMs(window, [check] { check->click(); }));
+            // The tick and the frame the window draws of it: what changed, as the event loop draws it.
+            QElapsedTimer tick;
+            tick.start();
+            check->click();
+            QCoreApplication::processEvents();
+            ticks.push_back(bench::msSince(tick));
             // Back to the event loop between ticks, as between two clicks of a hand.
             QElapsedTimer pause;
             pause.start();

@@ -4,7 +4,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +27,36 @@ namespace {
 constexpr int batchRowPictureSize = 44;
 // A drag this far towards the start is a swipe, no longer a tap.
 constexpr int batchSwipeSlop = 8;
+
+// Over an unchecked review row: the panel's ground at half strength, so that the row shows as if
+// drawn at half opacity on it, at the cost of one rectangle (an opacity effect draws the whole row
+// once more at every change). Clicks go through to the row.
+class HalfStrengthVeil : public QWidget
+{
+public:
+    explicit HalfStrengthVeil(QWidget *row)
+        : QWidget(row)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->installEventFilter(this);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor ground = Theme::current().colors.surface();
+        ground.setAlphaF(0.5);
+        QPainter(this).fillRect(rect(), ground);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+};
 
 QLabel *batchQuantityLabel(QWidget *parent = nullptr)
 {
@@ -54,6 +83,18 @@ PhotoBatchRowLineView::PhotoBatchRowLineView(int maxLines, QWidget *parent)
         setTextStyle(m_lines, TextRole::bodySmall, ColorRole::onSurfaceVariant);
         row->addWidget(m_lines, 1);
     }
+    onThemeChanged(this, [this](const Theme &) { tint(); });
+}
+
+void PhotoBatchRowLineView::tint()
+{
+    // The colour alone: a tick changes it, and setting the text style anew would lay the list out again.
+    QWidget *text = m_oneLine ? static_cast<QWidget *>(m_oneLine) : m_lines;
+    QPalette palette = text->palette();
+    const QColor color = Theme::current().colors.color(m_error ? ColorRole::error : ColorRole::onSurfaceVariant);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    text->setPalette(palette);
 }
 
 void PhotoBatchRowLineView::setLine(const PhotoBatchRowLine &line, bool errorTint)
@@ -64,8 +105,7 @@ void PhotoBatchRowLineView::setLine(const PhotoBatchRowLine &line, bool errorTin
     const bool error = line.missingColor && errorTint;
     if (error != m_error) {
         m_error = error;
-        setTextColor(m_oneLine ? static_cast<QWidget *>(m_oneLine) : m_lines,
-                     error ? ColorRole::error : ColorRole::onSurfaceVariant);
+        tint();
     }
     if (m_oneLine && m_oneLine->fullText() != line.text)
         m_oneLine->setFullText(line.text);
@@ -215,10 +255,7 @@ PhotoBatchReviewRow::PhotoBatchReviewRow(QWidget *parent)
     m_count = batchQuantityLabel();
     m_tile->setTrailing(m_count);
     m_tile->setActivatable(true);
-    auto *faded = new QGraphicsOpacityEffect(this);
-    faded->setOpacity(0.5);
-    faded->setEnabled(false);
-    setGraphicsEffect(faded);
+    m_veil = new HalfStrengthVeil(this);
     connect(m_tile, &ListTile::activated, this, &PhotoBatchReviewRow::activated);
     connect(m_check, &QCheckBox::toggled, this, &PhotoBatchReviewRow::checkToggled);
 }
@@ -239,7 +276,8 @@ void PhotoBatchReviewRow::setLook(const PhotoBatchRowLook &look)
     if (!m_look || m_look->checked != look.checked) {
         const QSignalBlocker quiet(m_check);
         m_check->setChecked(look.checked);
-        graphicsEffect()->setEnabled(!look.checked);
+        m_veil->setVisible(!look.checked);
+        m_veil->raise();
     }
     m_look = look;
 }

@@ -43,6 +43,8 @@ public:
     QString text() const;
 
 private:
+    void tint();
+
     ColorDot *m_dot;
     ElidedLabel *m_oneLine = nullptr;
     ClampedLabel *m_lines = nullptr;
@@ -103,6 +105,8 @@ public:
     QCheckBox *checkBox() const { return m_check; }
     ListTile *tile() const { return m_tile; }
     PhotoThumbnail *photo() const { return m_photo; }
+    // Shown over the row while it is unchecked.
+    QWidget *veil() const { return m_veil; }
 
 Q_SIGNALS:
     void activated();
@@ -116,6 +120,7 @@ private:
     ClampedLabel *m_name;
     PhotoBatchRowLineView *m_line;
     QLabel *m_count;
+    QWidget *m_veil;
     std::optional<PhotoBatchRowLook> m_look;
 };
 

@@ -562,8 +562,8 @@ private Q_SLOTS:
 
         QVERIFY(f.clickCheck(1));
         QCOMPARE(review->rows(), rows);
-        QVERIFY(rows[1]->graphicsEffect()->isEnabled());
-        QVERIFY(!rows[0]->graphicsEffect()->isEnabled());
+        QVERIFY(rows[1]->veil()->isVisible());
+        QVERIFY(!rows[0]->veil()->isVisible());
 
         // The oldest entry edited to 4 pieces comes to the front, its row with it.
         const PhotoBatchItemPtr oldest = f.page->queue().constLast();
