@@ -101,7 +101,8 @@ std::shared_ptr<sync::RemoteFolder> AppServices::remoteFolder() const
 
 std::shared_ptr<sync::SyncBackend> AppServices::backend() const
 {
-    const sync::SyncState &state = m_syncStateStore->value();
+    // A device linked with another service than the configured one is not linked here.
+    const sync::SyncState state = m_syncStateStore->value().forService(m_onlineClient->host());
     if (!state.isConfigured())
         return nullptr;
     switch (state.destination) {
@@ -113,8 +114,6 @@ std::shared_ptr<sync::SyncBackend> AppServices::backend() const
         }
         return nullptr;
     case sync::SyncDestination::online:
-        if (!m_onlineClient->isConfigured())
-            return nullptr;
         return std::make_shared<sync::OnlineSyncBackend>(m_onlineClient);
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include "data/archive/archive_controller.h"
 #include "data/catalog/catalog_controller.h"
 #include "future_failure.h"
+#include "sync/online/online_client.h"
 #include "sync/sync_state_store.h"
 
 namespace kelvara {
@@ -37,7 +38,7 @@ Providers::Providers(AppServices &services, const QString &partSizesPath, QObjec
     m_syncState = new ValueProvider<sync::SyncState>(
         [this](auto &follow) {
             follow(&m_services.syncStateStore(), &sync::SyncStateStore::changed);
-            return m_services.syncStateStore().value();
+            return m_services.syncStateStore().value().forService(m_services.onlineClient().host());
         },
         this);
     m_archiveRepo = new ValueProvider<std::shared_ptr<ArchiveRepository>>(

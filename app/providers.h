@@ -81,6 +81,8 @@ public:
 
     // --- followed stores and controllers (always ready) ---
     ValueProvider<Preferences> &preferencesProvider() { return *m_preferences; }
+    // The sync state with the configured online service (SyncState::forService): a device linked
+    // with another service's address shows as not linked.
     ValueProvider<sync::SyncState> &syncStateProvider() { return *m_syncState; }
     // Replaced when the archive file is replaced.
     ValueProvider<std::shared_ptr<archive::ArchiveRepository>> &archiveRepoProvider() { return *m_archiveRepo; }

@@ -75,6 +75,23 @@ bool SyncState::isConfigured() const
     return folderPath.has_value();
 }
 
+bool SyncState::isLinkedWith(const QString &host) const
+{
+    return onlineDeviceId && !host.isEmpty()
+           && (!onlineHost || onlineHost->compare(host, Qt::CaseInsensitive) == 0);
+}
+
+SyncState SyncState::forService(const QString &host) const
+{
+    if (!onlineDeviceId || isLinkedWith(host))
+        return *this;
+    SyncState unlinked = *this;
+    unlinked.onlineDeviceId.reset();
+    unlinked.onlineHost.reset();
+    unlinked.onlineAccountName.reset();
+    return unlinked;
+}
+
 SyncState SyncState::forgettingRemote() const
 {
     SyncState next = *this;

@@ -71,6 +71,14 @@ struct SyncState
     // The destination is ready for a run: a linked device for the online service, a
     // chosen folder for the folder destination.
     bool isConfigured() const;
+    // This device is linked with the online service at `host` (OnlineServer::host; empty: no
+    // service). A token belongs to the service that issued it: at another address the device is
+    // not linked there. A state written before the host was kept counts for any service.
+    bool isLinkedWith(const QString &host) const;
+    // The state as it holds with the online service at `host`: without the device link when the
+    // device is not linked there. What the screens show and a run is set up from; the file keeps
+    // the link, which holds again with its own address.
+    SyncState forService(const QString &host) const;
 
     // The user chose a folder: the folder destination there, the remote bookkeeping forgotten.
     SyncState withFolder(const QString &path) const;

@@ -286,6 +286,44 @@ private Q_SLOTS:
         QCOMPARE(state.isConfigured(), configured);
     }
 
+    // A device is linked only with the service that issued its token (host and port).
+    void linkedWithTheService_data()
+    {
+        QTest::addColumn<SyncState>("state");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("linked");
+        const SyncState linked = SyncState().withOnline("Anna", "device-1", "127.0.0.1:8766");
+        QTest::newRow("the same service") << linked << "127.0.0.1:8766" << true;
+        QTest::newRow("another port") << linked << "127.0.0.1:8767" << false;
+        QTest::newRow("another host") << linked << "kelvara.example" << false;
+        QTest::newRow("host names are not case-sensitive")
+            << SyncState().withOnline("Anna", "device-1", "Kelvara.Example") << "kelvara.example" << true;
+        QTest::newRow("no service") << linked << "" << false;
+        SyncState withoutHost = linked;
+        withoutHost.onlineHost.reset(); // written before the host was kept
+        QTest::newRow("a state without the host") << withoutHost << "kelvara.example" << true;
+        QTest::newRow("a state without the host, no service") << withoutHost << "" << false;
+        QTest::newRow("no device") << SyncState() << "127.0.0.1:8766" << false;
+    }
+
+    void linkedWithTheService()
+    {
+        QFETCH(SyncState, state);
+        QFETCH(QString, host);
+        QFETCH(bool, linked);
+        QCOMPARE(state.isLinkedWith(host), linked);
+        const SyncState seen = state.forService(host);
+        QCOMPARE(seen.onlineDeviceId.has_value(), linked);
+        QCOMPARE(seen.isConfigured(), linked);
+        if (linked)
+            QCOMPARE(seen, state);
+        QVERIFY(!seen.onlineAccountName || linked);
+        // Only the link is left out: the bookkeeping and the destination stay as they are.
+        QCOMPARE(seen.destination, state.destination);
+        QCOMPARE(seen.lastRevision, state.lastRevision);
+        QCOMPARE(seen.dirty, state.dirty);
+    }
+
     void updateNotifiesThenWrites()
     {
         const auto store = SyncStateStore::load(path());

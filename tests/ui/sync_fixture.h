@@ -47,10 +47,7 @@ struct SyncComputer
     explicit SyncComputer(const std::optional<QUrl> &service, bool withProviders = true)
     {
         if (service)
-            writeFile(dir.filePath(QStringLiteral("preferences.json")),
-                      QStringLiteral(R"({"onlineServiceUrl":"%1","languageCode":"en"})")
-                          .arg(service->toString())
-                          .toUtf8());
+            setService(*service);
         services = AppServices::initialize(dir.path(), storage);
         if (withProviders)
             providers = std::make_unique<Providers>(*services);
@@ -82,6 +79,13 @@ struct SyncComputer
         services.reset();
         services = AppServices::initialize(dir.path(), storage);
         providers = std::make_unique<Providers>(*services);
+    }
+
+    // Names `service` in the settings: the address the program takes at its next start.
+    void setService(const QUrl &service)
+    {
+        writeFile(dir.filePath(QStringLiteral("preferences.json")),
+                  QStringLiteral(R"({"onlineServiceUrl":"%1","languageCode":"en"})").arg(service.toString()).toUtf8());
     }
 
     sync::SyncStateStore &store() { return services->syncStateStore(); }

@@ -23,13 +23,6 @@ std::optional<QString> stateTokenKey(const SyncState &state, const QString &clie
     return OnlineLink::tokenKey(state.onlineHost.value_or(clientHost), *state.onlineDeviceId);
 }
 
-// Whether the state's device was linked with the service at `host`. A state written before the
-// host was kept: the key, which holds the host, tells.
-bool isLinkedWithHost(const SyncState &state, const QString &host)
-{
-    return state.onlineDeviceId && (!state.onlineHost || state.onlineHost->compare(host, Qt::CaseInsensitive) == 0);
-}
-
 } // namespace
 
 OnlineLink::OnlineLink(OnlineClient &client, SecureTokenStore &tokenStore, SyncStateStore &store)
@@ -128,7 +121,8 @@ QFuture<std::optional<QString>> OnlineLink::token()
     const SyncState &state = m_store.value();
     // A token goes only to the service that issued it: at another address this device is not
     // linked, and the request fails unsent.
-    const std::optional<QString> key = isLinkedWithHost(state, m_client.host()) ? stateTokenKey(state, m_client.host()) : std::nullopt;
+    const std::optional<QString> key =
+        state.isLinkedWith(m_client.host()) ? stateTokenKey(state, m_client.host()) : std::nullopt;
     if (!key)
         return QtFuture::makeReadyFuture(std::optional<QString>());
     return m_tokenStore.read(*key);

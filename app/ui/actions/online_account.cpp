@@ -1,5 +1,6 @@
 #include "ui/actions/online_account.h"
 
+#include <QDebug>
 #include <QFutureWatcher>
 #include <QPointer>
 
@@ -7,6 +8,7 @@
 #include "providers.h"
 #include "sync/online/online_client.h"
 #include "sync/sync_state_store.h"
+#include "ui/actions/sync_action.h"
 
 namespace kelvara::ui {
 
@@ -22,12 +24,15 @@ OnlineAccountProvider::OnlineAccountProvider(Providers &providers)
     , m_providers(providers)
 {
     sync::SyncStateStore &store = providers.services().syncStateStore();
-    m_deviceId = store.value().onlineDeviceId;
-    connect(&store, &sync::SyncStateStore::changed, this, [this](const sync::SyncState &state) {
-        if (state.onlineDeviceId == m_deviceId)
+    // Only a device linked with the configured service has an account there.
+    const QString host = providers.services().onlineClient().host();
+    m_deviceId = store.value().forService(host).onlineDeviceId;
+    connect(&store, &sync::SyncStateStore::changed, this, [this, host](const sync::SyncState &state) {
+        const std::optional<QString> device = state.forService(host).onlineDeviceId;
+        if (device == m_deviceId)
             return;
         // Another device (or none): what was shown belongs to the old one.
-        m_deviceId = state.onlineDeviceId;
+        m_deviceId = device;
         m_account.reset();
         invalidate();
         if (!isWatched())
@@ -58,9 +63,7 @@ void OnlineAccountProvider::load()
 {
     m_stale = false;
     const quint64 generation = ++m_generation;
-    m_failed = false;
-    m_errorKind.reset();
-    m_errorText.clear();
+    m_failure = nullptr;
     if (!m_deviceId) {
         m_loading = false;
         m_account.reset();
@@ -81,16 +84,24 @@ void OnlineAccountProvider::load()
                 throw std::runtime_error("cancelled");
             m_account = watcher->future().result();
             m_accountAt = QDateTime::currentDateTime();
-        } catch (const sync::OnlineException &error) {
-            m_failed = true;
-            m_errorKind = error.error();
         } catch (const std::exception &error) {
-            m_failed = true;
-            m_errorText = QString::fromUtf8(error.what());
+            qDebug().noquote() << QStringLiteral("Account di Kelvara Online non letto: ") + QString::fromUtf8(error.what());
+            m_failure = std::current_exception();
         }
         Q_EMIT changed();
     });
     watcher->setFuture(m_providers.services().onlineClient().account());
+}
+
+QString OnlineAccountProvider::failureText(const l10n::AppLocalizations &l) const
+{
+    if (!m_failure)
+        return QString();
+    try {
+        std::rethrow_exception(m_failure);
+    } catch (const std::exception &error) {
+        return onlineFailureText(l, error);
+    }
 }
 
 } // namespace kelvara::ui

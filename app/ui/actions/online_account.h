@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include <QDateTime>
@@ -10,6 +11,10 @@
 
 namespace kelvara {
 class Providers;
+}
+
+namespace kelvara::l10n {
+class AppLocalizations;
 }
 
 namespace kelvara::ui {
@@ -39,11 +44,11 @@ public:
     // When that account was delivered, in local time; what it says may be older than a failure.
     const QDateTime &accountAt() const { return m_accountAt; }
     bool isLoading() const { return m_loading; }
-    // The failure of the last request: the service's kind, or none for another failure.
-    bool hasFailed() const { return m_failed; }
-    std::optional<sync::OnlineError> errorKind() const { return m_errorKind; }
-    // The text of a failure that was not the service's.
-    QString errorText() const { return m_errorText; }
+    // Whether the last request failed.
+    bool hasFailed() const { return bool(m_failure); }
+    // That failure in the user's words of `l` (the service's kind, the keychain, else the
+    // unexpected kind's); empty without one. Its diagnostic went to the debug log.
+    QString failureText(const l10n::AppLocalizations &l) const;
 
     // Asks again: at once while something watches, else at the next watch.
     void invalidate();
@@ -63,9 +68,7 @@ private:
     std::optional<sync::OnlineAccount> m_account;
     QDateTime m_accountAt;
     bool m_loading = false;
-    bool m_failed = false;
-    std::optional<sync::OnlineError> m_errorKind;
-    QString m_errorText;
+    std::exception_ptr m_failure;
     bool m_stale = true;
     quint64 m_generation = 0;
 };

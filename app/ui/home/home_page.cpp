@@ -11,6 +11,7 @@
 #include "ui/home/home_destinations.h"
 #include "providers.h"
 #include "sync/auto_sync.h"
+#include "sync/online/online_client.h"
 #include "sync/sync_state_store.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/navigation_bars.h"
@@ -121,9 +122,9 @@ void HomePage::startAutoSync()
             return routes::runSync(self, self->m_providers, routes::SyncMode::automatic);
         },
         // Read at the moment of the question: only the online service is synchronised by itself.
-        [&store] {
+        [&store, &client = services.onlineClient()] {
             const sync::SyncState &state = store.value();
-            return state.destination == sync::SyncDestination::online && state.onlineDeviceId.has_value();
+            return state.destination == sync::SyncDestination::online && state.isLinkedWith(client.host());
         },
         [&store] { return store.value().dirty; });
     sync::AutoSyncScheduler::setCurrent(m_autoSync.get());

@@ -219,10 +219,8 @@ void SyncActivationSettings::refresh()
     const std::optional<sync::OnlineAccount> &known = account.account();
     m_head->setTitle(known ? known->name : state.onlineAccountName.value_or(QString()));
     QString subtitle;
-    if (account.hasFailed() && account.errorKind())
-        subtitle = onlineErrorText(l, *account.errorKind());
-    else if (account.hasFailed())
-        subtitle = l.onlineErrorGeneric(account.errorText());
+    if (account.hasFailed())
+        subtitle = account.failureText(l);
     else if (account.isLoading())
         subtitle = QStringLiteral("…");
     m_head->setSubtitle(subtitle);
@@ -421,9 +419,6 @@ SyncDestinationRows::SyncDestinationRows(Providers &providers, QWidget *parent)
     choiceRow->addWidget(m_choice);
     choiceRow->addStretch(1);
     column->addLayout(choiceRow);
-    m_unavailable = plainLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant);
-    m_unavailable->setContentsMargins(16, 0, 16, 0);
-    column->addWidget(m_unavailable);
     m_online = new OnlineDestinationTile(providers, this);
     m_folder = new FolderDestinationTile(providers, this);
     column->addWidget(m_online);
@@ -438,7 +433,6 @@ SyncDestinationRows::SyncDestinationRows(Providers &providers, QWidget *parent)
     onLanguageChanged(this, [this, online, folder](const L &l) {
         online->setText(l.syncDestinationOnline());
         folder->setText(l.syncDestinationFolder());
-        m_unavailable->setText(l.onlineNotConfigured());
     });
     refresh();
 }
@@ -451,8 +445,6 @@ void SyncDestinationRows::refresh()
     m_choice->setSelected(online ? 0 : 1);
     // Without a service the online choice stays offered only while it is the current one.
     m_choice->segments().at(0)->setEnabled(serviceKnown || online);
-    // Said once: the head above says it while no device is linked.
-    m_unavailable->setVisible(!serviceKnown && state.onlineDeviceId.has_value());
     m_online->setVisible(online && state.onlineDeviceId.has_value());
     m_folder->setVisible(!online);
 }

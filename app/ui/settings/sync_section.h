@@ -146,16 +146,12 @@ public:
     SegmentedChoice *destinationChoice() const { return m_choice; }
     OnlineDestinationTile *onlineTile() const { return m_online; }
     FolderDestinationTile *folderTile() const { return m_folder; }
-    // The line saying that no online service is configured; hidden when one is, and while the
-    // head above says it.
-    QLabel *unavailableLabel() const { return m_unavailable; }
 
 private:
     void refresh();
 
     Providers &m_providers;
     SegmentedChoice *m_choice;
-    QLabel *m_unavailable;
     OnlineDestinationTile *m_online;
     FolderDestinationTile *m_folder;
 };

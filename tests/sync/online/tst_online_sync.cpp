@@ -247,7 +247,8 @@ void TestOnlineSync::theTokenStaysWithTheServiceThatIssuedIt()
     QVERIFY(other.listen());
     laptop.reset();
     laptop = computer(QStringLiteral("laptop"), other.address().toString());
-    const std::optional<QString> refused = test::failureOf(laptop->syncService().sync(laptop->backend()));
+    QVERIFY(!laptop->backend());
+    const std::optional<QString> refused = test::failureOf(laptop->onlineClient().account());
     QVERIFY2(refused && refused->startsWith(QLatin1String("OnlineException(invalidToken")), qPrintable(refused.value_or("none")));
     QCOMPARE(other.server.requests().size(), 0);
     // Unlinking tells neither service and forgets the first service's token.

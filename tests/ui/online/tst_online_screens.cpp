@@ -340,14 +340,15 @@ void TestOnlineScreens::anotherServiceAsksToLinkAgain()
                     QStringLiteral(R"({"onlineServiceUrl":"%1","languageCode":"en"})").arg(other.address().toString()).toUtf8());
     pc.restart();
 
-    // The device counts as unlinked there: the first run says so, sending nothing...
+    // The device counts as unlinked there from the start: no automatic run, nothing sent...
     QCOMPARE(await(routes::runSync(pc.screen, *pc.providers, routes::SyncMode::automatic)).status,
              sync::SyncRunStatus::notConfigured);
-    QCOMPARE(pc.message(), QStringLiteral("This device is no longer activated: enter a new code."));
-    QCOMPARE(pc.store().value().onlineDeviceId, std::nullopt);
+    QCOMPARE(pc.message(), QString());
     QCOMPARE(other.server.requests().size(), 0);
     QVERIFY(m_fake->deviceWithToken(link.token));
-    // ...and the next one asks for a code.
+    // (the link stays recorded for the first address, and holds again with it)
+    QCOMPARE(pc.store().value().onlineDeviceId, std::optional(link.deviceId));
+    // ...and the user's run asks for a code.
     QFuture<sync::SyncRun> run = routes::runSync(pc.screen, *pc.providers, routes::SyncMode::user);
     auto *dialog = topDialog<OnlineLinkDialog>(&pc.window->window);
     QVERIFY(dialog);

@@ -13,9 +13,11 @@
 #include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
+#include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_action.h"
+#include "ui/overview/sync_card.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/settings/sync_section.h"
 #include "ui/shared/alert_dialog.h"
@@ -80,8 +82,12 @@ private Q_SLOTS:
     void noServiceConfigured();
     void accountFiguresByDestination();
     void accountFailureKeepsTheStoredName();
+    void accountFailureInTheUsersLanguage_data();
+    void accountFailureInTheUsersLanguage();
     void unreachableServiceIsToldUntilASyncSucceeds();
     void unlinkAsksFirst();
+    void anotherAddressAsksToLinkAgain_data();
+    void anotherAddressAsksToLinkAgain();
     void folderTileWithoutAndWithAFolder();
     void syncButtonsFollowEveryRun();
 
@@ -155,7 +161,6 @@ void TestSyncSettings::invitationWithoutALink()
     QVERIFY(!screen.activation->devicesButton()->isVisible());
     // The online destination without a link has no tile: the block above offers the link.
     QVERIFY(!screen.rows->onlineTile()->isVisible());
-    QVERIFY(!screen.rows->unavailableLabel()->isVisible());
     QTest::mouseClick(screen.activation->enterCodeButton(), Qt::LeftButton);
     QTRY_VERIFY(DialogHost::of(&screen.window->window).top() != nullptr);
     QCOMPARE(DialogHost::of(&screen.window->window).top()->objectName(), QStringLiteral("onlineLinkDialog"));
@@ -167,7 +172,6 @@ void TestSyncSettings::noServiceConfigured()
     screen.build();
     QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("No online service is configured."));
     QVERIFY(!screen.activation->enterCodeButton()->isVisible());
-    QVERIFY(!screen.rows->unavailableLabel()->isVisible()); // said once, by the head
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
     // Once the folder is chosen the online choice is no longer offered, and sync works without it.
     screen.setDestination(sync::SyncDestination::folder);
@@ -207,6 +211,33 @@ void TestSyncSettings::accountFailureKeepsTheStoredName()
     QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Anna"));
     QVERIFY(screen.activation->devicesButton()->isVisible());
+}
+
+void TestSyncSettings::accountFailureInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("English") << "en"
+                             << "The password store of this computer can't be used: unlock it and try again.";
+    QTest::newRow("German")
+        << "de" << "Der Passwortspeicher dieses Computers ist nicht verfügbar: entsperre ihn und versuche es erneut.";
+}
+
+// A failure that is not the service's answer (here the keychain, locked since the last start) is
+// told in the user's words, never in its diagnostic.
+void TestSyncSettings::accountFailureInTheUsersLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, subtitle);
+    Screen screen(m_fake->address());
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    screen.restart();
+    screen.storage->failReads = true;
+    screen.build();
+    screen.window->scope.setPreferredLanguage(language);
+    QTRY_VERIFY(OnlineAccountProvider::of(*screen.providers).hasFailed());
+    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), subtitle);
+    QVERIFY(screen.activation->devicesButton()->isVisible()); // still linked: nothing was unlinked
 }
 
 void TestSyncSettings::unreachableServiceIsToldUntilASyncSucceeds()
@@ -271,6 +302,67 @@ void TestSyncSettings::unlinkAsksFirst()
     QVERIFY(!screen.store().value().onlineDeviceId.has_value());
     QVERIFY(m_fake->devices.isEmpty());
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
+}
+
+void TestSyncSettings::anotherAddressAsksToLinkAgain_data()
+{
+    QTest::addColumn<bool>("serviceMoved");
+    QTest::addColumn<QString>("subtitle");
+    // What the card's Sync opens: the link dialog, or the offer of a folder.
+    QTest::addColumn<bool>("asksForACode");
+    QTest::newRow("another address") << true << "An invitation code is required." << true;
+    QTest::newRow("no service any more") << false << "No online service is configured." << false;
+}
+
+// The device's token belongs to the service that issued it: at another address (or with none) the
+// settings and the sync card show the device unlinked at once, before any run finds out, and the
+// card's Sync asks for a code there.
+void TestSyncSettings::anotherAddressAsksToLinkAgain()
+{
+    QFETCH(bool, serviceMoved);
+    QFETCH(QString, subtitle);
+    QFETCH(bool, asksForACode);
+    Screen screen(m_fake->address());
+    await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
+    QCOMPARE(await(screen.services->syncService().sync(screen.services->backend())).outcome,
+             sync::SyncOutcome::uploaded);
+    const int requestsBefore = int(m_fake->server.requests().size());
+    test::FakeOnlineService moved;
+    QVERIFY(moved.listen());
+    QVERIFY(moved.address().port() != m_fake->address().port());
+    if (serviceMoved)
+        screen.setService(moved.address());
+    else
+        QFile::remove(screen.dir.filePath(QStringLiteral("preferences.json")));
+    screen.restart();
+    screen.build();
+    auto *card = new overview::SyncCard(*screen.providers, [] {});
+    card->setFixedWidth(700);
+    screen.screen->layout()->addWidget(card);
+    card->show();
+
+    QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
+    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), subtitle);
+    QCOMPARE(screen.activation->enterCodeButton()->isVisible(), serviceMoved);
+    QVERIFY(!screen.activation->devicesButton()->isVisible());
+    QVERIFY(!screen.rows->onlineTile()->isVisible());
+    QTRY_VERIFY(card->isWide());
+    QCOMPARE(card->titleLabel()->text(), QStringLiteral("Sync not set up")); // not "Everything synced"
+    // No service was asked about the account, the old one not with the new one's link.
+    QCOMPARE(int(moved.server.requests().size()), 0);
+    QCOMPARE(int(m_fake->server.requests().size()), requestsBefore);
+    // The link is still recorded for the first address: it holds again with it.
+    QVERIFY(screen.store().value().onlineDeviceId.has_value());
+
+    QTest::mouseClick(card->syncButton(), Qt::LeftButton);
+    QTRY_VERIFY(DialogHost::of(&screen.window->window).top() != nullptr);
+    QWidget *asked = DialogHost::of(&screen.window->window).top();
+    if (asksForACode)
+        QCOMPARE(asked->objectName(), QStringLiteral("onlineLinkDialog"));
+    else
+        QVERIFY(qobject_cast<AlertDialog *>(asked)); // a folder instead
+    QCOMPARE(int(moved.server.requests().size()), 0);
+    QCOMPARE(int(m_fake->server.requests().size()), requestsBefore);
 }
 
 void TestSyncSettings::folderTileWithoutAndWithAFolder()
