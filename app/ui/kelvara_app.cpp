@@ -135,7 +135,8 @@ void KelvaraApp::attachToWindow()
     // Dialogs and messages are children of the window, beside this view.
     m_scope->attach(window);
     window->setWindowTitle(QStringLiteral("Kelvara"));
-    MessageArea::of(this).relay(&m_providers.services().preferencesStore(), &PreferencesStore::writeFailed);
+    MessageArea::of(this).relay(&m_providers.services().preferencesStore(), &PreferencesStore::writeFailed,
+                                [](const l10n::AppLocalizations &l) { return l.settingsNotSaved(); });
     delete m_lifecycle;
     m_lifecycle = new AppLifecycle(window, this);
     connect(m_lifecycle, &AppLifecycle::exitWaiting, this, [this] { showDialog(this, new ExitWaitDialog); });

@@ -7,12 +7,16 @@
 #include <QtTest>
 
 #include "data/db/connection.h"
+#include "files/json_file.h"
+#include "provider.h"
 #include "preferences_store.h"
 #include "support/test_support.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
 #include "ui/theme/theme.h"
 #include "view_test_support.h"
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 using namespace std::chrono_literals;
 using namespace kelvara;
@@ -33,6 +37,8 @@ private Q_SLOTS:
     void actionIsPressedOnceAndClosesTheMessage();
     void preferenceWriteFailuresAreShown();
     void failedWritesShowTheirError();
+    void failuresInTheUsersWords_data();
+    void failuresInTheUsersWords();
 };
 
 void TestMessageArea::initTestCase()
@@ -187,11 +193,12 @@ void TestMessageArea::preferenceWriteFailuresAreShown()
     test::TestWindow w;
     QVERIFY(w.show());
     MessageArea &area = MessageArea::of(&w.window);
-    area.relay(store.get(), &PreferencesStore::writeFailed);
+    area.relay(store.get(), &PreferencesStore::writeFailed, [](const l10n::AppLocalizations &l) { return l.settingsNotSaved(); });
 
     const std::optional<QString> failure = test::failureOf(store->update(store->value().copyWith({.themeMode = ThemeMode::dark})));
     QVERIFY(failure.has_value());
-    QTRY_COMPARE(area.text(), *failure);
+    // In the user's words: the failure's own text is for the debug log.
+    QTRY_COMPARE(area.text(), QStringLiteral("The settings could not be saved."));
     QCOMPARE(area.duration(), 4000ms);
 }
 
@@ -216,8 +223,51 @@ void TestMessageArea::failedWritesShowTheirError()
     write.setException(std::make_exception_ptr(db::DatabaseError(QStringLiteral("disk I/O error"))));
     write.finish();
     QCOMPARE(test::failureOf(next), QStringLiteral("disk I/O error"));
-    QCOMPARE(area.text(), QStringLiteral("disk I/O error"));
+    QCOMPARE(area.text(), QStringLiteral("The data could not be read or saved."));
     QCOMPARE(area.duration(), 4000ms);
+}
+
+void TestMessageArea::failuresInTheUsersWords_data()
+{
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("the database")
+        << std::make_exception_ptr(db::DatabaseError(QStringLiteral("database or disk is full"), 13))
+        << "The data could not be read or saved." << "Die Daten konnten nicht gelesen oder gespeichert werden.";
+    QTest::newRow("a query that a view waited for")
+        << std::make_exception_ptr(ProviderError(QStringLiteral("no such table: lots")))
+        << "The data could not be read or saved." << "Die Daten konnten nicht gelesen oder gespeichert werden.";
+    QTest::newRow("a file")
+        << std::make_exception_ptr(FileError(QStringLiteral("Cannot write /x/preferences.json: No space left on device")))
+        << "A file could not be read or written." << "Eine Datei konnte nicht gelesen oder geschrieben werden.";
+    QTest::newRow("a file the user chose")
+        << std::make_exception_ptr(FileError(QStringLiteral("No such file or directory"), QStringLiteral("/photos/gone.jpg")))
+        << "Could not read or write /photos/gone.jpg." << "/photos/gone.jpg konnte nicht gelesen oder geschrieben werden.";
+    QTest::newRow("an Italian diagnostic")
+        << std::make_exception_ptr(std::runtime_error("Risposta non valida: manca «token»"))
+        << "An unexpected error occurred." << "Ein unerwarteter Fehler ist aufgetreten.";
+}
+
+// Whatever failed, the area says it in the user's language; the failure's own text is a
+// diagnostic, never shown.
+void TestMessageArea::failuresInTheUsersWords()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    test::TestWindow w;
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        area.showFailure(error);
+        QCOMPARE(area.text(), english);
+        w.scope.setPreferredLanguage(QStringLiteral("de"));
+        area.showFailure(error);
+        QCOMPARE(area.text(), german);
+    }
 }
 
 QTEST_MAIN(TestMessageArea)

@@ -318,10 +318,13 @@ public:
             try {
                 answer.waitForFinished(); // a failure first: a failed future also reads as cancelled
                 ready = !answer.isCanceled() && answer.result();
-            } catch (const std::exception &error) {
-                // The set-up failed (the folder could not be stored): say so and stop here.
+            } catch (...) {
+                // The set-up failed (the folder could not be made or stored): say so and stop here.
+                const L *words = self->m_context ? &L::of(self->m_context.data()) : nullptr;
+                const SyncFailureReport report = classifySyncFailure(words, std::current_exception(), self->m_online);
+                qDebug().noquote() << report.logLine;
                 if (self->m_context)
-                    self->show(QString::fromUtf8(error.what()));
+                    self->show(report.message);
             }
             std::shared_ptr<sync::SyncBackend> backend = ready ? self->m_providers.services().backend() : nullptr;
             // A folder chosen instead of the online service is the destination now.

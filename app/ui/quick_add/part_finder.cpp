@@ -16,6 +16,7 @@
 #include "ui/icons.h"
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/elided_label.h"
+#include "ui/shared/failure_text.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
@@ -279,7 +280,8 @@ void PartFinder::runSearch()
                             applyAnswer(generation, results, true);
                         }),
               this, [this, generation](const std::exception &error) {
-            failSearch(generation, QString::fromUtf8(error.what()));
+            logFailure("Ricerca dei pezzi non riuscita:", error);
+            failSearch(generation, failureText(l10n::AppLocalizations::of(this), error));
         });
 }
 

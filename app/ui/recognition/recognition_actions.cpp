@@ -26,10 +26,10 @@ QList<RecognitionPhoto> readPhotos(const QStringList &paths)
     for (const QString &path : paths) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw FileError(file.errorString(), path);
         QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw FileError(file.errorString(), path);
         photos.append(RecognitionPhoto{std::move(bytes), QFileInfo(path).fileName()});
     }
     return photos;

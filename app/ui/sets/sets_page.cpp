@@ -19,6 +19,7 @@
 #include "ui/sets/set_rules.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failure_text.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
@@ -190,7 +191,8 @@ void SetsPage::search(const QString &text)
         try {
             answer(generation, done.result());
         } catch (const std::exception &error) {
-            fail(generation, QString::fromUtf8(error.what()));
+            logFailure("Ricerca dei set non riuscita:", error);
+            fail(generation, failureText(l10n::AppLocalizations::of(this), error));
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QBoxLayout>
+#include <QDebug>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QLabel>
@@ -266,10 +267,9 @@ void SyncActivationSettings::unlink()
             try {
                 watcher->future().waitForFinished();
                 messages->showMessage(l.onlineUnlinked());
-            } catch (const sync::OnlineException &error) {
-                messages->showMessage(onlineErrorText(l, error.error()));
             } catch (const std::exception &error) {
-                messages->showFailure(error);
+                qDebug().noquote() << QStringLiteral("Dispositivo non scollegato: ") + QString::fromUtf8(error.what());
+                messages->showMessage(onlineFailureText(l, error));
             }
         });
         watcher->setFuture(providers.services().unlinkOnline(true));
@@ -367,9 +367,10 @@ FolderDestinationTile::FolderDestinationTile(Providers &providers, QWidget *pare
         if (m_providers.syncStateProvider().current().folderPath)
             routes::runSync(this, m_providers, routes::SyncMode::user);
         else
-            chooseSyncFolder(this, m_providers);
+            reportFailure(this, chooseSyncFolder(this, m_providers));
     });
-    connect(m_change, &QPushButton::clicked, this, [this] { chooseSyncFolder(this, m_providers); });
+    connect(m_change, &QPushButton::clicked, this,
+            [this] { reportFailure(this, chooseSyncFolder(this, m_providers)); });
     follow();
 }
 

@@ -1,10 +1,13 @@
 #include "ui/shared/message_area.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "l10n/app_localizations.h"
+#include "ui/shared/failure_text.h"
 #include "ui/theme/theme.h"
 
 namespace kelvara::ui {
@@ -159,7 +162,15 @@ void MessageArea::clearMessage()
 
 void MessageArea::showFailure(const std::exception &error)
 {
-    showMessage(QString::fromUtf8(error.what()));
+    logFailure("Operazione non riuscita:", error);
+    showMessage(failureText(l10n::AppLocalizations::of(this), error));
+}
+
+void MessageArea::showFailure(const QString &diagnostic,
+                              const std::function<QString(const l10n::AppLocalizations &)> &words)
+{
+    qWarning().noquote() << "Operazione non riuscita:" << diagnostic;
+    showMessage(words(l10n::AppLocalizations::of(this)));
 }
 
 void MessageArea::setBottomInset(int inset)

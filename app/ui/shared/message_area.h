@@ -15,6 +15,10 @@
 
 class QPushButton;
 
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
 // The messages at the bottom of the window: one at a time, floating above the content and
 // above any open dialog, each for a few seconds.
 //
@@ -62,14 +66,18 @@ public:
     // Space kept free below the messages (a bottom bar), in logical pixels.
     void setBottomInset(int inset);
 
-    // Shows every text that `signal` of `sender` carries, e.g. PreferencesStore::writeFailed.
+    // Whenever `signal` of `sender` reports a failure (e.g. PreferencesStore::writeFailed), shows
+    // the text `words` gives in the user's language; the signal's own text goes to the debug log.
     template<class Sender>
-    void relay(const Sender *sender, void (Sender::*signal)(const QString &))
+    void relay(const Sender *sender, void (Sender::*signal)(const QString &),
+               std::function<QString(const l10n::AppLocalizations &)> words)
     {
-        connect(sender, signal, this, [this](const QString &message) { showMessage(message); });
+        connect(sender, signal, this,
+                [this, words = std::move(words)](const QString &diagnostic) { showFailure(diagnostic, words); });
     }
 
-    // Shows the text of the failure `error` for the default time.
+    // Shows the failure `error` in the user's words (failureText) for the default time; its own
+    // text goes to the debug log.
     void showFailure(const std::exception &error);
 
 Q_SIGNALS:
@@ -84,6 +92,8 @@ protected:
 
 private:
     explicit MessageArea(QWidget *window);
+
+    void showFailure(const QString &diagnostic, const std::function<QString(const l10n::AppLocalizations &)> &words);
 
     void relayout();
     void styleAction();

@@ -224,7 +224,7 @@ void TestLotEditor::failedWriteShowsTheDatabaseMessage()
     QVERIFY(editor);
     editor->quantityField()->lineEdit()->setText(QStringLiteral("2"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.message().contains(QStringLiteral("the disk is full")));
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     QCOMPARE(MessageArea::of(&f.window.window).duration(), MessageArea::defaultDuration);
     QTRY_VERIFY(editor->saveButton()->isEnabled());
     QVERIFY(f.editorOpen());

@@ -252,7 +252,7 @@ void TestLotList::vanishedLotLeavesTheCountAndDeleteFailsVisibly()
     QCOMPARE(f.dialog()->titleLabel()->text(), QStringLiteral("Delete 2 lots?"));
     QCOMPARE(f.dialog()->messageLabel()->text(), QStringLiteral("The pieces will be removed from the archive."));
     QTest::mouseClick(f.dialogButton(QStringLiteral("Delete")), Qt::LeftButton);
-    QTRY_VERIFY(f.message().contains(QStringLiteral("the disk is full")));
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     QCOMPARE(ui::MessageArea::of(&f.window.window).duration(), ui::MessageArea::defaultDuration);
     QTRY_VERIFY(!host.area->isActing());
     QCOMPARE(host.header(), QStringLiteral("2 selected"));

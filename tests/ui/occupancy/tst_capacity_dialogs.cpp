@@ -291,7 +291,7 @@ void TestCapacityDialogs::failedCalibrationWriteIsShown()
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("database or disk is full")), qPrintable(*failure));
     MessageArea &messages = MessageArea::of(&storage.window.window);
-    QCOMPARE(messages.text(), *failure);
+    QCOMPARE(messages.text(), QStringLiteral("The data could not be read or saved."));
     QCOMPARE(messages.duration(), MessageArea::defaultDuration);
     QCOMPARE(await(storage.providers->fillFactorProvider().awaitValue(&storage.window.window)), 0.6);
 }

@@ -11,6 +11,7 @@
 
 #include "data/catalog/catalog_database.h"
 #include "data/catalog/catalog_fixture.h"
+#include "data/db/connection.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
 #include "ui/home/app_fixture.h"
 #include "ui/quick_add/quick_add_panel.h"
@@ -543,9 +544,9 @@ void TestQuickAddPanel::failedSearchIsShown()
 
     QTest::keyClicks(f.search(), QStringLiteral("ck"));
     QTRY_COMPARE(held.calls.size(), 2);
-    held.calls[1].answer->setException(std::make_exception_ptr(std::runtime_error("catalogue unreadable")));
+    held.calls[1].answer->setException(std::make_exception_ptr(db::DatabaseError(QStringLiteral("catalogue unreadable"))));
     held.calls[1].answer->finish();
-    QTRY_COMPARE(f.message(), QStringLiteral("catalogue unreadable"));
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     // The panel stays; the old text's results are not shown under the new one.
     QCOMPARE(f.topDialog(), f.panel);
     QVERIFY(!f.panel->finder()->resultList()->isVisible());

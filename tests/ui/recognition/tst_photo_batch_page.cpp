@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(f.waitDraft());
         const PhotoBatchItemPtr draft = f.page->draft();
         QTest::mouseClick(f.page->addButton(), Qt::LeftButton);
-        QTRY_VERIFY(f.message().contains(QStringLiteral("database or disk is full")));
+        QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
         QTRY_VERIFY(!f.page->isSaving());
         QCOMPARE(f.page->draft(), draft);
         QVERIFY(f.page->addButton()->isEnabled());

@@ -264,7 +264,8 @@ void TestPhotoRecognitionPage::unreadableFileIsSaid()
     QVERIFY(f.open());
     f.picker.files = {f.dir.filePath(QStringLiteral("gone.jpg"))};
     QTest::mouseClick(f.page->fileButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.message().contains(QStringLiteral("gone.jpg")));
+    QTRY_COMPARE(f.message(), QStringLiteral("Could not read or write %1.")
+                                 .arg(QDir::toNativeSeparators(f.dir.filePath(QStringLiteral("gone.jpg")))));
     QVERIFY(f.fake.uploads().isEmpty());
     QVERIFY(f.page->hintLabel()->isVisible());
     QVERIFY(!f.page->camera()->isBusy());

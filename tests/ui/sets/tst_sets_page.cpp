@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "data/db/connection.h"
+
 #include "data/catalog/catalog_test_dump.h"
 #include "sets_fixture.h"
 #include "support/http_test_server.h"
@@ -50,7 +52,7 @@ struct HeldSearch
 
     void fail(qsizetype call, const QString &message)
     {
-        calls[call].answer->setException(std::make_exception_ptr(std::runtime_error(message.toStdString())));
+        calls[call].answer->setException(std::make_exception_ptr(db::DatabaseError(message)));
         calls[call].answer->finish();
     }
 };
@@ -182,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(page->currentResults(), page->resultsView());
         search.fail(3, QStringLiteral("disk I/O error"));
         QTRY_COMPARE(page->currentResults(), page->errorLabel()->parentWidget());
-        QCOMPARE(page->errorLabel()->text(), QStringLiteral("disk I/O error"));
+        QCOMPARE(page->errorLabel()->text(), QStringLiteral("The data could not be read or saved."));
 
         // Cleared: the start at once, whatever is still under way; blanks count as empty.
         QTest::keyClicks(page->searchField(), QStringLiteral("6"));

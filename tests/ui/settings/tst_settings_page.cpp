@@ -484,7 +484,7 @@ private Q_SLOTS:
         }));
         control->slider()->setFocus();
         QTest::keyClick(control->slider(), Qt::Key_Right);
-        QTRY_VERIFY(MessageArea::of(s.page).text().contains(QStringLiteral("the disk is full")));
+        QTRY_COMPARE(MessageArea::of(s.page).text(), QStringLiteral("The data could not be read or saved."));
         QCOMPARE(MessageArea::of(s.page).duration(), std::chrono::milliseconds(4000));
         QTRY_VERIFY(!control->draggedValue());
         QCOMPARE(control->valueLabel()->text(), QStringLiteral("Fill factor: 60%"));

@@ -25,6 +25,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/message_area.h"
+#include "../file_dialog_driver.h"
 #include "../sync_fixture.h"
 
 using namespace kelvara;
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void anotherAddressAsksToLinkAgain_data();
     void anotherAddressAsksToLinkAgain();
     void folderTileWithoutAndWithAFolder();
+    void aFolderThatCannotBeMadeIsSaid_data();
+    void aFolderThatCannotBeMadeIsSaid();
     void syncButtonsFollowEveryRun();
 
 private:
@@ -381,6 +384,45 @@ void TestSyncSettings::folderTileWithoutAndWithAFolder()
     QCOMPARE(tile->titleLabel()->text(), QDir(cloud.path()).filePath(QStringLiteral("Kelvara")));
     QCOMPARE(tile->actionButton()->text(), QStringLiteral("Sync"));
     QVERIFY(tile->changeFolderButton()->isVisible());
+}
+
+void TestSyncSettings::aFolderThatCannotBeMadeIsSaid_data()
+{
+    QTest::addColumn<bool>("fromTheCard");
+    QTest::addColumn<QString>("message"); // %1: the folder that cannot be made
+    QTest::newRow("the settings' Choose folder") << false << "Could not read or write %1.";
+    QTest::newRow("the sync card's Sync") << true << "Sync failed: a file cannot be read or written.";
+}
+
+// The chosen folder's "Kelvara" cannot be made (a file has that name): said in the user's words,
+// never in the diagnostic's, and nothing is stored.
+void TestSyncSettings::aFolderThatCannotBeMadeIsSaid()
+{
+    QFETCH(bool, fromTheCard);
+    QFETCH(QString, message);
+    Screen screen(std::nullopt);
+    screen.setDestination(sync::SyncDestination::folder);
+    screen.build();
+    auto *card = new overview::SyncCard(*screen.providers, [] {});
+    card->setFixedWidth(700);
+    screen.screen->layout()->addWidget(card);
+    card->show();
+    QTemporaryDir cloud;
+    test::writeFile(QDir(cloud.path()).filePath(QStringLiteral("Kelvara")), "a file, not a folder");
+
+    QTRY_VERIFY(card->isWide());
+    QTest::mouseClick(fromTheCard ? static_cast<QAbstractButton *>(card->syncButton())
+                                  : screen.rows->folderTile()->actionButton(),
+                      Qt::LeftButton);
+    QFileDialog *chooser = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (chooser = test::visibleFileDialog(QStringLiteral("kelvaraFolderDialog"))) != nullptr; }, 5000));
+    chooser->setDirectory(cloud.path());
+    QTest::mouseClick(test::acceptButton(chooser), Qt::LeftButton);
+    const QString blocked = QDir::toNativeSeparators(QDir(cloud.path()).filePath(QStringLiteral("Kelvara")));
+    QTRY_COMPARE(screen.message(), message.replace(QStringLiteral("%1"), blocked));
+    QVERIFY(!screen.store().value().folderPath.has_value());
+    QVERIFY(!SyncBusy::instance().value());
 }
 
 void TestSyncSettings::syncButtonsFollowEveryRun()

@@ -260,7 +260,7 @@ void TestUndo::failedUndoShowsItsError()
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("database or disk is full")), qPrintable(*failure));
     // The message and the totals follow the failed future a moment later.
-    QTRY_COMPARE(f.message(), *failure);
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     QCOMPARE(MessageArea::of(f.app.get()).duration(), MessageArea::defaultDuration);
     // Nothing was undone: the change is still the one to undo.
     QTRY_COMPARE(undoState(f).undo, std::optional(archive::ArchiveOp::addStock));

@@ -277,12 +277,12 @@ void TestWantedPage::deleteAsksAndCancelKeeps()
     QCOMPARE(p.page->selection()->size(), 3);
     QCOMPARE(p.items().size(), 4);
 
-    // A delete the database refuses: its message; the rows and the selection stay.
+    // A delete the database refuses: a message in the user's words; the rows and the selection stay.
     f.failWrites("wanted_items", "DELETE", "the archive is read-only");
     QTest::mouseClick(p.bar()->deleteButton(), Qt::LeftButton);
     QTRY_VERIFY(f.dialogButton(QStringLiteral("Delete")));
     QTest::mouseClick(f.dialogButton(QStringLiteral("Delete")), Qt::LeftButton);
-    QTRY_VERIFY(f.message().contains(QStringLiteral("the archive is read-only")));
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     QTRY_VERIFY(!p.page->isActing());
     QCOMPARE(p.page->selection()->size(), 3);
     QCOMPARE(p.items().size(), 4);
@@ -485,10 +485,10 @@ void TestWantedPage::editorDeleteIsUndone()
     p.tap(row);
     auto *editor = p.waitForDialog<WantedEditorDialog>();
     QVERIFY(editor);
-    // A write the database refuses: its message, and the editor stays to try again.
+    // A write the database refuses: a message in the user's words, and the editor stays to try again.
     f.failWrites("wanted_items", "DELETE", "the archive is read-only");
     QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.message().contains(QStringLiteral("the archive is read-only")));
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     QTRY_VERIFY(editor->deleteButton()->isEnabled());
     QCOMPARE(f.dialog(), static_cast<AlertDialog *>(editor));
     f.dropFailures("wanted_items", "DELETE");
@@ -606,7 +606,7 @@ void TestWantedPage::receiveRefusedOrFailedKeepsTheDialog()
     Page::choosePlace(dialog, QStringLiteral("No location"));
     f.failLotWrites("INSERT", "the disk is full");
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.message().contains(QStringLiteral("the disk is full")));
+    QTRY_COMPARE(f.message(), QStringLiteral("The data could not be read or saved."));
     QTRY_VERIFY(dialog->addButton()->isEnabled());
     QCOMPARE(f.dialog(), static_cast<AlertDialog *>(dialog));
     QCOMPARE(p.items().size(), 1);
