@@ -1,5 +1,7 @@
 #include "data/archive/archive_controller.h"
 
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,18 +132,25 @@ QFuture<void> ArchiveController::installCopy(const std::shared_ptr<ArchiveReposi
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> result = promise->future();
-    const auto fail = [promise] {
+    // The old repository is let go on the UI thread only: copies of the steps below may be
+    // destroyed on its database's own worker, which cannot take that database down.
+    auto kept = std::make_shared<std::shared_ptr<ArchiveRepository>>(old);
+    const auto letGo = [this, kept] {
+        // It finishes its write queue after this; it may go only then.
+        QMetaObject::invokeMethod(this, [repository = std::exchange(*kept, nullptr)] {}, Qt::QueuedConnection);
+    };
+    const auto fail = [promise, letGo] {
         promise->setException(std::current_exception());
         promise->finish();
+        letGo();
     };
-    const auto reopen = [this, old, promise](std::exception_ptr error) {
+    const auto reopen = [this, promise, letGo](std::exception_ptr error) {
         openCurrent();
         Q_EMIT archiveReplaced();
         if (error)
             promise->setException(error);
         promise->finish();
-        // The old repository finishes its write queue after this; it may go only then.
-        QMetaObject::invokeMethod(this, [old] {}, Qt::QueuedConnection);
+        letGo();
     };
     onFailure(
         old->detach().then(
