@@ -47,11 +47,10 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-QList<catalog::CsvRecord> realRecords(const QString &name)
+catalog::DumpRecords realRecords(const QString &name)
 {
     return catalog::readDumpFile(readAll(test::sharedDataPath("rebrickable/" + name + ".csv.gz")), name + ".csv.gz",
-                                 qint64(1) << 31)
-        .records;
+                                 qint64(1) << 31);
 }
 
 } // namespace
@@ -150,11 +149,13 @@ Storage makeStorage()
 void generateInventoryParts(const QString &path, qint64 lines)
 {
     std::vector<QByteArray> inventories;
-    for (const catalog::CsvRecord &record : realRecords("inventories"))
-        inventories.push_back(record.value("id").toUtf8());
+    const catalog::DumpRecords inventoryRecords = realRecords("inventories");
+    for (qsizetype row = 0; row < inventoryRecords.size(); ++row)
+        inventories.push_back(inventoryRecords.value(row, "id").toUtf8());
     std::vector<QByteArray> pairs;
-    for (const catalog::CsvRecord &record : realRecords("elements"))
-        pairs.push_back(record.value("part_num").toUtf8() + ',' + record.value("color_id").toUtf8());
+    const catalog::DumpRecords elements = realRecords("elements");
+    for (qsizetype row = 0; row < elements.size(); ++row)
+        pairs.push_back(elements.value(row, "part_num").toUtf8() + ',' + elements.value(row, "color_id").toUtf8());
 
     std::mt19937 random(20260402);
     std::uniform_int_distribution<std::size_t> pickPair(0, pairs.size() - 1);

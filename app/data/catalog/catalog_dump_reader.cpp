@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include <QHash>
+#include <QtEndian>
 #include <QStringDecoder>
 
 #include <zlib.h>
@@ -268,6 +270,119 @@ struct InventoryPartsReader
 
 } // namespace
 
+// Keeps the records of an ordinary file as they are split, keyed like csvRecords(), so
+// that neither the whole text nor a string per field is ever held.
+class DumpRecordsParser : public CsvSplitter
+{
+public:
+    explicit DumpRecordsParser(qsizetype expectedChars) { m_records.m_text.reserve(expectedChars); }
+
+    DumpRecords take()
+    {
+        finish();
+        m_records.m_text.squeeze();
+        m_records.m_ends.squeeze();
+        return std::move(m_records);
+    }
+
+protected:
+    void addText(QStringView text) override { m_records.m_text.append(text); }
+
+    void endField() override
+    {
+        if (quint64(m_records.m_text.size()) > std::numeric_limits<quint32>::max())
+            throw DumpError(QStringLiteral("A catalogue file holds more than %1 characters.")
+                                .arg(std::numeric_limits<quint32>::max()));
+        m_records.m_ends.append(quint32(m_records.m_text.size()));
+    }
+
+    void endRecord() override
+    {
+        QString &text = m_records.m_text;
+        QList<quint32> &ends = m_records.m_ends;
+        const qsizetype fields = ends.size() - m_recordFirst;
+        if (!m_records.m_header) {
+            CsvRow names;
+            for (qsizetype i = m_recordFirst; i < ends.size(); ++i) {
+                const quint32 start = i == m_recordFirst ? quint32(m_recordText) : ends[i - 1];
+                names.append(text.sliced(start, ends[i] - start));
+            }
+            m_records.m_header = std::make_shared<const CsvHeader>(names);
+            text.truncate(m_recordText);
+            ends.resize(m_recordFirst);
+        } else if (fields == 1 && ends.last() == m_recordText) {
+            ends.resize(m_recordFirst); // a blank line
+        } else {
+            const qsizetype width = m_records.m_header->width();
+            if (fields > width) {
+                text.truncate(ends[m_recordFirst + width - 1]);
+                ends.resize(m_recordFirst + width);
+            }
+            for (qsizetype i = fields; i < width; ++i)
+                ends.append(quint32(text.size()));
+        }
+        m_recordFirst = ends.size();
+        m_recordText = text.size();
+    }
+
+private:
+    DumpRecords m_records;
+    qsizetype m_recordFirst = 0; // the first field of the record being read, in m_ends
+    qsizetype m_recordText = 0;  // where its text begins
+};
+
+namespace {
+
+// The length of `bytes` without a UTF-8 sequence cut off at its end.
+qsizetype wholeUtf8Length(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, size); ++back) {
+        const uchar c = uchar(bytes[size - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead stands further back
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// The decompressed size that gzip data records at its end (of its last member only), as
+// room to reserve: at most what such data can decompress to and what is allowed.
+qsizetype gzipSizeHint(const QByteArray &compressed, qint64 maxBytes)
+{
+    if (compressed.size() < 18)
+        return 0;
+    const quint32 recorded = qFromLittleEndian<quint32>(compressed.constData() + compressed.size() - 4);
+    return qsizetype(std::min({qint64(recorded), maxBytes, qint64(compressed.size()) * 1032}));
+}
+
+} // namespace
+
+QStringList DumpRecords::columns() const
+{
+    return m_header ? m_header->keys() : QStringList();
+}
+
+qsizetype DumpRecords::size() const
+{
+    return m_header ? m_ends.size() / m_header->width() : 0;
+}
+
+int DumpRecords::column(const QString &name) const
+{
+    return m_header ? m_header->column(name) : -1;
+}
+
+QString DumpRecords::field(qsizetype row, int column) const
+{
+    if (column < 0)
+        return QString();
+    const qsizetype index = row * m_header->width() + column;
+    const quint32 start = index == 0 ? 0 : m_ends[index - 1];
+    return m_text.sliced(start, m_ends[index] - start);
+}
+
 void inflateGzip(const QByteArray &compressed, qint64 maxBytes,
                  const std::function<void(const char *data, qsizetype size)> &sink)
 {
@@ -307,7 +422,7 @@ void inflateGzip(const QByteArray &compressed, qint64 maxBytes,
     }
 }
 
-QString decodeUtf8(const QByteArray &bytes, const QString &fileName)
+QString decodeUtf8(QByteArrayView bytes, const QString &fileName)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
@@ -324,14 +439,27 @@ std::optional<int> wholeNumber(const QString &text)
 
 DumpRecords readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes)
 {
-    QByteArray text;
+    DumpRecordsParser parser(gzipSizeHint(compressed, maxBytes));
+    QByteArray cut; // the start of a UTF-8 sequence that the previous piece cut off
     try {
-        inflateGzip(compressed, maxBytes, [&](const char *data, qsizetype size) { text.append(data, size); });
+        inflateGzip(compressed, maxBytes, [&](const char *data, qsizetype size) {
+            QByteArrayView piece(data, size);
+            if (!cut.isEmpty()) {
+                cut.append(data, size);
+                piece = cut;
+            }
+            const qsizetype whole = wholeUtf8Length(piece);
+            parser.feed(decodeUtf8(piece.first(whole), fileName));
+            cut = piece.sliced(whole).toByteArray();
+        });
     } catch (const DumpError &e) {
+        if (QString::fromUtf8(e.what()).startsWith(fileName))
+            throw;
         throw DumpError(fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
-    const CsvRecords records = csvRecords(parseCsv(decodeUtf8(text, fileName)));
-    return {records.columns(), records.toList()};
+    if (!cut.isEmpty())
+        decodeUtf8(cut, fileName); // a sequence cut off by the end of the file
+    return parser.take();
 }
 
 InventoryPartsData readInventoryParts(const QByteArray &compressed, const QSet<int> &chosen, qint64 maxBytes)

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -57,20 +59,38 @@ void inflateGzip(const QByteArray &compressed, qint64 maxBytes,
                  const std::function<void(const char *data, qsizetype size)> &sink);
 
 // Strict UTF-8: a malformed sequence is an error. A byte-order mark is kept.
-QString decodeUtf8(const QByteArray &bytes, const QString &fileName);
+QString decodeUtf8(QByteArrayView bytes, const QString &fileName);
 
 // A whole decimal number with an optional sign, or none.
 std::optional<int> wholeNumber(const QString &text);
 
-// One ordinary file of the dump: the names of its header and its records. The header is
-// kept apart so that a file without records still shows which columns it has.
-struct DumpRecords
+// One ordinary file of the dump: the names of its header and its records, keyed as
+// csvRecords() keys them. The fields of all records stand in one text with the end of
+// each, since a string per field takes several times the file's size and the build holds
+// every file until its transaction ends. The header is kept apart so that a file without
+// records still shows which columns it has.
+class DumpRecords
 {
-    QStringList columns; // none when the file has not even a header
-    QList<CsvRecord> records;
+public:
+    // The header's names (CsvHeader::keys()); none when the file has not even a header.
+    QStringList columns() const;
+    qsizetype size() const;
+    // The position of the column read for a name, or -1.
+    int column(const QString &name) const;
+    // The field at a position from column(); the empty text for -1.
+    QString field(qsizetype row, int column) const;
+    QString value(qsizetype row, const QString &name) const { return field(row, column(name)); }
+
+private:
+    friend class DumpRecordsParser;
+
+    std::shared_ptr<const CsvHeader> m_header;
+    QString m_text;
+    QList<quint32> m_ends; // header width entries per record
 };
 
-// Reads one ordinary file of the dump: gunzip, UTF-8, CSV, keyed by its header.
+// Reads one ordinary file of the dump: gunzip, UTF-8, CSV, keyed by its header, one piece
+// of the decompressed text at a time.
 DumpRecords readDumpFile(const QByteArray &compressed, const QString &fileName, qint64 maxBytes);
 
 // Reads "inventory_parts.csv.gz" line by line without holding its text whole.

@@ -62,11 +62,11 @@ void writeInventoryParts(db::Connection &connection, const InventoryPartsData &l
 
 DumpFile::DumpFile(QString name, const DumpRecords &file, std::initializer_list<const char *> requiredColumns)
     : m_name(std::move(name))
-    , m_records(file.records)
+    , m_records(file)
 {
     // Checked against the header, so that an empty file or one of only a header fails too.
     for (const char *column : requiredColumns) {
-        if (!file.columns.contains(columnName(column)))
+        if (file.column(columnName(column)) < 0)
             missing(column);
     }
 }
@@ -78,10 +78,10 @@ void DumpFile::missing(const char *column) const
 
 QString DumpFile::required(qsizetype row, const char *column) const
 {
-    const QString name = columnName(column);
-    if (!m_records[row].contains(name))
+    const int position = m_records.column(columnName(column));
+    if (position < 0)
         missing(column);
-    return m_records[row].value(name);
+    return m_records.field(row, position);
 }
 
 QString DumpFile::text(qsizetype row, const char *column) const
@@ -113,12 +113,12 @@ bool DumpFile::flag(qsizetype row, const char *column) const
 
 QString DumpFile::optionalText(qsizetype row, const char *column) const
 {
-    return m_records[row].value(columnName(column));
+    return m_records.value(row, columnName(column));
 }
 
 std::optional<int> DumpFile::optionalNumber(qsizetype row, const char *column) const
 {
-    return wholeNumber(m_records[row].value(columnName(column)));
+    return wholeNumber(optionalText(row, column));
 }
 
 void writeTables(db::Connection &connection, const DumpTables &tables)

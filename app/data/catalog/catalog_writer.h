@@ -47,7 +47,7 @@ private:
     [[noreturn]] void missing(const char *column) const;
 
     QString m_name;
-    const QList<CsvRecord> &m_records;
+    const DumpRecords &m_records;
 };
 
 // Writes every table but the full-text index. Runs inside the build's transaction.

@@ -2,56 +2,112 @@
 
 namespace kelvara::catalog {
 
+namespace {
+
+class CsvRowCollector : public CsvSplitter
+{
+public:
+    QList<CsvRow> rows;
+
+protected:
+    void addText(QStringView text) override { m_field.append(text); }
+    void endField() override
+    {
+        m_record.append(m_field);
+        m_field.clear();
+    }
+    void endRecord() override
+    {
+        rows.append(m_record);
+        m_record.clear();
+    }
+
+private:
+    CsvRow m_record;
+    QString m_field;
+};
+
+} // namespace
+
 QList<CsvRow> parseCsv(const QString &text)
 {
-    QList<CsvRow> records;
-    CsvRow record;
-    QString field;
-    bool quoted = false;
-    const QChar *c = text.constData();
-    const QChar *const end = c + text.size();
+    CsvRowCollector collector;
+    collector.feed(text);
+    collector.finish();
+    return collector.rows;
+}
+
+void CsvSplitter::feed(QStringView piece)
+{
+    const QChar *c = piece.begin();
+    const QChar *const end = piece.end();
     while (c != end) {
-        const char16_t ch = c->unicode();
-        if (quoted) {
-            if (ch == u'"') {
-                if (c + 1 != end && (c + 1)->unicode() == u'"') {
-                    field += QLatin1Char('"');
-                    c += 2;
-                    continue;
-                }
-                quoted = false;
+        if (m_state == State::quoteInQuotes) {
+            if (c->unicode() == u'"') {
+                add(u"\"");
+                ++c;
+                m_state = State::inQuotes;
             } else {
-                field += *c;
+                m_state = State::outside; // the character is read by the outside rules
             }
-            ++c;
             continue;
         }
-        switch (ch) {
+        const QChar *run = c;
+        if (m_state == State::inQuotes) {
+            while (c != end && c->unicode() != u'"')
+                ++c;
+            add(QStringView(run, c));
+            if (c != end) {
+                m_state = State::quoteInQuotes;
+                ++c;
+            }
+            continue;
+        }
+        while (c != end && c->unicode() != u'"' && c->unicode() != u',' && c->unicode() != u'\n' &&
+               c->unicode() != u'\r')
+            ++c;
+        add(QStringView(run, c));
+        if (c == end)
+            break;
+        switch (c->unicode()) {
         case u'"':
-            quoted = true;
+            m_state = State::inQuotes;
             break;
         case u',':
-            record.append(field);
-            field.clear();
+            endField();
+            m_fieldHasText = false;
+            m_recordHasField = true;
             break;
         case u'\n':
-            record.append(field);
-            field.clear();
-            records.append(record);
-            record.clear();
+            endField();
+            endRecord();
+            m_fieldHasText = false;
+            m_recordHasField = false;
             break;
-        case u'\r':
+        default: // CR is dropped
             break;
-        default:
-            field += *c;
         }
         ++c;
     }
-    if (!field.isEmpty() || !record.isEmpty()) {
-        record.append(field);
-        records.append(record);
+}
+
+void CsvSplitter::finish()
+{
+    if (m_fieldHasText || m_recordHasField) {
+        endField();
+        endRecord();
     }
-    return records;
+    m_state = State::outside;
+    m_fieldHasText = false;
+    m_recordHasField = false;
+}
+
+void CsvSplitter::add(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    addText(text);
+    m_fieldHasText = true;
 }
 
 CsvHeader::CsvHeader(const CsvRow &names)

@@ -17,6 +17,34 @@ using CsvRow = QStringList;
 // is trimmed, and a byte-order mark stays part of the first field.
 QList<CsvRow> parseCsv(const QString &text);
 
+// The splitting of parseCsv(), fed one piece of the text at a time (a piece may end
+// anywhere, inside quotes too); what it reads goes to the hooks as it is read, so that a
+// caller can keep the fields in whatever form suits it.
+class CsvSplitter
+{
+public:
+    virtual ~CsvSplitter() = default;
+
+    void feed(QStringView piece);
+    // The end of the text: ends the last record unless nothing of it was read.
+    void finish();
+
+protected:
+    // Text of the field being read; a field may come in several runs.
+    virtual void addText(QStringView text) = 0;
+    virtual void endField() = 0;
+    virtual void endRecord() = 0;
+
+private:
+    enum class State { outside, inQuotes, quoteInQuotes };
+
+    void add(QStringView text);
+
+    State m_state = State::outside;
+    bool m_fieldHasText = false;
+    bool m_recordHasField = false;
+};
+
 // The column names of a header row, shared by all records keyed by it.
 class CsvHeader
 {

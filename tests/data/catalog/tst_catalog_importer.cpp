@@ -114,6 +114,52 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    void dumpFileKeysLikeCsvRecords_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header only") << QByteArray("id,name\n");
+        QTest::newRow("no line end at the end") << QByteArray("id,name\n1,a\n2,b");
+        QTest::newRow("quotes") << QByteArray("id,name\n1,\"a,\"\"b\"\"\nc\"\n2,x\"y,z\"w\n3,\"\"\n\"\"");
+        QTest::newRow("CR LF and lone CR") << QByteArray("id,name\r\n1,a\rb\r\n2,\"c\rd\"\r\n");
+        QTest::newRow("short, long and blank rows") << QByteArray("id,name,rgb\n1\n\n2,b,c,d,e\n3,,\n");
+        QTest::newRow("repeated column") << QByteArray("id,name,id\n1,a,2\n");
+        QTest::newRow("blank header") << QByteArray("\n1,a\n");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfid,name\n1,\xc3\xa9\n");
+        QTest::newRow("quote open at the end") << QByteArray("id,name\n1,\"a,b");
+        QTest::newRow("quote last in the text") << QByteArray("id,name\n1,\"a\"");
+        // The decompressed text arrives in pieces of 256 KiB: a two-byte character, a doubled
+        // quote and a CR LF pair each stand across the end of a piece.
+        const qsizetype piece = 256 * 1024;
+        QByteArray across = "id,name\n";
+        while (across.size() < piece - 100)
+            across += "1,filler\n";
+        across += "2,";
+        across += QByteArray(piece - 1 - across.size(), 'x') + "\xc3\xa9\n3,\"";
+        across += QByteArray(2 * piece - 1 - across.size(), 'y') + "\"\"z\"\n4,";
+        across += QByteArray(3 * piece - 1 - across.size(), 'w') + "\r\n5,last\n";
+        QTest::newRow("characters across pieces") << across;
+    }
+
+    // Ordinary files are read piece by piece into one text; their records must be those
+    // of the general CSV reader.
+    void dumpFileKeysLikeCsvRecords()
+    {
+        QFETCH(QByteArray, text);
+        const DumpRecords file = readDumpFile(test::gzip(text), QStringLiteral("sets.csv.gz"), 1 << 30);
+        const CsvRecords expected = csvRecords(parseCsv(decodeUtf8(text, QStringLiteral("sets.csv.gz"))));
+        QCOMPARE(file.columns(), expected.columns());
+        qsizetype row = 0;
+        for (const CsvRecord &record : expected) {
+            QVERIFY(row < file.size());
+            for (const QString &key : record.keys())
+                QCOMPARE(file.value(row, key), record.value(key));
+            ++row;
+        }
+        QCOMPARE(file.size(), row);
+        QCOMPARE(file.value(0, QStringLiteral("no such column")), QString());
+    }
+
     void inventoryPartsLines_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -187,6 +233,7 @@ private Q_SLOTS:
         QTest::newRow("not gzip") << QByteArray("id,name\n1,Bricks\n") << "damaged";
         QTest::newRow("cut short") << good.left(good.size() - 6) << "ends too early";
         QTest::newRow("malformed UTF-8") << test::gzip("id,name\n1,Br\xc3\n") << "not valid UTF-8";
+        QTest::newRow("UTF-8 cut by the end") << test::gzip("id,name\n1,Br\xc3") << "not valid UTF-8";
         QTest::newRow("too large") << test::gzip(QByteArray(4096, 'x')) << "more than 1000 bytes";
     }
 
@@ -404,8 +451,8 @@ private Q_SLOTS:
         QVERIFY(inventoriesFile.open(QIODevice::ReadOnly));
         const DumpRecords inventories = readDumpFile(inventoriesFile.readAll(), "inventories.csv.gz", 1 << 30);
         QSet<QString> setNums;
-        for (const CsvRecord &record : inventories.records)
-            setNums.insert(record.value("set_num"));
+        for (qsizetype row = 0; row < inventories.size(); ++row)
+            setNums.insert(inventories.value(row, "set_num"));
         // Every 40th inventory, each with the same five lines; one line of an unchosen version.
         QByteArray parts = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
         int lines = 0;

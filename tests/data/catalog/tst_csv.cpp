@@ -21,6 +21,22 @@ QList<QStringList> keyed(const Rows &rows)
     return out;
 }
 
+// Rows as the splitter hands them on when fed in pieces.
+class RowsFromPieces : public CsvSplitter
+{
+public:
+    Rows rows;
+
+protected:
+    void addText(QStringView text) override { m_field += text; }
+    void endField() override { m_record.append(std::exchange(m_field, QString())); }
+    void endRecord() override { rows.append(std::exchange(m_record, QStringList())); }
+
+private:
+    QStringList m_record;
+    QString m_field;
+};
+
 } // namespace
 
 class TestCsv : public QObject
@@ -57,6 +73,22 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(Rows, expected);
         QCOMPARE(parseCsv(text), expected);
+    }
+
+    void splitAnywhere_data() { parse_data(); }
+
+    // A piece may end anywhere: inside quotes, between a doubled quote's halves, within CR LF.
+    void splitAnywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(Rows, expected);
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            RowsFromPieces splitter;
+            splitter.feed(QStringView(text).first(cut));
+            splitter.feed(QStringView(text).sliced(cut));
+            splitter.finish();
+            QVERIFY2(splitter.rows == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        }
     }
 
     void records_data()
