@@ -8,9 +8,13 @@
 
 #include "app_services.h"
 #include "data/catalog/catalog_controller.h"
+#include "data/catalog/catalog_download.h"
+#include "data/catalog/catalog_dump_reader.h"
 #include "future_failure.h"
 #include "l10n/app_localizations.h"
+#include "net/network_failure.h"
 #include "providers.h"
+#include "ui/shared/failure_text.h"
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 
@@ -33,7 +37,19 @@ QString catalogStepText(const l10n::AppLocalizations &l, CatalogImportStep step,
 
 QString catalogUpdateMessage(const l10n::AppLocalizations &l, const CatalogUpdateOutcome &outcome)
 {
-    return outcome.error ? l.catalogUpdateFailed(*outcome.error) : l.catalogUpdated();
+    if (!outcome.failure)
+        return l.catalogUpdated();
+    try {
+        std::rethrow_exception(outcome.failure);
+    } catch (const catalog::DownloadError &error) {
+        return l.catalogUpdateFailed(l.catalogErrorDownload(error.url().fileName(), net::hostText(error.url())));
+    } catch (const catalog::DumpError &) {
+        return l.catalogUpdateFailed(l.catalogErrorDamaged());
+    } catch (const std::exception &error) {
+        return l.catalogUpdateFailed(failureText(l, error));
+    } catch (...) {
+        return l.catalogUpdateFailed(l.failureUnexpected());
+    }
 }
 
 CatalogUpdateDialog::CatalogUpdateDialog(AppServices &services, QWidget *parent)
@@ -89,13 +105,15 @@ void CatalogUpdateDialog::run()
                 self->showStep(step, file);
         });
     } catch (const std::exception &error) {
-        done(QVariant::fromValue(CatalogUpdateOutcome{QString::fromUtf8(error.what())}));
+        logFailure("Aggiornamento del catalogo non riuscito:", error);
+        done(QVariant::fromValue(CatalogUpdateOutcome{std::current_exception()}));
         return;
     }
     // The dialog may have gone with its window; the update runs to its end regardless.
     onFailure(running.then(this, [this] { done(QVariant::fromValue(CatalogUpdateOutcome{})); }), this,
               [this](const std::exception &error) {
-                  done(QVariant::fromValue(CatalogUpdateOutcome{QString::fromUtf8(error.what())}));
+                  logFailure("Aggiornamento del catalogo non riuscito:", error);
+                  done(QVariant::fromValue(CatalogUpdateOutcome{std::current_exception()}));
               });
 }
 

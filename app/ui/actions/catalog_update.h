@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include <QFuture>
@@ -26,8 +27,8 @@ namespace kelvara::ui {
 // dialog closed any other way never reads as a success.
 struct CatalogUpdateOutcome
 {
-    // None when the update succeeded, else the failure's own text.
-    std::optional<QString> error;
+    // Null when the update succeeded.
+    std::exception_ptr failure;
 };
 
 // The text under the progress bar for the step the update reports.

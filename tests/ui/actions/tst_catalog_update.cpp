@@ -110,15 +110,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<int>("status");
-        QTest::newRow("first file missing") << "colors.csv.gz" << 404;
-        QTest::newRow("last file fails on the server") << "inventory_parts.csv.gz" << 500;
+        QTest::addColumn<QString>("language");
+        // %1: the failing file, %2: the server's host and port.
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first file missing") << "colors.csv.gz" << 404 << "en"
+                                            << "Catalog update failed: %1 could not be downloaded from %2";
+        QTest::newRow("last file fails on the server")
+            << "inventory_parts.csv.gz" << 500 << "de"
+            << "Katalog-Aktualisierung fehlgeschlagen: %1 konnte nicht von %2 heruntergeladen werden";
+        QTest::newRow("a damaged file") << "parts.csv.gz" << 200 << "en"
+                                        << "Catalog update failed: the downloaded files are damaged";
     }
 
     void failureKeepsTheOldCatalogAnswering()
     {
         QFETCH(QString, failing);
         QFETCH(int, status);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
         Fixture f;
+        f.window.scope.setPreferredLanguage(language);
         QHash<QString, QByteArray> dump = test::smallDump();
         dump.remove(failing);
         test::serveDump(f.server, dump);
@@ -129,9 +140,11 @@ private Q_SLOTS:
 
         test::await(updateCatalog(&f.window.window, *f.providers));
         QVERIFY(!DialogHost::of(&f.window.window).top());
-        // One line: the server's host and what went wrong, not the whole address.
+        // One line in the user's words: the file and the server's host, not the whole address;
+        // the reason (a status, a refused connection) goes to the debug log.
         QCOMPARE(MessageArea::of(&f.window.window).text(),
-                 QStringLiteral("Catalog update failed: 127.0.0.1:%1: HTTP %2 for %3").arg(f.server.port()).arg(status).arg(failing));
+                 message.replace(QStringLiteral("%1"), failing)
+                     .replace(QStringLiteral("%2"), QStringLiteral("127.0.0.1:%1").arg(f.server.port())));
         // The same catalogue is open and answers, through the providers and directly.
         QCOMPARE(f.services->catalog().repository(), repositoryBefore);
         QCOMPARE(f.status().colors, 1);
