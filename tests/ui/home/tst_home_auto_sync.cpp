@@ -75,6 +75,7 @@ private Q_SLOTS:
 
     void startUpRunBringsTheOtherComputersLot();
     void folderDestinationRunsNothingByItself();
+    void anotherAddressRunsNothingByItself();
     void changesRunAMinuteLaterAndTheSchedulerGoesWithThePage();
     void exitDuringASlowDownloadLeavesAWholeArchive();
     void exitWaitsForTheLastRunAndSaysSo();
@@ -135,6 +136,26 @@ void TestHomeAutoSync::folderDestinationRunsNothingByItself()
     QTest::qWait(300);
     QCOMPARE(m_fake->server.requests().size(), before);
     QVERIFY(QDir(cloud.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Linked with the service at another address than the configured one: not linked here, so
+// neither the start nor a change runs anything, and no token goes anywhere.
+void TestHomeAutoSync::anotherAddressRunsNothingByItself()
+{
+    auto pc = linkedComputer(QStringLiteral("PC"));
+    test::FakeOnlineService moved;
+    QVERIFY(moved.listen());
+    pc->setService(moved.address());
+    pc->restart();
+    const qsizetype before = m_fake->server.requests().size();
+    pc->start();
+    QTRY_VERIFY(pc->app->homePage()->autoSync() != nullptr);
+    await(pc->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    QVERIFY(pc->services->syncStateStore().value().dirty);
+    QVERIFY(!pc->app->homePage()->autoSync()->nextWakeUp().has_value());
+    QVERIFY(!pc->app->homePage()->autoSync()->isRunning());
+    QCOMPARE(moved.server.requests().size(), 0);
+    QCOMPARE(m_fake->server.requests().size(), before);
 }
 
 void TestHomeAutoSync::changesRunAMinuteLaterAndTheSchedulerGoesWithThePage()
