@@ -17,7 +17,7 @@ configure:
 build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Times a first build from a copy of the checkout with the compiler cache disabled (tools/build-time).
+# Times a first build of a fresh clone with an empty compiler cache (tools/build-time).
 build-time: deps
 	@tools/build-time $(JOBS)
 
