@@ -4,6 +4,7 @@
 
 #include <QCborMap>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -79,3 +80,5 @@ struct Preferences
 };
 
 } // namespace kelvara
+
+Q_DECLARE_METATYPE(kelvara::AppPalette)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QVBoxLayout>

@@ -22,8 +22,6 @@ using namespace kelvara;
 using kelvara::test::await;
 using kelvara::test::readFile;
 
-Q_DECLARE_METATYPE(kelvara::sync::SyncState)
-
 class TestAppServices : public QObject
 {
     Q_OBJECT

@@ -11,7 +11,7 @@ using namespace kelvara;
 
 namespace {
 
-struct Refused : std::runtime_error
+struct RefusedFailure : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
@@ -46,7 +46,7 @@ private Q_SLOTS:
         promise.start();
         QString seen;
         QFuture<int> chain = onFailure(promise.future().then(this, [](int v) { return v * 2; }), this,
-                                       [&](const Refused &e) {
+                                       [&](const RefusedFailure &e) {
                                            seen = QStringLiteral("refused:") + QString::fromUtf8(e.what());
                                            return -1;
                                        });
@@ -59,7 +59,7 @@ private Q_SLOTS:
             promise.addResult(21);
             break;
         case Ending::refused:
-            promise.setException(std::make_exception_ptr(Refused("no")));
+            promise.setException(std::make_exception_ptr(RefusedFailure("no")));
             break;
         case Ending::otherFailure:
             promise.setException(std::make_exception_ptr(std::logic_error("x")));
@@ -82,15 +82,15 @@ private Q_SLOTS:
         auto context = std::make_unique<QObject>();
         QFuture<void> chain = onFailure(promise.future(), context.get(), [&] { handled = true; });
         context.reset();
-        promise.setException(std::make_exception_ptr(Refused("late")));
+        promise.setException(std::make_exception_ptr(RefusedFailure("late")));
         promise.finish();
         QTRY_VERIFY(chain.isFinished());
         QVERIFY(!handled);
 
         QPromise<void> second;
         second.start();
-        QFuture<void> caught = onFailure(second.future(), [&](const Refused &) { handled = true; });
-        second.setException(std::make_exception_ptr(Refused("now")));
+        QFuture<void> caught = onFailure(second.future(), [&](const RefusedFailure &) { handled = true; });
+        second.setException(std::make_exception_ptr(RefusedFailure("now")));
         second.finish();
         caught.waitForFinished();
         QVERIFY(handled);

@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 namespace kelvara::labels {
@@ -119,3 +120,5 @@ public:
 };
 
 } // namespace kelvara::labels
+
+Q_DECLARE_METATYPE(kelvara::labels::LabelLayout)

@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QJsonValue>
 #include <QLatin1String>
+#include <QMetaType>
 #include <QString>
 
 #include "labels/label_layout.h"
@@ -74,3 +75,5 @@ struct LabelSettings
 };
 
 } // namespace kelvara::labels
+
+Q_DECLARE_METATYPE(kelvara::labels::LabelSettings)

@@ -6,6 +6,7 @@
 #include <QCborMap>
 #include <QDateTime>
 #include <QFuture>
+#include <QMetaType>
 #include <QString>
 
 namespace kelvara::sync {
@@ -196,3 +197,5 @@ public:
 inline constexpr int supportedSchemaVersion = 4;
 
 } // namespace kelvara::sync
+
+Q_DECLARE_METATYPE(std::optional<kelvara::sync::RemoteArchiveInfo>)

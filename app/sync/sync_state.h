@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 
 namespace kelvara::sync {
@@ -118,3 +119,5 @@ std::optional<QDateTime> parseTimeText(const QString &text);
 std::optional<qint64> jsonInteger(const QJsonValue &value);
 
 } // namespace kelvara::sync
+
+Q_DECLARE_METATYPE(kelvara::sync::SyncState)

@@ -13,7 +13,6 @@ using archive::LocationKind;
 using archive::Lot;
 using archive::fixtures::lot;
 
-Q_DECLARE_METATYPE(kelvara::archive::Location)
 Q_DECLARE_METATYPE(kelvara::labels::LabelPart)
 
 namespace QTest {

@@ -6,7 +6,6 @@
 
 using namespace kelvara::labels;
 
-Q_DECLARE_METATYPE(kelvara::labels::LabelLayout)
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 using namespace kelvara::labels;
 
-Q_DECLARE_METATYPE(kelvara::labels::LabelLayout)
 Q_DECLARE_METATYPE(kelvara::labels::LabelLayoutChange)
 
 namespace QTest {

@@ -6,7 +6,6 @@
 
 using namespace kelvara::labels;
 
-Q_DECLARE_METATYPE(kelvara::labels::LabelSettings)
 Q_DECLARE_METATYPE(kelvara::labels::LabelSettingsChange)
 
 namespace QTest {
@@ -19,7 +18,7 @@ char *toString(const LabelSettings &s)
 
 namespace {
 
-QJsonValue parse(const char *json)
+QJsonValue parseSettings(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
 }
@@ -51,37 +50,37 @@ void TestLabelSettings::fromJson_data()
 
     const LabelSettings defaults;
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << defaults;
-    QTest::newRow("an array") << parse("[]") << defaults;
-    QTest::newRow("a text") << parse(R"("x")") << defaults;
-    QTest::newRow("empty object") << parse("{}") << defaults;
-    QTest::newRow("roll preset id") << parse(R"({"layout":"thermal-40x30"})")
+    QTest::newRow("an array") << parseSettings("[]") << defaults;
+    QTest::newRow("a text") << parseSettings(R"("x")") << defaults;
+    QTest::newRow("empty object") << parseSettings("{}") << defaults;
+    QTest::newRow("roll preset id") << parseSettings(R"({"layout":"thermal-40x30"})")
                                     << with({.layoutId = QStringLiteral("thermal-40x30")});
-    QTest::newRow("custom roll id") << parse(R"({"layout":"custom-roll"})")
+    QTest::newRow("custom roll id") << parseSettings(R"({"layout":"custom-roll"})")
                                     << with({.layoutId = QStringLiteral("custom-roll")});
-    QTest::newRow("custom sheet id") << parse(R"({"layout":"custom-sheet"})")
+    QTest::newRow("custom sheet id") << parseSettings(R"({"layout":"custom-sheet"})")
                                      << with({.layoutId = QStringLiteral("custom-sheet")});
-    QTest::newRow("unknown id") << parse(R"({"layout":"avery-9999"})") << defaults;
-    QTest::newRow("id in capitals") << parse(R"({"layout":"AVERY-L7651"})") << defaults;
-    QTest::newRow("layout a number") << parse(R"({"layout":5})") << defaults;
-    QTest::newRow("layout null") << parse(R"({"layout":null})") << defaults;
+    QTest::newRow("unknown id") << parseSettings(R"({"layout":"avery-9999"})") << defaults;
+    QTest::newRow("id in capitals") << parseSettings(R"({"layout":"AVERY-L7651"})") << defaults;
+    QTest::newRow("layout a number") << parseSettings(R"({"layout":5})") << defaults;
+    QTest::newRow("layout null") << parseSettings(R"({"layout":null})") << defaults;
     QTest::newRow("flags only as booleans")
-        << parse(R"({"showName":"false","showPath":0,"showImage":true,"rotate":1,"outline":true,"showContents":null})")
+        << parseSettings(R"({"showName":"false","showPath":0,"showImage":true,"rotate":1,"outline":true,"showContents":null})")
         << with({.showImage = true, .outline = true});
     QTest::newRow("every flag turned")
-        << parse(R"({"showName":false,"showPath":false,"showContents":true,"showImage":true,"outline":true,)"
+        << parseSettings(R"({"showName":false,"showPath":false,"showContents":true,"showImage":true,"outline":true,)"
                  R"("rotate":true})")
         << with({.showName = false, .showPath = false, .showContents = true, .showImage = true, .outline = true,
                  .rotate = true});
-    QTest::newRow("custom sheet too wide for its page") << parse(R"({"customSheet":{"labelWidth":500}})") << defaults;
+    QTest::newRow("custom sheet too wide for its page") << parseSettings(R"({"customSheet":{"labelWidth":500}})") << defaults;
     QTest::newRow("custom sheet measures")
-        << parse(R"({"customSheet":{"labelWidth":"70","columns":2.9,"gapX":1.5}})")
+        << parseSettings(R"({"customSheet":{"labelWidth":"70","columns":2.9,"gapX":1.5}})")
         << with({.customSheet = LabelSettings::defaultCustomSheet().copyWith({.columns = 2, .gapX = 1.5})});
     QTest::newRow("custom roll size")
-        << parse(R"({"customRoll":{"labelWidth":40,"labelHeight":20}})")
+        << parseSettings(R"({"customRoll":{"labelWidth":40,"labelHeight":20}})")
         << with({.customRoll = LabelLayout::roll(QStringLiteral("custom-roll"), std::nullopt, 40, 20)});
-    QTest::newRow("custom layouts not objects") << parse(R"({"customSheet":[70],"customRoll":"x"})") << defaults;
+    QTest::newRow("custom layouts not objects") << parseSettings(R"({"customSheet":[70],"customRoll":"x"})") << defaults;
     QTest::newRow("one bad key spoils no other")
-        << parse(R"({"layout":"nope","customSheet":{"columns":1e30},"customRoll":{"labelWidth":40},"rotate":true})")
+        << parseSettings(R"({"layout":"nope","customSheet":{"columns":1e30},"customRoll":{"labelWidth":40},"rotate":true})")
         << with({.customRoll = LabelLayout::roll(QStringLiteral("custom-roll"), std::nullopt, 40, 29), .rotate = true});
 }
 

@@ -4,8 +4,6 @@
 
 using kelvara::labels::LabelUri;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 
 const QString uuid = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");

@@ -15,7 +15,6 @@ using namespace kelvara;
 using namespace kelvara::labels;
 using kelvara::test::PdfFile;
 
-Q_DECLARE_METATYPE(kelvara::labels::LabelSettings)
 Q_DECLARE_METATYPE(kelvara::labels::LabelPageFormat)
 
 namespace {

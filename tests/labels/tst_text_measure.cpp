@@ -15,7 +15,7 @@ const LabelFonts &fonts()
     return LabelFonts::shipped();
 }
 
-const TextMeasure &measure()
+const TextMeasure &sharedMeasure()
 {
     static const TextMeasure m(FontMetrics::fromTrueType(fonts().regular), FontMetrics::fromTrueType(fonts().bold));
     return m;
@@ -70,18 +70,18 @@ void TestTextMeasure::agreesWithTheFont()
 {
     QFETCH(QString, text);
     QFETCH(bool, bold);
-    QVERIFY(measure().font(bold).isAvailable());
-    QVERIFY2(std::abs(measure().width(text, bold) - qtWidth(text, bold)) < 1e-9,
-             qPrintable(QStringLiteral("%1 against %2").arg(measure().width(text, bold)).arg(qtWidth(text, bold))));
+    QVERIFY(sharedMeasure().font(bold).isAvailable());
+    QVERIFY2(std::abs(sharedMeasure().width(text, bold) - qtWidth(text, bold)) < 1e-9,
+             qPrintable(QStringLiteral("%1 against %2").arg(sharedMeasure().width(text, bold)).arg(qtWidth(text, bold))));
     // The bold font is wider: the two are really different files.
     if (!text.isEmpty())
-        QVERIFY(measure().width(text, true) > measure().width(text, false));
+        QVERIFY(sharedMeasure().width(text, true) > sharedMeasure().width(text, false));
 }
 
 void TestTextMeasure::fontFacts()
 {
-    const FontMetrics &regular = measure().font(false);
-    const FontMetrics &bold = measure().font(true);
+    const FontMetrics &regular = sharedMeasure().font(false);
+    const FontMetrics &bold = sharedMeasure().font(true);
     QCOMPARE(regular.weight(), 400);
     QCOMPARE(bold.weight(), 800);
     QVERIFY(regular.headTable() != bold.headTable());
@@ -112,9 +112,9 @@ void TestTextMeasure::missingGlyphs()
     QFETCH(QString, known);
     QFETCH(int, missing);
     for (bool bold : {false, true}) {
-        QCOMPARE(measure().width(text, bold), measure().width(known, bold) + missing * TextMeasure::fallbackAdvance);
+        QCOMPARE(sharedMeasure().width(text, bold), sharedMeasure().width(known, bold) + missing * TextMeasure::fallbackAdvance);
         int drawable = 0;
-        for (const MeasuredGlyph &g : measure().glyphs(text, bold))
+        for (const MeasuredGlyph &g : sharedMeasure().glyphs(text, bold))
             drawable += g.glyph != 0 ? 1 : 0;
         QCOMPARE(drawable, known.size());
     }
@@ -143,7 +143,7 @@ void TestTextMeasure::unreadableFont()
     const TextMeasure m(metrics, FontMetrics::fromTrueType(fonts().bold));
     QCOMPARE(m.width(QStringLiteral("abc"), false), 3 * TextMeasure::fallbackAdvance);
     QCOMPARE(m.width(QStringLiteral("\U0001F9F1"), false), 2 * TextMeasure::fallbackAdvance);
-    QCOMPARE(m.width(QStringLiteral("abc"), true), measure().width(QStringLiteral("abc"), true));
+    QCOMPARE(m.width(QStringLiteral("abc"), true), sharedMeasure().width(QStringLiteral("abc"), true));
 }
 
 void TestTextMeasure::fallbackOutlines_data()

@@ -13,7 +13,6 @@ using namespace kelvara::recognition;
 using test::FakeBrickognize;
 using test::HttpReply;
 
-Q_DECLARE_METATYPE(kelvara::test::HttpReply)
 Q_DECLARE_METATYPE(kelvara::recognition::RecognitionServer)
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -154,3 +155,5 @@ private:
 };
 
 } // namespace kelvara::test
+
+Q_DECLARE_METATYPE(kelvara::test::HttpReply)

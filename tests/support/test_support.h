@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QList>
+#include <QMetaType>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -88,3 +89,6 @@ QList<QStringList> listFileEntries(const QString &relative);
         if (const std::optional<QString> missing_ = ::kelvara::test::missingSharedData(__VA_ARGS__))         \
             QFAIL(qPrintable(*missing_));                                                                  \
     } while (false)
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<int>)

@@ -12,8 +12,6 @@ using test::HttpReply;
 using test::HttpTestServer;
 using test::RecordedRequest;
 
-Q_DECLARE_METATYPE(kelvara::test::HttpReply)
-
 namespace {
 
 struct Fetched

@@ -28,14 +28,7 @@
 #include "sync/remote_folder.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
-
-namespace kelvara::sync {
-// For QCOMPARE's messages.
-inline char *toString(const SyncOutcome &outcome)
-{
-    return qstrdup(qPrintable(textForm(outcome)));
-}
-} // namespace kelvara::sync
+#include "sync_outcome_text.h"
 
 namespace kelvara::test {
 

@@ -19,8 +19,6 @@ using kelvara::test::failureOf;
 using kelvara::test::readFile;
 using kelvara::test::writeFile;
 
-Q_DECLARE_METATYPE(std::optional<kelvara::sync::RemoteArchiveInfo>)
-
 namespace {
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second, int ms = 0)

@@ -16,6 +16,7 @@
 #include "files/json_file.h"
 #include "support/test_support.h"
 #include "sync/folder_sync_backend.h"
+#include "sync/sync_outcome_text.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 
@@ -25,14 +26,6 @@ using kelvara::test::await;
 using kelvara::test::failureOf;
 using kelvara::test::readFile;
 using kelvara::test::writeFile;
-
-namespace kelvara::sync {
-// For QCOMPARE's messages.
-char *toString(const SyncOutcome &outcome)
-{
-    return qstrdup(qPrintable(textForm(outcome)));
-}
-} // namespace kelvara::sync
 
 namespace {
 

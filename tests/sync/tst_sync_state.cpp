@@ -16,8 +16,6 @@ using namespace kelvara::sync;
 using kelvara::test::readFile;
 using kelvara::test::writeFile;
 
-Q_DECLARE_METATYPE(kelvara::sync::SyncState)
-
 namespace {
 
 const QByteArray defaultText = R"({"destination":"online","folderPath":null,"folderToken":null,)"

@@ -20,9 +20,6 @@
 using namespace kelvara;
 using namespace kelvara::ui;
 
-Q_DECLARE_METATYPE(kelvara::AppPalette)
-Q_DECLARE_METATYPE(kelvara::ui::Brightness)
-
 namespace {
 
 // The kinds of control that show a symbol, as the screens make them.

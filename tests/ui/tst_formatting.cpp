@@ -9,7 +9,6 @@ using namespace kelvara;
 using namespace kelvara::ui;
 using archive::LocationKind;
 
-Q_DECLARE_METATYPE(kelvara::archive::LocationKind)
 Q_DECLARE_METATYPE(kelvara::ui::FabLocation)
 Q_DECLARE_METATYPE(std::optional<kelvara::ui::FabLocation>)
 

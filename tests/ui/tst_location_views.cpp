@@ -19,7 +19,7 @@ using archive::LocationKind;
 
 namespace {
 
-Location place(const QString &id, std::optional<QString> parent, LocationKind kind, const QString &name,
+Location viewPlace(const QString &id, std::optional<QString> parent, LocationKind kind, const QString &name,
                const QString &code = QString())
 {
     Location l;
@@ -32,13 +32,13 @@ Location place(const QString &id, std::optional<QString> parent, LocationKind ki
 }
 
 // Room › Cabinet › Drawer 3, a compartment in the drawer, and a bag on its own.
-archive::LocationTree storage()
+archive::LocationTree viewStorage()
 {
-    return archive::LocationTree({place("room", std::nullopt, LocationKind::warehouse, "Room"),
-                                  place("cab", "room", LocationKind::cabinet, "Cabinet", "C1"),
-                                  place("d3", "cab", LocationKind::drawer, "Drawer 3", "A-03"),
-                                  place("c1", "d3", LocationKind::compartment, "Tiles <1x1>"),
-                                  place("bag", std::nullopt, LocationKind::bag, "Wheels")});
+    return archive::LocationTree({viewPlace("room", std::nullopt, LocationKind::warehouse, "Room"),
+                                  viewPlace("cab", "room", LocationKind::cabinet, "Cabinet", "C1"),
+                                  viewPlace("d3", "cab", LocationKind::drawer, "Drawer 3", "A-03"),
+                                  viewPlace("c1", "d3", LocationKind::compartment, "Tiles <1x1>"),
+                                  viewPlace("bag", std::nullopt, LocationKind::bag, "Wheels")});
 }
 
 } // namespace
@@ -188,7 +188,7 @@ void TestLocationViews::placeDropdownEntries()
 {
     test::TestWindow w;
     auto *layout = new QVBoxLayout(&w.window);
-    auto *places = new LocationDropdown(storage(), std::nullopt);
+    auto *places = new LocationDropdown(viewStorage(), std::nullopt);
     layout->addWidget(places);
     QVERIFY(w.show());
     QCOMPARE(places->label(), QStringLiteral("Location"));
@@ -230,7 +230,7 @@ void TestLocationViews::placeDropdownClosedField()
     test::TestWindow w(QSize(width, 200));
     auto *layout = new QVBoxLayout(&w.window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *places = new LocationDropdown(storage(), value);
+    auto *places = new LocationDropdown(viewStorage(), value);
     layout->addWidget(places);
     QVERIFY(w.show());
     QCOMPARE(places->value(), chosen);
@@ -242,7 +242,7 @@ void TestLocationViews::placeDropdownChoosingByKeyboard()
 {
     test::TestWindow w;
     auto *layout = new QVBoxLayout(&w.window);
-    auto *places = new LocationDropdown(storage(), QStringLiteral("cab"));
+    auto *places = new LocationDropdown(viewStorage(), QStringLiteral("cab"));
     layout->addWidget(places);
     QVERIFY(w.show());
     QSignalSpy changed(places, &LocationDropdown::changed);
@@ -255,9 +255,9 @@ void TestLocationViews::placeDropdownChoosingByKeyboard()
 
     // A new tree without the chosen place goes back to none; with it, keeps it.
     places->setValue(QStringLiteral("bag"));
-    places->setTree(storage());
+    places->setTree(viewStorage());
     QCOMPARE(places->value(), std::optional<QString>("bag"));
-    places->setTree(archive::LocationTree({place("room", std::nullopt, LocationKind::warehouse, "Room")}));
+    places->setTree(archive::LocationTree({viewPlace("room", std::nullopt, LocationKind::warehouse, "Room")}));
     QCOMPARE(places->value(), std::optional<QString>());
 }
 

@@ -14,11 +14,10 @@ using archive::LocationKind;
 using archive::LocationTree;
 using namespace kelvara::archive::fixtures;
 
-Q_DECLARE_METATYPE(QList<kelvara::archive::Location>)
 
 namespace {
 
-Location kind(const QString &id, LocationKind k, const std::optional<QString> &parent = std::nullopt)
+Location layoutPlace(const QString &id, LocationKind k, const std::optional<QString> &parent = std::nullopt)
 {
     return place(id, parent, k);
 }
@@ -140,13 +139,13 @@ void TestSceneLayout::contentWidth_data()
     QTest::addColumn<double>("width");
 
     // Room > shelf > cabinet: the grid is at depth 2.
-    const QList<Location> wideGrid{kind("R", LocationKind::warehouse), kind("S", LocationKind::shelf, "R"),
-                                   withGrid(kind("C", LocationKind::cabinet, "S"), 2, 40)};
+    const QList<Location> wideGrid{layoutPlace("R", LocationKind::warehouse), layoutPlace("S", LocationKind::shelf, "R"),
+                                   withGrid(layoutPlace("C", LocationKind::cabinet, "S"), 2, 40)};
     QTest::newRow("40 columns at depth 2 in a narrow window") << wideGrid << 600.0 << 40 * 16.0 + 4 * 24.0;
     QTest::newRow("40 columns at depth 2 in a wide window") << wideGrid << 1280.0 << 1248.0;
-    QTest::newRow("no grid") << QList<Location>{kind("R", LocationKind::warehouse)} << 300.0 << 268.0;
+    QTest::newRow("no grid") << QList<Location>{layoutPlace("R", LocationKind::warehouse)} << 300.0 << 268.0;
     QTest::newRow("a grid without columns counts as none")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 3, 0)} << 300.0 << 268.0;
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 3, 0)} << 300.0 << 268.0;
 }
 
 void TestSceneLayout::contentWidth()
@@ -164,7 +163,7 @@ void TestSceneLayout::contentWidth()
 
 void TestSceneLayout::plaqueKeepsItsWholeText()
 {
-    Location room = kind(QStringLiteral("R"), LocationKind::warehouse);
+    Location room = layoutPlace(QStringLiteral("R"), LocationKind::warehouse);
     room.name = QStringLiteral("Storage room in the basement");
     QList<InventoryRow> lots;
     for (int k = 0; k < 3; ++k)
@@ -198,53 +197,53 @@ void TestSceneLayout::placeSizes_data()
         return l;
     };
     QTest::newRow("empty room keeps 60 above its floor")
-        << QList<Location>{kind("R", LocationKind::warehouse)} << "R" << QSizeF(1248, 1 + 12 + 29.1 + 12 + 60 + 4 + 18 + 1);
+        << QList<Location>{layoutPlace("R", LocationKind::warehouse)} << "R" << QSizeF(1248, 1 + 12 + 29.1 + 12 + 60 + 4 + 18 + 1);
     QTest::newRow("empty furniture keeps 70")
-        << QList<Location>{kind("F", LocationKind::furniture)} << "F" << QSizeF(130, 20.65 + 8 + 70 + 8 + 6);
+        << QList<Location>{layoutPlace("F", LocationKind::furniture)} << "F" << QSizeF(130, 20.65 + 8 + 70 + 8 + 6);
     QTest::newRow("furniture carries other things on a plank without tag")
-        << QList<Location>{kind("F", LocationKind::furniture), kind("B", LocationKind::box, "F")} << "F"
+        << QList<Location>{layoutPlace("F", LocationKind::furniture), layoutPlace("B", LocationKind::box, "F")} << "F"
         << QSizeF(28 + 8 + 90 + 8, 20.65 + 8 + (6 + 58.5 + 9 + 6) + 8 + 6);
     QTest::newRow("empty cabinet without grid keeps 40")
-        << QList<Location>{kind("C", LocationKind::cabinet)} << "C" << QSizeF(96, 25.5 + 40);
-    QTest::newRow("cabinet with 2 x 8 grid") << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 2, 8)} << "C"
+        << QList<Location>{layoutPlace("C", LocationKind::cabinet)} << "C" << QSizeF(96, 25.5 + 40);
+    QTest::newRow("cabinet with 2 x 8 grid") << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 2, 8)} << "C"
                                              << QSizeF(13 + 8 * 40, 25.5 + 2 * 30);
     QTest::newRow("free-standing shelf: uprights, at least 120, empty plank of 36")
-        << QList<Location>{at(kind("S", LocationKind::shelf), "S")} << "S" << QSizeF(120, 6 + 36 + 9 + 13.35 + 6);
+        << QList<Location>{at(layoutPlace("S", LocationKind::shelf), "S")} << "S" << QSizeF(120, 6 + 36 + 9 + 13.35 + 6);
     QTest::newRow("shelf in a cabinet stands free too")
-        << QList<Location>{kind("C", LocationKind::cabinet), at(kind("S", LocationKind::shelf, "C"), "S")} << "S"
+        << QList<Location>{layoutPlace("C", LocationKind::cabinet), at(layoutPlace("S", LocationKind::shelf, "C"), "S")} << "S"
         << QSizeF(120, 70.35);
     QTest::newRow("shelf of furniture spans its body")
-        << QList<Location>{kind("F", LocationKind::furniture), at(kind("S", LocationKind::shelf, "F"), "S")} << "S"
+        << QList<Location>{layoutPlace("F", LocationKind::furniture), at(layoutPlace("S", LocationKind::shelf, "F"), "S")} << "S"
         << QSizeF(130 - 28, 70.35);
     QTest::newRow("drawer on a shelf")
-        << QList<Location>{kind("S", LocationKind::shelf), kind("D", LocationKind::drawer, "S")} << "D" << QSizeF(96, 34);
+        << QList<Location>{layoutPlace("S", LocationKind::shelf), layoutPlace("D", LocationKind::drawer, "S")} << "D" << QSizeF(96, 34);
     QTest::newRow("drawer in a room")
-        << QList<Location>{kind("R", LocationKind::warehouse), kind("D", LocationKind::drawer, "R")} << "D" << QSizeF(96, 34);
+        << QList<Location>{layoutPlace("R", LocationKind::warehouse), layoutPlace("D", LocationKind::drawer, "R")} << "D" << QSizeF(96, 34);
     QTest::newRow("drawer stacked in a cabinet without grid")
-        << QList<Location>{kind("C", LocationKind::cabinet), kind("D", LocationKind::drawer, "C")} << "D" << QSizeF(96 - 13, 30);
+        << QList<Location>{layoutPlace("C", LocationKind::cabinet), layoutPlace("D", LocationKind::drawer, "C")} << "D" << QSizeF(96 - 13, 30);
     QTest::newRow("cabinet with one stacked drawer")
-        << QList<Location>{kind("C", LocationKind::cabinet), kind("D", LocationKind::drawer, "C")} << "C"
+        << QList<Location>{layoutPlace("C", LocationKind::cabinet), layoutPlace("D", LocationKind::drawer, "C")} << "C"
         << QSizeF(96, 25.5 + 3 + 30);
     QTest::newRow("drawer on two rows of an 8-column grid")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 3, 8), inCell(kind("D", LocationKind::drawer, "C"), 0, 2, 2, 1)}
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 3, 8), inCell(layoutPlace("D", LocationKind::drawer, "C"), 0, 2, 2, 1)}
         << "D" << QSizeF(40, 60);
     QTest::newRow("box with a cell is a drawer front on it")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 3, 10), inCell(kind("B", LocationKind::box, "C"), 1, 1, 1, 3)}
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 3, 10), inCell(layoutPlace("B", LocationKind::box, "C"), 1, 1, 1, 3)}
         << "B" << QSizeF(96, 24);
     QTest::newRow("child without a cell lies below the grid")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 2, 8), kind("B", LocationKind::bag, "C")} << "C"
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 2, 8), layoutPlace("B", LocationKind::bag, "C")} << "C"
         << QSizeF(333, 25.5 + 60 + 3 + 54);
     QTest::newRow("child wholly outside the grid lies below it")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 2, 8), inCell(kind("D", LocationKind::drawer, "C"), 5, 9)}
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 2, 8), inCell(layoutPlace("D", LocationKind::drawer, "C"), 5, 9)}
         << "D" << QSizeF(320, 30);
-    QTest::newRow("compartment") << QList<Location>{kind("X", LocationKind::compartment)} << "X" << QSizeF(44, 40);
-    QTest::newRow("bag") << QList<Location>{kind("G", LocationKind::bag)} << "G" << QSizeF(62, 54);
-    QTest::newRow("empty box keeps 14") << QList<Location>{kind("B", LocationKind::box)} << "B" << QSizeF(90, 9 + 35.5 + 14);
+    QTest::newRow("compartment") << QList<Location>{layoutPlace("X", LocationKind::compartment)} << "X" << QSizeF(44, 40);
+    QTest::newRow("bag") << QList<Location>{layoutPlace("G", LocationKind::bag)} << "G" << QSizeF(62, 54);
+    QTest::newRow("empty box keeps 14") << QList<Location>{layoutPlace("B", LocationKind::box)} << "B" << QSizeF(90, 9 + 35.5 + 14);
     QTest::newRow("box of a compartment")
-        << QList<Location>{kind("B", LocationKind::box), kind("X", LocationKind::compartment, "B")} << "B"
+        << QList<Location>{layoutPlace("B", LocationKind::box), layoutPlace("X", LocationKind::compartment, "B")} << "B"
         << QSizeF(90, 9 + 35.5 + 40);
     QTest::newRow("a cabinet is as wide as its widest part")
-        << QList<Location>{kind("C", LocationKind::cabinet), kind("S", LocationKind::shelf, "C")} << "C" << QSizeF(13 + 120, 25.5 + 3 + 70.35);
+        << QList<Location>{layoutPlace("C", LocationKind::cabinet), layoutPlace("S", LocationKind::shelf, "C")} << "C" << QSizeF(13 + 120, 25.5 + 3 + 70.35);
 }
 
 void TestSceneLayout::placeSizes()
@@ -261,9 +260,9 @@ void TestSceneLayout::placeSizes()
 void TestSceneLayout::thingsStandOnTheGroundOfTheirLine()
 {
     // A tall cabinet beside a box, then boxes that wrap in a narrow room.
-    QList<Location> places{kind("R", LocationKind::warehouse), kind("C", LocationKind::cabinet, "R"), kind("B", LocationKind::box, "R")};
+    QList<Location> places{layoutPlace("R", LocationKind::warehouse), layoutPlace("C", LocationKind::cabinet, "R"), layoutPlace("B", LocationKind::box, "R")};
     for (int k = 1; k <= 4; ++k)
-        places.append(kind(QStringLiteral("B%1").arg(k), LocationKind::box, "R"));
+        places.append(layoutPlace(QStringLiteral("B%1").arg(k), LocationKind::box, "R"));
     // Inside the room: 400 - 32 - 2 - 40 = 326, room for 96 + 20 + 90 + 20 + 90 on the first line.
     const SceneLayout layout = layOut(places, 400);
     const QRectF cabinet = rectOf(layout, "C");
@@ -281,11 +280,11 @@ void TestSceneLayout::thingsStandOnTheGroundOfTheirLine()
 
 void TestSceneLayout::labelsScaleDownToFitButNeverUp()
 {
-    Location longLabel = inCell(kind("L", LocationKind::drawer, "C"), 0, 0);
+    Location longLabel = inCell(layoutPlace("L", LocationKind::drawer, "C"), 0, 0);
     longLabel.code = QStringLiteral("A very long drawer label");
-    Location shortLabel = inCell(kind("S", LocationKind::drawer, "C"), 0, 1);
+    Location shortLabel = inCell(layoutPlace("S", LocationKind::drawer, "C"), 0, 1);
     shortLabel.code = QStringLiteral("A2");
-    const SceneLayout layout = layOut({withGrid(kind("C", LocationKind::cabinet), 1, 40), longLabel, shortLabel});
+    const SceneLayout layout = layOut({withGrid(layoutPlace("C", LocationKind::cabinet), 1, 40), longLabel, shortLabel});
     const auto textOf = [&](const QString &text) -> const SceneItem * {
         for (const SceneItem &item : layout.items) {
             if (item.type == SceneItem::Type::text && item.text == text)
@@ -300,7 +299,7 @@ void TestSceneLayout::labelsScaleDownToFitButNeverUp()
     const SceneItem *plain = textOf(shortLabel.code);
     QVERIFY(plain);
     QVERIFY(plain->scale < 1); // 16 x 14 is too small even for A2
-    const SceneLayout roomy = layOut({withGrid(kind("C", LocationKind::cabinet), 1, 4), shortLabel});
+    const SceneLayout roomy = layOut({withGrid(layoutPlace("C", LocationKind::cabinet), 1, 4), shortLabel});
     for (const SceneItem &item : roomy.items) {
         if (item.text == shortLabel.code)
             QCOMPARE(item.scale, 1.0);
@@ -315,24 +314,24 @@ void TestSceneLayout::colorDots_data()
     QTest::addColumn<int>("dots");
     QTest::addColumn<double>("size");
 
-    QTest::newRow("bag") << QList<Location>{kind("X", LocationKind::bag)} << "X" << 6 << 4 << 7.0;
-    QTest::newRow("bag of one colour") << QList<Location>{kind("X", LocationKind::bag)} << "X" << 1 << 1 << 7.0;
-    QTest::newRow("box without children") << QList<Location>{kind("X", LocationKind::box)} << "X" << 8 << 6 << 8.0;
+    QTest::newRow("bag") << QList<Location>{layoutPlace("X", LocationKind::bag)} << "X" << 6 << 4 << 7.0;
+    QTest::newRow("bag of one colour") << QList<Location>{layoutPlace("X", LocationKind::bag)} << "X" << 1 << 1 << 7.0;
+    QTest::newRow("box without children") << QList<Location>{layoutPlace("X", LocationKind::box)} << "X" << 8 << 6 << 8.0;
     QTest::newRow("box with children shows them instead")
-        << QList<Location>{kind("X", LocationKind::box), kind("Y", LocationKind::compartment, "X")} << "X" << 8 << 0 << 0.0;
-    QTest::newRow("compartment") << QList<Location>{kind("X", LocationKind::compartment)} << "X" << 5 << 3 << 6.0;
-    QTest::newRow("drawer front of 34") << QList<Location>{kind("X", LocationKind::drawer)} << "X" << 5 << 4 << 5.0;
+        << QList<Location>{layoutPlace("X", LocationKind::box), layoutPlace("Y", LocationKind::compartment, "X")} << "X" << 8 << 0 << 0.0;
+    QTest::newRow("compartment") << QList<Location>{layoutPlace("X", LocationKind::compartment)} << "X" << 5 << 3 << 6.0;
+    QTest::newRow("drawer front of 34") << QList<Location>{layoutPlace("X", LocationKind::drawer)} << "X" << 5 << 4 << 5.0;
     QTest::newRow("drawer stacked, 30 high")
-        << QList<Location>{kind("C", LocationKind::cabinet), kind("X", LocationKind::drawer, "C")} << "X" << 5 << 4 << 5.0;
+        << QList<Location>{layoutPlace("C", LocationKind::cabinet), layoutPlace("X", LocationKind::drawer, "C")} << "X" << 5 << 4 << 5.0;
     QTest::newRow("drawer of a 9-column grid, 26.7 high")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 1, 9), inCell(kind("X", LocationKind::drawer, "C"), 0, 0)}
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 1, 9), inCell(layoutPlace("X", LocationKind::drawer, "C"), 0, 0)}
         << "X" << 2 << 2 << 5.0;
     QTest::newRow("drawer of a 10-column grid, 24 high")
-        << QList<Location>{withGrid(kind("C", LocationKind::cabinet), 1, 10), inCell(kind("X", LocationKind::drawer, "C"), 0, 0)}
+        << QList<Location>{withGrid(layoutPlace("C", LocationKind::cabinet), 1, 10), inCell(layoutPlace("X", LocationKind::drawer, "C"), 0, 0)}
         << "X" << 2 << 0 << 0.0;
     QTest::newRow("rooms, furniture, shelves and cabinets show none")
-        << QList<Location>{kind("R", LocationKind::warehouse), kind("F", LocationKind::furniture, "R"),
-                           kind("S", LocationKind::shelf, "F"), kind("X", LocationKind::cabinet, "S")}
+        << QList<Location>{layoutPlace("R", LocationKind::warehouse), layoutPlace("F", LocationKind::furniture, "R"),
+                           layoutPlace("S", LocationKind::shelf, "F"), layoutPlace("X", LocationKind::cabinet, "S")}
         << "X" << 5 << 0 << 0.0;
 }
 
@@ -366,9 +365,9 @@ void TestSceneLayout::colorDots()
 
 void TestSceneLayout::colorTally()
 {
-    const LocationTree tree({kind("R", LocationKind::warehouse), kind("C", LocationKind::cabinet, "R"),
-                             kind("A", LocationKind::drawer, "C"), kind("B", LocationKind::drawer, "C"),
-                             kind("E", LocationKind::drawer, "C")});
+    const LocationTree tree({layoutPlace("R", LocationKind::warehouse), layoutPlace("C", LocationKind::cabinet, "R"),
+                             layoutPlace("A", LocationKind::drawer, "C"), layoutPlace("B", LocationKind::drawer, "C"),
+                             layoutPlace("E", LocationKind::drawer, "C")});
     catalog::CatalogColor firstRed = color(4);
     firstRed.name = QStringLiteral("Old red");
     InventoryRow unknown = coloredLot("B", 1050, 2);
@@ -396,20 +395,20 @@ void TestSceneLayout::colorTally()
 void TestSceneLayout::damagedTreesStillEnd()
 {
     // Two places that are each other's parent: each lot walks at most 64 places up.
-    const LocationTree loop({kind("A", LocationKind::box, "B"), kind("B", LocationKind::box, "A")});
+    const LocationTree loop({layoutPlace("A", LocationKind::box, "B"), layoutPlace("B", LocationKind::box, "A")});
     const PlaceColors colors(loop, {coloredLot("A", 4, 1), coloredLot("B", 1, 1)});
     QCOMPARE(colors.at(loop.indexOf("A")).size(), 2);
-    QVERIFY(layOut({kind("A", LocationKind::box, "B"), kind("B", LocationKind::box, "A")}).nodes.empty());
+    QVERIFY(layOut({layoutPlace("A", LocationKind::box, "B"), layoutPlace("B", LocationKind::box, "A")}).nodes.empty());
 
     // A shared id makes a loop reachable from the top: every place is still drawn once.
-    Location copy = kind("R", LocationKind::box, "X");
-    const SceneLayout layout = layOut({kind("R", LocationKind::warehouse), kind("X", LocationKind::box, "R"), copy});
+    Location copy = layoutPlace("R", LocationKind::box, "X");
+    const SceneLayout layout = layOut({layoutPlace("R", LocationKind::warehouse), layoutPlace("X", LocationKind::box, "R"), copy});
     QCOMPARE(layout.nodes.size(), std::size_t(2));
 
     // A chain deeper than any storage stops being drawn instead of exhausting the stack.
-    QList<Location> chain{kind("0", LocationKind::box)};
+    QList<Location> chain{layoutPlace("0", LocationKind::box)};
     for (int k = 1; k < 5000; ++k)
-        chain.append(kind(QString::number(k), LocationKind::box, QString::number(k - 1)));
+        chain.append(layoutPlace(QString::number(k), LocationKind::box, QString::number(k - 1)));
     QVERIFY(layOut(chain).nodes.size() < 100);
 }
 
@@ -439,14 +438,14 @@ void TestSceneLayout::hitTests()
     QFETCH(QPointF, offset);
     QFETCH(QString, expected);
     const SceneLayout layout = layOut({
-        kind("R", LocationKind::warehouse),
-        kind("B", LocationKind::box, "R"),
-        kind("X1", LocationKind::compartment, "B"),
-        kind("X2", LocationKind::compartment, "B"),
-        withGrid(kind("C", LocationKind::cabinet, "R"), 2, 8),
-        inCell(kind("D", LocationKind::drawer, "C"), 0, 0),
-        inCell(kind("P", LocationKind::drawer, "C"), 1, 3, 3, 1), // two of its three rows lie outside
-        kind("G", LocationKind::bag),
+        layoutPlace("R", LocationKind::warehouse),
+        layoutPlace("B", LocationKind::box, "R"),
+        layoutPlace("X1", LocationKind::compartment, "B"),
+        layoutPlace("X2", LocationKind::compartment, "B"),
+        withGrid(layoutPlace("C", LocationKind::cabinet, "R"), 2, 8),
+        inCell(layoutPlace("D", LocationKind::drawer, "C"), 0, 0),
+        inCell(layoutPlace("P", LocationKind::drawer, "C"), 1, 3, 3, 1), // two of its three rows lie outside
+        layoutPlace("G", LocationKind::bag),
     });
     const QRectF rect = rectOf(layout, anchor);
     QVERIFY(!rect.isNull());
@@ -458,8 +457,8 @@ void TestSceneLayout::hitTests()
 
 void TestSceneLayout::fillBarsOnlyWhereTheEstimateIsKnown()
 {
-    const QList<Location> places{measured(kind("B", LocationKind::box), 100, 100, 100), kind("G", LocationKind::bag),
-                                 measured(kind("X", LocationKind::bag), 10, 10, 10)};
+    const QList<Location> places{measured(layoutPlace("B", LocationKind::box), 100, 100, 100), layoutPlace("G", LocationKind::bag),
+                                 measured(layoutPlace("X", LocationKind::bag), 10, 10, 10)};
     const LocationTree tree(places);
     const QList<InventoryRow> lots{coloredLot("B", 4, 10), coloredLot("X", 4, 1000)};
     QList<archive::Lot> plain;

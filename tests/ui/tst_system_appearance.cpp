@@ -14,8 +14,6 @@
 using namespace kelvara;
 using namespace kelvara::ui;
 
-Q_DECLARE_METATYPE(kelvara::ui::Brightness)
-
 namespace {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");

@@ -13,8 +13,6 @@
 using namespace kelvara;
 using namespace kelvara::ui;
 
-Q_DECLARE_METATYPE(kelvara::AppPalette)
-Q_DECLARE_METATYPE(kelvara::ui::Brightness)
 Q_DECLARE_METATYPE(kelvara::ui::TextRole)
 
 namespace {

@@ -18,7 +18,6 @@
 using namespace kelvara;
 using namespace kelvara::ui;
 
-Q_DECLARE_METATYPE(kelvara::AppPalette)
 Q_DECLARE_METATYPE(kelvara::ThemeMode)
 
 namespace {

@@ -18,8 +18,6 @@
 #include "ui/theme/theme.h"
 #include "view_test_support.h"
 
-Q_DECLARE_METATYPE(std::optional<int>)
-
 using namespace kelvara;
 using namespace kelvara::ui;
 

@@ -37,7 +37,7 @@ void openChooser(ScreenContext &c, const std::function<void(ColorWheelSheet &)> 
         then(*sheet);
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup colorWheelPages({
     {QStringLiteral("color-wheel"), [](ScreenContext &c) { openChooser(c); }},
     {QStringLiteral("color-wheel-all"),
      [](ScreenContext &c) {

@@ -1,6 +1,7 @@
 // The import and export of exchange files: the settings page's section, the import dialog over a
 // BrickStore backup (for the inventory) and over a BrickLink wanted list, and the two export
 // dialogs.
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -53,7 +54,7 @@ void openImport(ScreenContext &c, const QString &fileName, kelvara::exchange::Ex
         qFatal("the import dialog did not open");
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup exchangePages({
     {QStringLiteral("settings-exchange"),
      [](ScreenContext &c) {
          c.app.homePage()->setDestination(ui::HomeDestination::settings);

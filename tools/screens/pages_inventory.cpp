@@ -30,7 +30,7 @@ InventoryPage *openInventory(ScreenContext &c, LotLayout layout, const std::opti
     return page;
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup inventoryPages({
     {QStringLiteral("inventory-grid"), [](ScreenContext &c) { openInventory(c, LotLayout::grid); }},
     {QStringLiteral("inventory-drawer"),
      [](ScreenContext &c) { openInventory(c, LotLayout::list, c.placeId(QStringLiteral("Drawer 3"))); }},

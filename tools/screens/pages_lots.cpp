@@ -34,7 +34,7 @@ QSet<QString> firstLots(ScreenContext &c, int count)
     return ids;
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup lotsPages({
     {QStringLiteral("lot-editor"),
      [](ScreenContext &c) { ui::lots::showLotEditor(c.home(), c.providers, placedUsedLot(c)); }},
     {QStringLiteral("lots-move"),

@@ -185,7 +185,7 @@ void openWanted(ScreenContext &c)
     });
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup photoBatchPages({
     {QStringLiteral("photo-batch-draft"), [](ScreenContext &c) { openDraftWithPending(c); }},
     {QStringLiteral("photo-batch-queue"), [](ScreenContext &c) { openQueue(c, false); }},
     {QStringLiteral("photo-batch-review"), [](ScreenContext &c) { openQueue(c, true); }},

@@ -27,12 +27,6 @@ namespace {
 
 using ui::quick_add::QuickAddPanel;
 
-void waitUntil(const std::function<bool()> &condition, const char *what)
-{
-    if (!QTest::qWaitFor(condition, 20000))
-        qFatal("the quick-add panel did not get there: %s", what);
-}
-
 QuickAddPanel &openPanel(ScreenContext &c, bool wanted = false)
 {
     ui::routes::openQuickAdd(c.home(), c.providers, {std::nullopt, wanted});
@@ -64,7 +58,7 @@ void addThreeToRack(ScreenContext &c, QuickAddPanel &panel)
     waitUntil([&] { return panel.doneMessage().has_value() && !panel.part(); }, "the done line");
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup quickAddPages({
     {QStringLiteral("quick-add"), [](ScreenContext &c) { openPanel(c); }},
     {QStringLiteral("quick-add-brick-2x4"),
      [](ScreenContext &c) {

@@ -164,7 +164,7 @@ void openBatchItemEditor(ScreenContext &c)
         });
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup recognitionPages({
     {QStringLiteral("photo-consent"), [](ScreenContext &c) { confirmPhotoUpload(c.home(), c.providers); }},
     {QStringLiteral("photo-viewfinder"), [](ScreenContext &c) { openViewfinder(c, {backCamera}, true, true); }},
     {QStringLiteral("photo-viewfinder-hint"), [](ScreenContext &c) { openViewfinder(c, {backCamera}, false); }},

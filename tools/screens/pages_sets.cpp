@@ -29,12 +29,6 @@ namespace {
 
 using ui::sets::SetDetailPage;
 
-void waitUntil(const std::function<bool()> &condition, const char *what)
-{
-    if (!QTest::qWaitFor(condition, 20000))
-        qFatal("the sets pages did not get there: %s", what);
-}
-
 SetDetailPage &openDemoSet(ScreenContext &c)
 {
     ui::routes::openSetDetail(c.home(), c.providers, demoSetNum());
@@ -47,7 +41,7 @@ SetDetailPage &openDemoSet(ScreenContext &c)
     return *page;
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup setsPages({
     {QStringLiteral("sets-falcon"),
      [](ScreenContext &c) {
          c.app.homePage()->setDestination(ui::HomeDestination::sets);

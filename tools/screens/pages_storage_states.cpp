@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include "providers.h"
 #include "screen_pages.h"
@@ -35,12 +36,6 @@ namespace {
 using ui::grid::GridArea;
 using ui::grid::GridPage;
 using ui::locations::LocationsPage;
-
-void waitUntil(const std::function<bool()> &condition, const char *what)
-{
-    if (!QTest::qWaitFor(condition, 20000))
-        qFatal("the storage screens did not get there: %s", what);
-}
 
 LocationsPage &placesPage(ScreenContext &c)
 {
@@ -91,7 +86,7 @@ void selectCells(GridArea *area, QPoint from, QPoint to)
     QTest::mouseMove(area, end);
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup storageStatesPages({
     {QStringLiteral("locations-map"),
      [](ScreenContext &c) {
          ui::SegmentedSwitch *views = placesPage(c).viewSwitch();

@@ -136,7 +136,7 @@ void runUnreachable(ScreenContext &c)
     test::await(ui::routes::runSync(c.home(), c.providers, ui::routes::SyncMode::automatic));
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup syncPages({
     {QStringLiteral("sync-settings-not-linked"),
      [](ScreenContext &c) {
          unlink(c);

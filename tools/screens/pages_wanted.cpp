@@ -9,7 +9,7 @@ namespace kelvara::tools {
 
 namespace {
 
-QList<WantedRow> rows(ScreenContext &c)
+QList<WantedRow> wantedRows(ScreenContext &c)
 {
     return test::await(c.providers.wantedRowsProvider().awaitValue(c.home()));
 }
@@ -21,19 +21,19 @@ ui::wanted::WantedPage *openPage(ScreenContext &c)
     return page;
 }
 
-const ScreenPageGroup pages({
+const ScreenPageGroup wantedPages({
     {QStringLiteral("wanted"), [](ScreenContext &c) { openPage(c); }},
     {QStringLiteral("wanted-selection"),
      [](ScreenContext &c) {
          ui::wanted::WantedPage *page = openPage(c);
-         const QList<WantedRow> all = rows(c);
+         const QList<WantedRow> all = wantedRows(c);
          for (int i = 0; i < 3 && i < all.size(); ++i)
              page->toggle(all.at(i * 2).item.id);
      }},
     {QStringLiteral("wanted-editor"),
      [](ScreenContext &c) {
          openPage(c);
-         const QList<WantedRow> all = rows(c);
+         const QList<WantedRow> all = wantedRows(c);
          // A row with notes, if any.
          WantedRow shown = all.first();
          for (const WantedRow &row : all) {
@@ -49,7 +49,7 @@ const ScreenPageGroup pages({
          openPage(c);
          const archive::LocationTree tree = test::await(c.providers.locationTreeProvider().awaitValue(c.home()));
          // Two rows and one wanted in any condition, whose condition the dialog asks.
-         const QList<WantedRow> all = rows(c);
+         const QList<WantedRow> all = wantedRows(c);
          QList<WantedRow> received = all.mid(0, 2);
          for (const WantedRow &row : all) {
              if (row.item.condition == archive::condition::any) {

@@ -57,6 +57,12 @@ ScreenPageGroup::ScreenPageGroup(QList<ScreenPage> pages)
     groups().append(std::move(pages));
 }
 
+void waitUntil(const std::function<bool()> &condition, const char *what)
+{
+    if (!QTest::qWaitFor(condition, 20000))
+        qFatal("the screen did not get there: %s", what);
+}
+
 QList<ScreenPage> screenPages()
 {
     QList<QList<ScreenPage>> all = groups();

@@ -24,12 +24,13 @@ class FakeOnlineService;
 // all by itself). The storage views are listed in screen_pages.cpp; every other group of screens
 // has a file tools/screens/pages_<group>.cpp of its own that adds its pages at start:
 //
-//   const ScreenPageGroup pages({
+//   const ScreenPageGroup gridPages({
 //       {QStringLiteral("grid"), [](ScreenContext &c) {
 //            ui::pushPage(c.home(), new ui::grid::GridPage(c.providers, c.placeId("Small parts")));
 //        }},
 //   });
 //
+// The files are compiled together in batches (README): name the group after its file.
 // The open function runs on the home page with the overview current, after every page opened
 // before has been left; the picture is taken once the window has been quiet for a moment. An
 // open popup menu is drawn into the picture where it shows.
@@ -66,6 +67,9 @@ public:
 
 // Every page, each group's in the order given, the groups by their first page's name.
 QList<ScreenPage> screenPages();
+
+// Spins the event loop until `condition` holds; stops the program naming `what` after 20 s.
+void waitUntil(const std::function<bool()> &condition, const char *what);
 
 // The local fake of the online service the screens' program talks to; made at first use, before
 // the service graph, whose address setting it becomes.

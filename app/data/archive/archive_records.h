@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QMetaType>
 #include <QString>
 
 namespace kelvara::archive {
@@ -154,3 +155,7 @@ QString newId();
 Q_DECLARE_TYPEINFO(kelvara::archive::Location, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(kelvara::archive::Lot, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(kelvara::archive::WantedItem, Q_RELOCATABLE_TYPE);
+
+Q_DECLARE_METATYPE(kelvara::archive::LocationKind)
+Q_DECLARE_METATYPE(kelvara::archive::Location)
+Q_DECLARE_METATYPE(kelvara::archive::Lot)

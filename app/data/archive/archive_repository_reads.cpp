@@ -14,10 +14,10 @@ namespace {
 const QString fillFactorKey = QStringLiteral("fill_factor");
 const QString archiveIdKey = QStringLiteral("archive_id");
 
-const QString locationsTable = QStringLiteral("locations");
-const QString lotsTable = QStringLiteral("lots");
-const QString wantedTable = QStringLiteral("wanted_items");
-const QString metaTable = QStringLiteral("meta");
+const QString locationsTableName = QStringLiteral("locations");
+const QString lotsTableName = QStringLiteral("lots");
+const QString wantedTableName = QStringLiteral("wanted_items");
+const QString metaTableName = QStringLiteral("meta");
 
 ArchiveStats readStats(db::Connection &connection)
 {
@@ -244,7 +244,7 @@ db::LiveQueryId ArchiveRepository::watchLocations(const QObject *context, LiveRe
                                                   LiveError onError)
 {
     return live<QList<Location>>(
-        context, {locationsTable},
+        context, {locationsTableName},
         [](db::Connection &c) { return selectRows<Location>(c, QStringLiteral("ORDER BY sort_order, name")); },
         std::move(onResult), std::move(onError));
 }
@@ -252,41 +252,41 @@ db::LiveQueryId ArchiveRepository::watchLocations(const QObject *context, LiveRe
 db::LiveQueryId ArchiveRepository::watchLots(const QObject *context, LiveResult<QList<Lot>> onResult,
                                              LiveError onError)
 {
-    return live<QList<Lot>>(context, {lotsTable}, newestFirstReader<Lot>(), std::move(onResult), std::move(onError));
+    return live<QList<Lot>>(context, {lotsTableName}, newestFirstReader<Lot>(), std::move(onResult), std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchWanted(const QObject *context, LiveResult<QList<WantedItem>> onResult,
                                                LiveError onError)
 {
-    return live<QList<WantedItem>>(context, {wantedTable}, newestFirstReader<WantedItem>(), std::move(onResult),
+    return live<QList<WantedItem>>(context, {wantedTableName}, newestFirstReader<WantedItem>(), std::move(onResult),
                                    std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchStats(const QObject *context, LiveResult<ArchiveStats> onResult,
                                               LiveError onError)
 {
-    return live<ArchiveStats>(context, {lotsTable, locationsTable}, readStats, std::move(onResult),
+    return live<ArchiveStats>(context, {lotsTableName, locationsTableName}, readStats, std::move(onResult),
                               std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchColorTotals(const QObject *context, LiveResult<QList<ColorTotal>> onResult,
                                                     LiveError onError)
 {
-    return live<QList<ColorTotal>>(context, {lotsTable}, readColorTotals, std::move(onResult), std::move(onError));
+    return live<QList<ColorTotal>>(context, {lotsTableName}, readColorTotals, std::move(onResult), std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchLocationTotals(const QObject *context,
                                                        LiveResult<QHash<QString, LocationTotal>> onResult,
                                                        LiveError onError)
 {
-    return live<QHash<QString, LocationTotal>>(context, {lotsTable}, readLocationTotals, std::move(onResult),
+    return live<QHash<QString, LocationTotal>>(context, {lotsTableName}, readLocationTotals, std::move(onResult),
                                                std::move(onError));
 }
 
 db::LiveQueryId ArchiveRepository::watchFillFactor(const QObject *context, LiveResult<double> onResult,
                                                    LiveError onError)
 {
-    return live<double>(context, {metaTable}, readFillFactor, std::move(onResult), std::move(onError));
+    return live<double>(context, {metaTableName}, readFillFactor, std::move(onResult), std::move(onError));
 }
 
 void ArchiveRepository::cancelWatch(db::LiveQueryId id)

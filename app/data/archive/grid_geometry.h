@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -106,3 +107,7 @@ private:
 };
 
 } // namespace kelvara::archive
+
+Q_DECLARE_METATYPE(kelvara::archive::GridCell)
+Q_DECLARE_METATYPE(std::optional<kelvara::archive::GridCell>)
+Q_DECLARE_METATYPE(kelvara::archive::GridSelectionKind)

@@ -1,6 +1,7 @@
 #include "ui/labels_page/labels_page.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include "data/archive/archive_records.h"
@@ -53,3 +54,5 @@ enum class SwipeDirection { startToEnd, endToStart };
 LocationAction swipeAction(SwipeDirection direction);
 
 } // namespace kelvara::ui::locations
+
+Q_DECLARE_METATYPE(kelvara::ui::locations::ActionEffect)

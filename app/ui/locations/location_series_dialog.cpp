@@ -17,8 +17,8 @@ namespace kelvara::ui::locations {
 
 namespace {
 
-constexpr int kColumnWidth = 420;
-constexpr int kFieldGap = 12;
+constexpr int kSeriesColumnWidth = 420;
+constexpr int kSeriesFieldGap = 12;
 
 QLineEdit *numberEdit(const QString &text, QWidget *parent)
 {
@@ -40,7 +40,7 @@ LocationSeriesDialog::LocationSeriesDialog(Providers &providers, const archive::
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kFieldGap);
+    column->setSpacing(kSeriesFieldGap);
 
     m_help = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, content);
     column->addWidget(m_help);
@@ -69,7 +69,7 @@ LocationSeriesDialog::LocationSeriesDialog(Providers &providers, const archive::
     column->addWidget(m_preview);
 
     setContent(content);
-    setContentWidth(kColumnWidth);
+    setContentWidth(kSeriesColumnWidth);
     addCancelButton(QString());
     m_create = addButton(QString(), ButtonKind::filled);
     connect(m_create, &QPushButton::clicked, this, &LocationSeriesDialog::create);

@@ -14,7 +14,7 @@ namespace kelvara::ui::locations {
 
 namespace {
 
-QToolButton *iconButton(const QString &name, QWidget *parent)
+QToolButton *panelIconButton(const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -29,9 +29,9 @@ LocationSidePanel::LocationSidePanel(QWidget *parent)
     : QWidget(parent)
     , m_badge(new LocationKindBadge(archive::LocationKind::box, 36))
     , m_path(new LocationPath(QString(), TextRole::titleSmall))
-    , m_grid(iconButton(QStringLiteral("grid_view"), this))
-    , m_add(iconButton(QStringLiteral("add"), this))
-    , m_close(iconButton(QStringLiteral("close"), this))
+    , m_grid(panelIconButton(QStringLiteral("grid_view"), this))
+    , m_add(panelIconButton(QStringLiteral("add"), this))
+    , m_close(panelIconButton(QStringLiteral("close"), this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -24,7 +24,7 @@ namespace kelvara::ui::lots {
 
 namespace {
 
-constexpr int contentWidth = 460;
+constexpr int editorWidth = 460;
 constexpr int quantityWidth = 200;
 // The condition switch's segments.
 constexpr int newSegment = 0;
@@ -64,7 +64,7 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     m_column->addWidget(m_notesField);
 
     setContent(content);
-    setContentWidth(contentWidth);
+    setContentWidth(editorWidth);
 
     m_delete = symbolButton(this, QStringLiteral("delete"));
     m_whereIs = symbolButton(this, QStringLiteral("search"));

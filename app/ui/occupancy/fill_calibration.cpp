@@ -19,7 +19,7 @@ namespace kelvara::ui::occupancy {
 
 namespace {
 
-constexpr int questionWidth = 420;
+constexpr int calibrationWidth = 420;
 
 Confirmation calibrationQuestion(const CalibrationTexts &texts)
 {
@@ -32,7 +32,7 @@ Confirmation calibrationQuestion(const CalibrationTexts &texts)
         warning->setText(texts.warning);
         question.content = warning;
     }
-    question.contentWidth = questionWidth;
+    question.contentWidth = calibrationWidth;
     question.cancelLabel = texts.cancel;
     question.confirmLabel = texts.apply;
     return question;

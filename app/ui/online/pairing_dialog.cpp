@@ -24,7 +24,7 @@ namespace kelvara::ui::online {
 
 namespace {
 
-constexpr int kContentWidth = 360;
+constexpr int kPairingWidth = 360;
 constexpr int kQrSide = 200;
 constexpr int kQuietZone = 10;
 constexpr int kBoxPadding = 12;
@@ -124,7 +124,7 @@ PairingDialog::PairingDialog(Providers &providers, Clock clock, QWidget *parent)
 {
     setObjectName(QStringLiteral("pairingDialog"));
     setIcon(QStringLiteral("devices"));
-    setContentWidth(kContentWidth);
+    setContentWidth(kPairingWidth);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

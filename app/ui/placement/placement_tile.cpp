@@ -21,8 +21,8 @@ namespace {
 constexpr int imageSize = 52;
 constexpr int dotSize = 14;
 constexpr int arrowSize = 14;
-constexpr int barWidth = 56;
-constexpr int barHeight = 4;
+constexpr int tileBarWidth = 56;
+constexpr int tileBarHeight = 4;
 
 // The path of the suggested place: the medium body style at weight 600.
 void setSemiBold(QWidget *widget, TextRole role)
@@ -97,8 +97,8 @@ PlacementTile::PlacementTile(QWidget *parent)
 
     QHBoxLayout *fillLayout = nullptr;
     m_fillRow = row(this, 8, &fillLayout);
-    m_bar = new occupancy::OccupancyBar(archive::Occupancy{}, barHeight, m_fillRow);
-    m_bar->setFixedWidth(barWidth);
+    m_bar = new occupancy::OccupancyBar(archive::Occupancy{}, tileBarHeight, m_fillRow);
+    m_bar->setFixedWidth(tileBarWidth);
     m_bar->setShowDetails(true);
     fillLayout->addWidget(m_bar, 0, Qt::AlignVCenter);
     m_detail = new ClampedLabel(1, m_fillRow);

@@ -31,10 +31,10 @@ namespace kelvara::ui::sets {
 
 namespace {
 
-constexpr int maxBodyWidth = 900;
-constexpr int padding = 16;
+constexpr int setsBodyWidth = 900;
+constexpr int setsPadding = 16;
 constexpr int pictureSize = 64;
-constexpr int dividerIndent = 96;
+constexpr int setsDividerIndent = 96;
 
 // One set of the results: its picture, its name in at most two lines and its description.
 class SetTile : public ListTile
@@ -82,7 +82,7 @@ SetsPage::SetsPage(Providers &providers, QWidget *parent)
     // The search view: the card and the field over the results.
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(padding, padding, padding, 0);
+    columnLayout->setContentsMargins(setsPadding, setsPadding, setsPadding, 0);
     columnLayout->setSpacing(12);
     m_wantedCard = new WantedListCard(providers);
     columnLayout->addWidget(m_wantedCard);
@@ -115,7 +115,7 @@ SetsPage::SetsPage(Providers &providers, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_resultsStack->addWidget(m_scroll);
     columnLayout->addWidget(m_resultsStack, 1);
-    m_searchView = new PageBody(column, maxBodyWidth);
+    m_searchView = new PageBody(column, setsBodyWidth);
     m_views->addWidget(m_searchView);
 
     // Without sets: the catalogue to download or update.
@@ -255,7 +255,7 @@ void SetsPage::fillList()
         QWidget *divider = createDivider(Qt::Horizontal);
         auto *indented = new QWidget;
         auto *row = new QHBoxLayout(indented);
-        row->setContentsMargins(dividerIndent, 0, 0, 0);
+        row->setContentsMargins(setsDividerIndent, 0, 0, 0);
         row->addWidget(divider);
         // Before the stretch at the end.
         m_list->insertWidget(m_list->count() - 1, indented);

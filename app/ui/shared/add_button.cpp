@@ -10,7 +10,7 @@ namespace kelvara::ui {
 
 namespace {
 
-constexpr int kIconSize = 24;
+constexpr int kAddIconSize = 24;
 
 } // namespace
 
@@ -19,7 +19,7 @@ AddButton::AddButton(QWidget *area, QWidget *parent)
     , m_area(area)
 {
     setIcon(ui::icon(QStringLiteral("add")));
-    setIconSize({kIconSize, kIconSize});
+    setIconSize({kAddIconSize, kAddIconSize});
     styleButton(this, ButtonKind::fab);
     m_area->installEventFilter(this);
 }

@@ -10,7 +10,7 @@ namespace kelvara::ui {
 
 namespace {
 
-constexpr int kIconSize = 20;
+constexpr int kSheetIconSize = 20;
 constexpr int kIconGap = 14;
 constexpr int kBottomPadding = 16;
 
@@ -21,8 +21,8 @@ SheetMenuItem::SheetMenuItem(const QString &iconName, const QString &label, cons
     : ListTile(parent)
     , m_danger(danger)
 {
-    setLeading(createSymbol(iconName, danger ? ColorRole::error : ColorRole::primary, kIconSize));
-    setMinLeadingWidth(kIconSize);
+    setLeading(createSymbol(iconName, danger ? ColorRole::error : ColorRole::primary, kSheetIconSize));
+    setMinLeadingWidth(kSheetIconSize);
     setHorizontalTitleGap(kIconGap);
     setTitle(label);
     setSubtitle(help);

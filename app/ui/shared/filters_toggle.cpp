@@ -11,7 +11,7 @@ namespace kelvara::ui {
 
 namespace {
 
-constexpr int kIconSize = 24;
+constexpr int kToggleIconSize = 24;
 constexpr int kBadgeHeight = 16;
 
 } // namespace
@@ -19,7 +19,7 @@ constexpr int kBadgeHeight = 16;
 FiltersToggle::FiltersToggle(QWidget *parent)
     : QToolButton(parent)
 {
-    setIconSize(QSize(kIconSize, kIconSize));
+    setIconSize(QSize(kToggleIconSize, kToggleIconSize));
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &FiltersToggle::refresh);
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         setToolTip(l.filters());
@@ -70,7 +70,7 @@ void FiltersToggle::paintEvent(QPaintEvent *event)
     const QString text = badgeText();
     const int width = qMax(kBadgeHeight, painter.fontMetrics().horizontalAdvance(text) + 8);
     // Over the symbol's upper end corner.
-    const QRect symbol(QPoint((this->width() - kIconSize) / 2, (height() - kIconSize) / 2), QSize(kIconSize, kIconSize));
+    const QRect symbol(QPoint((this->width() - kToggleIconSize) / 2, (height() - kToggleIconSize) / 2), QSize(kToggleIconSize, kToggleIconSize));
     const QRectF badge(symbol.right() - 8, symbol.top() - 4, width, kBadgeHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.colors.error());

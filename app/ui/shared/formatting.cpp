@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include "l10n/app_localizations.h"

@@ -21,7 +21,7 @@ namespace {
 
 // Room above the box for the upper half of the floating label.
 constexpr int kLabelRoom = 8;
-constexpr int kPadding = 12;
+constexpr int kFieldPadding = 12;
 constexpr int kAffixBox = 48;
 constexpr int kHelperGap = 4;
 constexpr int kHelperIndent = 16;
@@ -34,7 +34,7 @@ QSize affixSize(const QWidget *affix)
 // The room of a control before or after the text: a 48 square, wider for a row of buttons.
 int affixWidth(const QWidget *affix)
 {
-    return affix ? qMax(kAffixBox, affixSize(affix).width()) : kPadding;
+    return affix ? qMax(kAffixBox, affixSize(affix).width()) : kFieldPadding;
 }
 
 bool isMultiLine(const QWidget *editor)
@@ -226,7 +226,7 @@ int InputField::labelWidthHint() const
         return 0;
     const Theme &theme = Theme::current();
     const double floating = QFontMetricsF(theme.text.font(TextRole::bodySmall)).horizontalAdvance(m_label)
-                            + 2 * (kPadding + theme.input().labelGap);
+                            + 2 * (kFieldPadding + theme.input().labelGap);
     const double inside = QFontMetricsF(theme.text.font(TextRole::bodyLarge)).horizontalAdvance(m_label)
                           + affixWidth(m_leading) + affixWidth(m_trailing);
     return qCeil(qMax(floating, inside));
@@ -323,7 +323,7 @@ void InputField::paintEvent(QPaintEvent *)
     const bool floating = isLabelFloating();
     const QFont small = theme.text.font(TextRole::bodySmall);
     const QFontMetricsF smallMetrics(small);
-    const double labelX = kPadding + input.labelGap;
+    const double labelX = kFieldPadding + input.labelGap;
     const double labelWidth = qMin(smallMetrics.horizontalAdvance(m_label), box.width() - 2 * labelX);
 
     painter.save();

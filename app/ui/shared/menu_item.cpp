@@ -15,8 +15,8 @@ namespace kelvara::ui {
 namespace {
 
 constexpr int kHeight = 44;
-constexpr int kPadding = 12;
-constexpr int kIconSize = 20;
+constexpr int kMenuPadding = 12;
+constexpr int kMenuIconSize = 20;
 constexpr int kGap = 14;
 constexpr int kCheckSize = 18;
 constexpr int kMinimumWidth = 112;
@@ -64,7 +64,7 @@ QSize MenuRow::sizeHint() const
     // Rounded up, with a pixel to spare: the row that asks for this width shows its label whole
     // at every hinting (QFontMetrics would round a fraction of a pixel down, and the label be cut).
     const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(m_label))) + 1;
-    const int width = kPadding + kIconSize + kGap + text + (m_selected ? kGap + kCheckSize : 0) + kPadding;
+    const int width = kMenuPadding + kMenuIconSize + kGap + text + (m_selected ? kGap + kCheckSize : 0) + kMenuPadding;
     return {qMax(kMinimumWidth, width), kHeight};
 }
 
@@ -92,11 +92,11 @@ void MenuRow::paintEvent(QPaintEvent *)
         const int top = (height() - h) / 2;
         return rtl ? QRect(width() - x - w, top, w, h) : QRect(x, top, w, h);
     };
-    int x = kPadding;
-    icon(m_iconName, iconColor()).paint(&painter, place(x, kIconSize, kIconSize));
-    x += kIconSize + kGap;
+    int x = kMenuPadding;
+    icon(m_iconName, iconColor()).paint(&painter, place(x, kMenuIconSize, kMenuIconSize));
+    x += kMenuIconSize + kGap;
 
-    const int end = width() - kPadding - (m_selected ? kGap + kCheckSize : 0);
+    const int end = width() - kMenuPadding - (m_selected ? kGap + kCheckSize : 0);
     painter.setFont(labelFont());
     painter.setPen(labelColor());
     const QRect textRect = place(x, qMax(0, end - x), height());

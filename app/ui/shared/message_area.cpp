@@ -15,17 +15,17 @@ namespace kelvara::ui {
 namespace {
 
 // Width limits of a message, and its distance to the window's edges.
-constexpr int kMinWidth = 344;
-constexpr int kMaxWidth = 672;
+constexpr int kMessageMinWidth = 344;
+constexpr int kMessageMaxWidth = 672;
 constexpr int kMargin = 16;
 constexpr int kPaddingH = 16;
 constexpr int kPaddingV = 14;
 constexpr int kRadius = 4;
 // Room for the soft shadow round the message.
 constexpr int kShadow = 6;
-constexpr int kFadeMs = 150;
+constexpr int kMessageFadeMs = 150;
 // Between the text and an action.
-constexpr int kActionGap = 8;
+constexpr int kMessageActionGap = 8;
 
 QFont messageFont()
 {
@@ -49,7 +49,7 @@ MessageArea::MessageArea(QWidget *window)
     // A coarse timer may end a message up to 5% early.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MessageArea::clearMessage);
-    m_fade.setDuration(kFadeMs);
+    m_fade.setDuration(kMessageFadeMs);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         update();
@@ -191,9 +191,9 @@ void MessageArea::relayout()
     const QWidget *window = parentWidget();
     const QFontMetrics metrics(messageFont());
     const int available = qMax(0, window->width() - 2 * kMargin);
-    const int actionWidth = m_action->isHidden() ? 0 : m_action->sizeHint().width() + kActionGap;
+    const int actionWidth = m_action->isHidden() ? 0 : m_action->sizeHint().width() + kMessageActionGap;
     const int natural = metrics.horizontalAdvance(m_drawn) + actionWidth + 2 * kPaddingH + 1;
-    const int width = qMin(available, qBound(kMinWidth, natural, kMaxWidth));
+    const int width = qMin(available, qBound(kMessageMinWidth, natural, kMessageMaxWidth));
     const int textWidth = qMax(1, width - 2 * kPaddingH - actionWidth);
     const QRect textRect = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_drawn);
     const int maxHeight = qMax(48, window->height() / 3);
@@ -228,7 +228,7 @@ void MessageArea::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(body, kRadius, kRadius);
     painter.setPen(style.text);
     painter.setFont(messageFont());
-    const qreal actionWidth = m_action->text().isEmpty() ? 0 : m_action->width() + kActionGap;
+    const qreal actionWidth = m_action->text().isEmpty() ? 0 : m_action->width() + kMessageActionGap;
     const QRectF textRect = body.adjusted(kPaddingH, kPaddingV, -kPaddingH - actionWidth, -kPaddingV);
     painter.setClipRect(textRect.adjusted(0, -kPaddingV + 2, 0, kPaddingV - 2));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_drawn);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QColor>
+#include <QMetaType>
 #include <QString>
 
 namespace kelvara::ui {
@@ -68,3 +69,5 @@ QColor withOpacity(QColor color, double opacity);
 QColor blend(const QColor &base, const QColor &overlay, double opacity);
 
 } // namespace kelvara::ui
+
+Q_DECLARE_METATYPE(kelvara::ui::Brightness)

@@ -54,7 +54,7 @@ ArchiveContent contentOfFile(const QString &path)
     return content;
 }
 
-Location place(const QString &id, const QString &name)
+Location namedPlace(const QString &id, const QString &name)
 {
     Location r;
     r.id = id;
@@ -80,7 +80,7 @@ void writeArchive(const QString &path, const QString &placeName)
 {
     const auto database = ArchiveDatabase::make(path);
     await(database->write([placeName](Connection &c) {
-        insertRow(c, toCompanion(place("p", placeName)));
+        insertRow(c, toCompanion(namedPlace("p", placeName)));
         insertRow(c, LotsCompanion::insert("l", "3001", 4, 7, fromStoredTime(1700000000), fromStoredTime(1700000000)));
         insertRow(c, toCompanion(wanted("w")));
     }));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         auto repo = m_controller->repository();
         await(repo->addStock("3001", 4, 10, "N", std::nullopt));
         await(repo->database()->write([](Connection &c) {
-            insertRow(c, toCompanion(place("p", "Drawer")));
+            insertRow(c, toCompanion(namedPlace("p", "Drawer")));
             insertRow(c, toCompanion(wanted("w")));
         }));
         await(repo->setFillFactor(0.75));

@@ -129,7 +129,7 @@ FileState readState(Connection &c)
     return state;
 }
 
-Location place(const QString &id, LocationKind kind = LocationKind::cabinet)
+Location databasePlace(const QString &id, LocationKind kind = LocationKind::cabinet)
 {
     Location r;
     r.id = id;
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QFETCH(int, stored);
         QFETCH(LocationKind, kind);
         auto db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
-        await(db->write([kind](Connection &c) { insertRow(c, toCompanion(place("a", kind))); }));
+        await(db->write([kind](Connection &c) { insertRow(c, toCompanion(databasePlace("a", kind))); }));
         QCOMPARE(await(db->run([](Connection &c) { return *c.scalarInteger("SELECT kind FROM locations"); })),
                  stored);
         await(db->write([stored](Connection &c) {
@@ -573,9 +573,9 @@ private Q_SLOTS:
         auto db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
         const bool withChild = QString(QTest::currentDataTag()).contains("child");
         await(db->write([withChild](Connection &c) {
-            insertRow(c, toCompanion(place("p")));
+            insertRow(c, toCompanion(databasePlace("p")));
             if (withChild) {
-                insertRow(c, toCompanion(place("c").copyWith([](Location &l) { l.parentId = "p"; })));
+                insertRow(c, toCompanion(databasePlace("c").copyWith([](Location &l) { l.parentId = "p"; })));
             } else {
                 LotsCompanion lot = LotsCompanion::insert("l", "3001", 1, 1, fromStoredTime(0), fromStoredTime(0));
                 lot.locationId = std::optional<QString>("p");
@@ -636,7 +636,7 @@ private Q_SLOTS:
     void rowHelpersWriteWhatTheySay()
     {
         auto db = ArchiveDatabase::make(m_dir->filePath("kelvara.db"));
-        const Location original = place("p").copyWith([](Location &l) {
+        const Location original = databasePlace("p").copyWith([](Location &l) {
             l.gridRows = 3;
             l.innerWidth = 10.5;
             l.notes = "it's \"quoted\" · ü";
@@ -665,8 +665,8 @@ private Q_SLOTS:
 
         // Sets of ids travel as one parameter.
         await(db->write([](Connection &c) {
-            insertRow(c, toCompanion(place("q")));
-            insertRow(c, toCompanion(place("it's")));
+            insertRow(c, toCompanion(databasePlace("q")));
+            insertRow(c, toCompanion(databasePlace("it's")));
         }));
         const QStringList ids = {"q", "it's", "none"};
         const auto found = await(db->run([ids](Connection &c) {

@@ -7,7 +7,7 @@ using namespace kelvara::archive;
 
 namespace {
 
-Lot lot(const QString &id, int quantity = 1, qint64 updated = 100)
+Lot historyLot(const QString &id, int quantity = 1, qint64 updated = 100)
 {
     Lot r;
     r.id = id;
@@ -24,7 +24,7 @@ ArchiveChange numbered(int n, ArchiveOp op = ArchiveOp::addStock)
 {
     ArchiveChange change;
     change.op = op;
-    change.lots.append({"l", std::nullopt, lot("l", n)});
+    change.lots.append({"l", std::nullopt, historyLot("l", n)});
     return change;
 }
 
@@ -47,19 +47,19 @@ private Q_SLOTS:
 
         QTest::newRow("nothing") << QList<Lot>() << QList<Lot>() << QStringList();
         QTest::newRow("same rows, other order")
-            << QList<Lot>{lot("a"), lot("b")} << QList<Lot>{lot("b"), lot("a")} << QStringList();
-        QTest::newRow("written back unchanged") << QList<Lot>{lot("a", 3, 200)} << QList<Lot>{lot("a", 3, 200)}
+            << QList<Lot>{historyLot("a"), historyLot("b")} << QList<Lot>{historyLot("b"), historyLot("a")} << QStringList();
+        QTest::newRow("written back unchanged") << QList<Lot>{historyLot("a", 3, 200)} << QList<Lot>{historyLot("a", 3, 200)}
                                                 << QStringList();
         QTest::newRow("only updatedAt differs")
-            << QList<Lot>{lot("a", 3, 200)} << QList<Lot>{lot("a", 3, 201)} << QStringList{"a:update"};
+            << QList<Lot>{historyLot("a", 3, 200)} << QList<Lot>{historyLot("a", 3, 201)} << QStringList{"a:update"};
         QTest::newRow("marker colour set")
-            << QList<Lot>{lot("a")} << QList<Lot>{lot("a").copyWith([](Lot &l) { l.markerColor = 0; })}
+            << QList<Lot>{historyLot("a")} << QList<Lot>{historyLot("a").copyWith([](Lot &l) { l.markerColor = 0; })}
             << QStringList{"a:update"};
         QTest::newRow("insert and delete")
-            << QList<Lot>{lot("a"), lot("b")} << QList<Lot>{lot("c"), lot("b")} << QStringList{"a:delete", "c:insert"};
+            << QList<Lot>{historyLot("a"), historyLot("b")} << QList<Lot>{historyLot("c"), historyLot("b")} << QStringList{"a:delete", "c:insert"};
         QTest::newRow("before order first, then new rows in after order")
-            << QList<Lot>{lot("z", 1), lot("y", 1), lot("x", 1)}
-            << QList<Lot>{lot("n"), lot("x", 2), lot("m"), lot("y", 2)}
+            << QList<Lot>{historyLot("z", 1), historyLot("y", 1), historyLot("x", 1)}
+            << QList<Lot>{historyLot("n"), historyLot("x", 2), historyLot("m"), historyLot("y", 2)}
             << QStringList{"z:delete", "y:update", "x:update", "n:insert", "m:insert"};
     }
 

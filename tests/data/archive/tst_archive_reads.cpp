@@ -23,7 +23,7 @@ QDateTime at(int seconds)
     return fromStoredTime(1700000000 + seconds);
 }
 
-Location place(const QString &id, LocationKind kind, const QString &name, int sortOrder,
+Location readPlace(const QString &id, LocationKind kind, const QString &name, int sortOrder,
                std::optional<QString> parent = std::nullopt)
 {
     Location r;
@@ -36,7 +36,7 @@ Location place(const QString &id, LocationKind kind, const QString &name, int so
     return r;
 }
 
-Lot lot(const QString &id, const QString &partNum, int colorId, std::optional<QString> location, qint64 quantity,
+Lot readLot(const QString &id, const QString &partNum, int colorId, std::optional<QString> location, qint64 quantity,
         int updated)
 {
     Lot r;
@@ -65,19 +65,19 @@ WantedItem wanted(const QString &id, int updated)
 // A cabinet with two drawers, a compartment in one of them and a box at the top level.
 // Names with equal sort orders compare byte by byte: "Cabinet" < "box" < "c".
 const QList<Location> fixturePlaces = {
-    place("cab", LocationKind::cabinet, "Cabinet", 0),
-    place("d1", LocationKind::drawer, "Drawer B", 1, "cab"),
-    place("d2", LocationKind::drawer, "Drawer A", 1, "cab"),
-    place("c1", LocationKind::compartment, "c", 0, "d1"),
-    place("box", LocationKind::box, "box", 0),
+    readPlace("cab", LocationKind::cabinet, "Cabinet", 0),
+    readPlace("d1", LocationKind::drawer, "Drawer B", 1, "cab"),
+    readPlace("d2", LocationKind::drawer, "Drawer A", 1, "cab"),
+    readPlace("c1", LocationKind::compartment, "c", 0, "d1"),
+    readPlace("box", LocationKind::box, "box", 0),
 };
 
 const QList<Lot> fixtureLots = {
-    lot("L1", "3001", 4, "d1", 10, 1),
-    lot("L2", "3001", 1, "d1", 5, 5),
-    lot("L3", "3002", 4, "c1", 7, 3),
-    lot("L4", "3003", 15, std::nullopt, 3, 4),
-    lot("L5", "3004", 2, std::nullopt, 0, 2), // no pieces, but still a lot, part and colour
+    readLot("L1", "3001", 4, "d1", 10, 1),
+    readLot("L2", "3001", 1, "d1", 5, 5),
+    readLot("L3", "3002", 4, "c1", 7, 3),
+    readLot("L4", "3003", 15, std::nullopt, 3, 4),
+    readLot("L5", "3004", 2, std::nullopt, 0, 2), // no pieces, but still a lot, part and colour
 };
 
 // Collects what a live query delivers.
@@ -199,14 +199,14 @@ private Q_SLOTS:
         QTest::newRow("no lots, drawers still counted")
             << QList<Lot>() << ArchiveStats{0, 0, 0, 0, 0, 3, 0} << QList<ColorTotal>() << LocationTotals();
         QTest::newRow("past 32 bits")
-            << QList<Lot>{lot("L1", "3001", 4, "d1", 3000000000, 1), lot("L2", "3001", 4, std::nullopt, 3000000000, 1)}
+            << QList<Lot>{readLot("L1", "3001", 4, "d1", 3000000000, 1), readLot("L2", "3001", 4, std::nullopt, 3000000000, 1)}
             << ArchiveStats{6000000000, 2, 1, 1, 1, 3, 3000000000} << QList<ColorTotal>{{4, 2, 6000000000}}
             << LocationTotals{{"d1", {1, 3000000000}}};
         // SQLite's SUM() fails the whole statement on an overflow.
         const qint64 most = std::numeric_limits<qint64>::max();
         QTest::newRow("sums held at the 64-bit limit")
-            << QList<Lot>{lot("L1", "3001", 4, "d1", most, 1), lot("L2", "3002", 4, "d1", most, 1),
-                          lot("L3", "3003", 1, std::nullopt, most - 10, 1), lot("L4", "3004", 1, std::nullopt, 5, 1)}
+            << QList<Lot>{readLot("L1", "3001", 4, "d1", most, 1), readLot("L2", "3002", 4, "d1", most, 1),
+                          readLot("L3", "3003", 1, std::nullopt, most - 10, 1), readLot("L4", "3004", 1, std::nullopt, 5, 1)}
             << ArchiveStats{most, 4, 4, 4, 2, 3, most - 5} << QList<ColorTotal>{{4, 2, most}, {1, 2, most - 5}}
             << LocationTotals{{"d1", {2, most}}};
     }
@@ -292,7 +292,7 @@ private Q_SLOTS:
         auto pick = [&](int n) { return int(random() % unsigned(std::max(n, 1))); };
         const QStringList parts{"3001", "3002", "3003", "3004"};
         const QStringList places{"cab", "d1", "d2", "c1", "box"};
-        auto place = [&]() -> std::optional<QString> {
+        auto readPlace = [&]() -> std::optional<QString> {
             return pick(4) == 0 ? std::nullopt : std::optional(places.at(pick(int(places.size()))));
         };
         auto part = [&] { return parts.at(pick(int(parts.size()))); };
@@ -355,7 +355,7 @@ private Q_SLOTS:
             case 3:
                 return [id](Connection &c) { c.execute(QStringLiteral("DELETE FROM lots WHERE id = ?1"), id); };
             default: {
-                const Lot row = lot(newId(), part(), pick(3), std::nullopt, 1 + pick(4), int(time - 1700000000));
+                const Lot row = readLot(newId(), part(), pick(3), std::nullopt, 1 + pick(4), int(time - 1700000000));
                 return [row](Connection &c) { insertRow(c, toCompanion(row)); };
             }
             }
@@ -390,22 +390,22 @@ private Q_SLOTS:
                 switch (kind) {
                 case 0:
                 case 1:
-                    failure = failureOf(repo.addStock(part(), pick(3), 1 + pick(5), lotCondition(), place()));
+                    failure = failureOf(repo.addStock(part(), pick(3), 1 + pick(5), lotCondition(), readPlace()));
                     break;
                 case 2:
                     failure = failureOf(repo.addStockBatch({{part(), pick(3), 1 + pick(4)}, {part(), pick(3), 2}},
-                                                           lotCondition(), place()));
+                                                           lotCondition(), readPlace()));
                     break;
                 case 3: {
                     QList<LotImportRow> rows;
                     for (int i = 0, count = large ? 400 : 3; i < count; ++i)
-                        rows.append({QStringLiteral("9%1").arg(pick(count)), pick(3), lotCondition(), place(),
+                        rows.append({QStringLiteral("9%1").arg(pick(count)), pick(3), lotCondition(), readPlace(),
                                      QString(), 1 + pick(3)});
                     failure = failureOf(repo.importLots(rows));
                     break;
                 }
                 case 4:
-                    failure = failureOf(repo.moveLots(chosen(lotIds), place()));
+                    failure = failureOf(repo.moveLots(chosen(lotIds), readPlace()));
                     break;
                 case 5:
                     failure = failureOf(repo.deleteLots(chosen(lotIds)));
@@ -413,7 +413,7 @@ private Q_SLOTS:
                 case 6:
                     if (!lotIds.isEmpty())
                         failure = failureOf(repo.updateLot(lotIds.at(pick(int(lotIds.size()))), pick(4),
-                                                           lotCondition(), place(), QStringLiteral("edited")));
+                                                           lotCondition(), readPlace(), QStringLiteral("edited")));
                     break;
                 case 7:
                     failure = failureOf(repo.addWanted({{part(), pick(3), condition::any, QString(), 1 + pick(4)},
@@ -423,7 +423,7 @@ private Q_SLOTS:
                     QMap<QString, WantedReceipt> receipts;
                     for (const QString &id : chosen(wantedIds))
                         receipts.insert(id, {lotCondition(), 1 + pick(3)});
-                    failure = failureOf(repo.receiveWanted(receipts, place()));
+                    failure = failureOf(repo.receiveWanted(receipts, readPlace()));
                     break;
                 }
                 case 9:
@@ -640,14 +640,14 @@ private Q_SLOTS:
         QFETCH(std::optional<int>, colorId);
         QFETCH(std::optional<QString>, expected);
         insertRows(fixturePlaces,
-                   QList<Lot>{lot("a", "3010", 1, "d1", 10, 1), lot("b", "3010", 4, "d2", 2, 2),
-                              lot("c", "3010", 7, std::nullopt, 50, 3), lot("d", "3011", 1, "d1", 3, 1),
-                              lot("e", "3011", 2, "d1", 3, 1), lot("f", "3011", 3, "d2", 5, 1),
-                              lot("g", "3012", 1, "d1", 5, 1), lot("h", "3012", 1, "d2", 5, 8),
-                              lot("i", "3013", 4, std::nullopt, 5, 1),
-                              lot("j", "3014", 1, "d1", std::numeric_limits<qint64>::max(), 1),
-                              lot("k", "3014", 2, "d1", std::numeric_limits<qint64>::max(), 1),
-                              lot("l", "3014", 1, "d2", 1, 1)},
+                   QList<Lot>{readLot("a", "3010", 1, "d1", 10, 1), readLot("b", "3010", 4, "d2", 2, 2),
+                              readLot("c", "3010", 7, std::nullopt, 50, 3), readLot("d", "3011", 1, "d1", 3, 1),
+                              readLot("e", "3011", 2, "d1", 3, 1), readLot("f", "3011", 3, "d2", 5, 1),
+                              readLot("g", "3012", 1, "d1", 5, 1), readLot("h", "3012", 1, "d2", 5, 8),
+                              readLot("i", "3013", 4, std::nullopt, 5, 1),
+                              readLot("j", "3014", 1, "d1", std::numeric_limits<qint64>::max(), 1),
+                              readLot("k", "3014", 2, "d1", std::numeric_limits<qint64>::max(), 1),
+                              readLot("l", "3014", 1, "d2", 1, 1)},
                    QList<WantedItem>{});
         QCOMPARE(await(m_repo->existingLocationFor(partNum, colorId)), expected);
     }
@@ -658,10 +658,10 @@ private Q_SLOTS:
 
         QList<Lot> lots;
         for (int color = 1; color <= 15; ++color)
-            lots.append(lot(QString::number(color), "3001", color, std::nullopt, 1, color));
+            lots.append(readLot(QString::number(color), "3001", color, std::nullopt, 1, color));
         // An old lot of colour 20 and a new one of colour 3: a colour counts by its newest lot.
-        lots.append(lot("old", "3002", 20, std::nullopt, 1, 0));
-        lots.append(lot("new", "3002", 3, std::nullopt, 1, 100));
+        lots.append(readLot("old", "3002", 20, std::nullopt, 1, 0));
+        lots.append(readLot("new", "3002", 3, std::nullopt, 1, 100));
         insertRows(QList<Location>{}, lots, QList<WantedItem>{});
         QCOMPARE(await(m_repo->recentColorIds()), QList<int>({3, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}));
     }
@@ -691,7 +691,7 @@ private:
 
     void addLot(const QString &id)
     {
-        insertRows(QList<Location>{}, QList<Lot>{lot(id, "3001", 4, std::nullopt, 1, 1)}, QList<WantedItem>{});
+        insertRows(QList<Location>{}, QList<Lot>{readLot(id, "3001", 4, std::nullopt, 1, 1)}, QList<WantedItem>{});
     }
 
     std::optional<QString> storedFillFactor()

@@ -26,7 +26,7 @@ const QDateTime t1 = fromStoredTime(1700000000);
 const QDateTime t2 = fromStoredTime(1700000100);
 const QDateTime t3 = fromStoredTime(1700000200);
 
-Location place(const QString &id, const QDateTime &time, std::optional<QString> parent = std::nullopt)
+Location placeAt(const QString &id, const QDateTime &time, std::optional<QString> parent = std::nullopt)
 {
     Location r;
     r.id = id;
@@ -38,7 +38,7 @@ Location place(const QString &id, const QDateTime &time, std::optional<QString> 
     return r;
 }
 
-Lot lot(const QString &id, std::optional<QString> location, int quantity, const QDateTime &time)
+Lot repositoryLot(const QString &id, std::optional<QString> location, int quantity, const QDateTime &time)
 {
     Lot r;
     r.id = id;
@@ -102,8 +102,8 @@ private Q_SLOTS:
     {
         QSignalSpy historyChanged(&m_repo->history(), &ArchiveHistory::changed);
         auto added = m_repo->tracked(ArchiveOp::addLocation, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(place("a", w.now)));
-            insertRow(w.db, toCompanion(place("b", w.now, "a")));
+            insertRow(w.db, toCompanion(placeAt("a", w.now)));
+            insertRow(w.db, toCompanion(placeAt("b", w.now, "a")));
             return QStringLiteral("a");
         });
         QCOMPARE(await(added), QStringLiteral("a"));
@@ -115,8 +115,8 @@ private Q_SLOTS:
         QCOMPARE(change.locations.size(), 2);
         QCOMPARE(change.locations[0].id, QStringLiteral("a"));
         QCOMPARE(change.locations[0].before, std::nullopt);
-        QCOMPARE(change.locations[0].after, place("a", t1));
-        QCOMPARE(change.locations[1].after, place("b", t1, "a"));
+        QCOMPARE(change.locations[0].after, placeAt("a", t1));
+        QCOMPARE(change.locations[1].after, placeAt("b", t1, "a"));
         QVERIFY(change.lots.isEmpty() && change.wanted.isEmpty());
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
                 deleteRows<Location>(w.db, "id IN (SELECT value FROM json_each(?1))", idsParameter({}));
                 break;
             case 4:
-                insertRow(w.db, toCompanion(place("c", w.now)));
+                insertRow(w.db, toCompanion(placeAt("c", w.now)));
                 deleteById<Location>(w.db, "c");
                 break;
             case 5:
@@ -213,11 +213,11 @@ private Q_SLOTS:
         const ArchiveSnapshot before = await(m_db->run(readAll));
 
         const auto failure = failureOf(m_repo->tracked(ArchiveOp::addStock, [body](WriteContext &w) {
-            insertRow(w.db, toCompanion(lot("l", QStringLiteral("a"), 1, w.now)));
+            insertRow(w.db, toCompanion(repositoryLot("l", QStringLiteral("a"), 1, w.now)));
             if (body == 0)
                 throw std::runtime_error("no such part");
             if (body == 1)
-                insertRow(w.db, toCompanion(lot("m", QStringLiteral("nowhere"), 1, w.now)));
+                insertRow(w.db, toCompanion(repositoryLot("m", QStringLiteral("nowhere"), 1, w.now)));
             if (body == 2)
                 selectOne<Lot>(w.db, "WHERE id = ?1", "missing");
             return 1;
@@ -248,7 +248,7 @@ private Q_SLOTS:
     void undoAndRedoOfAnAddition()
     {
         await(addPlace("a"));
-        const Location added = place("a", t1);
+        const Location added = placeAt("a", t1);
         m_time = t3;
 
         QCOMPARE(await(m_repo->undo()), ArchiveOp::addLocation);
@@ -266,7 +266,7 @@ private Q_SLOTS:
     {
         await(addPlace("a"));
         await(m_repo->tracked(ArchiveOp::addStock, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(lot("l", QStringLiteral("a"), 1, w.now)));
+            insertRow(w.db, toCompanion(repositoryLot("l", QStringLiteral("a"), 1, w.now)));
         }));
         const ArchiveSnapshot beforeEdit = await(m_db->run(readAll));
         m_time = t2;
@@ -294,14 +294,14 @@ private Q_SLOTS:
         // "a" is created first but lives inside "b", so restoring in table order writes a
         // child before its parent and lots before their places.
         await(m_repo->tracked(ArchiveOp::addLocation, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(place("a", w.now)));
-            insertRow(w.db, toCompanion(place("b", w.now)));
+            insertRow(w.db, toCompanion(placeAt("a", w.now)));
+            insertRow(w.db, toCompanion(placeAt("b", w.now)));
             LocationsCompanion move;
             move.parentId = QStringLiteral("b");
             updateById(w.db, "a", move);
-            insertRow(w.db, toCompanion(lot("la", QStringLiteral("a"), 2, w.now)));
-            insertRow(w.db, toCompanion(lot("lb", QStringLiteral("b"), 3, w.now)));
-            insertRow(w.db, toCompanion(lot("free", std::nullopt, 1, w.now)));
+            insertRow(w.db, toCompanion(repositoryLot("la", QStringLiteral("a"), 2, w.now)));
+            insertRow(w.db, toCompanion(repositoryLot("lb", QStringLiteral("b"), 3, w.now)));
+            insertRow(w.db, toCompanion(repositoryLot("free", std::nullopt, 1, w.now)));
         }));
         const ArchiveSnapshot beforeDelete = await(m_db->run(readAll));
         m_time = t2;
@@ -331,7 +331,7 @@ private Q_SLOTS:
     {
         await(addPlace("a"));
         // A lot written outside the history keeps the place referenced.
-        await(m_db->write([](Connection &c) { insertRow(c, toCompanion(lot("l", QStringLiteral("a"), 1, t1))); }));
+        await(m_db->write([](Connection &c) { insertRow(c, toCompanion(repositoryLot("l", QStringLiteral("a"), 1, t1))); }));
         m_calls = 0;
         const auto failure = failureOf(m_repo->undo());
         QVERIFY(failure);
@@ -365,7 +365,7 @@ private Q_SLOTS:
             updateById(w.db, "a", changes);
         }));
         // Put the old name back behind the history's back: the undo then writes equal rows.
-        await(m_db->write([](Connection &c) { upsertRow(c, place("a", t1)); }));
+        await(m_db->write([](Connection &c) { upsertRow(c, placeAt("a", t1)); }));
         m_calls = 0;
         QCOMPARE(await(m_repo->undo()), ArchiveOp::editLocation);
         QCOMPARE(m_calls, 1);
@@ -377,7 +377,7 @@ private Q_SLOTS:
     {
         await(addPlace("a"));
         await(m_repo->tracked(ArchiveOp::addStock, [](WriteContext &w) {
-            insertRow(w.db, toCompanion(lot("l", QStringLiteral("a"), 1, w.now)));
+            insertRow(w.db, toCompanion(repositoryLot("l", QStringLiteral("a"), 1, w.now)));
         }));
         QCOMPARE(m_repo->history().undoOp(), ArchiveOp::addStock);
         QCOMPARE(await(m_repo->undo()), ArchiveOp::addStock);
@@ -398,7 +398,7 @@ private Q_SLOTS:
         auto b = addPlace("b");
         auto u1 = m_repo->undo(); // must revert "b", which is not yet pushed when it is called
         auto failing = m_repo->tracked(ArchiveOp::addLocation, [](WriteContext &w) -> int {
-            insertRow(w.db, toCompanion(place("x", w.now)));
+            insertRow(w.db, toCompanion(placeAt("x", w.now)));
             throw std::runtime_error("refused");
         });
         auto c = addPlace("c");
@@ -425,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(await(r1), ArchiveOp::addLocation);
 
         const ArchiveSnapshot rows = await(m_db->run(readAll));
-        QCOMPARE(rows.locations, QList<Location>({place("a", t1)}));
+        QCOMPARE(rows.locations, QList<Location>({placeAt("a", t1)}));
         QCOMPARE(m_repo->history().undoList().size(), 1);
         QCOMPARE(m_repo->history().redoList().size(), 1);
         QCOMPARE(m_repo->history().nextRedo()->locations.first().id, QStringLiteral("c"));
@@ -436,7 +436,7 @@ private:
     QFuture<QString> addPlace(const QString &id)
     {
         return m_repo->tracked(ArchiveOp::addLocation, [id](WriteContext &w) {
-            insertRow(w.db, toCompanion(place(id, w.now)));
+            insertRow(w.db, toCompanion(placeAt(id, w.now)));
             return id;
         });
     }

@@ -6,11 +6,6 @@
 
 using namespace kelvara::archive;
 
-Q_DECLARE_METATYPE(kelvara::archive::GridCell)
-Q_DECLARE_METATYPE(kelvara::archive::GridSelectionKind)
-Q_DECLARE_METATYPE(std::optional<int>)
-Q_DECLARE_METATYPE(std::optional<kelvara::archive::GridCell>)
-
 namespace kelvara::archive {
 
 // Readable failure messages for rectangles.

@@ -11,9 +11,6 @@ using namespace kelvara::archive::fixtures;
 using kelvara::test::await;
 using kelvara::test::failureOf;
 
-Q_DECLARE_METATYPE(std::optional<int>)
-Q_DECLARE_METATYPE(std::optional<kelvara::archive::GridCell>)
-Q_DECLARE_METATYPE(kelvara::archive::GridCell)
 Q_DECLARE_METATYPE(QList<kelvara::archive::GridPosition>)
 
 namespace {

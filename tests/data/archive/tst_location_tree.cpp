@@ -5,12 +5,9 @@
 
 using namespace kelvara::archive;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(kelvara::archive::LocationKind)
-
 namespace {
 
-Location place(const QString &id, const std::optional<QString> &parentId, const QString &name,
+Location treePlace(const QString &id, const std::optional<QString> &parentId, const QString &name,
                LocationKind kind = LocationKind::box)
 {
     Location l = fixtures::place(id, parentId, kind);
@@ -49,15 +46,15 @@ QStringList walkOf(const QList<TreeEntry> &entries)
 QList<Location> fixture()
 {
     return {
-        place(QStringLiteral("r"), std::nullopt, QStringLiteral("R"), LocationKind::warehouse),
-        place(QStringLiteral("c"), QStringLiteral("r"), QStringLiteral("C"), LocationKind::cabinet),
-        place(QStringLiteral("d2"), QStringLiteral("c"), QStringLiteral("D2"), LocationKind::drawer),
-        place(QStringLiteral("d1"), QStringLiteral("c"), QStringLiteral("D1"), LocationKind::drawer),
-        place(QStringLiteral("k"), QStringLiteral("d1"), QStringLiteral("K"), LocationKind::compartment),
-        place(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("X")),
-        place(QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("Y")),
-        place(QStringLiteral("o"), QStringLiteral("gone"), QStringLiteral("O")),
-        place(QStringLiteral("s"), std::nullopt, QStringLiteral("S")),
+        treePlace(QStringLiteral("r"), std::nullopt, QStringLiteral("R"), LocationKind::warehouse),
+        treePlace(QStringLiteral("c"), QStringLiteral("r"), QStringLiteral("C"), LocationKind::cabinet),
+        treePlace(QStringLiteral("d2"), QStringLiteral("c"), QStringLiteral("D2"), LocationKind::drawer),
+        treePlace(QStringLiteral("d1"), QStringLiteral("c"), QStringLiteral("D1"), LocationKind::drawer),
+        treePlace(QStringLiteral("k"), QStringLiteral("d1"), QStringLiteral("K"), LocationKind::compartment),
+        treePlace(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("X")),
+        treePlace(QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("Y")),
+        treePlace(QStringLiteral("o"), QStringLiteral("gone"), QStringLiteral("O")),
+        treePlace(QStringLiteral("s"), std::nullopt, QStringLiteral("S")),
     };
 }
 
@@ -188,7 +185,7 @@ private Q_SLOTS:
         QList<Location> chain;
         const int length = 200000;
         for (int i = 0; i < length; ++i) {
-            chain.append(place(QString::number(i), i ? std::optional<QString>(QString::number(i - 1)) : std::nullopt,
+            chain.append(treePlace(QString::number(i), i ? std::optional<QString>(QString::number(i - 1)) : std::nullopt,
                                QStringLiteral("n")));
         }
         const LocationTree tree(chain);
@@ -207,8 +204,8 @@ private Q_SLOTS:
     void sharedIdsCannotLoopTheWalk()
     {
         // Not possible in the archive file (ids are keys), but a bad list must still end.
-        const LocationTree tree({place(QStringLiteral("a"), std::nullopt, QStringLiteral("A")),
-                                 place(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("A2"))});
+        const LocationTree tree({treePlace(QStringLiteral("a"), std::nullopt, QStringLiteral("A")),
+                                 treePlace(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("A2"))});
         QCOMPARE(walkOf(tree.flatten()), (QStringList{"a@0", "a@1"}));
         QCOMPARE(tree.subtreeOf(QStringLiteral("a")), QStringList{QStringLiteral("a")});
     }

@@ -10,7 +10,6 @@ using namespace kelvara::archive;
 using namespace kelvara::archive::fixtures;
 
 Q_DECLARE_METATYPE(QList<kelvara::archive::StockChange>)
-Q_DECLARE_METATYPE(kelvara::archive::GridCell)
 
 using CellMap = QHash<QString, GridCell>;
 Q_DECLARE_METATYPE(CellMap)

@@ -12,9 +12,7 @@ using namespace kelvara::archive::fixtures;
 using kelvara::test::await;
 using kelvara::test::failureOf;
 
-Q_DECLARE_METATYPE(std::optional<kelvara::archive::GridCell>)
 Q_DECLARE_METATYPE(std::optional<kelvara::archive::InnerSize>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -6,8 +6,6 @@
 using namespace kelvara::archive;
 using namespace kelvara::archive::fixtures;
 
-Q_DECLARE_METATYPE(QList<kelvara::archive::Location>)
-Q_DECLARE_METATYPE(QList<kelvara::archive::Lot>)
 Q_DECLARE_METATYPE(kelvara::archive::PlacementPins)
 
 namespace {
@@ -16,7 +14,7 @@ using K = LocationKind;
 
 // Piece volumes in mm³: bricks (category 11) and a plate (category 14). "x" is unknown to the
 // catalogue; "y" has a category but no size.
-std::optional<double> pieceVolume(const QString &partNum)
+std::optional<double> plannerPieceVolume(const QString &partNum)
 {
     static const QHash<QString, double> volumes{{"3001", 1000}, {"3002", 1000}, {"3003", 500}, {"3004", 800},
                                                 {"3020", 400}};
@@ -35,7 +33,7 @@ std::optional<int> categoryOf(const QString &partNum)
 
 PlacementPlanner planner(const QList<Location> &places, const QList<Lot> &lots)
 {
-    return PlacementPlanner(categoryOf, lots, OccupancyModel(lots, LocationTree(places), pieceVolume, 0.6));
+    return PlacementPlanner(categoryOf, lots, OccupancyModel(lots, LocationTree(places), plannerPieceVolume, 0.6));
 }
 
 QString reasonText(PlacementReason reason)

@@ -12,8 +12,8 @@ using Lots = QList<ExchangeLot>;
 
 namespace {
 
-const QString N = QStringLiteral("N");
-const QString U = QStringLiteral("U");
+const QString conditionN = QStringLiteral("N");
+const QString conditionU = QStringLiteral("U");
 
 enum class Writer { brickStore, brickLink, wanted, csv };
 
@@ -49,11 +49,11 @@ ExchangeFormat formatOf(Writer writer)
 Lots goldenLots()
 {
     return {
-        lot("3001", 0, 4, U, QStringLiteral("Hall › Shelf 2 › Box 3"), {}, QStringLiteral("Brick 2 x 4")),
+        lot("3001", 0, 4, conditionU, QStringLiteral("Hall › Shelf 2 › Box 3"), {}, QStringLiteral("Brick 2 x 4")),
         lot("3039", 4, 12, std::nullopt, {}, QStringLiteral("Line one\nline \"two\" & <three>"),
             QStringLiteral("Slope 45° 2 x 2")),
-        lot("3062b", 10000, 2, N, QStringLiteral("Box 1"), QStringLiteral("no BrickLink colour")),
-        lot("3001", 0, 6, N, {}, {}, QStringLiteral("Brick 2 x 4")),
+        lot("3062b", 10000, 2, conditionN, QStringLiteral("Box 1"), QStringLiteral("no BrickLink colour")),
+        lot("3001", 0, 6, conditionN, {}, {}, QStringLiteral("Brick 2 x 4")),
         lot("30,1\"x", 71, 1, std::nullopt, QStringLiteral("Bob's box")),
     };
 }
@@ -102,17 +102,17 @@ private Q_SLOTS:
         const QString path = QStringLiteral("Hall › Shelf 2 › Box 3");
         const QString notes = QStringLiteral("Line one\nline \"two\" & <three>");
         QTest::newRow("BrickStore") << Writer::brickStore
-                                    << Lots{lot("3001", 0, 4, U, path), lot("3039", 4, 12, N, {}, notes),
-                                           lot("3001", 0, 6, N), lot("30,1\"x", 71, 1, N, QStringLiteral("Bob's box"))}
+                                    << Lots{lot("3001", 0, 4, conditionU, path), lot("3039", 4, 12, conditionN, {}, notes),
+                                           lot("3001", 0, 6, conditionN), lot("30,1\"x", 71, 1, conditionN, QStringLiteral("Bob's box"))}
                                     << false;
         QTest::newRow("BrickLink XML") << Writer::brickLink
-                                       << Lots{lot("3001", 0, 4, U, path), lot("3039", 4, 12, N, {}, notes),
-                                              lot("3001", 0, 6, N),
-                                              lot("30,1\"x", 71, 1, N, QStringLiteral("Bob's box"))}
+                                       << Lots{lot("3001", 0, 4, conditionU, path), lot("3039", 4, 12, conditionN, {}, notes),
+                                              lot("3001", 0, 6, conditionN),
+                                              lot("30,1\"x", 71, 1, conditionN, QStringLiteral("Bob's box"))}
                                        << false;
         QTest::newRow("BrickLink wanted list") << Writer::wanted
-                                               << Lots{lot("3001", 0, 4, U), lot("3039", 4, 12, std::nullopt, notes),
-                                                      lot("3001", 0, 6, N), lot("30,1\"x", 71, 1)}
+                                               << Lots{lot("3001", 0, 4, conditionU), lot("3039", 4, 12, std::nullopt, notes),
+                                                      lot("3001", 0, 6, conditionN), lot("30,1\"x", 71, 1)}
                                                << true;
         QTest::newRow("Rebrickable CSV") << Writer::csv
                                          << Lots{lot("3001", 0, 10), lot("3039", 4, 12), lot("3062b", 10000, 2),
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
     void escaping()
     {
-        const Lots lots{lot("3001", 0, 1, N, {}, {}, QStringLiteral("a<b>&\"c\" &amp; d'e"))};
+        const Lots lots{lot("3001", 0, 1, conditionN, {}, {}, QStringLiteral("a<b>&\"c\" &amp; d'e"))};
         QVERIFY(write(Writer::brickStore, lots)
                     .text.contains(QLatin1String("<ItemName>a&lt;b&gt;&amp;&quot;c&quot; &amp;amp; d'e</ItemName>\n")));
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, kept);
         const QString part = QStringLiteral("p") + value;
-        const Lots lots{lot(part, 0, 1, N, QStringLiteral("r") + value, QStringLiteral("n") + value)};
+        const Lots lots{lot(part, 0, 1, conditionN, QStringLiteral("r") + value, QStringLiteral("n") + value)};
         for (Writer writer : {Writer::brickStore, Writer::brickLink, Writer::wanted}) {
             const ExchangeReadResult read = readExchangeFile(formatOf(writer), write(writer, lots).text.toUtf8());
             QCOMPARE(read.lots.size(), 1);
@@ -233,8 +233,8 @@ private Q_SLOTS:
     void partNumbersNoFileCanCarry()
     {
         QFETCH(Writer, writer);
-        const Lots lots{lot(QStringLiteral("\u0001"), 0, 2, N), lot("3001", 0, 4, N),
-                        lot(QStringView(u"\xFFFE \t\xDE00").toString(), 4, 1, N)};
+        const Lots lots{lot(QStringLiteral("\u0001"), 0, 2, conditionN), lot("3001", 0, 4, conditionN),
+                        lot(QStringView(u"\xFFFE \t\xDE00").toString(), 4, 1, conditionN)};
         const ExchangeWriteResult result = write(writer, lots);
         QCOMPARE(result.skippedParts, 2);
         QCOMPARE(result.written, 1);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QFETCH(QString, part);
         QFETCH(QString, cell);
         const ExchangeWriteResult result
-            = write(Writer::csv, {lot(part, 4, 2, U, QStringLiteral("r"), QStringLiteral("n"))});
+            = write(Writer::csv, {lot(part, 4, 2, conditionU, QStringLiteral("r"), QStringLiteral("n"))});
         QCOMPARE(result.text, "Part,Color,Quantity\r\n" + cell + ",4,2\r\n");
         QCOMPARE(readExchange(ExchangeFormat::rebrickableCsv, result.text).lots, Lots{lot(part.trimmed(), 4, 2)});
     }

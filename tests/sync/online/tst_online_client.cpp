@@ -28,9 +28,7 @@ char *toString(const OnlineError &error)
 }
 } // namespace kelvara::sync
 
-Q_DECLARE_METATYPE(kelvara::test::HttpReply)
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
-Q_DECLARE_METATYPE(std::optional<kelvara::sync::RemoteArchiveInfo>)
 
 namespace {
 

@@ -20,11 +20,9 @@ using kelvara::test::FakeOnlineService;
 using kelvara::test::HttpReply;
 using kelvara::test::MemorySecureStorage;
 
-Q_DECLARE_METATYPE(kelvara::test::HttpReply)
-
 namespace {
 
-QString api(const QString &relative)
+QString linkApi(const QString &relative)
 {
     return FakeOnlineService::path(relative);
 }
@@ -149,7 +147,7 @@ void TestOnlineLink::relinkingReplacesThePreviousDevice()
     // The descriptor kept for the other device is forgotten.
     QCOMPARE(m_client->cachedInfo(), std::nullopt);
     await(m_client->archiveInfo());
-    QVERIFY(!m_fake->server.requestsTo(api("/archive")).last().hasHeader("If-None-Match"));
+    QVERIFY(!m_fake->server.requestsTo(linkApi("/archive")).last().hasHeader("If-None-Match"));
 }
 
 void TestOnlineLink::relinkingTheSameDeviceKeepsItsToken()
@@ -158,7 +156,7 @@ void TestOnlineLink::relinkingTheSameDeviceKeepsItsToken()
     const QByteArray again = QStringLiteral(R"({"device_id":"%1","token":"renewed-token","account":{"nome":"Anna"}})")
                                  .arg(first.deviceId)
                                  .toUtf8();
-    m_fake->server.enqueue("POST", api("/devices/claim"), HttpReply::json(again, 201));
+    m_fake->server.enqueue("POST", linkApi("/devices/claim"), HttpReply::json(again, 201));
     const ClaimResult second = await(m_link->link(QStringLiteral("ANYCODE23456"), QStringLiteral("Laptop")));
 
     QCOMPARE(second.deviceId, first.deviceId);
@@ -189,7 +187,7 @@ void TestOnlineLink::aTokenThatCannotBeStoredIsRevoked()
     if (!deviceId.isEmpty()) {
         const QByteArray answer =
             QStringLiteral(R"({"device_id":"%1","token":"%2","account":{}})").arg(deviceId, token).toUtf8();
-        m_fake->server.enqueue("POST", api("/devices/claim"), HttpReply::json(answer, 201));
+        m_fake->server.enqueue("POST", linkApi("/devices/claim"), HttpReply::json(answer, 201));
     }
     m_storage->failWrites = storageLocked;
     const SyncState before = state();
@@ -200,7 +198,7 @@ void TestOnlineLink::aTokenThatCannotBeStoredIsRevoked()
     // The device just made is unlinked with the token that could not be kept.
     const test::RecordedRequest revoke = m_fake->server.requests().last();
     QCOMPARE(revoke.method, QByteArray("DELETE"));
-    QCOMPARE(revoke.path, api("/devices/me"));
+    QCOMPARE(revoke.path, linkApi("/devices/me"));
     if (storageLocked) {
         QCOMPARE(m_fake->devices.size(), 0);
     } else {
@@ -259,7 +257,7 @@ void TestOnlineLink::unlink()
     m_store->update(state().copyWith({.lastRevision = 3, .lastArchiveId = QStringLiteral("a"), .dirty = false}));
     const SyncState before = state();
     if (answer.status != 0)
-        m_fake->server.route("DELETE", api("/devices/me"), answer);
+        m_fake->server.route("DELETE", linkApi("/devices/me"), answer);
     m_fake->server.clearRequests();
 
     const std::optional<QString> failure = test::failureOf(m_link->unlink(notify));

@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "sync/online/online_backend.h"
 #include "sync/online/online_client.h"
+#include "sync/sync_outcome_text.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 
@@ -21,14 +22,6 @@ using namespace kelvara::sync;
 using kelvara::test::await;
 using kelvara::test::FakeOnlineService;
 using kelvara::test::MemorySecureStorage;
-
-namespace kelvara::sync {
-// For QCOMPARE's messages.
-char *toString(const SyncOutcome &outcome)
-{
-    return qstrdup(qPrintable(textForm(outcome)));
-}
-} // namespace kelvara::sync
 
 namespace {
 

@@ -45,9 +45,9 @@ sync::SyncResult conflictOf(ArchiveSummary local, ArchiveSummary remote, bool fi
 }
 
 // A computer in an English window synchronised through the folder `cloud`.
-struct Computer : test::SyncComputer
+struct ConflictComputer : test::SyncComputer
 {
-    Computer(const QString &cloud)
+    ConflictComputer(const QString &cloud)
         : SyncComputer(std::nullopt)
     {
         test::writeFile(dir.filePath(QStringLiteral("preferences.json")), R"({"languageCode":"en"})");
@@ -77,7 +77,7 @@ struct Computer : test::SyncComputer
     }
 };
 
-QString labelsOf(QWidget *side)
+QString sideTexts(QWidget *side)
 {
     QStringList texts;
     for (QLabel *label : side->findChildren<QLabel *>())
@@ -209,18 +209,18 @@ void TestSyncConflict::choiceMessages()
 void TestSyncConflict::newComputerMeetsALargerCopy()
 {
     QTemporaryDir cloud;
-    Computer desk(cloud.path());
+    ConflictComputer desk(cloud.path());
     desk.addLots(40, 3);
     QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
 
-    Computer laptop(cloud.path());
+    ConflictComputer laptop(cloud.path());
     laptop.addLots(2, 5);
     QFuture<sync::SyncRun> running = laptop.sync();
     auto *dialog = qobject_cast<AlertDialog *>(laptop.topDialog());
     QVERIFY(dialog);
-    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 0, 1),
+    QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 0, 1),
              QStringLiteral("This computer|2 lots · 10 pieces"));
-    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 0, 1),
+    QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 0, 1),
              QStringLiteral("Cloud|40 lots · 120 pieces"));
     // Cancel, then this computer's, then the copy's, filled and last.
     const QList<QPushButton *> buttons = dialog->buttons();
@@ -250,10 +250,10 @@ void TestSyncConflict::newComputerMeetsALargerCopy()
 void TestSyncConflict::secondQuestionDeclinedChangesNothing()
 {
     QTemporaryDir cloud;
-    Computer desk(cloud.path());
+    ConflictComputer desk(cloud.path());
     desk.addLots(3, 1);
     QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
-    Computer laptop(cloud.path());
+    ConflictComputer laptop(cloud.path());
     laptop.addLots(1, 1);
     const sync::SyncState before = laptop.store().value();
 
@@ -275,10 +275,10 @@ void TestSyncConflict::secondQuestionDeclinedChangesNothing()
 void TestSyncConflict::anotherArchiveIsAskedAbout()
 {
     QTemporaryDir cloud;
-    Computer desk(cloud.path());
+    ConflictComputer desk(cloud.path());
     desk.addLots(4, 2);
     QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
-    Computer laptop(cloud.path());
+    ConflictComputer laptop(cloud.path());
     laptop.addLots(1, 1);
     QFuture<sync::SyncRun> laptopRun = laptop.sync();
     auto *laptopDialog = qobject_cast<AlertDialog *>(laptop.topDialog());
@@ -293,9 +293,9 @@ void TestSyncConflict::anotherArchiveIsAskedAbout()
     auto *dialog = qobject_cast<AlertDialog *>(desk.topDialog());
     QVERIFY(dialog);
     QVERIFY(dialog->messageLabel()->text().startsWith(QStringLiteral("The cloud holds another archive, saved by")));
-    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 1, 1),
+    QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 1, 1),
              QStringLiteral("4 lots · 8 pieces"));
-    QCOMPARE(labelsOf(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
+    QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
              QStringLiteral("1 lot · 1 piece"));
     // The desk has synced with this folder: its own archive stays the filled answer.
     QCOMPARE(dialog->buttons().last()->text(), QStringLiteral("Keep this one"));

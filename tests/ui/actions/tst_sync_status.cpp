@@ -12,7 +12,6 @@
 using namespace kelvara;
 using namespace kelvara::ui;
 
-Q_DECLARE_METATYPE(kelvara::sync::SyncState)
 Q_DECLARE_METATYPE(kelvara::ui::SyncStanding)
 
 namespace {

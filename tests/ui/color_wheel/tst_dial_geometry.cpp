@@ -11,12 +11,6 @@ using namespace kelvara::ui::color_wheel;
 
 Q_DECLARE_METATYPE(kelvara::ui::color_wheel::DialRing)
 
-namespace {
-
-constexpr double pi = std::numbers::pi;
-
-} // namespace
-
 // The colour dial's maths: its geometry, the item a ring shows, where a ring turns to, and how
 // pointer and wheel input become ring motion.
 class TestDialGeometry : public QObject
@@ -123,7 +117,7 @@ void TestDialGeometry::itemsFollowClockwise()
     const QPointF right = g.itemCenter(DialRing::outer, 3, 2.0, 4);
     QVERIFY(std::abs(right.x() - 502) < 1e-9 && std::abs(right.y() - 270) < 1e-9);
     QVERIFY(std::abs(g.angleOf(right)) < 1e-9);
-    QVERIFY(std::abs(itemAngle(0, 0, 0) + pi / 2) < 1e-9);
+    QVERIFY(std::abs(itemAngle(0, 0, 0) + std::numbers::pi / 2) < 1e-9);
 }
 
 void TestDialGeometry::tappedItem()
@@ -216,12 +210,12 @@ void TestDialGeometry::settle()
 void TestDialGeometry::pointerTurns()
 {
     // Across the left edge (±π) the step stays small.
-    QVERIFY(std::abs(angleStep(pi - 0.1, -pi + 0.1) - 0.2) < 1e-9);
-    QVERIFY(std::abs(angleStep(-pi + 0.1, pi - 0.1) + 0.2) < 1e-9);
+    QVERIFY(std::abs(angleStep(std::numbers::pi - 0.1, -std::numbers::pi + 0.1) - 0.2) < 1e-9);
+    QVERIFY(std::abs(angleStep(-std::numbers::pi + 0.1, std::numbers::pi - 0.1) + 0.2) < 1e-9);
     QVERIFY(std::abs(angleStep(0.5, 0.7) - 0.2) < 1e-9);
     // A quarter turn clockwise on a ring of 8 brings the items before it: two back.
-    QVERIFY(std::abs(itemsForAngle(pi / 2, 8) + 2) < 1e-9);
-    QVERIFY(std::isfinite(itemsForAngle(pi / 2, 0)));
+    QVERIFY(std::abs(itemsForAngle(std::numbers::pi / 2, 8) + 2) < 1e-9);
+    QVERIFY(std::isfinite(itemsForAngle(std::numbers::pi / 2, 0)));
     // Moving down at the right of the centre turns clockwise; at the centre nothing divides by 0.
     QVERIFY(std::abs(angularVelocity(QPointF(100, 0), QPointF(0, 100)) - 1) < 1e-9);
     QVERIFY(std::abs(angularVelocity(QPointF(0, -100), QPointF(100, 0)) - 1) < 1e-9);

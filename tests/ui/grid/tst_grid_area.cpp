@@ -12,8 +12,6 @@ using namespace kelvara::archive::fixtures;
 using namespace kelvara::ui;
 using namespace kelvara::ui::grid;
 
-Q_DECLARE_METATYPE(kelvara::archive::GridCell)
-
 namespace {
 
 // A 4 x 4 cabinet of 50-pixel cells: a drawer at A1 holding pieces, a drawer over B1 and C1,

@@ -10,11 +10,8 @@ using namespace kelvara::ui::grid;
 using kelvara::ui::GridPlace;
 using kelvara::ui::gridPlaceOf;
 
-Q_DECLARE_METATYPE(kelvara::archive::GridCell)
-Q_DECLARE_METATYPE(kelvara::archive::GridSelectionKind)
 Q_DECLARE_METATYPE(kelvara::ui::grid::CommitAction)
 Q_DECLARE_METATYPE(kelvara::ui::grid::GridMode)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

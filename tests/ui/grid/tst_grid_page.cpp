@@ -24,7 +24,7 @@ using kelvara::test::GridPageFixture;
 
 namespace {
 
-const QString newCondition = QStringLiteral("N");
+const QString newConditionCode = QStringLiteral("N");
 
 // The lots of a place as "part/colour=quantity", sorted.
 QStringList lotsAt(ArchiveRepository &repo, const QString &placeId)
@@ -157,9 +157,9 @@ void TestGridPage::mergeDrawers()
     const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
     f.drawer(cabinet, "A2", GridCell{0, 1, 1, 1});
     const QString a3 = f.drawer(cabinet, "A3", GridCell{0, 2, 1, 1});
-    await(f.repo().addStock(QStringLiteral("3001"), 4, 5, newCondition, a1));
-    await(f.repo().addStock(QStringLiteral("3001"), 4, 2, newCondition, a3));
-    await(f.repo().addStock(QStringLiteral("3003"), 1, 1, newCondition, a3));
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 5, newConditionCode, a1));
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 2, newConditionCode, a3));
+    await(f.repo().addStock(QStringLiteral("3003"), 1, 1, newConditionCode, a3));
     f.open(cabinet);
     f.design();
 
@@ -205,7 +205,7 @@ void TestGridPage::splitMergedCell()
     GridPageFixture f;
     const QString cabinet = f.cabinet();
     const QString big = f.drawer(cabinet, "Big", GridCell{0, 0, 2, 2});
-    await(f.repo().addStock(QStringLiteral("3001"), 4, 9, newCondition, big));
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 9, newConditionCode, big));
     f.open(cabinet);
     f.design();
 
@@ -322,13 +322,13 @@ void TestGridPage::resizeAsksBeforeOverfilling()
     sized.innerSize = InnerSize{100, 100, 100};
     await(f.repo().updateLocation(cabinet, sized));
     const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
-    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newCondition, a1));
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newConditionCode, a1));
     f.open(cabinet);
     // As many bricks as fill the drawer to about 80 %: a third column cuts its share to two thirds.
     QTRY_VERIFY(f.page->gridView()->state().tiles.constFirst().occupancy);
     const double onePiece = f.page->gridView()->state().tiles.constFirst().occupancy->fraction();
     QVERIFY(onePiece > 0 && onePiece < 0.1);
-    await(f.repo().addStock(QStringLiteral("3001"), 4, qint64(0.8 / onePiece) - 1, newCondition, a1));
+    await(f.repo().addStock(QStringLiteral("3001"), 4, qint64(0.8 / onePiece) - 1, newConditionCode, a1));
     // The providers hear of the write a moment after it is done; the question reads their estimate.
     QTRY_VERIFY_WITH_TIMEOUT(f.page->gridView()->state().tiles.constFirst().occupancy->fraction() > 0.7, 10000);
     f.waitUntilShown();

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 

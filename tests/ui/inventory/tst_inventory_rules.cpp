@@ -10,7 +10,6 @@ using namespace kelvara::ui::inventory;
 
 Q_DECLARE_METATYPE(kelvara::ui::inventory::InventoryFilters)
 Q_DECLARE_METATYPE(kelvara::ui::inventory::InventorySort)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

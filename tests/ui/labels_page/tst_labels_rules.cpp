@@ -13,7 +13,6 @@ using labels::LabelLayout;
 using labels::LabelLayouts;
 using labels::LabelSettings;
 
-Q_DECLARE_METATYPE(kelvara::labels::LabelLayout)
 
 namespace {
 

@@ -71,8 +71,6 @@ void retype(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-Q_DECLARE_METATYPE(kelvara::archive::LocationKind)
-
 class TestLocationDialogs : public QObject
 {
     Q_OBJECT

@@ -21,7 +21,7 @@ constexpr int kRowHeight = 40;
 
 // A plain list of one button per place, in tree order, under the top-level strip: what a list
 // gives the drag (its rows and where they lie), and taps that reach the rows.
-struct Fixture : test::ArchiveWindow
+struct DragFixture : test::ArchiveWindow
 {
     RootDropStrip *strip = nullptr;
     QWidget *list = nullptr;
@@ -30,7 +30,7 @@ struct Fixture : test::ArchiveWindow
     QStringList tapped;
     LocationDrag *drag = nullptr;
 
-    Fixture()
+    DragFixture()
         : ArchiveWindow(QSize(600, 600))
     {
     }
@@ -125,7 +125,7 @@ void TestLocationDrag::initTestCase()
 
 void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
 {
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     const QString cabinet = f.placeNamed("Cabinet")->id;
     QVERIFY(!f.openSet().contains(cabinet));
@@ -159,7 +159,7 @@ void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
 
 void TestLocationDrag::dropOnTheStripMovesToTheTopLevel()
 {
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     const QStringList open = f.openSet();
 
@@ -197,7 +197,7 @@ void TestLocationDrag::refusedDrops()
     QFETCH(QString, dragged);
     QFETCH(QString, target);
 
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     const std::optional<QString> parent = f.parentOf(dragged);
     const QStringList open = f.openSet();
@@ -233,7 +233,7 @@ void TestLocationDrag::feedbackStaysUnderThePointer()
 {
     QFETCH(QPoint, grabbed);
     QFETCH(bool, kept);
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     QWidget *window = &f.w.window;
 
@@ -260,7 +260,7 @@ void TestLocationDrag::feedbackStaysUnderThePointer()
 
 void TestLocationDrag::theRowPressedIsDraggedWhenRowsMove()
 {
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     QTest::mousePress(f.rows["Shelf"], Qt::LeftButton, {}, f.centre("Shelf"));
     // The rows move down a row while the press lasts: Cabinet comes under the pointer.
@@ -274,7 +274,7 @@ void TestLocationDrag::theRowPressedIsDraggedWhenRowsMove()
 
 void TestLocationDrag::targetIsJudgedAtTheDrop()
 {
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
 
     f.press("Shelf");
@@ -293,7 +293,7 @@ void TestLocationDrag::targetIsJudgedAtTheDrop()
 
 void TestLocationDrag::shortPressesAndMovesStartNoDrag()
 {
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     QSignalSpy started(f.drag, &LocationDrag::started);
 
@@ -316,7 +316,7 @@ void TestLocationDrag::shortPressesAndMovesStartNoDrag()
 
 void TestLocationDrag::escapeCancels()
 {
-    Fixture f;
+    DragFixture f;
     QVERIFY(f.build());
     QSignalSpy ended(f.drag, &LocationDrag::ended);
 

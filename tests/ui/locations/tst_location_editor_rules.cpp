@@ -19,7 +19,7 @@ using State = InnerSizeInput::State;
 
 // A room with a cabinet of four drawers (the first holding a compartment) and two boxes, a bag
 // and an attic.
-LocationTree storage()
+LocationTree editorStorage()
 {
     return LocationTree({
         place("Room", std::nullopt, K::warehouse),
@@ -187,7 +187,7 @@ void TestLocationEditorRules::siblingsFor()
     QFETCH(std::optional<QString>, editedId);
     QFETCH(QStringList, expected);
 
-    const LocationTree tree = storage();
+    const LocationTree tree = editorStorage();
     QStringList ids;
     for (const Location &sibling : ui::locations::siblingsFor(treeLoaded ? &tree : nullptr, parentId, kind, editedId))
         ids.append(sibling.id);
@@ -273,7 +273,7 @@ void TestLocationEditorRules::canMoveLocation()
     QFETCH(QString, dragged);
     QFETCH(std::optional<QString>, target);
     QFETCH(bool, expected);
-    QCOMPARE(ui::locations::canMoveLocation(storage(), dragged, target), expected);
+    QCOMPARE(ui::locations::canMoveLocation(editorStorage(), dragged, target), expected);
 }
 
 QTEST_APPLESS_MAIN(TestLocationEditorRules)

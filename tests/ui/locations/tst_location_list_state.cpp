@@ -22,7 +22,7 @@ namespace {
 using K = LocationKind;
 
 // A room with a cabinet of six alike drawers (one series) and a shelf; an attic.
-QList<Location> storage()
+QList<Location> listStorage()
 {
     QList<Location> places{
         place("Room", std::nullopt, K::warehouse),
@@ -153,7 +153,7 @@ void TestLocationListState::stateChipsExcludeEachOther()
 
 void TestLocationListState::openSetStartsWithTopLevel()
 {
-    const LocationTree tree(storage());
+    const LocationTree tree(listStorage());
     QVERIFY(!m_store->value().expandedLocations);
     QCOMPARE(openLocations(m_store->value(), tree), (QStringList{"Room", "Attic"}));
     QCOMPARE(rows(tree), (QStringList{"Room -", "├ Cabinet +", "└ Shelf", "Attic"}));
@@ -164,7 +164,7 @@ void TestLocationListState::openSetStartsWithTopLevel()
 
 void TestLocationListState::toggleRevealAndSurviveRestart()
 {
-    const LocationTree tree(storage());
+    const LocationTree tree(listStorage());
     test::await(toggleOpen(*m_store, tree, QStringLiteral("Room")));
     QCOMPARE(*m_store->value().expandedLocations, QStringList{"Attic"});
     QCOMPARE(rows(tree), (QStringList{"Room +", "Attic"}));
@@ -193,7 +193,7 @@ void TestLocationListState::toggleRevealAndSurviveRestart()
 
 void TestLocationListState::expandAllFoldsEverySeriesAndCollapseAllClosesTopLevel()
 {
-    const LocationTree tree(storage());
+    const LocationTree tree(listStorage());
     test::await(saveOpenLocations(*m_store, {"s:Drawer 1"}));
     test::await(expandAll(*m_store, tree));
     QCOMPARE(*m_store->value().expandedLocations, (QStringList{"Room", "Cabinet"}));
@@ -243,7 +243,7 @@ void TestLocationListState::topParts()
 
 void TestLocationListState::topPartsRebuiltOnlyForNewObjects()
 {
-    const LocationTree tree(storage());
+    const LocationTree tree(listStorage());
     const QList<Lot> lots{lot("a", "3001", 1, 5, QStringLiteral("Drawer 1"))};
     int reads = 0;
     const auto lotOf = [&](const Lot &l) -> const Lot & {
@@ -262,7 +262,7 @@ void TestLocationListState::topPartsRebuiltOnlyForNewObjects()
     QCOMPARE(reads, firstBuild);
 
     // Equal contents in new objects: built again.
-    cache.get(LocationTree(storage()), lots, lotOf);
+    cache.get(LocationTree(listStorage()), lots, lotOf);
     QCOMPARE(reads, 2 * firstBuild);
     QList<Lot> newLots{lot("b", "3001", 1, 9, QStringLiteral("Shelf"))};
     QCOMPARE(cache.get(tree, newLots, lotOf).value("Room").constFirst().id, QStringLiteral("b"));

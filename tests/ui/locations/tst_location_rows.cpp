@@ -70,7 +70,7 @@ QList<Location> house()
 
 // A shelf with a measured grid cabinet of two drawers, a small box, a shelf with a bag, an
 // empty attic. Drawer 1 is at 80 %, the box at 17 %, the bag holds pieces of unknown size.
-Archive storage()
+Archive rowsStorage()
 {
     Location shelfA = place("Shelf A", "Room", K::shelf);
     shelfA.code = QStringLiteral("SA");
@@ -286,7 +286,7 @@ void TestLocationRows::filters()
     for (LocationKind kind : kinds)
         filters.setKind(kind, true);
     QVERIFY(filters.isFiltering());
-    QCOMPARE(storage().rows(idSet(open), filters, {}, withModel), expected);
+    QCOMPARE(rowsStorage().rows(idSet(open), filters, {}, withModel), expected);
 }
 
 void TestLocationRows::sorting_data()

@@ -51,13 +51,10 @@ using namespace kelvara::archive;
 using namespace kelvara::ui;
 using namespace kelvara::ui::locations;
 
-Q_DECLARE_METATYPE(kelvara::archive::Location)
-Q_DECLARE_METATYPE(kelvara::ui::locations::ActionEffect)
-
 namespace {
 
 // A real archive and its providers in a temporary folder.
-struct Archive
+struct PageArchive
 {
     QTemporaryDir dir;
     std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
@@ -212,7 +209,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ImageLoader> m_images;
-    std::unique_ptr<Archive> m_archive;
+    std::unique_ptr<PageArchive> m_archive;
     QString m_room, m_cabinet, m_drawer, m_shelf, m_attic;
     QList<QString> m_drawers;
 };
@@ -239,7 +236,7 @@ void TestPlacesPage::cleanupTestCase()
 void TestPlacesPage::init()
 {
     LocationsPage::resetRunSettings();
-    m_archive = std::make_unique<Archive>();
+    m_archive = std::make_unique<PageArchive>();
     // Room › Cabinet (a grid) › Drawer A (12 pieces), Shelf; Attic.
     m_room = m_archive->add(QStringLiteral("Room"), LocationKind::warehouse);
     m_cabinet = m_archive->add(QStringLiteral("Cabinet"), LocationKind::cabinet, m_room, QStringLiteral("C-1"));
@@ -252,7 +249,7 @@ void TestPlacesPage::init()
 
 void TestPlacesPage::emptyArchiveOffersANewPlace()
 {
-    Archive empty;
+    PageArchive empty;
     PageWindow w(*empty.providers, {1280, 800});
     QVERIFY(w.page->isLoading());
     QVERIFY(w.window.show());

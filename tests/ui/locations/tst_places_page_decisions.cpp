@@ -19,14 +19,10 @@ Q_DECLARE_METATYPE(kelvara::ui::locations::PageLayout)
 Q_DECLARE_METATYPE(kelvara::ui::locations::ListLayout)
 Q_DECLARE_METATYPE(QList<kelvara::ui::locations::Guide>)
 Q_DECLARE_METATYPE(QList<kelvara::ui::locations::TextRange>)
-Q_DECLARE_METATYPE(kelvara::archive::Location)
 Q_DECLARE_METATYPE(kelvara::ui::locations::LocationAction)
-Q_DECLARE_METATYPE(kelvara::ui::locations::ActionEffect)
 Q_DECLARE_METATYPE(std::optional<kelvara::archive::Occupancy>)
 Q_DECLARE_METATYPE(kelvara::ui::locations::SeriesCellLook)
 Q_DECLARE_METATYPE(kelvara::archive::LocationTotal)
-Q_DECLARE_METATYPE(QList<kelvara::archive::Location>)
-Q_DECLARE_METATYPE(QList<kelvara::archive::Lot>)
 
 namespace {
 

@@ -27,11 +27,11 @@ using K = LocationKind;
 
 // The places page over a real archive: Room (Cabinet (Drawer), Shelf), Attic; Room open,
 // Cabinet closed.
-struct Fixture : test::ArchiveWindow
+struct WritesFixture : test::ArchiveWindow
 {
     LocationsPage *page = nullptr;
 
-    Fixture()
+    WritesFixture()
         : ArchiveWindow(QSize(900, 700))
     {
     }
@@ -96,7 +96,7 @@ void TestPlacesPageWrites::initTestCase()
 
 void TestPlacesPageWrites::newPlaceButtonCreatesAPlace()
 {
-    Fixture f;
+    WritesFixture f;
     QVERIFY(f.build());
     QTRY_VERIFY(f.page->newPlaceButton() && f.page->newPlaceButton()->isVisible());
     QTest::mouseClick(f.page->newPlaceButton(), Qt::LeftButton);
@@ -119,7 +119,7 @@ void TestPlacesPageWrites::newPlaceButtonCreatesAPlace()
 
 void TestPlacesPageWrites::seriesActionCreatesASeries()
 {
-    Fixture f;
+    WritesFixture f;
     QVERIFY(f.build());
     const Location cabinet = *f.placeNamed("Cabinet");
     f.page->runAction(LocationAction::addSeries, cabinet);
@@ -145,7 +145,7 @@ void TestPlacesPageWrites::seriesActionCreatesASeries()
 
 void TestPlacesPageWrites::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
 {
-    Fixture f;
+    WritesFixture f;
     QVERIFY(f.build());
     const QString cabinet = f.placeNamed("Cabinet")->id;
     const QString room = f.placeNamed("Room")->id;
@@ -181,7 +181,7 @@ void TestPlacesPageWrites::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
 
 void TestPlacesPageWrites::dragOntoTheStripMovesToTheTopLevel()
 {
-    Fixture f;
+    WritesFixture f;
     QVERIFY(f.build());
     const QString room = f.placeNamed("Room")->id;
     QTRY_VERIFY(f.row("Cabinet"));
@@ -206,7 +206,7 @@ void TestPlacesPageWrites::dragOntoTheStripMovesToTheTopLevel()
 // through the window, as a real one does, to whatever lies under it.
 void TestPlacesPageWrites::dragStartMovesNoRowAndTheChipIsOnThePointer()
 {
-    Fixture f;
+    WritesFixture f;
     QVERIFY(f.build());
     QTRY_VERIFY(f.row("Shelf"));
     // The filter chips take their height once laid out.
@@ -263,7 +263,7 @@ void TestPlacesPageWrites::pressAnywhereOnARowStartsTheDrag_data()
 void TestPlacesPageWrites::pressAnywhereOnARowStartsTheDrag()
 {
     QFETCH(bool, onContent);
-    Fixture f;
+    WritesFixture f;
     QVERIFY(f.build());
     QTRY_VERIFY(f.row("Shelf"));
     QWidget *window = &f.w.window;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>

@@ -3,9 +3,6 @@
 #include "ui/lots/lot_geometry.h"
 #include "ui/lots/lot_writes.h"
 
-Q_DECLARE_METATYPE(kelvara::archive::Lot)
-Q_DECLARE_METATYPE(QList<kelvara::archive::Lot>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(kelvara::ui::lots::LotEditorInput)
 
 using namespace kelvara;

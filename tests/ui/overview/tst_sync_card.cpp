@@ -28,8 +28,6 @@ using namespace kelvara;
 using namespace kelvara::ui;
 using namespace kelvara::ui::overview;
 
-Q_DECLARE_METATYPE(kelvara::sync::SyncState)
-
 namespace {
 
 sync::SyncState state(sync::SyncDestination destination, bool configured, std::optional<QDateTime> lastSync)

@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -55,7 +55,6 @@ archive::Lot lot(const QString &partNum, int colorId, qint64 quantity, std::opti
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(QList<SetPart>)
 Q_DECLARE_METATYPE(PartOutTotals)
 

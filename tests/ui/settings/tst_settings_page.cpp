@@ -40,13 +40,12 @@ using namespace kelvara;
 using namespace kelvara::ui;
 using namespace kelvara::ui::settings;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<kelvara::catalog::CatalogStatus>)
 
 namespace {
 
 // The program's services over an empty support folder and the settings page in an English window.
-struct Screen
+struct SettingsScreen
 {
     QTemporaryDir dir;
     std::unique_ptr<AppServices> services = AppServices::initialize(dir.path());
@@ -54,7 +53,7 @@ struct Screen
     test::TestWindow window{{800, 1000}};
     SettingsPage *page = nullptr;
 
-    Screen()
+    SettingsScreen()
     {
         auto *layout = new QVBoxLayout(&window.window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -292,7 +291,7 @@ private Q_SLOTS:
     // With or without the help button beside it, each section's title is as far below its card's top.
     void sectionTitlesLevel()
     {
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         const QList<SettingsSection *> sections = s.page->findChildren<SettingsSection *>();
         QVERIFY(std::any_of(sections.cbegin(), sections.cend(), [](auto *section) { return section->helpButton()->isHidden(); }));
@@ -303,7 +302,7 @@ private Q_SLOTS:
 
     void paletteAndThemeMode()
     {
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         const QList<PaletteChoice *> &cards = s.page->paletteChoices();
         QCOMPARE(cards.size(), 3);
@@ -336,7 +335,7 @@ private Q_SLOTS:
 
     void sectionHelp()
     {
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         QToolButton *help = s.page->advancedSection()->helpButton();
         QVERIFY(help->isVisible());
@@ -363,7 +362,7 @@ private Q_SLOTS:
     // A drag writes one value, at its end; the reset button comes with it and takes it away.
     void fillFactorDragWritesOnce()
     {
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         FillFactorControl *control = s.fillFactor();
         QVERIFY(control);
@@ -410,7 +409,7 @@ private Q_SLOTS:
     void wheelScrollsThePageOverTheFillFactor()
     {
         installWheelFocusRule(QApplication::instance());
-        Screen s;
+        SettingsScreen s;
         s.window.window.resize(800, 420);
         QVERIFY(s.window.show());
         FillFactorControl *control = s.fillFactor();
@@ -452,7 +451,7 @@ private Q_SLOTS:
     // while the value gains a digit.
     void fillFactorSliderStaysInPlace()
     {
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         FillFactorControl *control = s.fillFactor();
         QVERIFY(control);
@@ -472,7 +471,7 @@ private Q_SLOTS:
     // A write that fails shows why for 4 s and leaves the stored value shown, not the dragged one.
     void failedFillFactorWrite()
     {
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         FillFactorControl *control = s.fillFactor();
         QVERIFY(control);
@@ -495,7 +494,7 @@ private Q_SLOTS:
     // A factor calibrated beyond the track shows its true percentage with the slider at its end.
     void calibratedFactorBeyondTheTrack()
     {
-        Screen s;
+        SettingsScreen s;
         test::await(s.services->archive().repository()->setFillFactor(1.8));
         QVERIFY(s.window.show());
         FillFactorControl *control = s.fillFactor();
@@ -508,7 +507,7 @@ private Q_SLOTS:
     void about()
     {
         setAboutLinks({QUrl(QStringLiteral("https://example.org/coffee")), QStringLiteral("me@example.org")});
-        Screen s;
+        SettingsScreen s;
         QVERIFY(s.window.show());
         QCOMPARE(s.page->versionLabel()->text(), versionTitle(s.services->appVersion()));
         QCOMPARE(s.page->contactTile()->subtitleLabel()->text(), QStringLiteral("me@example.org"));

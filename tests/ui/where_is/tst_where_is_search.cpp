@@ -41,7 +41,7 @@ InventoryRow row(const QString &id, const QString &partNum, int colorId, qint64 
     return r;
 }
 
-QList<InventoryRow> inventory()
+QList<InventoryRow> inventoryRows()
 {
     return {row("a", "3001", 4, 10, "d1"),     row("b", "3001", 4, 5, "d2"),   row("c", "3001", 4, 2, std::nullopt),
             row("d", "3001", 0, 1, "d1"),      row("e", "3001", 1050, 3, "d3"), row("f", "3003", 4, 40, "d2"),
@@ -112,7 +112,7 @@ void TestWhereIsSearch::groups()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    QCOMPARE(groupsText(groupRows(inventory(), text)), expected);
+    QCOMPARE(groupsText(groupRows(inventoryRows(), text)), expected);
 }
 
 void TestWhereIsSearch::colorLine()
