@@ -225,13 +225,6 @@ function(kelvara_library name)
   target_link_libraries(${name}_objects PUBLIC ${_objects_libs})
   kelvara_batches(${name}_objects MOC SOURCES ${_all} ${ARG_GENERATED} APART ${ARG_APART}
     ROOTS "${PROJECT_SOURCE_DIR}/app" ${ARG_ROOTS})
-  if("Qt6::Widgets" IN_LIST ARG_LIBS)
-    kelvara_pch_donor(kelvara_pch_widgets LIBS Qt6::Widgets HEADERS ${KELVARA_PCH_WIDGETS})
-    kelvara_use_pch(${name}_objects kelvara_pch_widgets)
-  else()
-    kelvara_pch_donor(kelvara_pch_core LIBS Qt6::Core HEADERS ${KELVARA_PCH_CORE})
-    kelvara_use_pch(${name}_objects kelvara_pch_core)
-  endif()
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE ${name}_objects app)
   set_property(GLOBAL APPEND PROPERTY KELVARA_LIBRARIES ${name}_objects)
@@ -271,60 +264,6 @@ function(kelvara_test_library out reldir)
     set(lib kelvara_core)
   endif()
   set(${out} ${lib} PARENT_SCOPE)
-endfunction()
-
-# Precompiled headers: the Qt and standard headers nearly every file reads are compiled once for
-# each kind of target instead of again in every file. GCC takes a precompiled header only where
-# it was built with the same flags and every macro it was built with defined alike (-Winvalid-pch
-# says when not), so each kind has a donor, an object library of no code built with what all of
-# its borrowers share: one for the libraries without widgets, one for those with, two for the
-# tests (with widgets and without) and one for the benchmarks.
-option(KELVARA_PRECOMPILED_HEADERS "Precompile the Qt and standard headers shared by the targets" ON)
-set(KELVARA_PCH_CORE
-  <algorithm> <array> <chrono> <cmath> <functional> <limits> <memory> <optional> <stdexcept>
-  <utility> <vector> <QtCore/QtCore>)
-set(KELVARA_PCH_WIDGETS ${KELVARA_PCH_CORE} <QtGui/QtGui> <QtWidgets/QtWidgets>)
-
-# Makes `donor` (once) with the precompiled HEADERS for targets that link LIBS and add OPTIONS.
-function(kelvara_pch_donor donor)
-  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS;OPTIONS" ${ARGN})
-  if(TARGET ${donor} OR NOT KELVARA_PRECOMPILED_HEADERS)
-    return()
-  endif()
-  set(_source "${CMAKE_BINARY_DIR}/pch/${donor}.cpp")
-  if(NOT EXISTS "${_source}")
-    file(WRITE "${_source}" "// Only the precompiled header of this target is used.\n")
-  endif()
-  add_library(${donor} OBJECT "${_source}")
-  target_link_libraries(${donor} PRIVATE ${ARG_LIBS})
-  target_compile_options(${donor} PRIVATE ${ARG_OPTIONS})
-  set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
-  target_precompile_headers(${donor} PRIVATE ${ARG_HEADERS})
-endfunction()
-
-# Lets `target` borrow the precompiled header of `donor`.
-function(kelvara_use_pch target donor)
-  if(KELVARA_PRECOMPILED_HEADERS)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-  endif()
-endfunction()
-
-# Whether `target` (for an application library: its compiled files) links QtWidgets itself.
-function(kelvara_links_widgets out target)
-  if(TARGET ${target}_objects)
-    set(target ${target}_objects)
-  endif()
-  get_target_property(_type ${target} TYPE)
-  if(_type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(_libs ${target} INTERFACE_LINK_LIBRARIES)
-  else()
-    get_target_property(_libs ${target} LINK_LIBRARIES)
-  endif()
-  if("Qt6::Widgets" IN_LIST _libs)
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
-  endif()
 endfunction()
 
 # Runs the automatic moc on `target` only when one of its files (given) declares a QObject or a
