@@ -217,14 +217,15 @@ private:
             return upload(remote);
         // Another archive is never taken unasked by a computer that has synced its own.
         const bool otherArchive = !ours && state.lastSyncAt.has_value();
+        QFuture<SyncResult> attempt;
         if (!localChanged && !otherArchive)
-            return finishingOwnUpload(download(*remote), *remote);
-        if (m_choice && m_choice->shown.sameCopyAs(*remote)) {
-            if (m_choice->resolution == ConflictResolution::keepLocal)
-                return finishingOwnUpload(keepRemoteCopyThenUpload(*remote), *remote);
-            return finishingOwnUpload(download(*remote), *remote);
-        }
-        return finishingOwnUpload(ask(*remote), *remote);
+            attempt = download(*remote);
+        else if (m_choice && m_choice->shown.sameCopyAs(*remote))
+            attempt = m_choice->resolution == ConflictResolution::keepLocal ? keepRemoteCopyThenUpload(*remote)
+                                                                            : download(*remote);
+        else
+            attempt = ask(*remote);
+        return finishingOwnUpload(std::move(attempt), *remote);
     }
 
     // A copy that does not match its descriptor but is this computer's last upload, whose end was

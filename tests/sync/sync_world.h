@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPromise>
 #include <QtTest>
 
@@ -277,10 +278,13 @@ inline void checkNothingLost(const QList<FolderComputer *> &computers)
                 kept.insert(part);
         }
     }
+    QHash<const FolderComputer *, QStringList> partsOf;
+    for (FolderComputer *computer : computers)
+        partsOf.insert(computer, computer->parts());
     for (FolderComputer *from : computers) {
         for (const QString &change : from->changes) {
             for (FolderComputer *to : computers) {
-                QVERIFY2(to->parts().contains(change) || kept.contains(change),
+                QVERIFY2(partsOf.value(to).contains(change) || kept.contains(change),
                          qPrintable(QStringLiteral("%1, made on %2, is lost on %3")
                                         .arg(change, QFileInfo(from->home).fileName(), QFileInfo(to->home).fileName())));
             }

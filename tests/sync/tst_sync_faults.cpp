@@ -332,8 +332,10 @@ std::optional<RemoteArchiveInfo> copyIn(const Computer &computer)
 // A cloud client that brings both files of the newer copy to the other folder.
 void carryNewer(const Computer &a, const Computer &b)
 {
-    const qint64 revisionA = copyIn(a) ? copyIn(a)->revision : 0;
-    const qint64 revisionB = copyIn(b) ? copyIn(b)->revision : 0;
+    const auto infoA = copyIn(a);
+    const auto infoB = copyIn(b);
+    const qint64 revisionA = infoA ? infoA->revision : 0;
+    const qint64 revisionB = infoB ? infoB->revision : 0;
     if (revisionA == revisionB)
         return;
     const Computer &from = revisionA > revisionB ? a : b;

@@ -95,13 +95,7 @@ void OnlineAccountProvider::load()
 
 QString OnlineAccountProvider::failureText(const l10n::AppLocalizations &l) const
 {
-    if (!m_failure)
-        return QString();
-    try {
-        std::rethrow_exception(m_failure);
-    } catch (const std::exception &error) {
-        return onlineFailureText(l, error);
-    }
+    return onlineFailureText(l, m_failure);
 }
 
 } // namespace kelvara::ui

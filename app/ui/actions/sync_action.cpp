@@ -161,6 +161,19 @@ QString onlineFailureText(const L &l, const std::exception &failure)
     return onlineErrorText(l, OnlineError::unexpected);
 }
 
+QString onlineFailureText(const L &l, std::exception_ptr failure)
+{
+    if (!failure)
+        return QString();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return onlineFailureText(l, error);
+    } catch (...) {
+        return onlineErrorText(l, OnlineError::unexpected);
+    }
+}
+
 SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure, bool online)
 {
     using Shown = SyncFailureReport::Shown;

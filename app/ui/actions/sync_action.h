@@ -49,6 +49,8 @@ QString onlineErrorText(const l10n::AppLocalizations &l, sync::OnlineError error
 // The user's words for any failure of a request to the online service: the service's kind, the
 // keychain that cannot be used, else the unexpected kind's; no diagnostic text is shown.
 QString onlineFailureText(const l10n::AppLocalizations &l, const std::exception &failure);
+// The same for a failure kept to be shown later (null: no text).
+QString onlineFailureText(const l10n::AppLocalizations &l, std::exception_ptr failure);
 
 // How the sync action takes one failure of a run: what it says, whether an automatic run says
 // it only once per program run (under `onceKey`), and how the scheduler goes on.

@@ -299,13 +299,8 @@ void PairingDialog::refresh()
                                           .used = m_addedDevice.has_value()});
     m_loading->setVisible(look.view == PairingView::loading);
     m_error->setVisible(look.view == PairingView::error);
-    if (m_failure) {
-        try {
-            std::rethrow_exception(m_failure);
-        } catch (const std::exception &error) {
-            m_error->setText(onlineFailureText(l, error));
-        }
-    }
+    if (m_failure)
+        m_error->setText(onlineFailureText(l, m_failure));
     m_doneBox->setVisible(look.view == PairingView::added);
     if (m_addedDevice)
         m_done->setText(l.onlinePairingDone(*m_addedDevice));

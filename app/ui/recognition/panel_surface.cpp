@@ -1,7 +1,6 @@
 #include "ui/recognition/panel_surface.h"
 
 #include <QBoxLayout>
-#include <QBoxLayout>
 #include <QScrollArea>
 
 namespace kelvara::ui::recognition {

@@ -118,11 +118,6 @@ PhotoThumbnails::Entry &PhotoThumbnails::entryOf(const PhotoBatchItemPtr &item)
     return entry;
 }
 
-QImage PhotoThumbnails::imageOf(const PhotoBatchItemPtr &item)
-{
-    return entryOf(item).image;
-}
-
 void PhotoThumbnails::show(const PhotoBatchItemPtr &item, PhotoThumbnail *view)
 {
     const Entry &entry = entryOf(item);

@@ -60,8 +60,6 @@ public:
 
     // Shows the entry's photo in `view`: at once when it is decoded, else when it is.
     void show(const PhotoBatchItemPtr &item, PhotoThumbnail *view);
-    // The decoded photo; null while it is decoded or when it does not decode.
-    QImage imageOf(const PhotoBatchItemPtr &item);
 
 Q_SIGNALS:
     // The photo of `item` is decoded (it may not have decoded to a picture).
