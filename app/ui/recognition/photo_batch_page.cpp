@@ -250,7 +250,8 @@ bool PhotoBatchPage::reviewLater() const
 
 int PhotoBatchPage::photosToRecognize() const
 {
-    return int(m_pending.size()) + (m_recognizing && !m_dropInFlight ? 1 : 0);
+    const PhotoBatchPhotos now = photos();
+    return now.pending + (now.recognizing ? 1 : 0);
 }
 
 PhotoBatchPhotos PhotoBatchPage::photos() const
@@ -304,8 +305,10 @@ QFuture<void> PhotoBatchPage::onPhoto(const RecognitionPhoto &given)
     return built.then(this, [this, photo](const QFuture<PhotoBatchItemPtr> &done) {
         m_recognizing = false;
         if (std::exchange(m_dropInFlight, false)) {
-            // Left out while it was recognised.
+            // Left out while it was recognised; photos picked since were waiting for the camera.
             refresh();
+            if (reviewLater() || !m_draft)
+                scheduleNextPending();
             return;
         }
         if (done.resultCount() == 0) {

@@ -240,7 +240,9 @@ void PhotoBatchPage::refreshQueue()
     m_finish->setText(l.photoBatchFinish(int(kelvara::recognition::photoBatchPieces(m_queue))));
     m_finish->setEnabled(!m_saving);
 
-    m_review->showQueue(l, m_queue, m_excluded, photos(), m_saving, m_addWaiting);
+    // Its rows (with their photos to decode) only while it is shown: finish() refreshes on showing it.
+    if (m_reviewing)
+        m_review->showQueue(l, m_queue, m_excluded, photos(), m_saving, m_addWaiting);
 }
 
 QList<ListTile *> PhotoBatchPage::queueRows() const
