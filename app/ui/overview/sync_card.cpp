@@ -253,8 +253,10 @@ void SyncCard::refresh()
     m_wideStatus->setText(wideSyncStatus(l, language, state));
     m_wideFailure->setText(failure);
     m_wideFailure->setVisible(!failure.isEmpty());
-    // The compact form has room for one line below the title: the failure, while there is one.
+    // The compact form's line below the title: the failure while there is one, whole on as many
+    // lines as it takes (it says what to do); else the status, cut to one line.
     setTextColor(m_compactStatus, failure.isEmpty() ? quiet : ColorRole::error);
+    m_compactStatus->setWordWrap(!failure.isEmpty());
     m_compactStatus->setText(failure.isEmpty() ? compactSyncStatus(l, language, state, QDateTime::currentDateTime())
                                                : failure);
 
