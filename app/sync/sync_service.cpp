@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtDebug>
 
 #include "app_thread_future.h"
@@ -11,7 +12,6 @@
 #include "data/archive/archive_database.h"
 #include "files/file_operations.h"
 #include "files/json_file.h"
-#include "sync/background_task.h"
 #include "sync/file_digest.h"
 #include "sync/folder_sync_backend.h"
 #include "sync/sync_state_store.h"
@@ -92,12 +92,12 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     return copy;
 }
 
-// A snapshot of the archive as it is now, written to `file`, and its digest.
-QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, const QString &file)
+// A snapshot of the archive as it is now, written to `file`, and its digest; the step after the
+// export runs in `context`.
+QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, const QString &file, QObject *context)
 {
-    auto context = makeStepContext();
     return archive.exportSnapshot(file)
-        .then(context.get(), [file, context] { return runInPool([file] { return digestOfFile(file); }); })
+        .then(context, [file] { return runInPool([file] { return digestOfFile(file); }); })
         .unwrap();
 }
 
@@ -113,26 +113,36 @@ QString keepAsBackup(const QString &file, const QString &folder, qint64 revision
 
 } // namespace
 
+// One sync(). Its steps run in a context that is a child of the service's lifetime object: when
+// the service goes, the steps still to come go with it, and the run's future ends cancelled.
 class SyncService::Run : public std::enable_shared_from_this<Run>
 {
 public:
     Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
-        : m_service(service)
+        : m_serviceAt(&service)
+        , m_context(new QObject(service.m_lifetime.get()))
         , m_backend(std::move(backend))
         , m_choice(std::move(choice))
     {
+    }
+
+    ~Run()
+    {
+        finish();
+        if (m_context)
+            m_context->deleteLater();
     }
 
     QFuture<SyncResult> start()
     {
         // Until the file holds the last change of the state, nothing is downloaded over it.
         store().saveIfUnsaved();
-        ++m_service.m_runsStarted;
-        m_service.m_running = true;
+        ++service().m_runsStarted;
+        service().m_running = true;
         m_started = true;
         // Copies an export cut short by the end of the program left behind.
-        archive::ArchiveController::removeLeftoverCopies(m_service.m_workDir);
-        archive::ArchiveController::removeLeftoverCopies(m_service.backupFolder());
+        archive::ArchiveController::removeLeftoverCopies(service().m_workDir);
+        archive::ArchiveController::removeLeftoverCopies(service().backupFolder());
         auto self = shared_from_this();
         return takeSnapshot()
             .then(context(), [self] { return self->archive().archiveId(); })
@@ -151,35 +161,44 @@ public:
             });
     }
 
-    // The working files go, whatever happened; a snapshot kept as a backup stays.
+    // The working files go, whatever happened; a snapshot kept as a backup stays. Nothing once
+    // the service has gone: the next run clears them.
     void finish()
     {
-        if (!m_started)
+        if (!m_started || !alive())
             return;
         m_started = false;
-        m_service.m_running = false;
+        service().m_running = false;
         for (const QString &name : {snapshotName, downloadName, conflictName})
-            removeDatabaseQuietly(QDir(m_service.m_workDir).filePath(name));
+            removeDatabaseQuietly(QDir(service().m_workDir).filePath(name));
     }
 
 private:
-    QObject *context() const { return m_context.get(); }
-    SyncStateStore &store() const { return m_service.m_store; }
-    archive::ArchiveController &archive() const { return m_service.m_archive; }
+    // Whether the service still lives. Every step runs in context(), so no step runs once it has
+    // gone; what others call back (the archive's guard) asks first.
+    bool alive() const { return !m_context.isNull(); }
+    QObject *context() const { return m_context.data(); }
+    SyncService &service() const
+    {
+        Q_ASSERT(alive());
+        return *m_serviceAt;
+    }
+    SyncStateStore &store() const { return service().m_store; }
+    archive::ArchiveController &archive() const { return service().m_archive; }
 
     // Exports the archive as it is now into "upload.db" and reads its digest.
     QFuture<void> takeSnapshot()
     {
-        const QString file = prepareWorkFile(m_service.m_workDir, snapshotName);
+        const QString file = prepareWorkFile(service().m_workDir, snapshotName);
         // Changes counted after this may be missing from the snapshot: they keep the state dirty.
         m_snapshotChanges = archive().changeCount();
         auto self = shared_from_this();
-        return snapshotWithDigest(archive(), file).then(context(), [self](const FileDigest &digest) {
+        return snapshotWithDigest(archive(), file, context()).then(context(), [self](const FileDigest &digest) {
             self->m_snapshot = digest;
         });
     }
 
-    QString snapshotPath() const { return QDir(m_service.m_workDir).filePath(snapshotName); }
+    QString snapshotPath() const { return QDir(service().m_workDir).filePath(snapshotName); }
 
     QFuture<SyncResult> decide(const std::optional<RemoteArchiveInfo> &remote)
     {
@@ -263,7 +282,7 @@ private:
     {
         const SyncState state = store().value();
         SnapshotUpload snapshot{snapshotPath(),  m_localId,        m_snapshot.size, m_snapshot.sha256,
-                                m_service.m_deviceName, state.deviceId, state.lastUploadSha256};
+                                service().m_deviceName, state.deviceId, state.lastUploadSha256};
         // Noted before the copy leaves: should the run end before its result is recorded, the
         // copy met later is known as this computer's own.
         if (state.lastUploadSha256 != m_snapshot.sha256)
@@ -291,7 +310,7 @@ private:
     // Fetches the destination's copy into the working file `name` and checks it.
     QFuture<CheckedCopy> fetch(const RemoteArchiveInfo &remote, const QString &name)
     {
-        const QString file = prepareWorkFile(m_service.m_workDir, name);
+        const QString file = prepareWorkFile(service().m_workDir, name);
         return m_backend->download(file)
             .then(context(), [file, remote] { return runInPool([file, remote] { return checkCopy(file, remote); }); })
             .unwrap();
@@ -319,13 +338,14 @@ private:
 
     // At the head of the archive's write queue, right before the replacement: refuses it when
     // the archive changed since its snapshot, else keeps that snapshot in the local backups.
+    // Not at all once the service has gone.
     QFuture<bool> keepArchiveBeforeReplacing()
     {
-        if (archive().changeCount() != m_snapshotChanges)
+        if (!alive() || archive().changeCount() != m_snapshotChanges)
             return QtFuture::makeReadyFuture(false);
         try {
-            m_backupPath = keepAsBackup(snapshotPath(), m_service.backupFolder(),
-                                        store().value().lastRevision.value_or(0), m_service.now());
+            m_backupPath = keepAsBackup(snapshotPath(), service().backupFolder(),
+                                        store().value().lastRevision.value_or(0), service().now());
         } catch (...) {
             return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
         }
@@ -336,9 +356,9 @@ private:
     QFuture<SyncResult> recordReplacement(const RemoteArchiveInfo &remote, const CheckedCopy &copy)
     {
         const quint64 changes = archive().changeCount();
-        const QString file = prepareWorkFile(m_service.m_workDir, snapshotName);
+        const QString file = prepareWorkFile(service().m_workDir, snapshotName);
         auto self = shared_from_this();
-        return snapshotWithDigest(archive(), file)
+        return snapshotWithDigest(archive(), file, context())
             .then(context(), [self, remote, copy, changes](const FileDigest &installed) {
                 self->record(remote, installed.sha256, copy.digest.sha256, changes);
                 return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath};
@@ -354,7 +374,7 @@ private:
             .then(context(),
                   [self, remote](const CheckedCopy &copy) {
                       self->m_backupPath =
-                          keepAsBackup(copy.path, self->m_service.backupFolder(), remote.revision, self->m_service.now());
+                          keepAsBackup(copy.path, self->service().backupFolder(), remote.revision, self->service().now());
                       return self->upload(remote);
                   })
             .unwrap();
@@ -394,17 +414,18 @@ private:
         SyncStateChange change{.lastRevision = remote.revision,
                                .lastArchiveId = remote.archiveId,
                                .dirty = changedSince,
-                               .lastSyncAt = m_service.now(),
+                               .lastSyncAt = service().now(),
                                .archiveSha256 = localSha256};
         if (!copySha256.isEmpty())
             change.lastSha256 = copySha256;
         store().update(store().value().copyWith(change));
     }
 
-    SyncService &m_service;
+    SyncService *m_serviceAt;
+    // A child of the service's lifetime object; null once the service has gone.
+    QPointer<QObject> m_context;
     std::shared_ptr<SyncBackend> m_backend;
     std::optional<ConflictChoice> m_choice;
-    std::shared_ptr<QObject> m_context = makeStepContext();
     bool m_started = false;
     QString m_localId;
     FileDigest m_snapshot;
@@ -420,6 +441,12 @@ SyncService::SyncService(archive::ArchiveController &archive, SyncStateStore &st
     , m_workDir(workDir)
     , m_clock(std::move(clock))
 {
+}
+
+SyncService::~SyncService()
+{
+    // What is left of the runs goes before the archive and the store it would reach.
+    m_lifetime.reset();
 }
 
 QDateTime SyncService::now() const
@@ -457,14 +484,15 @@ QFuture<void> SyncService::checkForLocalChanges()
         qWarning("The archive cannot be compared with its last sync: %s", e.what());
         return QtFuture::makeReadyFuture();
     }
-    auto context = makeStepContext();
-    return snapshotWithDigest(m_archive, file)
-        .then(context.get(), [this, runs, expected, context](const FileDigest &now) {
+    // Steps in the service's own context: none comes after the service has gone.
+    QObject *context = m_lifetime.get();
+    return snapshotWithDigest(m_archive, file, context)
+        .then(context, [this, runs, expected](const FileDigest &now) {
             const bool overtaken = m_running || m_runsStarted != runs || m_store.value().archiveSha256 != expected;
             if (!overtaken && now.sha256 != expected)
                 m_store.markDirty();
         })
-        .then(context.get(), [file](QFuture<void> done) {
+        .then(context, [file](QFuture<void> done) {
             removeDatabaseQuietly(file);
             try {
                 done.waitForFinished();

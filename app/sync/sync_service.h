@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QObject>
 #include <QString>
 
 #include "sync/sync_backend.h"
@@ -23,7 +24,8 @@ class SyncStateStore;
 // of the archive, then does nothing, uploads a snapshot, downloads the destination's copy in
 // place of the archive, or reports a conflict (with what each side holds) or a copy from a
 // newer version. Lives for the whole run; one sync at a time (the sync action sees to that).
-// UI thread only.
+// UI thread only. A run ends with its service: going, the service cancels what is left of its
+// runs (their futures end cancelled), and nothing of them reaches the archive or the sync state.
 //
 // The archive counts as changed when the dirty flag says so or when its snapshot differs from
 // the one recorded at the last sync (a backup restored by hand, a lost write of the flag). The
@@ -47,6 +49,10 @@ public:
     // Creates nothing on disk. `clock` gives the current time (the system clock when empty).
     SyncService(archive::ArchiveController &archive, SyncStateStore &store, const QString &deviceName,
                 const QString &workDir, Clock clock = {});
+    ~SyncService();
+
+    SyncService(const SyncService &) = delete;
+    SyncService &operator=(const SyncService &) = delete;
 
     QString deviceName() const { return m_deviceName; }
     QString workDir() const { return m_workDir; }
@@ -84,6 +90,9 @@ private:
     // keeps its result to itself.
     quint64 m_runsStarted = 0;
     bool m_running = false;
+    // The parent of every context the service's continuations run in: it goes with the service,
+    // and with it every step still to come.
+    std::unique_ptr<QObject> m_lifetime = std::make_unique<QObject>();
 };
 
 } // namespace kelvara::sync

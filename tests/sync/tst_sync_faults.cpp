@@ -52,6 +52,8 @@ private Q_SLOTS:
     void deliveryInEitherOrder_data();
     void deliveryInEitherOrder();
     void stateWriteFailingAfterAnUpload();
+    void runOutlivingItsServiceEndsWithIt_data();
+    void runOutlivingItsServiceEndsWithIt();
 
 private:
     QString file(const QString &relative) const { return m_dir->filePath(relative); }
@@ -506,6 +508,58 @@ void TestSyncFaults::stateWriteFailingAfterAnUpload()
     laptop->start();
 
     desk->change("D1");
+    QVERIFY(test::converge({desk.get(), laptop.get()}, keepLocal));
+    test::checkNothingLost({desk.get(), laptop.get()});
+}
+
+void TestSyncFaults::runOutlivingItsServiceEndsWithIt_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("reading the descriptor") << false << "readText kelvara.json";
+    QTest::newRow("uploading") << false << "uploadFile";
+    QTest::newRow("putting the copy in place") << false << "move kelvara.db";
+    QTest::newRow("writing the descriptor") << false << "writeText kelvara.json";
+    QTest::newRow("downloading") << true << "downloadFile kelvara.db";
+}
+
+// The program goes (a destination switched, the window closed) while a run waits for the folder:
+// what is left of the run ends with the service, and nothing of it reaches the archive or the
+// sync state after they have gone.
+void TestSyncFaults::runOutlivingItsServiceEndsWithIt()
+{
+    QFETCH(bool, download);
+    QFETCH(QString, step);
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
+    test::startTogether(*desk, *laptop, "D0");
+    (download ? desk : laptop)->change("C1");
+    if (download)
+        QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+
+    QPromise<void> gate;
+    gate.start();
+    bool held = false;
+    auto folder = std::make_shared<test::SteppedFolder>(laptop->folder(), [&](const QString &name) {
+        if (held || !name.startsWith(step))
+            return QtFuture::makeReadyFuture();
+        held = true;
+        return gate.future();
+    });
+    QFuture<SyncResult> running = laptop->begin(std::nullopt, folder);
+    QTRY_VERIFY(held);
+    const QByteArray state = readFile(laptop->home + "/sync_state.json");
+    const QByteArray archive = readFile(laptop->home + "/kelvara.db");
+    laptop->services.reset();
+    gate.finish();
+    QTRY_VERIFY(running.isFinished());
+    QVERIFY(running.isCanceled());
+    test::settle(200);
+    QCOMPARE(readFile(laptop->home + "/sync_state.json"), state);
+    QCOMPARE(readFile(laptop->home + "/kelvara.db"), archive);
+
+    // The next start goes on from there.
+    laptop->start();
     QVERIFY(test::converge({desk.get(), laptop.get()}, keepLocal));
     test::checkNothingLost({desk.get(), laptop.get()});
 }

@@ -141,10 +141,10 @@ private Q_SLOTS:
 
 private:
     QString file(const QString &relative) const { return m_dir->filePath(relative); }
-    SyncService makeService(AppServices &services, const QString &workDir)
+    std::unique_ptr<SyncService> makeService(AppServices &services, const QString &workDir)
     {
-        return SyncService(services.archive(), services.syncStateStore(), QStringLiteral("Laptop"), workDir,
-                           [this] { return m_now; });
+        return std::make_unique<SyncService>(services.archive(), services.syncStateStore(), QStringLiteral("Laptop"),
+                                             workDir, [this] { return m_now; });
     }
     SyncResult run(std::optional<ConflictChoice> choice = std::nullopt) { return await(m_service->sync(m_backend, choice)); }
     QStringList workFiles() const
@@ -158,7 +158,7 @@ private:
 
     std::optional<QTemporaryDir> m_dir;
     std::unique_ptr<AppServices> m_services;
-    std::optional<SyncService> m_service;
+    std::unique_ptr<SyncService> m_service;
     std::shared_ptr<ScriptedBackend> m_backend;
     QDateTime m_now;
 };
@@ -169,7 +169,7 @@ void TestSyncService::init()
     QVERIFY(m_dir->isValid());
     m_now = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), QTimeZone::utc()).toLocalTime();
     m_services = AppServices::initialize(file("home"));
-    m_service.emplace(makeService(*m_services, file("home/sync")));
+    m_service = makeService(*m_services, file("home/sync"));
     m_backend = std::make_shared<ScriptedBackend>();
     m_backend->uploadTime = m_now;
     await(m_services->archive().repository()->addStock("3001", 4, 10, "N", std::nullopt));
@@ -509,17 +509,17 @@ void TestSyncService::twoComputersOneFolder()
              SyncOutcome::uploaded);
 
     const std::unique_ptr<AppServices> desktopServices = AppServices::initialize(file("desktop"));
-    SyncService desktop = makeService(*desktopServices, file("desktop/sync"));
+    const std::unique_ptr<SyncService> desktop = makeService(*desktopServices, file("desktop/sync"));
     desktopServices->syncStateStore().update(SyncState().withFolder(file("Sync")));
     auto desktopFolder = std::make_shared<Gated>(synced);
-    QCOMPARE(await(desktop.sync(backendOf(desktopFolder))).outcome, SyncOutcome::downloaded);
+    QCOMPARE(await(desktop->sync(backendOf(desktopFolder))).outcome, SyncOutcome::downloaded);
     QCOMPARE(await(desktopServices->archive().archiveId()), archiveId());
 
     // Both change; the desktop's upload travels while the laptop's lands.
     await(m_services->archive().repository()->addStock("3003", 2, 5, "N", std::nullopt));
     await(desktopServices->archive().repository()->addStock("3004", 2, 5, "N", std::nullopt));
     const auto gate = ScriptedBackend::hold(desktopFolder->gate);
-    QFuture<SyncResult> desktopRun = desktop.sync(backendOf(desktopFolder));
+    QFuture<SyncResult> desktopRun = desktop->sync(backendOf(desktopFolder));
     m_now = m_now.addSecs(60);
     QCOMPARE(await(laptop.sync(backendOf(std::make_shared<LocalDirectoryRemoteFolder>(synced)))).outcome,
              SyncOutcome::uploaded);
@@ -531,7 +531,7 @@ void TestSyncService::twoComputersOneFolder()
     QVERIFY(desktopServices->syncStateStore().value().dirty);
 
     // The desktop keeps its own; the laptop then takes it.
-    const SyncResult kept = await(desktop.sync(backendOf(desktopFolder), ConflictChoice{ConflictResolution::keepLocal, *refused.remote}));
+    const SyncResult kept = await(desktop->sync(backendOf(desktopFolder), ConflictChoice{ConflictResolution::keepLocal, *refused.remote}));
     QCOMPARE(kept.remote->revision, 3);
     // The laptop's copy it replaced is kept on the desktop too.
     QCOMPARE(archive::inspectArchiveCopy(kept.backupPath).lots, 2);

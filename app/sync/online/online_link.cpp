@@ -1,18 +1,11 @@
 #include "sync/online/online_link.h"
 
-#include <QCoreApplication>
-
 #include "sync/online/token_store.h"
 #include "sync/sync_state_store.h"
 
 namespace kelvara::sync {
 
 namespace {
-
-QObject *linkContext()
-{
-    return QCoreApplication::instance();
-}
 
 // The key of the device the state names: with the host it was linked with, or the client's
 // when the state does not say.
@@ -29,8 +22,11 @@ OnlineLink::OnlineLink(OnlineClient &client, SecureTokenStore &tokenStore, SyncS
     : m_client(client)
     , m_tokenStore(tokenStore)
     , m_store(store)
+    , m_lifetime(std::make_unique<QObject>())
 {
 }
+
+OnlineLink::~OnlineLink() = default;
 
 std::optional<QString> OnlineLink::tokenKey(const QString &host, const QString &deviceId)
 {
@@ -44,23 +40,26 @@ QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &device
     OnlineClient *client = &m_client;
     SecureTokenStore *tokens = &m_tokenStore;
     SyncStateStore *store = &m_store;
+    // Steps in the link's own context: none reaches the client, the tokens or the state after
+    // the link (and with it the services) has gone.
+    QObject *context = m_lifetime.get();
     return client->claim(code, deviceName)
-        .then(linkContext(),
-              [client, tokens, store](const ClaimResult &claim) {
+        .then(context,
+              [client, tokens, store, context](const ClaimResult &claim) {
                   const std::optional<QString> key = tokenKey(client->host(), claim.deviceId);
                   QFuture<void> written = key ? tokens->write(*key, claim.token)
                                               : QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(OnlineAnswerError(
                                                     QStringLiteral("Risposta non valida: id dispositivo inutilizzabile"))));
                   return written
-                      .then(linkContext(),
-                            [client, tokens, store, claim, key](QFuture<void> done) -> QFuture<ClaimResult> {
+                      .then(context,
+                            [client, tokens, store, claim, key, context](QFuture<void> done) -> QFuture<ClaimResult> {
                                 try {
                                     done.waitForFinished();
                                 } catch (...) {
                                     // The account would count a device whose token is lost.
                                     const std::exception_ptr failure = std::current_exception();
                                     return client->unlinkThisDevice(claim.token)
-                                        .then(linkContext(), [failure](QFuture<void> revoked) -> ClaimResult {
+                                        .then(context, [failure](QFuture<void> revoked) -> ClaimResult {
                                             try {
                                                 revoked.waitForFinished();
                                             } catch (const std::exception &e) {
@@ -73,7 +72,7 @@ QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &device
                                 // Relinking the same device must keep the token just written.
                                 QFuture<void> forgotten =
                                     previous && previous != key ? tokens->remove(*previous) : QtFuture::makeReadyFuture();
-                                return forgotten.then(linkContext(), [client, store, claim] {
+                                return forgotten.then(context, [client, store, claim] {
                                     client->forgetCache();
                                     store->update(store->value().withOnline(claim.account.name, claim.deviceId, client->host()));
                                     return claim;
@@ -91,9 +90,10 @@ QFuture<void> OnlineLink::unlink(bool notifyService)
     OnlineClient *client = &m_client;
     SecureTokenStore *tokens = &m_tokenStore;
     SyncStateStore *store = &m_store;
+    QObject *context = m_lifetime.get();
     QFuture<void> told = QtFuture::makeReadyFuture();
     if (notifyService) {
-        told = client->unlinkThisDevice().then(linkContext(), [](QFuture<void> done) {
+        told = client->unlinkThisDevice().then(context, [](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (const OnlineException &e) {
@@ -104,11 +104,11 @@ QFuture<void> OnlineLink::unlink(bool notifyService)
         });
     }
     return told
-        .then(linkContext(),
-              [client, tokens, store] {
+        .then(context,
+              [client, tokens, store, context] {
                   const std::optional<QString> key = stateTokenKey(store->value(), client->host());
                   QFuture<void> removed = key ? tokens->remove(*key) : QtFuture::makeReadyFuture();
-                  return removed.then(linkContext(), [client, store] {
+                  return removed.then(context, [client, store] {
                       client->forgetCache();
                       store->update(store->value().withoutOnline());
                   });

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 
 #include "sync/online/online_client.h"
@@ -15,11 +17,13 @@ class SyncStateStore;
 // Links this computer to an account of the online service and unlinks it, and gives the
 // linked device's token. The sync state keeps the device id, the host and the account name;
 // the token lives only in the secure storage, under tokenKey(). Holds no state of its own:
-// any number of links over the same three objects behave as one. UI thread only.
+// any number of links over the same three objects behave as one. UI thread only. What is left
+// of a link or unlink when the link goes ends with it, cancelled.
 class OnlineLink
 {
 public:
     OnlineLink(OnlineClient &client, SecureTokenStore &tokenStore, SyncStateStore &store);
+    ~OnlineLink();
 
     // Claims the code, stores the new token, deletes the previous device's token (unless it
     // is the same key), forgets the client's cache and records the link in the sync state.
@@ -43,6 +47,8 @@ private:
     OnlineClient &m_client;
     SecureTokenStore &m_tokenStore;
     SyncStateStore &m_store;
+    // The context of every step of a link or unlink.
+    std::unique_ptr<QObject> m_lifetime;
 };
 
 } // namespace kelvara::sync

@@ -550,7 +550,8 @@ QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMod
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers)
 {
     AppServices &services = providers.services();
-    return chooseFolder(context, L::of(context).choose()).then([&services](const std::optional<QString> &picked) {
+    // In the hub's context: the services outlive it.
+    return chooseFolder(context, L::of(context).choose()).then(&providers, [&services](const std::optional<QString> &picked) {
         if (!picked)
             return false;
         const QString folder = sync::syncFolderFor(*picked);

@@ -124,6 +124,10 @@ void TestHomeAutoSync::startUpRunBringsTheOtherComputersLot()
     QTRY_COMPARE_WITH_TIMEOUT(laptop->pieces(), 7, 20000);
     QTRY_VERIFY(laptop->app->homePage()->autoSync() != nullptr);
     QCOMPARE(sync::AutoSyncScheduler::current(), laptop->app->homePage()->autoSync());
+    // The run goes on after the archive is replaced (it records the copy): it ends before the
+    // computer goes.
+    QTRY_VERIFY(!ui::SyncBusy::instance().value() && !laptop->app->homePage()->autoSync()->isRunning());
+    QCOMPARE(laptop->services->syncStateStore().value().lastRevision, std::optional<qint64>(1));
 }
 
 void TestHomeAutoSync::folderDestinationRunsNothingByItself()
