@@ -2,63 +2,12 @@
 
 #include <climits>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QSet>
+#include <QJsonValue>
 
+#include "files/strict_values.h"
 #include "sync/sync_state.h"
 
 namespace kelvara::sync {
-
-namespace {
-
-// The members of a JSON object text (valid JSON already) whose values are numbers written
-// without a fraction or an exponent: Qt reads 3.0 as the integer 3, a descriptor must not.
-QSet<QString> wholeNumberMembers(const QByteArray &json)
-{
-    QSet<QString> members;
-    int depth = 0;
-    bool expectValue = false;
-    QString key;
-    for (qsizetype i = 0; i < json.size(); ++i) {
-        const char c = json.at(i);
-        if (c == '"') {
-            const qsizetype start = i;
-            for (++i; i < json.size() && json.at(i) != '"'; ++i) {
-                if (json.at(i) == '\\')
-                    ++i;
-            }
-            if (depth == 1 && !expectValue) {
-                // Decoded by Qt, escapes and all.
-                const QByteArray quoted = '[' + json.mid(start, i - start + 1) + ']';
-                key = QJsonDocument::fromJson(quoted).array().at(0).toString();
-            }
-            expectValue = false;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-            expectValue = false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        } else if (c == ':') {
-            expectValue = depth == 1;
-        } else if (c == ',') {
-            expectValue = false;
-        } else if (expectValue && (c == '-' || (c >= '0' && c <= '9'))) {
-            bool whole = true;
-            for (; i < json.size() && QByteArrayView("+-.0123456789eE").contains(json.at(i)); ++i)
-                whole = whole && !QByteArrayView(".eE").contains(json.at(i));
-            --i;
-            if (whole)
-                members.insert(key);
-            expectValue = false;
-        }
-    }
-    return members;
-}
-
-} // namespace
 
 QCborMap RemoteArchiveInfo::toJson() const
 {
@@ -89,25 +38,21 @@ std::optional<RemoteArchiveInfo> RemoteArchiveInfo::tryParse(const std::optional
 {
     if (!text)
         return std::nullopt;
-    const QByteArray json = text->toUtf8();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<StrictJsonObject> object = StrictJsonObject::parse(text->toUtf8());
+    if (!object)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QSet<QString> whole = wholeNumberMembers(json);
 
     RemoteArchiveInfo info;
-    const QJsonValue archiveId = object.value(QLatin1String("archiveId"));
-    const std::optional<qint64> revision = jsonInteger(object.value(QLatin1String("revision")));
-    const std::optional<qint64> schema = jsonInteger(object.value(QLatin1String("schemaVersion")));
-    const QJsonValue updatedAt = object.value(QLatin1String("updatedAt"));
-    const QJsonValue device = object.value(QLatin1String("device"));
-    if (!archiveId.isString() || !revision || !whole.contains(QStringLiteral("revision")) || !schema
-        || !whole.contains(QStringLiteral("schemaVersion")) || *schema < INT_MIN || *schema > INT_MAX
+    const QJsonValue archiveId = object->value(QLatin1String("archiveId"));
+    const std::optional<qint64> revision = object->integer(QLatin1String("revision"));
+    const std::optional<qint64> schema = object->integer(QLatin1String("schemaVersion"));
+    const QJsonValue updatedAt = object->value(QLatin1String("updatedAt"));
+    const QJsonValue device = object->value(QLatin1String("device"));
+    // A negative revision would name backups that sort before every other and are never pruned.
+    if (!archiveId.isString() || !revision || *revision < 0 || !schema || *schema < INT_MIN || *schema > INT_MAX
         || !updatedAt.isString())
         return std::nullopt;
-    const std::optional<QDateTime> time = parseTimeText(updatedAt.toString());
+    const std::optional<QDateTime> time = readIsoDateTime(updatedAt.toString());
     if (!time)
         return std::nullopt;
     if (device.isString())
@@ -115,20 +60,18 @@ std::optional<RemoteArchiveInfo> RemoteArchiveInfo::tryParse(const std::optional
     else if (!device.isUndefined() && !device.isNull())
         return std::nullopt;
     // Written since copies are checked whole; absent from older descriptors.
-    const QJsonValue size = object.value(QLatin1String("size"));
-    if (!size.isUndefined()) {
-        info.size = jsonInteger(size);
-        if (!info.size || !whole.contains(QStringLiteral("size")) || *info.size < 0)
+    if (!object->value(QLatin1String("size")).isUndefined()) {
+        info.size = object->integer(QLatin1String("size"));
+        if (!info.size || *info.size < 0)
             return std::nullopt;
     }
-    const QJsonValue sha256 = object.value(QLatin1String("sha256"));
+    const QJsonValue sha256 = object->value(QLatin1String("sha256"));
     if (!sha256.isUndefined()) {
-        static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
-        if (!sha256.isString() || !hex.match(sha256.toString()).hasMatch())
+        if (!sha256.isString() || !isSha256Hex(sha256.toString()))
             return std::nullopt;
         info.sha256 = sha256.toString().toLower();
     }
-    const QJsonValue deviceId = object.value(QLatin1String("deviceId"));
+    const QJsonValue deviceId = object->value(QLatin1String("deviceId"));
     if (!deviceId.isUndefined()) {
         if (!deviceId.isString())
             return std::nullopt;

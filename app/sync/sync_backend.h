@@ -52,9 +52,10 @@ struct RemoteArchiveInfo
     // deviceId when known, in that order.
     QCborMap toJson() const;
     // Reads that descriptor back; none for no text and for anything that is not such an
-    // object (revision and schemaVersion must be written as whole numbers, updatedAt must
-    // parse; device may be missing or null; size, sha256 and deviceId may be missing, as in
-    // descriptors written before them). Never throws.
+    // object (no name given twice; revision and schemaVersion written as whole numbers, the
+    // revision not negative; updatedAt an ISO 8601 time; device may be missing or null; size,
+    // sha256 and deviceId may be missing, as in descriptors written before them, and sha256
+    // is exactly 64 hexadecimal digits). Never throws.
     static std::optional<RemoteArchiveInfo> tryParse(const std::optional<QString> &text);
     // Whether this describes the same copy as `other`: the same archive, revision and, where
     // both say, the same content.

@@ -51,23 +51,6 @@ QString utcTimeText(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-std::optional<QDateTime> parseTimeText(const QString &text)
-{
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toLocalTime();
-}
-
-std::optional<qint64> jsonInteger(const QJsonValue &value)
-{
-    // Qt reads 3.0 and 3 alike, as an integer; a fraction or a number past 64 bits stays a double.
-    const QCborValue number = QCborValue::fromJsonValue(value);
-    if (!number.isInteger())
-        return std::nullopt;
-    return number.toInteger();
-}
-
 bool SyncState::isConfigured() const
 {
     if (destination == SyncDestination::online)
@@ -182,15 +165,16 @@ QCborMap SyncState::toJson() const
     return map;
 }
 
-std::optional<SyncState> SyncState::fromJson(const QJsonObject &object)
+std::optional<SyncState> SyncState::fromJson(const StrictJsonObject &object)
 {
+    const QJsonObject &fields = object.object();
     SyncState state;
-    if (!readText(object, QLatin1String("folderPath"), state.folderPath)
-        || !readText(object, QLatin1String("folderToken"), state.folderToken)
-        || !readText(object, QLatin1String("onlineDeviceId"), state.onlineDeviceId)
-        || !readText(object, QLatin1String("onlineHost"), state.onlineHost)
-        || !readText(object, QLatin1String("onlineAccountName"), state.onlineAccountName)
-        || !readText(object, QLatin1String("lastArchiveId"), state.lastArchiveId))
+    if (!readText(fields, QLatin1String("folderPath"), state.folderPath)
+        || !readText(fields, QLatin1String("folderToken"), state.folderToken)
+        || !readText(fields, QLatin1String("onlineDeviceId"), state.onlineDeviceId)
+        || !readText(fields, QLatin1String("onlineHost"), state.onlineHost)
+        || !readText(fields, QLatin1String("onlineAccountName"), state.onlineAccountName)
+        || !readText(fields, QLatin1String("lastArchiveId"), state.lastArchiveId))
         return std::nullopt;
 
     const QJsonValue destination = object.value(QLatin1String("destination"));
@@ -203,8 +187,8 @@ std::optional<SyncState> SyncState::fromJson(const QJsonObject &object)
 
     const QJsonValue revision = object.value(QLatin1String("lastRevision"));
     if (!revision.isUndefined() && !revision.isNull()) {
-        state.lastRevision = jsonInteger(revision);
-        if (!state.lastRevision)
+        state.lastRevision = object.integer(QLatin1String("lastRevision"));
+        if (!state.lastRevision || *state.lastRevision < 0)
             return std::nullopt;
     }
 
@@ -215,17 +199,17 @@ std::optional<SyncState> SyncState::fromJson(const QJsonObject &object)
         return std::nullopt;
 
     std::optional<QString> syncedAt;
-    if (!readText(object, QLatin1String("lastSyncAt"), syncedAt))
+    if (!readText(fields, QLatin1String("lastSyncAt"), syncedAt))
         return std::nullopt;
     if (syncedAt)
-        state.lastSyncAt = parseTimeText(*syncedAt);
+        state.lastSyncAt = readIsoDateTime(*syncedAt);
 
     // Kept since copies are checked whole; absent from older files.
     std::optional<QString> deviceId;
-    if (!readText(object, QLatin1String("deviceId"), deviceId)
-        || !readText(object, QLatin1String("lastSha256"), state.lastSha256)
-        || !readText(object, QLatin1String("archiveSha256"), state.archiveSha256)
-        || !readText(object, QLatin1String("lastUploadSha256"), state.lastUploadSha256))
+    if (!readText(fields, QLatin1String("deviceId"), deviceId)
+        || !readText(fields, QLatin1String("lastSha256"), state.lastSha256)
+        || !readText(fields, QLatin1String("archiveSha256"), state.archiveSha256)
+        || !readText(fields, QLatin1String("lastUploadSha256"), state.lastUploadSha256))
         return std::nullopt;
     state.deviceId = deviceId && !deviceId->isEmpty() ? *deviceId : newDeviceId();
     return state;

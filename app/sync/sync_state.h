@@ -8,6 +8,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "files/strict_values.h"
+
 namespace kelvara::sync {
 
 // Where the archive is synchronised to; stored by member name.
@@ -94,11 +96,12 @@ struct SyncState
     // The keys in the order of the file, absent values as null, lastSyncAt in UTC with
     // milliseconds.
     QCborMap toJson() const;
-    // None when a key holds a value of the wrong JSON type (text for dirty, a fraction
-    // for lastRevision, ...). A destination that names no member falls back to the folder
-    // when a folderPath is given, else to the online service; a lastSyncAt that does not
-    // parse is none; unknown keys are ignored. A state without a deviceId gets a new one.
-    static std::optional<SyncState> fromJson(const QJsonObject &object);
+    // None when a key holds a value of the wrong JSON type (text for dirty, for lastRevision
+    // anything but a whole number of at least 0 written as one, ...). A destination that
+    // names no member falls back to the folder when a folderPath is given, else to the
+    // online service; a lastSyncAt that does not parse is none; unknown keys are ignored. A
+    // state without a deviceId gets a new one.
+    static std::optional<SyncState> fromJson(const StrictJsonObject &object);
     // The state of a new installation (no file): the online destination, nothing set up,
     // a new deviceId.
     static SyncState initial();
@@ -111,12 +114,9 @@ private:
     SyncState forgettingRemote() const;
 };
 
-// Time texts of the sync files: ISO 8601 in UTC with milliseconds ("2024-05-01T10:20:30.000Z").
+// Time texts of the sync files: ISO 8601 in UTC with milliseconds ("2024-05-01T10:20:30.000Z"),
+// read back by readIsoDateTime.
 QString utcTimeText(const QDateTime &time);
-// The time in local time, or none when the text is no ISO 8601 date and time.
-std::optional<QDateTime> parseTimeText(const QString &text);
-// A JSON number written as a whole number (3, not 3.0 or 3.5) that fits 64 bits.
-std::optional<qint64> jsonInteger(const QJsonValue &value);
 
 } // namespace kelvara::sync
 

@@ -2,6 +2,7 @@
 
 #include <QtDebug>
 
+#include "files/strict_values.h"
 
 namespace kelvara::sync {
 
@@ -22,11 +23,13 @@ SyncStateStore::SyncStateStore(const QString &path, const SyncState &value, QObj
 
 std::unique_ptr<SyncStateStore> SyncStateStore::load(const QString &path, QObject *parent)
 {
-    const JsonFile file = readJsonFile(path);
+    const std::optional<QByteArray> text = readFileIfExists(path);
     std::optional<SyncState> value = SyncState::initial();
-    if (file.state == JsonFile::State::object)
-        value = SyncState::fromJson(file.object);
-    if (file.state == JsonFile::State::damaged || !value) {
+    if (text) {
+        const std::optional<StrictJsonObject> object = StrictJsonObject::parse(*text);
+        value = object ? SyncState::fromJson(*object) : std::nullopt;
+    }
+    if (!value) {
         // Whatever the file held is lost: the archive counts as changed, so the next run
         // uploads it or asks, and never overwrites it unasked.
         value = SyncState::initial();

@@ -126,6 +126,45 @@ private Q_SLOTS:
         QTest::newRow("schema version with a fraction")
             << std::optional<QString>(R"({"archiveId":"a","revision":3,"schemaVersion":4.5,"updatedAt":"2024-05-01"})")
             << none;
+        RemoteArchiveInfo first = info(0);
+        first.device.clear();
+        QTest::newRow("revision 0") << with(R"("revision":0)") << std::optional(first);
+        RemoteArchiveInfo highest = info(std::numeric_limits<qint64>::max());
+        highest.device.clear();
+        QTest::newRow("highest revision") << with(R"("revision":9223372036854775807)") << std::optional(highest);
+        QTest::newRow("revision past 64 bits") << with(R"("revision":9223372036854775808)") << none;
+        // Its backups would sort before every other and never be pruned.
+        QTest::newRow("negative revision") << with(R"("revision":-3)") << none;
+        // Qt reads each of these as a whole number.
+        QTest::newRow("revision .0") << with(R"("revision":.0)") << none;
+        QTest::newRow("revision 3.") << with(R"("revision":3.)") << none;
+        QTest::newRow("revision given twice, the second 3.0") << with(R"("revision":3,"revision":3.0)") << none;
+        QTest::newRow("revision given twice, the second .0") << with(R"("revision":3,"revision":.0)") << none;
+        QTest::newRow("revision given twice alike") << with(R"("revision":3,"revision":3)") << none;
+        QTest::newRow("device given twice") << with(R"("revision":3,"device":"Laptop","device":"Desk")") << none;
+        QTest::newRow("revision given twice, escaped")
+            << with(R"("revision":3,"revi\u0073ion":4)") << none;
+        QTest::newRow("a member inside given twice") << with(R"("revision":3,"extra":{"a":1,"a":2})") << none;
+        QTest::newRow("the same name in two objects")
+            << with(R"("revision":3,"device":"Laptop","extra":[{"device":1},{"device":2}])") << std::optional(info(3));
+        // Every download would fail its check.
+        QTest::newRow("digest with a line break after it")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"sha256":"%1\n")").arg(sha256Of("snapshot")))) << none;
+        QTest::newRow("digest with a blank before it")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"sha256":" %1")").arg(sha256Of("snapshot")))) << none;
+        const auto at = [](const char *time) {
+            return std::optional<QString>(QStringLiteral(R"({"archiveId":"archive-1","revision":3,"schemaVersion":4,)"
+                                                         R"("updatedAt":"%1","device":"Laptop"})")
+                                              .arg(QLatin1String(time)));
+        };
+        RemoteArchiveInfo farEast = info(3);
+        farEast.updatedAt = utc(2024, 4, 30, 20, 20, 30);
+        QTest::newRow("time 14 hours ahead") << at("2024-05-01T10:20:30+14:00") << std::optional(farEast);
+        QTest::newRow("time 15 hours ahead") << at("2024-05-01T10:20:30+15:00") << none;
+        QTest::newRow("time 14 hours 30 behind") << at("2024-05-01T10:20:30-14:30") << none;
+        QTest::newRow("time with a line break after it") << at("2024-05-01T10:20:30.123Z\n") << none;
+        QTest::newRow("time with a word after it") << at("2024-05-01T10:20:30.123Zjunk") << none;
+        QTest::newRow("time with microseconds") << at("2024-05-01T10:20:30.123456Z") << std::optional(info(3));
     }
 
     void parsingDescriptors()

@@ -125,6 +125,27 @@ private Q_SLOTS:
         QTest::newRow("dirty as text") << std::optional<QByteArray>(R"({"dirty":"yes"})") << dirtyDefault();
         QTest::newRow("revision with a fraction")
             << std::optional<QByteArray>(R"({"lastRevision":3.5})") << dirtyDefault();
+        // Qt reads each of these as a whole number; none was written by this program.
+        QTest::newRow("revision 3.0") << std::optional<QByteArray>(R"({"lastRevision":3.0})") << dirtyDefault();
+        QTest::newRow("revision .0") << std::optional<QByteArray>(R"({"lastRevision":.0})") << dirtyDefault();
+        QTest::newRow("revision 3e0") << std::optional<QByteArray>(R"({"lastRevision":3e0})") << dirtyDefault();
+        QTest::newRow("negative revision") << std::optional<QByteArray>(R"({"lastRevision":-3})") << dirtyDefault();
+        QTest::newRow("revision given twice")
+            << std::optional<QByteArray>(R"({"lastRevision":3,"lastRevision":3.0})") << dirtyDefault();
+        QTest::newRow("folder given twice")
+            << std::optional<QByteArray>(R"({"folderPath":"/x","folderPath":"/y"})") << dirtyDefault();
+        SyncState revisionZero;
+        revisionZero.lastRevision = 0;
+        QTest::newRow("revision 0") << std::optional<QByteArray>(R"({"lastRevision":0})") << revisionZero;
+        SyncState farEast;
+        farEast.lastSyncAt = QDateTime(QDate(2024, 4, 30), QTime(20, 20, 30), QTimeZone::utc()).toLocalTime();
+        QTest::newRow("time 14 hours ahead")
+            << std::optional<QByteArray>(R"({"lastSyncAt":"2024-05-01T10:20:30+14:00"})") << farEast;
+        // Not a time: none, as for any text that does not read as one.
+        QTest::newRow("time 15 hours ahead")
+            << std::optional<QByteArray>(R"({"lastSyncAt":"2024-05-01T10:20:30+15:00"})") << SyncState();
+        QTest::newRow("time with a line break after it")
+            << std::optional<QByteArray>(R"({"lastSyncAt":"2024-05-01T10:20:30Z\n"})") << SyncState();
         QTest::newRow("folder as a number") << std::optional<QByteArray>(R"({"folderPath":5})") << dirtyDefault();
         QTest::newRow("date as a number") << std::optional<QByteArray>(R"({"lastSyncAt":5})") << dirtyDefault();
         QTest::newRow("not UTF-8") << std::optional<QByteArray>("{\"folderPath\":\"\xff\"}") << dirtyDefault();
