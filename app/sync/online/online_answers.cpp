@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
-#include <QRegularExpression>
 #include <QVariant>
-#include <QTimeZone>
+
+#include "files/strict_values.h"
 
 namespace kelvara::sync {
 
@@ -208,6 +208,9 @@ ClaimResult ClaimResult::fromJson(const QJsonObject &o)
 std::optional<RemoteArchiveInfo> archiveDescriptorFromJson(const QJsonObject &o)
 {
     const qint64 revision = number(o, "revisione");
+    // No copy has a revision below 0: such an answer is not taken for "no archive" either.
+    if (o.value(QLatin1String("revisione")).toDouble() < 0)
+        wrongType("revisione", "un numero non negativo");
     const std::optional<QString> archiveId = optionalText(o, "archive_id");
     if (revision == 0 || !archiveId)
         return std::nullopt;
@@ -220,8 +223,7 @@ std::optional<RemoteArchiveInfo> archiveDescriptorFromJson(const QJsonObject &o)
     // The digest of the copy's database, by which a download is checked whole and the copy this
     // computer uploaded is known again. A value that is no digest is as none: a service that
     // says nothing of it is served all the same.
-    static const QRegularExpression digest(QStringLiteral("^[0-9a-fA-F]{64}$"));
-    if (const QJsonValue sha256 = o.value(QLatin1String("sha256")); sha256.isString() && digest.match(sha256.toString()).hasMatch())
+    if (const QJsonValue sha256 = o.value(QLatin1String("sha256")); sha256.isString() && isSha256Hex(sha256.toString()))
         info.sha256 = sha256.toString().toLower();
     return info;
 }
@@ -230,50 +232,19 @@ std::optional<QDateTime> onlineDateFromJson(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)"
-                       R"(([Zz]|[+-]\d{2}(?::?\d{2})?)?)?$)"));
-    const QRegularExpressionMatch match = pattern.match(value.toString());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    if (!match.hasCaptured(4))
-        return QDateTime(date, QTime(0, 0));
-    const int milliseconds = match.hasCaptured(7) ? match.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
-                     match.hasCaptured(6) ? match.captured(6).toInt() : 0, milliseconds);
-    if (!time.isValid())
-        return std::nullopt;
-    const QString zone = match.captured(8);
-    if (zone.isEmpty())
-        return QDateTime(date, time);
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
-        return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
-    QString digits = zone.mid(1);
-    digits.remove(QLatin1Char(':'));
-    const int hours = digits.left(2).toInt();
-    const int minutes = digits.size() > 2 ? digits.mid(2).toInt() : 0;
-    if (hours > 23 || minutes > 59)
-        return std::nullopt;
-    const int offset = (zone.startsWith(QLatin1Char('-')) ? -1 : 1) * (hours * 3600 + minutes * 60);
-    return QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    return readIsoDateTime(value.toString());
 }
 
 std::optional<std::chrono::seconds> retryAfterFromHeader(const QByteArray &value)
 {
     constexpr qint64 longest = 24 * 3600;
-    static const QRegularExpression wholeNumber(QStringLiteral(R"(^([+-]?)(\d+)$)"));
-    const QRegularExpressionMatch match = wholeNumber.match(QString::fromLatin1(value.trimmed()));
-    if (!match.hasMatch())
+    const QString text = QString::fromLatin1(value.trimmed());
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).sliced(negative || text.startsWith(QLatin1Char('+')) ? 1 : 0);
+    const std::optional<qint64> seconds = readDigits(digits, longest);
+    if (!seconds)
         return std::nullopt;
-    if (match.captured(1) == QLatin1String("-"))
-        return std::chrono::seconds(0);
-    const QString digits = match.captured(2);
-    // More digits than a day has seconds overflow nothing this way.
-    const qint64 seconds = digits.size() > 9 ? longest : qMin(digits.toLongLong(), longest);
-    return std::chrono::seconds(seconds);
+    return std::chrono::seconds(negative ? 0 : *seconds);
 }
 
 bool isUsableDeviceId(const QString &deviceId)

@@ -152,16 +152,16 @@ struct DownloadedArchive
 // The archive descriptor of an answer: revisione and schema with their fractions cut (0 when
 // missing), archive_id, aggiornato_alle (the start of the epoch when missing), dispositivo
 // (empty when missing), sha256 (the database's digest in lower case; none when missing or not
-// 64 hexadecimal digits). None when the revision is 0 or there is no archive id.
+// exactly 64 hexadecimal digits). None when the revision is 0 or there is no archive id; a
+// negative revision fails as an answer of the wrong type.
 std::optional<RemoteArchiveInfo> archiveDescriptorFromJson(const QJsonObject &object);
 
-// A date of an answer: a non-empty ISO 8601 text, a bare date (10 characters) as that day at
-// midnight, any other converted to local time; an offset, missing seconds and any number of
-// fraction digits are read. None for anything else.
+// A date of an answer: a text that readIsoDateTime reads (a bare date as that day at midnight,
+// any other converted to local time). None for anything else.
 std::optional<QDateTime> onlineDateFromJson(const QJsonValue &value);
 
-// The whole number of seconds a Retry-After header gives, held to 0 s … 24 h; none for an
-// HTTP date or any other text.
+// The whole number of seconds a Retry-After header gives (leading zeros read as the number),
+// held to 0 s … 24 h; none for an HTTP date or any other text.
 std::optional<std::chrono::seconds> retryAfterFromHeader(const QByteArray &value);
 
 // Whether a device id can stand as one component of a path or key: not empty, not "." or

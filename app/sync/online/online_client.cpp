@@ -6,7 +6,6 @@
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,6 +13,7 @@
 #include <QTimer>
 
 #include "files/json_file.h"
+#include "files/strict_values.h"
 #include "net/service_address.h"
 
 namespace kelvara::sync {
@@ -79,14 +79,13 @@ QByteArray utf8Body(const Answer &answer)
     return answer.body;
 }
 
-// The JSON object of a body; none when it is anything else.
+// The JSON object of a body; none when it is anything else, also when it gives a name twice
+// (which of the two the service meant cannot be known).
 std::optional<QJsonObject> objectOf(const QByteArray &utf8)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    if (const std::optional<StrictJsonObject> read = StrictJsonObject::parse(utf8))
+        return read->object();
+    return std::nullopt;
 }
 
 // The failure an error status stands for.

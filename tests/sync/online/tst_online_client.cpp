@@ -7,6 +7,7 @@
 
 #include "app_version.h"
 #include "support/fake_online_service.h"
+#include "support/local_zone.h"
 #include "support/test_support.h"
 #include "sync/online/online_backend.h"
 #include "sync/online/online_client.h"
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void dates();
     void descriptors_data();
     void descriptors();
+    void localTimesInAGap_data();
+    void localTimesInAGap();
 
 private:
     OnlineClient &makeClient(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000), qint64 maxArchiveBytes = qint64(1) << 30);
@@ -204,10 +207,20 @@ void TestOnlineClient::errorAnswers_data()
                                                << "OnlineException(server, 503)";
     QTest::newRow("503, negative Retry-After") << empty(503).withHeader("Retry-After", "-30") << E::server << 0
                                                << "OnlineException(server, 503)";
+    QTest::newRow("503, Retry-After with leading zeros")
+        << empty(503).withHeader("Retry-After", "0000000060") << E::server << 60 << "OnlineException(server, 503)";
+    QTest::newRow("503, Retry-After with many leading zeros")
+        << empty(503).withHeader("Retry-After", "000000000000000000000000000090") << E::server << 90
+        << "OnlineException(server, 503)";
+    QTest::newRow("503, Retry-After with a fraction") << empty(503).withHeader("Retry-After", "60.5") << E::server << -1
+                                                      << "OnlineException(server, 503)";
     QTest::newRow("200 with an array") << withBody(200, "[]") << E::unexpected << -1
                                        << "OnlineException(unexpected, 200: JSON non valido)";
     QTest::newRow("200 with text") << withBody(200, "ok") << E::unexpected << -1
                                    << "OnlineException(unexpected, 200: JSON non valido)";
+    // Which of the two the service meant cannot be known.
+    QTest::newRow("200 with a name given twice") << withBody(200, R"({"nome":"Anna","nome":"Bruno"})") << E::unexpected << -1
+                                                 << "OnlineException(unexpected, 200: JSON non valido)";
     QTest::newRow("304 without a kept descriptor") << empty(304) << E::unexpected << -1
                                                    << "OnlineException(unexpected, 304)";
 }
@@ -584,6 +597,15 @@ void TestOnlineClient::dates_data()
     QTest::newRow("offset") << QJsonValue("2024-05-01T12:20:30+02:00") << utc(QTime(10, 20, 30));
     QTest::newRow("offset without colon") << QJsonValue("2024-05-01T07:50:30-0230") << utc(QTime(10, 20, 30));
     QTest::newRow("no zone: local") << QJsonValue("2024-05-01T10:20:30") << std::optional(QDateTime(day, QTime(10, 20, 30)));
+    QTest::newRow("offset of 14 hours") << QJsonValue("2024-05-02T00:20:30+14:00") << utc(QTime(10, 20, 30));
+    QTest::newRow("offset of -14 hours") << QJsonValue("2024-04-30T20:20:30-14:00") << utc(QTime(10, 20, 30));
+    QTest::newRow("offset past 14 hours") << QJsonValue("2024-05-02T01:20:30+15:00") << std::optional<QDateTime>();
+    QTest::newRow("offset past -14 hours") << QJsonValue("2024-04-30T19:50:30-14:30") << std::optional<QDateTime>();
+    QTest::newRow("offset of 14 hours and minutes") << QJsonValue("2024-05-02T00:21:30+14:01") << std::optional<QDateTime>();
+    QTest::newRow("a line break after") << QJsonValue("2024-05-01T10:20:30Z\n") << std::optional<QDateTime>();
+    QTest::newRow("a bare date with a line break") << QJsonValue("2024-05-01\n") << std::optional<QDateTime>();
+    QTest::newRow("a blank after") << QJsonValue("2024-05-01T10:20:30Z ") << std::optional<QDateTime>();
+    QTest::newRow("a blank before") << QJsonValue(" 2024-05-01T10:20:30Z") << std::optional<QDateTime>();
     QTest::newRow("empty") << QJsonValue("") << std::optional<QDateTime>();
     QTest::newRow("not a date") << QJsonValue("yesterday") << std::optional<QDateTime>();
     QTest::newRow("no such day") << QJsonValue("2024-02-30") << std::optional<QDateTime>();
@@ -605,32 +627,98 @@ void TestOnlineClient::descriptors_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<std::optional<RemoteArchiveInfo>>("expected");
+    QTest::addColumn<bool>("refused");
 
     const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
+    const auto read = [](const RemoteArchiveInfo &info) { return std::optional(info); };
+    const std::optional<RemoteArchiveInfo> none;
     QTest::newRow("whole") << QByteArray(R"({"revisione":5,"archive_id":"a","schema":4,"aggiornato_alle":"2024-05-01T10:20:30Z","dispositivo":"PC"})")
-                           << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 4,
-                                                              QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), QTimeZone::utc()).toLocalTime(),
-                                                              QStringLiteral("PC")});
+                           << read(RemoteArchiveInfo{QStringLiteral("a"), 5, 4,
+                                                     QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), QTimeZone::utc()).toLocalTime(),
+                                                     QStringLiteral("PC")})
+                           << false;
     QTest::newRow("fractions cut, defaults") << QByteArray(R"({"revisione":5.9,"archive_id":"a","schema":3.5})")
-                                             << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 3, epoch, QString()});
+                                             << read(RemoteArchiveInfo{QStringLiteral("a"), 5, 3, epoch, QString()}) << false;
     const QString digest(64, u'a');
+    const RemoteArchiveInfo withoutDigest{QStringLiteral("a"), 5, 0, epoch, QString()};
     QTest::newRow("with the copy's digest")
         << QStringLiteral(R"({"revisione":5,"archive_id":"a","sha256":"%1"})").arg(digest.toUpper()).toUtf8()
-        << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString(), std::nullopt, digest});
+        << read(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString(), std::nullopt, digest}) << false;
     QTest::newRow("a digest too short is none") << QByteArray(R"({"revisione":5,"archive_id":"a","sha256":"abc"})")
-                                                << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString()});
+                                                << read(withoutDigest) << false;
     QTest::newRow("a digest that is no text is none") << QByteArray(R"({"revisione":5,"archive_id":"a","sha256":7})")
-                                                      << std::optional(RemoteArchiveInfo{QStringLiteral("a"), 5, 0, epoch, QString()});
-    QTest::newRow("revision 0") << QByteArray(R"({"revisione":0,"archive_id":"a"})") << std::optional<RemoteArchiveInfo>();
-    QTest::newRow("no revision") << QByteArray(R"({"archive_id":"a"})") << std::optional<RemoteArchiveInfo>();
-    QTest::newRow("no archive id") << QByteArray(R"({"revisione":5})") << std::optional<RemoteArchiveInfo>();
+                                                      << read(withoutDigest) << false;
+    // Taken as it stood, every download would fail its check.
+    QTest::newRow("a digest with a line break after it is none")
+        << QStringLiteral(R"({"revisione":5,"archive_id":"a","sha256":"%1\n"})").arg(digest).toUtf8() << read(withoutDigest)
+        << false;
+    QTest::newRow("a digest with a blank after it is none")
+        << QStringLiteral(R"({"revisione":5,"archive_id":"a","sha256":"%1 "})").arg(digest).toUtf8() << read(withoutDigest)
+        << false;
+    QTest::newRow("revision 0") << QByteArray(R"({"revisione":0,"archive_id":"a"})") << none << false;
+    QTest::newRow("no revision") << QByteArray(R"({"archive_id":"a"})") << none << false;
+    QTest::newRow("no archive id") << QByteArray(R"({"revisione":5})") << none << false;
+    // No copy has a revision below 0; such an answer is no answer to trust, not "no archive".
+    QTest::newRow("negative revision") << QByteArray(R"({"revisione":-3,"archive_id":"a"})") << none << true;
+    QTest::newRow("negative revision with a fraction") << QByteArray(R"({"revisione":-0.5,"archive_id":"a"})") << none << true;
 }
 
 void TestOnlineClient::descriptors()
 {
     QFETCH(QByteArray, answer);
     QFETCH(std::optional<RemoteArchiveInfo>, expected);
-    QCOMPARE(OnlineClient::archiveInfoFromJson(QJsonDocument::fromJson(answer).object()), expected);
+    QFETCH(bool, refused);
+    const QJsonObject object = QJsonDocument::fromJson(answer).object();
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(OnlineAnswerError, OnlineClient::archiveInfoFromJson(object));
+        return;
+    }
+    QCOMPARE(OnlineClient::archiveInfoFromJson(object), expected);
+}
+
+void TestOnlineClient::localTimesInAGap_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("local"); // as read, in the zone's local time
+    QTest::addColumn<QString>("utc");
+
+    // Moved forward by the length of the gap, as the platform's clock functions do.
+    QTest::newRow("spring gap") << QByteArray("Europe/Berlin") << "2024-03-31T02:30:00" << "2024-03-31T03:30:00"
+                                << "2024-03-31T01:30:00Z";
+    QTest::newRow("start of the gap") << QByteArray("Europe/Berlin") << "2024-03-31T02:00" << "2024-03-31T03:00:00"
+                                      << "2024-03-31T01:00:00Z";
+    QTest::newRow("just before the gap") << QByteArray("Europe/Berlin") << "2024-03-31T01:59:59" << "2024-03-31T01:59:59"
+                                         << "2024-03-31T00:59:59Z";
+    QTest::newRow("just after the gap") << QByteArray("Europe/Berlin") << "2024-03-31T03:00:00" << "2024-03-31T03:00:00"
+                                        << "2024-03-31T01:00:00Z";
+    QTest::newRow("bare date whose midnight is skipped") << QByteArray("America/Santiago") << "2024-09-08"
+                                                         << "2024-09-08T01:00:00" << "2024-09-08T04:00:00Z";
+    QTest::newRow("a whole day skipped") << QByteArray("Pacific/Apia") << "2011-12-30T12:00:00" << "2011-12-31T12:00:00"
+                                         << "2011-12-30T22:00:00Z";
+}
+
+void TestOnlineClient::localTimesInAGap()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, text);
+    QFETCH(QString, local);
+    QFETCH(QString, utc);
+    const test::LocalZone inZone(zone.constData());
+
+    const std::optional<QDateTime> read = onlineDateFromJson(QJsonValue(text));
+    QVERIFY(read);
+    QVERIFY(read->isValid());
+    QCOMPARE(read->timeSpec(), Qt::LocalTime);
+    QCOMPARE(read->toString(Qt::ISODate), local);
+    QCOMPARE(read->toUTC().toString(Qt::ISODate), utc);
+    // Where the screens show it: when a pairing code expires, when a device was last seen.
+    const PairingCode pairing = PairingCode::fromJson({{"codice", "ABCD-EFGH"}, {"scade_alle", text}});
+    QVERIFY(pairing.expiresAt.isValid());
+    QCOMPARE(pairing.expiresAt, *read);
+    const OnlineDevice device = OnlineDevice::fromJson({{"device_id", "d"}, {"ultimo_accesso", text}});
+    QVERIFY(device.lastSeen && device.lastSeen->isValid());
+    QCOMPARE(device.lastSeen, read);
 }
 
 QTEST_GUILESS_MAIN(TestOnlineClient)
