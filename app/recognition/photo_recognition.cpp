@@ -1,5 +1,6 @@
 #include "recognition/photo_recognition.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -10,9 +11,12 @@ namespace kelvara::recognition {
 
 QString recognitionPercent(double score)
 {
+    // A score stands between 0 and 1; one from beyond (or none at all) is held there before it
+    // is made a whole number, which a far larger one would not fit.
+    const double held = std::isnan(score) ? 0 : std::clamp(score, 0.0, 1.0);
     // std::round rounds halves away from zero; the small nudge keeps 0.875 × 100 = 87.49999…
     // on the half it stands for.
-    const double percent = score * 100;
+    const double percent = held * 100;
     return QString::number(qint64(std::round(percent + std::copysign(1e-9, percent)))) + QLatin1Char('%');
 }
 

@@ -54,7 +54,8 @@ struct PhotoRecognition
     bool operator==(const PhotoRecognition &) const = default;
 };
 
-// A score as a whole percentage, halves away from zero: 0.873 → "87%", 0.875 → "88%".
+// A score as a whole percentage, halves away from zero: 0.873 → "87%", 0.875 → "88%"; a score
+// outside 0 … 1 counts as the nearer end.
 QString recognitionPercent(double score);
 
 // The part numbers to look up for an answer: every id, in order, and its lower-case form when

@@ -1,9 +1,12 @@
 #include "recognition/recognition_result.h"
 
+#include <limits>
+
 #include <QJsonArray>
 #include <QJsonValue>
 
 #include "data/exchange/color_table.h"
+#include "files/strict_values.h"
 #include "net/service_address.h"
 
 namespace kelvara::recognition {
@@ -79,7 +82,8 @@ QList<QJsonObject> objects(const QJsonObject &json, const QString &key)
     return list;
 }
 
-// A colour id as text ("21", or a number's decimal text) read as a whole number.
+// A colour id as text ("21", or a number's decimal text) read as a whole number: digits and
+// nothing else, so that "5\u0000x" or " 5" is no id at all rather than 5.
 std::optional<int> wholeNumber(const QJsonValue &value)
 {
     QString text;
@@ -89,9 +93,11 @@ std::optional<int> wholeNumber(const QJsonValue &value)
         text = value.toVariant().toString(); // whole numbers without a fraction: 21, not 21.0
     else
         return std::nullopt;
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    return ok ? std::optional<int>(number) : std::nullopt;
+    constexpr qint64 largest = std::numeric_limits<int>::max();
+    const std::optional<qint64> number = readDigits(text, largest + 1);
+    if (!number || *number > largest)
+        return std::nullopt;
+    return int(*number);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ struct RecognitionResult
     QList<RecognizedColor> colors{};
 
     // Reads the service's answer: parts from "items" (entries of another "type", such as sets
-    // and figures, skipped), colours from "colors" (ids that are not whole numbers skipped). A
+    // and figures, skipped), colours from "colors" (ids that are not digits alone skipped). A
     // value of the wrong type anywhere throws RecognitionError (type): no partial result.
     static RecognitionResult fromJson(const QJsonObject &json);
 

@@ -1,4 +1,6 @@
 // Reading the recognition service's answer, converting its colours, and scores as percentages.
+#include <limits>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -59,6 +61,11 @@ void TestRecognitionResult::fromJson_data()
         << QStringList{"3001|||-|0"} << QList<int>() << false;
     QTest::newRow("colour ids as numbers") << QByteArray(R"({"colors":[{"id":21},{"id":"21"},{"id":21.0},{"id":21.5},{"id":true}]})")
                                            << QStringList() << QList<int>{21, 21, 21} << false;
+    // Only the digits of a whole number count: an id with anything else in it is no id.
+    QTest::newRow("colour ids with other characters")
+        << QByteArray(R"({"colors":[{"id":"5\u0000x"},{"id":"5\u0000"},{"id":" 5"},{"id":"5 "},{"id":"+5"},{"id":"-5"},)"
+                      R"({"id":-5},{"id":"５"},{"id":"0x5"},{"id":""},{"id":"0005"},{"id":"99999999999"},{"id":"2147483647"}]})")
+        << QStringList() << QList<int>{5, 2147483647} << false;
     QTest::newRow("a number id") << QByteArray(R"({"items":[{"id":3001}]})") << QStringList() << QList<int>() << true;
     QTest::newRow("a part without id") << QByteArray(R"({"items":[{"name":"Brick"}]})") << QStringList() << QList<int>()
                                        << true;
@@ -151,7 +158,14 @@ void TestRecognitionResult::percent_data()
     QTest::newRow("0.004") << 0.004 << "0%";
     QTest::newRow("zero") << 0.0 << "0%";
     QTest::newRow("one") << 1.0 << "100%";
-    QTest::newRow("negative half away from zero") << -0.125 << "-13%";
+    // A score stands between 0 and 1; what a service sends beyond that is held there.
+    QTest::newRow("negative") << -0.125 << "0%";
+    QTest::newRow("above one") << 1.5 << "100%";
+    QTest::newRow("1e17") << 1e17 << "100%";
+    QTest::newRow("-1e17") << -1e17 << "0%";
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << "100%";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "100%";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "0%";
 }
 
 void TestRecognitionResult::percent()
