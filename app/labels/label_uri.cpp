@@ -88,6 +88,19 @@ std::optional<QString> decodeSegment(QStringView segment)
     return decoded;
 }
 
+// Whether the id is a UUID as the archive makes its place ids: 8-4-4-4-12 hexadecimal digits.
+bool isUuid(QStringView id)
+{
+    if (id.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? id[i] != u'-' : hexValue(id[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString LabelUri::forLocation(const QString &id)
@@ -135,6 +148,10 @@ std::optional<QString> LabelUri::locationId(const QString &text)
         if (!id)
             return std::nullopt;
     }
+    // A UUID reads the same in either case (a scanner with Caps Lock on types it in capitals);
+    // the archive writes it in lower case. Any other id is kept as it is.
+    if (id && isUuid(*id))
+        return id->toLower();
     return id;
 }
 

@@ -59,7 +59,18 @@ void TestLabelUri::reads_data()
     const std::optional<QString> theId = uuid;
     QTest::newRow("plain") << "kelvara://loc/" + uuid << theId;
     QTest::newRow("scheme and host in capitals") << "KELVARA://LOC/" + uuid << theId;
+    // A scanner with Caps Lock on: a UUID's hexadecimal digits mean the same in either case, and
+    // the archive writes them in lower case.
+    QTest::newRow("all in capitals") << "KELVARA://LOC/" + uuid.toUpper() << theId;
+    QTest::newRow("id in mixed case") << "kelvara://loc/3F2504e0-4F89-41d3-9A0C-0305E82c3301" << theId;
+    QTest::newRow("escaped id in capitals") << QStringLiteral("KELVARA://LOC/%33F2504E0-4F89-41D3-9A0C-0305E82C3301")
+                                            << theId;
+    // Any other id may name another place in another case.
     QTest::newRow("id keeps its case") << QStringLiteral("Kelvara://Loc/AbC") << some("AbC");
+    QTest::newRow("not quite a UUID keeps its case")
+        << "kelvara://loc/" + uuid.toUpper() + "0" << std::optional<QString>(uuid.toUpper() + "0");
+    QTest::newRow("UUID in braces keeps its case")
+        << "kelvara://loc/%7B" + uuid.toUpper() + "%7D" << std::optional<QString>("{" + uuid.toUpper() + "}");
     QTest::newRow("blanks and a line end") << "  kelvara://loc/" + uuid + "\r\n" << theId;
     QTest::newRow("trailing slash") << "kelvara://loc/" + uuid + "/" << theId;
     QTest::newRow("doubled slashes") << "kelvara://loc//" + uuid + "//" << theId;

@@ -215,6 +215,9 @@ void TestWhereIsPage::labels_data()
     // "box" and "unknown" stand for the box's id and an id of no place.
     QTest::newRow("pasted") << "paste" << "kelvara://loc/box" << QStringList{"inventory Box"} << "" << false;
     QTest::newRow("pasted, capitals") << "paste" << "KELVARA://LOC/box" << QStringList{"inventory Box"} << "" << false;
+    // A typing scanner with Caps Lock on sends the id in capitals too.
+    QTest::newRow("typed in capitals") << "type" << "KELVARA://LOC/BOX" << QStringList{"inventory Box"} << "" << false;
+    QTest::newRow("pasted in capitals") << "paste" << "KELVARA://LOC/BOX" << QStringList{"inventory Box"} << "" << false;
     QTest::newRow("typed until complete") << "type" << "kelvara://loc/box" << QStringList{"inventory Box"} << ""
                                           << false;
     // Nothing at the id's first characters; Enter takes what is there.
@@ -238,7 +241,8 @@ void TestWhereIsPage::labels()
     PageFixture f;
     f.open(QString());
     // The archive's ids are UUIDs, which a typing scanner completes.
-    text.replace(QStringLiteral("box"), f.box)
+    text.replace(QStringLiteral("BOX"), f.box.toUpper())
+        .replace(QStringLiteral("box"), f.box)
         .replace(QStringLiteral("unknown"), placeId)
         .replace(QStringLiteral("half"), f.box.left(8));
     left.replace(QStringLiteral("box"), f.box);

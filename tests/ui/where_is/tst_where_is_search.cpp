@@ -146,8 +146,8 @@ void TestWhereIsSearch::labels_data()
         << Steps{"type:kelvara://loc/" + uuid.left(8), "paste:" + uuid.mid(8)} << QStringList{uuid} << "";
     QTest::newRow("a character deleted from a short id opens nothing")
         << Steps{"paste:kelvara://loc/ab/c", "back"} << QStringList{} << "kelvara://loc/ab/";
-    QTest::newRow("typed in capitals") << Steps{"type:kelvara://loc/" + uuid.toUpper()} << QStringList{uuid.toUpper()}
-                                       << "";
+    // The id as the archive writes it, in lower case.
+    QTest::newRow("typed in capitals") << Steps{"type:KELVARA://LOC/" + uuid.toUpper()} << QStringList{uuid} << "";
     QTest::newRow("malformed escape") << Steps{"paste:kelvara://loc/%zz", "enter"} << QStringList{}
                                       << "kelvara://loc/%zz";
     QTest::newRow("escape cut short, typed") << Steps{"type:kelvara://loc/%2", "enter"} << QStringList{}
