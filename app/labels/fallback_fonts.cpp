@@ -9,6 +9,25 @@
 
 namespace kelvara::labels {
 
+namespace {
+
+// The ascender and descender of the font's "hhea" table, which a PDF writer takes for the font's
+// box; the font engine's own (rounded to whole pixels) when the table cannot be read.
+TextExtent fontExtent(const QRawFont &raw)
+{
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray hhea = raw.fontTable("hhea");
+    const auto u16 = [](const QByteArray &table, int at) {
+        return quint16(quint8(table[at]) << 8 | quint8(table[at + 1]));
+    };
+    const int unitsPerEm = head.size() >= 54 ? u16(head, 18) : 0;
+    if (unitsPerEm >= 16 && hhea.size() >= 36)
+        return {double(qint16(u16(hhea, 4))) / unitsPerEm, -double(qint16(u16(hhea, 6))) / unitsPerEm};
+    return {raw.ascent() / raw.pixelSize(), raw.descent() / raw.pixelSize()};
+}
+
+} // namespace
+
 FallbackFonts::FallbackFonts(QString family, int regularWeight, int boldWeight)
     : m_family(std::move(family))
     , m_regularWeight(regularWeight)
@@ -82,6 +101,7 @@ std::optional<FallbackFonts::Glyph> FallbackFonts::outlineGlyph(const QString &f
         if (raw.isValid() && raw.familyName() == name) {
             index = int(m_fonts.size());
             m_fonts.append(raw);
+            m_extents.append(fontExtent(raw));
         }
         known = m_fontOf.insert(fontKey, index);
     }

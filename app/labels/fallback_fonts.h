@@ -7,6 +7,8 @@
 #include <QRawFont>
 #include <QString>
 
+#include "labels/font_metrics.h"
+
 namespace kelvara::labels {
 
 // Glyphs for the characters that the label fonts lack (Chinese, Japanese, emoji, ...), from the
@@ -31,6 +33,8 @@ public:
     std::optional<Glyph> glyph(char32_t codePoint, bool bold) const;
     // A font that glyph() named, at `glyphPixelSize`.
     const QRawFont &font(int font) const { return m_fonts[font]; }
+    // Its extent as a document gives it: the ascender and descender of its "hhea" table.
+    TextExtent extent(int font) const { return m_extents[font]; }
     // The character's glyph in the font of that family and weight, when the computer has that
     // family and the font draws the character as an outline.
     std::optional<Glyph> outlineGlyph(const QString &family, int weight, char32_t codePoint) const;
@@ -47,6 +51,7 @@ private:
     int m_boldWeight;
     mutable QHash<quint64, std::optional<Glyph>> m_found;
     mutable QList<QRawFont> m_fonts;
+    mutable QList<TextExtent> m_extents;
     mutable QHash<QString, int> m_fontOf; // family and weight → index, -1 for no such font
 };
 

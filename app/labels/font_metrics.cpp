@@ -238,6 +238,22 @@ QList<MeasuredGlyph> TextMeasure::glyphs(const QString &text, bool bold) const
     return result;
 }
 
+TextExtent TextMeasure::extent(const QString &text, bool bold) const
+{
+    const FontMetrics &label = font(bold);
+    std::optional<TextExtent> found;
+    int last = -1;
+    walkGlyphs(label, m_fallback, bold, text, [&](const MeasuredGlyph &g) {
+        if (g.fallbackFont == last)
+            return;
+        last = g.fallbackFont;
+        const TextExtent one = g.fallbackFont > 0 ? m_fallback->extent(g.fallbackFont - 1)
+                                                  : TextExtent{label.ascent(), label.descent()};
+        found = found ? found->united(one) : one;
+    });
+    return found.value_or(TextExtent{label.ascent(), label.descent()});
+}
+
 double TextMeasure::width(const QString &text, bool bold) const
 {
     double width = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include <QByteArray>
@@ -47,6 +48,20 @@ private:
 
 class FallbackFonts;
 
+// How far the glyphs of a text's fonts reach above and below the baseline, in em (both
+// positive): the font boxes that a document gives its glyphs.
+struct TextExtent
+{
+    double ascent = 0;
+    double descent = 0;
+
+    double height() const { return ascent + descent; }
+    TextExtent united(const TextExtent &other) const
+    {
+        return {std::max(ascent, other.ascent), std::max(descent, other.descent)};
+    }
+};
+
 // One piece of a text as it is measured and set: a character's glyph, and its advance in em.
 struct MeasuredGlyph
 {
@@ -72,6 +87,9 @@ public:
     double width(const QString &text, bool bold) const;
     // The glyphs of the text with their advances, one per code point (a surrogate pair is one).
     QList<MeasuredGlyph> glyphs(const QString &text, bool bold) const;
+    // The extent of the fonts that draw the text's glyphs (a fallback font may reach further than
+    // the label font); the label font's for a text without glyphs.
+    TextExtent extent(const QString &text, bool bold) const;
     const FontMetrics &font(bool bold) const { return bold ? m_bold : m_regular; }
 
     // Fonts for the characters the label fonts lack (not owned; none by default).

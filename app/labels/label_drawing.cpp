@@ -92,6 +92,8 @@ public:
         m_widestTitleWord = std::max(widest, minTextWidth);
         m_spaceWidth = measure.width(QStringLiteral(" "), true);
         m_titleWidth = std::max(measure.width(data.title, true), minTextWidth);
+        m_titlePitch = std::max(lineFactor, reach(data.title, true));
+        m_subtitlePitch = std::max(lineFactor, reach(data.subtitle, false));
     }
 
     void compose(double width, double height)
@@ -179,12 +181,26 @@ private:
         return int(wrapWords(m_titleWords, m_titleWordWidths, m_spaceWidth, size, width).size());
     }
 
+    // How high the text's font boxes reach in em, the label font's at least: a line of it needs
+    // this much room, more than the usual 1.4 when a fallback font reaches further.
+    double reach(const QString &text, bool bold) const
+    {
+        const FontMetrics &label = m_measure.font(bold);
+        return m_measure.extent(text, bold).united({label.ascent(), label.descent()}).height();
+    }
+
     SetText title(double w, double band) const
     {
-        const double cap = std::min(band / lineFactor, titleCap);
+        // Lines follow each other at 1.4 times the size, or further apart where a fallback font
+        // needs it.
+        const double pitch = m_titlePitch;
+        const double cap = std::min(band / pitch, titleCap);
         const double oneLine = std::min(cap, w / m_titleWidth);
+        if (oneLine <= 0)
+            return {};
+        SetText set{QStringList{m_data.title}, oneLine, pitch * oneLine, true, 1};
         if (m_titleWords.size() >= 2) {
-            double c = std::min({0.6 * cap, band / 2.8, 1.7 * w / m_titleWidth, w / m_widestTitleWord});
+            double c = std::min({0.6 * cap, band / (2 * pitch), 1.7 * w / m_titleWidth, w / m_widestTitleWord});
             while (oneLine < c && c > 0) {
                 if (wrappedLines(0.97 * w, c) < 3)
                     break;
@@ -193,18 +209,25 @@ private:
             if (c > 1.15 * oneLine && c > 0) {
                 const QStringList lines
                     = joinedLines(wrapWords(m_titleWords, m_titleWordWidths, m_spaceWidth, c, w), 2);
-                return {lines, c, lineFactor * c, true, int(lines.size())};
+                set = {lines, c, pitch * c, true, int(lines.size())};
             }
         }
-        if (oneLine <= 0)
-            return {};
-        return {QStringList{m_data.title}, oneLine, lineFactor * oneLine, true, 1};
+        return set;
     }
 
     // The text in the regular font at `size`, or fitted into `w`: shrunk on one line, or
-    // wrapped into two where that is allowed and shrinking would go too far.
+    // wrapped into two where that is allowed and shrinking would go too far. Set smaller still
+    // where its fonts reach further than its lines are high.
     SetText fitted(const QString &text, double w, double size, double lineHeight, int maxLines = 1,
                    bool uniform = false) const
+    {
+        SetText set = fittedInWidth(text, w, size, lineHeight, maxLines, uniform);
+        set.size = std::min(set.size, lineHeight / reach(text, false));
+        return set;
+    }
+
+    SetText fittedInWidth(const QString &text, double w, double size, double lineHeight, int maxLines,
+                          bool uniform) const
     {
         const double t = std::max(m_measure.width(text, false), minTextWidth);
         if (t * size <= w)
@@ -238,15 +261,16 @@ private:
         const double small = smallSize(fs);
         const double line = lineFactor * fs;
         const double smallLine = lineFactor * small;
+        const double nameLine = m_subtitlePitch * small;
         ColumnPlan p;
         double linesHeight = 0;
         if (!m_shown.isEmpty() && line <= rest) {
             linesHeight = line;
             rest -= line;
         }
-        p.subtitle = m_settings.showName && !m_data.subtitle.isEmpty() && smallLine <= rest;
+        p.subtitle = m_settings.showName && !m_data.subtitle.isEmpty() && nameLine <= rest;
         if (p.subtitle)
-            rest -= smallLine;
+            rest -= nameLine;
         p.path = m_settings.showPath && !m_data.path.isEmpty() && smallLine <= rest;
         if (linesHeight > 0)
             linesHeight += rest - (p.path ? smallLine : 0);
@@ -302,7 +326,7 @@ private:
         uniform = std::max(uniform, 0.8 * fs);
 
         if (p.subtitle) {
-            const SetText set = fitted(m_data.subtitle, w, small, lineFactor * small);
+            const SetText set = fitted(m_data.subtitle, w, small, m_subtitlePitch * small);
             place(set, x, top, w, labelInk::text, clip);
             top += set.height();
         }
@@ -383,6 +407,8 @@ private:
     double m_widestTitleWord = minTextWidth;
     double m_spaceWidth = 0;
     double m_titleWidth = minTextWidth;
+    double m_titlePitch = lineFactor;
+    double m_subtitlePitch = lineFactor;
 };
 
 } // namespace

@@ -79,15 +79,18 @@ const QRawFont &LabelPainter::fallbackFont(int font) const
 void LabelPainter::paintText(QPainter &painter, const LabelTextRun &run) const
 {
     const QRawFont &raw = run.bold ? m_bold : m_regular;
-    const FontMetrics &font = m_measure.font(run.bold);
     const double pixelSize = raw.pixelSize();
-    if (pixelSize <= 0 || run.size <= 0)
+    if (pixelSize <= 0 || run.size <= 0 || run.lines.isEmpty())
         return;
     painter.save();
     painter.setClipRect(run.clip, Qt::IntersectClip);
     painter.setPen(QColor::fromRgb(run.color));
-    // Glyphs centred vertically in each line by the font's own ascent and descent.
-    const double baseline = (run.lineHeight - (font.ascent() + font.descent()) * run.size) / 2 + font.ascent() * run.size;
+    // Glyphs centred vertically in each line by the extent of the fonts that draw them, the same
+    // in every line of the run, so that a fallback font reaching further stays in its line too.
+    TextExtent extent = m_measure.extent(run.lines.first(), run.bold);
+    for (const QString &line : run.lines)
+        extent = extent.united(m_measure.extent(line, run.bold));
+    const double baseline = (run.lineHeight - extent.height() * run.size) / 2 + extent.ascent * run.size;
     for (qsizetype i = 0; i < run.lines.size(); ++i) {
         // The glyphs of each font in a run of their own, at the advances they were measured with.
         struct Glyphs

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void noLabelsGiveOneBlankPage();
     void documentInfoAndFonts();
     void charactersTheLabelFontLacks();
+    void mixedScriptsDoNotOverlap_data();
+    void mixedScriptsDoNotOverlap();
     void photosOfALabel();
     void photosInTheDocument();
     void everyCodeReadsBack_data();
@@ -394,6 +396,52 @@ void TestLabelsPdf::charactersTheLabelFontLacks()
     QVERIFY(pixels(emoji, [&](int x, int y) { return isInk(page, x, y); }) > 20);
     const int differing = pixels(emoji, [&](int x, int y) { return isInk(page, x, y) != isInk(boxedPage, x, y); });
     QVERIFY2(differing > 20, qPrintable(QString::number(differing)));
+}
+
+void TestLabelsPdf::mixedScriptsDoNotOverlap_data()
+{
+    QTest::addColumn<LabelSettings>("settings");
+    for (const char *id : {"brother-dk11209", "dymo-11354", "thermal-40x30", "avery-3474"})
+        QTest::addRow("%s", id) << settingsFor(QLatin1String(id), {.showContents = true});
+    for (const char *id : {"brother-dk11208", "thermal-60x40"})
+        QTest::addRow("%s rotated", id) << settingsFor(QLatin1String(id), {.showContents = true, .rotate = true});
+}
+
+// Japanese drawn with the computer's font beside the label font's Latin, in the title, the part
+// lines (one of them on two lines) and the name: the Japanese font reaches higher above its
+// baseline than the label font, and still no word, as the document gives its glyphs' boxes, runs
+// into another.
+void TestLabelsPdf::mixedScriptsDoNotOverlap()
+{
+    QFETCH(LabelSettings, settings);
+    LabelData label{idOf(1), QStringLiteral("Baseplates 48 x 48 · 積み木ブロック"), QString(), QString(), {}};
+    label.contents = {
+        {QStringLiteral("4186"), QStringLiteral("Baseplate 48 x 48"), QStringLiteral("積み木ブロック"), 0x237841, {}},
+        {QStringLiteral("3001"), QStringLiteral("積み木 Brick 2 x 4"), QStringLiteral("Red"), 0xC91A09, {}},
+        {QStringLiteral("3020"), QStringLiteral("Plate 2 x 4 基礎板 with a name long enough for two lines"),
+         QStringLiteral("ダークグレー"), 0x6C6E68, {}},
+    };
+    LabelData named = label;
+    named.id = idOf(2);
+    named.title = QStringLiteral("B2");
+    named.subtitle = QStringLiteral("積み木ブロック Box");
+    named.path = QStringLiteral("Attic › 棚 2");
+    const PdfFile pdf(writeLabelsPdf(input({label, named}, settings)));
+    const QList<PdfFile::Word> words = pdf.words();
+    QVERIFY(words.size() > 20);
+    int japanese = 0;
+    for (qsizetype a = 0; a < words.size(); ++a) {
+        japanese += words[a].text.contains(QStringLiteral("ブロック")) ? 1 : 0;
+        for (qsizetype b = a + 1; b < words.size(); ++b) {
+            const QRectF overlap = words[a].box.intersected(words[b].box);
+            QVERIFY2(words[a].page != words[b].page || overlap.isEmpty(),
+                     qPrintable(QStringLiteral("\"%1\" and \"%2\" overlap by %3 x %4 pt")
+                                    .arg(words[a].text, words[b].text)
+                                    .arg(overlap.width())
+                                    .arg(overlap.height())));
+        }
+    }
+    QCOMPARE(japanese, 4);
 }
 
 // The first nine parts' pictures, in order; one that failed leaves no gap.

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void fallbackOutlines_data();
     void fallbackOutlines();
     void fallbackPassesOverColourFonts();
+    void extentOfTheFontsThatDraw();
 };
 
 void TestTextMeasure::agreesWithTheFont_data()
@@ -187,6 +188,33 @@ void TestTextMeasure::fallbackPassesOverColourFonts()
         }
     }
     QVERIFY(!fallback.glyph(U'\U0010FFFD', false));
+}
+
+// A text reaches as far above and below its baseline as the fonts of the glyphs it draws: the
+// Japanese font further up than the label font, which reaches further down.
+void TestTextMeasure::extentOfTheFontsThatDraw()
+{
+    const FallbackFonts fallback(QStringLiteral("Nunito"), 400, 800);
+    TextMeasure measure = sharedMeasure();
+    measure.setFallback(&fallback);
+    const FontMetrics &label = measure.font(false);
+    const auto same = [](const TextExtent &a, const TextExtent &b) {
+        return std::abs(a.ascent - b.ascent) < 1e-9 && std::abs(a.descent - b.descent) < 1e-9;
+    };
+    QVERIFY(same(measure.extent(QStringLiteral("Brick 2 x 4"), false), {label.ascent(), label.descent()}));
+    QVERIFY(same(measure.extent(QString(), false), {label.ascent(), label.descent()}));
+
+    const std::optional<FallbackFonts::Glyph> glyph = fallback.glyph(U'積', false);
+    QVERIFY(glyph);
+    const QRawFont &font = fallback.font(glyph->font);
+    QVERIFY2(font.familyName().contains(QStringLiteral("CJK")), qPrintable(font.familyName()));
+    // Its "hhea" table, as the document gives it: 1160 and −288 of 1000 units.
+    const TextExtent japanese = fallback.extent(glyph->font);
+    QVERIFY(same(japanese, {1.16, 0.288}));
+    QVERIFY(same(measure.extent(QStringLiteral("積み木"), false), japanese));
+    const TextExtent mixed = measure.extent(QStringLiteral("Baseplate 48 x 48 · 積み木ブロック"), false);
+    QVERIFY(same(mixed, {1.16, label.descent()}));
+    QVERIFY(mixed.height() > 1.5);
 }
 
 QTEST_MAIN(TestTextMeasure)
