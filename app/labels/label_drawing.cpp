@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QTextBoundaryFinder>
+
 #include "data/catalog/part_search.h"
 #include "labels/label_uri.h"
 
@@ -15,6 +17,10 @@ namespace {
 constexpr double minTextWidth = 0.1;
 constexpr double titleCap = 9.0;
 constexpr double lineFactor = 1.4;
+// A place's name is never set smaller than 6 pt, nor shrunk below it from a larger size: past
+// that it takes more lines and is cut with an ellipsis.
+constexpr double legibleNameSize = 6.0 / pointsPerMillimetre;
+constexpr QChar ellipsis{0x2026};
 // A landscape label below this much room under its QR code sets its text beside it instead.
 constexpr double minBandedRest = 4.48;
 
@@ -58,6 +64,13 @@ QList<QStringList> wrapWords(const QStringList &words, const QList<double> &word
     }
     return lines;
 }
+
+// One line of a text broken to a width; `joinsNext` when the next line goes on with its last word.
+struct BrokenLine
+{
+    QString text;
+    bool joinsNext = false;
+};
 
 QStringList joinedLines(const QList<QStringList> &lines, qsizetype maxLines)
 {
@@ -189,6 +202,79 @@ private:
         return m_measure.extent(text, bold).united({label.ascent(), label.descent()}).height();
     }
 
+    // Lines no wider than `width` at `size`: the words wrapped greedily, a word wider than a line
+    // broken between its characters.
+    QList<BrokenLine> breakLines(const QStringList &words, const QList<double> &widths, double spaceWidth, bool bold,
+                                 double size, double width) const
+    {
+        const double room = width / size;
+        QList<BrokenLine> lines;
+        QString line;
+        double used = 0;
+        const auto close = [&](bool joinsNext) {
+            lines.append({line, joinsNext});
+            line.clear();
+            used = 0;
+        };
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (!line.isEmpty() && used + spaceWidth + widths[i] <= room) {
+                line += QLatin1Char(' ') + words[i];
+                used += spaceWidth + widths[i];
+                continue;
+            }
+            if (!line.isEmpty())
+                close(false);
+            if (widths[i] <= room) {
+                line = words[i];
+                used = widths[i];
+                continue;
+            }
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, words[i]);
+            qsizetype start = 0;
+            for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+                const QString piece = words[i].mid(start, end - start);
+                const double pieceWidth = m_measure.width(piece, bold);
+                if (!line.isEmpty() && used + pieceWidth > room)
+                    close(true);
+                line += piece;
+                used += pieceWidth;
+                start = end;
+            }
+        }
+        if (!line.isEmpty() || lines.isEmpty())
+            close(false);
+        return lines;
+    }
+
+    // The first `maxLines` of the lines; when there are more, the last of them holds as much of
+    // the rest as fits before an ellipsis.
+    QStringList cutLines(const QList<BrokenLine> &lines, qsizetype maxLines, bool bold, double size, double width) const
+    {
+        QStringList shown;
+        for (qsizetype i = 0; i < std::min(lines.size(), maxLines); ++i)
+            shown.append(lines[i].text);
+        if (lines.size() <= maxLines || shown.isEmpty())
+            return shown;
+        QString rest = shown.last();
+        for (qsizetype i = maxLines; i < lines.size(); ++i)
+            rest += (lines[i - 1].joinsNext ? QString() : QStringLiteral(" ")) + lines[i].text;
+        const double room = width / size - m_measure.width(QString(ellipsis), bold);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, rest);
+        qsizetype fits = 0;
+        double used = 0;
+        for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+            used += m_measure.width(rest.mid(fits, end - fits), bold);
+            if (used > room)
+                break;
+            fits = end;
+        }
+        QString kept = rest.left(fits);
+        while (!kept.isEmpty() && kept.back().isSpace())
+            kept.chop(1);
+        shown.last() = kept + ellipsis;
+        return shown;
+    }
+
     SetText title(double w, double band) const
     {
         // Lines follow each other at 1.4 times the size, or further apart where a fallback font
@@ -212,7 +298,55 @@ private:
                 set = {lines, c, pitch * c, true, int(lines.size())};
             }
         }
-        return set;
+        return set.size >= legibleNameSize ? set : legibleTitle(w, band);
+    }
+
+    // A title too long for two lines of a legible size: the largest size down to that one at
+    // which its lines fill no more than the band; at that size, as many lines as the band holds
+    // (one at least), the last cut with an ellipsis.
+    SetText legibleTitle(double w, double band) const
+    {
+        const double pitch = m_titlePitch;
+        const double start = std::min(0.6 * std::min(band / pitch, titleCap), band / (2 * pitch));
+        for (double size = std::max(start, legibleNameSize);; size = std::max(0.95 * size, legibleNameSize)) {
+            const QList<BrokenLine> lines
+                = breakLines(m_titleWords, m_titleWordWidths, m_spaceWidth, true, size, w);
+            const qsizetype room = std::max<qsizetype>(1, qsizetype(std::floor(band / (pitch * size) + 0.000001)));
+            if (lines.size() <= room || size <= legibleNameSize) {
+                const QStringList shown = cutLines(lines, room, true, size, w);
+                return {shown, size, pitch * size, true, int(shown.size())};
+            }
+        }
+    }
+
+    // The place's name under its code at `size`, or fitted into `w`: shrunk on one line as the
+    // column's other texts are; else on as many lines as `room` holds, at the largest size down to
+    // a legible one (or its own when that is smaller, and no smaller than 0.65 of it), the last
+    // line cut with an ellipsis when even that is not enough.
+    SetText name(double w, double size, double lineHeight, double room) const
+    {
+        const QString &text = m_data.subtitle;
+        const double t = std::max(m_measure.width(text, false), minTextWidth);
+        if (t * size <= w)
+            return {QStringList{text}, size, lineHeight, false, 1};
+        const double least = std::max(0.65 * size, std::min(size, legibleNameSize));
+        if (w / t >= std::max(0.8 * size, least))
+            return {QStringList{text}, w / t, lineHeight, false, 1};
+        const QStringList words = catalog::splitWords(text);
+        QList<double> widths;
+        widths.reserve(words.size());
+        for (const QString &word : words)
+            widths.append(m_measure.width(word, false));
+        const double spaceWidth = m_measure.width(QStringLiteral(" "), false);
+        for (double s = size;; s = std::max(0.95 * s, least)) {
+            const QList<BrokenLine> lines = breakLines(words, widths, spaceWidth, false, s, w);
+            const double pitch = m_subtitlePitch * s;
+            const qsizetype fit = std::max<qsizetype>(1, qsizetype(std::floor(room / pitch + 0.000001)));
+            if (lines.size() <= fit || s <= least) {
+                const QStringList shown = cutLines(lines, fit, false, s, w);
+                return {shown, s, pitch, false, int(shown.size())};
+            }
+        }
     }
 
     // The text in the regular font at `size`, or fitted into `w`: shrunk on one line, or
@@ -226,6 +360,7 @@ private:
         return set;
     }
 
+    // The text's lines and size by its width alone.
     SetText fittedInWidth(const QString &text, double w, double size, double lineHeight, int maxLines,
                           bool uniform) const
     {
@@ -326,7 +461,10 @@ private:
         uniform = std::max(uniform, 0.8 * fs);
 
         if (p.subtitle) {
-            const SetText set = fitted(m_data.subtitle, w, small, m_subtitlePitch * small);
+            // Without part lines the name may take the room the path leaves.
+            const double nameLine = m_subtitlePitch * small;
+            const double room = p.partLines == 0 ? rest - (p.path ? lineFactor * small : 0) : nameLine;
+            const SetText set = name(w, small, nameLine, room);
             place(set, x, top, w, labelInk::text, clip);
             top += set.height();
         }

@@ -108,7 +108,8 @@ struct LabelMetrics
 
 // The drawing of one label: its QR code, its title, and as room allows the name, the parts
 // with their colours, the count of parts left out, the photos and the parent's path. Text,
-// photos and the outline keep the code's quiet zone clear. A pure function of its inputs;
+// photos and the outline keep the code's quiet zone clear. A place's name is not shrunk below
+// 6 pt: a longer one takes more lines and is cut with an ellipsis. A pure function of its inputs;
 // `photoSizes` are the pixel sizes of the label's photos, at most 9; `dotsPerMillimetre` the
 // resolution the code's modules are sized for (0: none).
 LabelDrawing drawLabel(const LabelData &data, const LabelLayout &layout, const LabelSettings &settings,

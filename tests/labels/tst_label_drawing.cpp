@@ -105,6 +105,10 @@ private Q_SLOTS:
     void titles_data();
     void titles();
     void longTitleShrinksOnTwoLines();
+    void longTitlesStayLegible_data();
+    void longTitlesStayLegible();
+    void longNameUnderTheCode_data();
+    void longNameUnderTheCode();
     void contents_data();
     void contents();
     void partLineWrapsOrShrinks();
@@ -286,6 +290,132 @@ void TestLabelDrawing::longTitleShrinksOnTwoLines()
     QVERIFY(run->size > 1.15 * 49.22 / width);
     for (const QString &line : run->lines)
         QVERIFY(measure().width(line, true) * run->size <= 49.22);
+}
+
+namespace {
+
+// 6 pt in millimetres: no place name is set smaller.
+constexpr double legible = 6 / pointsPerMillimetre;
+
+const QString longName = QStringLiteral("Drawers of Technic axles, pins and connectors on the second shelf to the left of "
+                                        "the workbench in the cellar");
+
+// The text a run shows, without the blanks and the ellipsis, and whether it ends in one.
+std::pair<QString, bool> shownText(const LabelTextRun &run)
+{
+    QString text = run.lines.join(QString());
+    const bool cut = text.endsWith(QChar(0x2026));
+    if (cut)
+        text.chop(1);
+    return {text.remove(QLatin1Char(' ')), cut};
+}
+
+} // namespace
+
+void TestLabelDrawing::longTitlesStayLegible_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("atLegibleSize");
+
+    // Title area 34.608 − 11 − 1.3333 wide beside the code, band 11 high: three lines of 6 pt.
+    QTest::newRow("108 characters on 38.1 x 21.2") << 38.1 << 21.2 << longName << 3 << true << true;
+    // Band 18.588 high: four lines, larger than 6 pt, hold it all.
+    QTest::newRow("108 characters on 70 x 37") << 70.0 << 37.0 << longName << 4 << false << false;
+    // Beside the code on a low roll, band 0.45 × 14.18: two lines.
+    QTest::newRow("108 characters on 54 x 17") << 54.0 << 17.0 << longName << 2 << true << true;
+    // Three lines of 11 ÷ 4.2 mm (7.4 pt), not one of 2.6 pt.
+    QTest::newRow("one long word, broken between its characters")
+        << 38.1 << 21.2 << QStringLiteral("Sortierkastenfachnummerzweiundvierzigkomma") << 3 << false << false;
+    QTest::newRow("words without blanks, broken between characters")
+        << 38.1 << 21.2 << QStringLiteral("積み木ブロックの引き出し、上から二番目の棚の左側、作業台の隣") << 3 << false << false;
+}
+
+// A title too long for two lines of 6 pt takes more lines of the largest size that fits its band
+// down to 6 pt, then is cut with an ellipsis; every line within the title's width and the band.
+void TestLabelDrawing::longTitlesStayLegible()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QString, title);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    QFETCH(bool, atLegibleSize);
+    const LabelDrawing drawing
+        = drawLabel(labelData(title, {}, QStringLiteral("Garage")), labelOf(width, height), LabelSettings(), strings,
+                    measure(), {});
+    const LabelTextRun *run = titleRun(drawing);
+    QVERIFY(run);
+    QCOMPARE(run->lines.size(), lines);
+    QVERIFY2(run->size >= legible - 1e-9, qPrintable(QString::number(run->size)));
+    QCOMPARE(near(run->size, legible), atLegibleSize);
+    VERIFY_NEAR(run->lineHeight, 1.4 * run->size);
+    for (const QString &line : run->lines)
+        QVERIFY2(measure().width(line, true) * run->size <= run->box.width() + 1e-9, qPrintable(line));
+    QVERIFY(run->clip.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(run->box));
+    const auto [text, ellipsis] = shownText(*run);
+    QCOMPARE(ellipsis, cut);
+    QVERIFY2(QString(title).remove(QLatin1Char(' ')).startsWith(text), qPrintable(run->lines.join(QLatin1Char('|'))));
+    if (!cut)
+        QCOMPARE(text, QString(title).remove(QLatin1Char(' ')));
+}
+
+void TestLabelDrawing::longNameUnderTheCode_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("contents");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<double>("size"); // 0: smaller than the column's, not below 6 pt
+
+    // The column's small size is 0.8 × 4 = 3.2: the name shrinks to take three lines above the
+    // path.
+    QTest::newRow("70 x 37") << 70.0 << 37.0 << false << 3 << false << 0.0;
+    // With part lines the name keeps one line, cut, at the column's small size 0.8 × 4 × 0.92^5,
+    // already below 6 pt and not shrunk further.
+    QTest::newRow("70 x 37 with parts") << 70.0 << 37.0 << true << 1 << true << 0.8 * 4 * std::pow(0.92, 5);
+    // The small size of the column under the code, 1.8, on the one line that the path leaves.
+    QTest::newRow("38.1 x 21.2") << 38.1 << 21.2 << false << 1 << true << 1.8;
+}
+
+void TestLabelDrawing::longNameUnderTheCode()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, contents);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    QFETCH(double, size);
+    const LabelData data = labelData(QStringLiteral("D1"), longName, QStringLiteral("Garage › CS1"),
+                                     contents ? parts(3) : QList<LabelPart>());
+    const LabelDrawing drawing = drawLabel(data, labelOf(width, height), withContents(), strings, measure(), {});
+    const LabelTextRun *name = nullptr;
+    for (const LabelTextRun &run : drawing.texts) {
+        if (run.lines.first().startsWith(QStringLiteral("Drawers")))
+            name = &run;
+    }
+    QVERIFY(name);
+    QCOMPARE(name->lines.size(), lines);
+    if (size > 0) {
+        VERIFY_NEAR(name->size, size);
+    } else {
+        QVERIFY2(name->size >= legible - 1e-9 && name->size < 3.2, qPrintable(QString::number(name->size)));
+        VERIFY_NEAR(name->lineHeight, 1.4 * name->size);
+    }
+    for (const QString &line : name->lines)
+        QVERIFY2(measure().width(line, false) * name->size <= name->box.width() + 1e-9, qPrintable(line));
+    const auto [text, ellipsis] = shownText(*name);
+    QCOMPARE(ellipsis, cut);
+    QVERIFY(QString(longName).remove(QLatin1Char(' ')).startsWith(text));
+    // Above the path, which stays at the column's foot.
+    const LabelTextRun *path = runWith(drawing, QStringLiteral("Garage › CS1"));
+    QVERIFY(path);
+    QVERIFY(name->box.bottom() <= path->box.top() + 1e-9);
+    VERIFY_NEAR(path->box.bottom(), LabelMetrics::of(width, height).inset + LabelMetrics::of(width, height).innerHeight);
 }
 
 void TestLabelDrawing::contents_data()
@@ -519,10 +649,12 @@ void TestLabelDrawing::quietZoneAroundTheCode()
     QFETCH(double, dotsPerInch);
     const LabelData data = labelData(QStringLiteral("Drawer cabinet CS1"), QStringLiteral("Drawer 3 of the tall cabinet"),
                                      QStringLiteral("Garage › Tall cabinet › Shelf 2"), parts(12));
+    // Long names take more lines, which stay clear of it too.
+    const QList<LabelData> labels{data, labelData(longName, {}, data.path), labelData(QStringLiteral("D1"), longName, data.path)};
     const LabelSettings settings = withContents().copyWith({.outline = true});
-    for (const int photos : {0, 4}) {
-        const LabelDrawing drawing
-            = drawLabel(data, layout, settings, strings, measure(), squarePhotos(photos), dotsPerInch / 25.4);
+    for (const auto &[label, photos] : {std::pair{0, 0}, {0, 4}, {1, 0}, {2, 0}}) {
+        const LabelDrawing drawing = drawLabel(labels[label], layout, settings, strings, measure(),
+                                               squarePhotos(photos), dotsPerInch / 25.4);
         QVERIFY(drawing.code);
         QVERIFY(!drawing.qr.isEmpty());
         const double module = drawing.qr.width() / drawing.code->size();
@@ -534,9 +666,9 @@ void TestLabelDrawing::quietZoneAroundTheCode()
         const double quiet = 4 * module - 1e-9;
         const QRectF zone = drawing.qr.adjusted(-quiet, -quiet, quiet, quiet);
         const auto report = [&](const char *what, const QRectF &r) {
-            return qPrintable(QStringLiteral("%1 photos: %2 at %3, %4 %5 x %6 within the zone %7, %8 %9 x %10")
+            return qPrintable(QStringLiteral("label %11, %1 photos: %2 at %3, %4 %5 x %6 within the zone %7, %8 %9 x %10")
                                   .arg(photos).arg(QLatin1String(what)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
-                                  .arg(zone.x()).arg(zone.y()).arg(zone.width()).arg(zone.height()));
+                                  .arg(zone.x()).arg(zone.y()).arg(zone.width()).arg(zone.height()).arg(label));
         };
         // Within the label, so its outline (drawn on the edge) is outside the zone.
         QVERIFY2(QRectF(QPointF(0, 0), drawing.size).adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(zone),

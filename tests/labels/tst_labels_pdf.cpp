@@ -161,6 +161,8 @@ private Q_SLOTS:
     void charactersTheLabelFontLacks();
     void mixedScriptsDoNotOverlap_data();
     void mixedScriptsDoNotOverlap();
+    void longNameStaysLegible_data();
+    void longNameStaysLegible();
     void photosOfALabel();
     void photosInTheDocument();
     void everyCodeReadsBack_data();
@@ -442,6 +444,77 @@ void TestLabelsPdf::mixedScriptsDoNotOverlap()
         }
     }
     QCOMPARE(japanese, 4);
+}
+
+void TestLabelsPdf::longNameStaysLegible_data()
+{
+    QTest::addColumn<LabelSettings>("settings");
+    QTest::addColumn<bool>("readCodes");
+    // The codes are read on the smallest, the default and the largest sheet and the lowest rolls
+    // (a reader takes two programs and a rendering per label); the drawing's test keeps every
+    // text clear of the code on all of them.
+    const QStringList read{"avery-l7651", "avery-3474", "avery-5163", "brother-dk11204", "dymo-11355", "thermal-40x30"};
+    for (const LabelLayout &layout : allLayouts())
+        QTest::addRow("%s", layout.id().toUtf8().constData()) << settingsOf(layout) << read.contains(layout.id());
+}
+
+// A place named in 108 characters, as the title of its label and as the name under a code, on
+// every stock: never set below 6 pt (a name under a code never below the path beside it either,
+// which is set as small on the smallest labels); past that it takes more lines and is cut with
+// an ellipsis, inside its label; the codes still read.
+void TestLabelsPdf::longNameStaysLegible()
+{
+    QFETCH(LabelSettings, settings);
+    QFETCH(bool, readCodes);
+    const QString name = QStringLiteral("Drawers of Technic axles, pins and connectors on the second shelf to the left "
+                                        "of the workbench in the cellar");
+    QCOMPARE(name.size(), 108);
+    const QString path = QStringLiteral("Garage › Cabinet 2");
+    const QList<LabelData> labels{{idOf(1), name, QString(), path, {}}, {idOf(2), QStringLiteral("D1"), name, path, {}}};
+    const PdfFile pdf(writeLabelsPdf(input(labels, settings)));
+    const QList<PdfFile::Word> words = pdf.words();
+    const QStringList pathWords = path.split(QLatin1Char(' '));
+    // The font size of a word: Nunito reaches 1.011 em above its baseline and 0.353 below.
+    const auto sizeOf = [](const PdfFile::Word &word) { return word.box.height() / 1.364; };
+    const QList<QList<LabelSlot>> pages = labelPages(settings.layout(), 2, 0);
+    for (int page = 1; page <= pages.size(); ++page) {
+        QList<QRectF> areas;
+        QStringList codes;
+        for (const LabelSlot &slot : pages[page - 1]) {
+            const QRectF area(slot.rect.topLeft() * ptPerMm, slot.rect.size() * ptPerMm);
+            areas.append(area);
+            codes.append(LabelUri::forLocation(labels[slot.label].id));
+            QList<PdfFile::Word> nameWords;
+            double pathSize = 0;
+            for (const PdfFile::Word &word : words) {
+                if (word.page != page || !area.intersects(word.box))
+                    continue;
+                QVERIFY2(area.adjusted(-0.01, -0.01, 0.01, 0.01).contains(word.box),
+                         qPrintable(QStringLiteral("\"%1\" reaches out of its label").arg(word.text)));
+                if (pathWords.contains(word.text))
+                    pathSize = sizeOf(word);
+                else if (word.text != QLatin1String("D1"))
+                    nameWords.append(word);
+            }
+            // Only the code on the 10 mm label.
+            QCOMPARE(nameWords.isEmpty(), slot.rect.width() < 11);
+            QStringList shown;
+            for (const PdfFile::Word &word : std::as_const(nameWords)) {
+                const double least = slot.label == 0 || pathSize == 0 ? 6 : std::min(6.0, pathSize);
+                QVERIFY2(sizeOf(word) >= least - 0.01,
+                         qPrintable(QStringLiteral("\"%1\" at %2 pt").arg(word.text).arg(sizeOf(word))));
+                shown.append(word.text);
+            }
+            // The name, or its start and an ellipsis.
+            QString text = shown.join(QLatin1Char(' '));
+            if (text.endsWith(QStringLiteral("…")))
+                QVERIFY2(name.startsWith(text.chopped(1).trimmed()), qPrintable(text));
+            else if (!text.isEmpty())
+                QCOMPARE(text, name);
+        }
+        for (qsizetype i = 0; i < areas.size() && readCodes; ++i)
+            QCOMPARE(pdf.qrCodes(page, 300, areas[i]), QStringList{codes[i]});
+    }
 }
 
 // The first nine parts' pictures, in order; one that failed leaves no gap.
