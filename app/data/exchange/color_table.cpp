@@ -45,8 +45,8 @@ static_assert(std::is_sorted(pairs.begin(), pairs.end()));
 
 // Rebrickable colours that the table above leaves out but BrickLink has, as (Rebrickable,
 // BrickLink) pairs: the BrickLink ids that Rebrickable's own colour data gives them (its
-// external ids). Used only when writing: four of them (72, 73, 77, 171) share a BrickLink id
-// with a colour of the table, which reading keeps.
+// external ids). Four of them (72, 73, 77, 171) share a BrickLink id with a colour of the table,
+// which reading keeps: those lots come back in the table's colour.
 // clang-format off
 constexpr std::array<std::pair<int, int>, 14> writeOnlyPairs = {{
     {76, 117},   // Speckle DBGray-Silver
@@ -77,9 +77,13 @@ std::optional<int> rebrickableColorOf(int bricklinkId)
 {
     const auto it = std::lower_bound(pairs.begin(), pairs.end(), bricklinkId,
         [](const std::pair<int, int> &pair, int id) { return pair.first < id; });
-    if (it == pairs.end() || it->first != bricklinkId)
-        return std::nullopt;
-    return it->second;
+    if (it != pairs.end() && it->first == bricklinkId)
+        return it->second;
+    // What the program wrote with an id the table lacks comes back as the colour it was.
+    for (const auto &[rebrickable, bricklink] : writeOnlyPairs)
+        if (bricklink == bricklinkId)
+            return rebrickable;
+    return std::nullopt;
 }
 
 std::span<const std::pair<int, int>> rebrickableToBricklinkWriteOnly()
@@ -104,6 +108,12 @@ std::optional<int> bricklinkColorOf(int rebrickableId)
     if (it == reverse.end())
         return std::nullopt;
     return it->second;
+}
+
+std::optional<int> readBackColorOf(int rebrickableId)
+{
+    const std::optional<int> written = bricklinkColorOf(rebrickableId);
+    return written ? rebrickableColorOf(*written) : std::nullopt;
 }
 
 } // namespace kelvara::exchange

@@ -11,15 +11,20 @@ namespace kelvara::exchange {
 // 9999.
 std::span<const std::pair<int, int>> bricklinkToRebrickableColor();
 
-// (Rebrickable, BrickLink) pairs for writing only: Rebrickable colours the table lacks, with the
-// BrickLink id Rebrickable gives them. Some share a BrickLink id with a colour of the table, so
-// reading never uses them.
+// (Rebrickable, BrickLink) pairs that the table lacks: Rebrickable colours with the BrickLink id
+// Rebrickable gives them. Writing uses them all; reading only those whose BrickLink id has no pair
+// in the table, since four share an id with a colour of the table, which reading keeps.
 std::span<const std::pair<int, int>> rebrickableToBricklinkWriteOnly();
 
-// The Rebrickable id of a BrickLink colour; none when the table has no entry.
+// The Rebrickable id of a BrickLink colour: the table's, else that of the added pair written with
+// the id; none when neither has one.
 std::optional<int> rebrickableColorOf(int bricklinkId);
-// The BrickLink id a Rebrickable colour is written with: the table's, else a write-only pair's;
-// none when neither has one.
+// The BrickLink id a Rebrickable colour is written with: the table's, else an added pair's; none
+// when neither has one.
 std::optional<int> bricklinkColorOf(int rebrickableId);
+// The Rebrickable colour that a lot written to a BrickLink file comes back in when the file is
+// read: its own, except for the colours written with the id of a colour of the table; none when
+// the colour cannot be written.
+std::optional<int> readBackColorOf(int rebrickableId);
 
 } // namespace kelvara::exchange

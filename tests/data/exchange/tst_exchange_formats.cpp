@@ -47,9 +47,19 @@ private Q_SLOTS:
         QTest::newRow("no colour") << 0 << std::optional<int>(9999);
         QTest::newRow("white") << 1 << std::optional<int>(15);
         QTest::newRow("last listed") << 255 << std::optional<int>(1072);
-        for (int gap :
-            {30, 45, 53, 75, 79, 92, 112, 117, 161, 176, 209, 227, 231, 236, 239, 241, 243, 245, 247, 249, 256, -1})
+        for (int gap : {30, 45, 53, 75, 79, 92, 112, 176, 209, 236, 243, 245, 256, -1})
             QTest::addRow("unlisted %d", gap) << gap << std::optional<int>();
+        // Ids the table lacks that the program writes itself read back as the colour written.
+        QTest::newRow("Speckle DBGray-Silver") << 117 << std::optional<int>(76);
+        QTest::newRow("Curry") << 161 << std::optional<int>(1066);
+        QTest::newRow("Reddish Lilac") << 227 << std::optional<int>(1007);
+        QTest::newRow("Bright Reddish Orange") << 231 << std::optional<int>(1068);
+        QTest::newRow("Two-tone Copper") << 237 << std::optional<int>(1083);
+        QTest::newRow("Two-tone Gold") << 238 << std::optional<int>(1084);
+        QTest::newRow("Two-tone Silver") << 239 << std::optional<int>(1085);
+        QTest::newRow("Warm Tan") << 241 << std::optional<int>(1089);
+        QTest::newRow("Duplo Blue") << 247 << std::optional<int>(1074);
+        QTest::newRow("Pearl Copper") << 249 << std::optional<int>(1063);
     }
 
     void colorAnchors()
@@ -78,8 +88,9 @@ private Q_SLOTS:
         QCOMPARE(bricklinkColorOf(10000), std::optional<int>());
     }
 
-    // Colours the table lacks are written with the BrickLink id Rebrickable gives them; reading
-    // that id back keeps the table's answer, also where the table pairs it with another colour.
+    // Colours the table lacks are written with the BrickLink id Rebrickable gives them and read
+    // back as themselves, except where the table pairs that id with another colour: its answer
+    // stands, and the colour comes back as that one.
     void writeOnlyPairs_data()
     {
         QTest::addColumn<int>("rebrickable");
@@ -89,8 +100,8 @@ private Q_SLOTS:
         QTest::newRow("Pastel Blue") << 1051 << 72 << std::optional<int>(313);
         QTest::newRow("Medium Bluish Violet") << 112 << 73 << std::optional<int>(1001);
         QTest::newRow("Duplo Lime") << 1076 << 171 << std::optional<int>(1062);
-        QTest::newRow("Warm Tan") << 1089 << 241 << std::optional<int>();
-        QTest::newRow("Speckle DBGray-Silver") << 76 << 117 << std::optional<int>();
+        QTest::newRow("Warm Tan") << 1089 << 241 << std::optional<int>(1089);
+        QTest::newRow("Speckle DBGray-Silver") << 76 << 117 << std::optional<int>(76);
     }
 
     void writeOnlyPairs()
@@ -100,6 +111,7 @@ private Q_SLOTS:
         QFETCH(std::optional<int>, readBack);
         QCOMPARE(bricklinkColorOf(rebrickable), std::optional<int>(bricklink));
         QCOMPARE(rebrickableColorOf(bricklink), readBack);
+        QCOMPARE(readBackColorOf(rebrickable), readBack);
         // The table's own colours still write as before.
         if (readBack)
             QCOMPARE(bricklinkColorOf(*readBack), std::optional<int>(bricklink));
@@ -128,6 +140,23 @@ private Q_SLOTS:
         QCOMPARE(inCode, reference);
         for (int unpaired : {-1, 1006, 1008, 1102, 1135, 1144})
             QCOMPARE(bricklinkColorOf(unpaired), std::optional<int>());
+    }
+
+    // Every colour that can be written comes back as itself, but the four written with the id of a
+    // colour of the table; what cannot be written comes back as nothing.
+    void readBack()
+    {
+        QSet<int> other;
+        for (const auto &[bricklink, rebrickable] : bricklinkToRebrickableColor())
+            QCOMPARE(readBackColorOf(rebrickable), std::optional<int>(rebrickable));
+        for (const auto &[rebrickable, bricklink] : rebrickableToBricklinkWriteOnly()) {
+            const std::optional<int> back = readBackColorOf(rebrickable);
+            QVERIFY(back);
+            if (*back != rebrickable)
+                other.insert(rebrickable);
+        }
+        QCOMPARE(other, (QSet<int>{1103, 112, 1051, 1076}));
+        QCOMPARE(readBackColorOf(10000), std::optional<int>());
     }
 
     void piecesOfARead()

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include "data/exchange/color_table.h"
 #include "data/exchange/exchange_fixtures.h"
 #include "data/exchange/exchange_formats.h"
 
@@ -178,6 +179,36 @@ private Q_SLOTS:
         QCOMPARE(read.lots.size(), 1);
         QCOMPARE(read.lots.first().partNum, QStringLiteral("3001"));
         QCOMPARE(read.lots.first().colorId, 148);
+    }
+
+    // A lot in every colour that can be written, through each BrickLink writer and back: each
+    // comes back, in its own colour or in the one readBackColorOf foretells, and nothing is
+    // unknown.
+    void everyColourReadsBack_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::newRow("BrickStore") << Writer::brickStore;
+        QTest::newRow("BrickLink XML") << Writer::brickLink;
+        QTest::newRow("BrickLink wanted list") << Writer::wanted;
+    }
+
+    void everyColourReadsBack()
+    {
+        QFETCH(Writer, writer);
+        Lots lots;
+        for (const auto &[bricklink, rebrickable] : bricklinkToRebrickableColor())
+            lots.append(lot("3001", rebrickable, 2, N));
+        for (const auto &[rebrickable, bricklink] : rebrickableToBricklinkWriteOnly())
+            lots.append(lot("3023", rebrickable, 3, N));
+        const ExchangeWriteResult written = write(writer, lots);
+        QCOMPARE(written.written, lots.size());
+        const ExchangeReadResult read = readExchangeFile(formatOf(writer), written.text.toUtf8());
+        QCOMPARE(read.unknownColors, 0);
+        QCOMPARE(read.lots.size(), lots.size());
+        for (qsizetype i = 0; i < lots.size(); ++i) {
+            QCOMPARE(read.lots.at(i).partNum, lots.at(i).partNum);
+            QCOMPARE(std::optional<int>(read.lots.at(i).colorId), readBackColorOf(lots.at(i).colorId));
+        }
     }
 
     void escaping()
