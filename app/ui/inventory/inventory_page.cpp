@@ -368,7 +368,7 @@ void InventoryPage::rebuild()
     m_filtersButton->setOpen(m_filtersToggled);
 
     if (rowsProvider.hasError()) {
-        m_body->showFailure(rowsProvider.error());
+        m_body->showQueryFailure(rowsProvider.error());
         m_filtersRow->hide();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QStackedWidget>
 #include <QString>
@@ -32,6 +33,11 @@ public:
     void showLoading();
     // With `retry`, a button labelled `retryText` under the text runs it.
     void showFailure(const QString &text, const QString &retryText = QString(), std::function<void()> retry = {});
+    // A query of the page failed with `diagnostic` (a provider's message, which may be the
+    // database's own English): says so in the user's language and writes the diagnostic to the
+    // debug log, once for as long as the failure shows.
+    void showQueryFailure(const QString &diagnostic, const QString &retryText = QString(),
+                          std::function<void()> retry = {});
     void showEmpty();
     bool isLoading() const;
     // The failure's text while it shows, else none.
@@ -45,6 +51,8 @@ private:
     QPushButton *m_retry;
     std::function<void()> m_onRetry;
     EmptyState *m_empty;
+    // The failed query's diagnostic while its failure shows, else none.
+    std::optional<QString> m_queryFailure;
 };
 
 } // namespace kelvara::ui

@@ -156,7 +156,7 @@ void WantedPage::rebuild()
     m_rebuildScheduled = false;
     Provider<QList<WantedRow>> &rows = m_providers.wantedRowsProvider();
     if (rows.hasError()) {
-        m_body->showFailure(rows.error());
+        m_body->showQueryFailure(rows.error());
         setExportEnabled(false);
         return;
     }

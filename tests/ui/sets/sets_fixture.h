@@ -74,8 +74,9 @@ struct SetsApp : AppFixture
     QString shelf;
     QString boxA;
 
-    explicit SetsApp(SetsCatalog kind = SetsCatalog::full, QSize size = {1000, 760})
-        : AppFixture(size, QStringLiteral("en"), [kind](const QString &folder) { writeSetsCatalog(folder, kind); })
+    explicit SetsApp(SetsCatalog kind = SetsCatalog::full, QSize size = {1000, 760},
+                     const QString &language = QStringLiteral("en"))
+        : AppFixture(size, language, [kind](const QString &folder) { writeSetsCatalog(folder, kind); })
     {
         shelf = addPlace(QStringLiteral("Shelf"));
         boxA = addPlace(QStringLiteral("Box A"), shelf);

@@ -14,6 +14,7 @@
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/page_states.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
 
@@ -376,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(f.ready());
         SetDetailPage *page = f.openDetail(QStringLiteral("1234-1"));
         QTRY_VERIFY(page->errorLabel()->isVisible());
-        QVERIFY(page->errorLabel()->text().contains(QStringLiteral("themes")));
+        QCOMPARE(page->errorLabel()->text(), QStringLiteral("The data could not be read or saved."));
         QVERIFY(page->retryButton()->isVisible());
         QCOMPARE(page->retryButton()->text(), QStringLiteral("Retry"));
         QCOMPARE(page->topBar()->title(), QStringLiteral("1234-1"));
@@ -395,6 +396,45 @@ private Q_SLOTS:
         page = openShown(f);
         QVERIFY(page);
         QCOMPARE(page->topBar()->title(), QStringLiteral("Space Cruiser"));
+    }
+
+    // A query that fails on the parts screens is told in the user's language: the database's own
+    // message ("no such table: themes") is for the debug log. The program's window in German, with
+    // a row in the wanted list, whose parts are looked up.
+    void failuresInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QByteArray>("breaking");
+        QTest::newRow("set detail") << "set detail" << QByteArray("ALTER TABLE themes RENAME TO themes_away");
+        QTest::newRow("inventory") << "inventory" << QByteArray("ALTER TABLE parts RENAME TO parts_away");
+        QTest::newRow("wanted list") << "wanted list" << QByteArray("ALTER TABLE parts RENAME TO parts_away");
+    }
+
+    void failuresInTheUsersLanguage()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QByteArray, breaking);
+        SetsApp f(test::SetsCatalog::full, {1000, 760}, QStringLiteral("de"));
+        test::await(f.repo().addWanted(
+            {{.partNum = "3001", .colorId = red, .condition = "X", .notes = {}, .quantity = 2}}));
+        QVERIFY(changeCatalog(f, breaking.constData()));
+        QVERIFY(f.ready());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no such table")));
+        // Each of them shows its failure in the body every page of lists has.
+        const auto shown = [&f, &screen]() -> QString {
+            QWidget *page = screen == QLatin1String("inventory") ? f.home()->currentPage()
+                                                                 : ui::Navigator::of(f.home()).top();
+            const auto *body = page ? page->findChild<ui::PageStates *>() : nullptr;
+            return body ? body->shownFailure() : QString();
+        };
+        if (screen == QLatin1String("set detail"))
+            f.openDetail(QStringLiteral("1234-1"));
+        else if (screen == QLatin1String("inventory"))
+            f.home()->setDestination(ui::HomeDestination::inventory);
+        else
+            ui::routes::openWantedList(f.home(), *f.providers);
+        QTRY_VERIFY(!shown().isEmpty());
+        QCOMPARE(shown(), QStringLiteral("Die Daten konnten nicht gelesen oder gespeichert werden."));
     }
 
     // A write that fails (the place was deleted meanwhile) shows its error for 4 s, keeps the
