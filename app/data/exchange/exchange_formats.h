@@ -71,10 +71,10 @@ struct ExchangeWriteResult
 // Why a file cannot be read. Each kind is a text of the message catalogue; `detail` fills the
 // one placeholder of the kinds that have one.
 enum class ExchangeError {
-    notUtf8,            // detail: the byte offset
-    xmlNulCharacter,    // detail: the byte offset
-    xmlMalformed,       // detail: the byte offset
-    xmlMismatchedTag,   // detail: the byte offset
+    notUtf8,            // detail: the byte offset, for the log only
+    xmlNulCharacter,    // detail: the byte offset, for the log only
+    xmlMalformed,       // detail: the byte offset, for the log only
+    xmlMismatchedTag,   // detail: the byte offset, for the log only
     xmlNoElement,
     xmlEntityDeclaration,
     xmlForbiddenReference, // detail: the reference as written

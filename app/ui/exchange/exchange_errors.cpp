@@ -6,18 +6,19 @@ namespace kelvara::ui::exchange {
 
 using kelvara::exchange::ExchangeError;
 
+// The byte offset that some kinds carry is the debug log's: the user is told what is wrong.
 QString exchangeErrorText(const l10n::AppLocalizations &l, const kelvara::exchange::ExchangeFormatError &error)
 {
     const QString detail = error.detail();
     switch (error.kind()) {
     case ExchangeError::notUtf8:
-        return l.exchangeErrorNotUtf8(detail);
+        return l.exchangeErrorNotUtf8();
     case ExchangeError::xmlNulCharacter:
-        return l.exchangeErrorXmlNulCharacter(detail);
+        return l.exchangeErrorXmlNulCharacter();
     case ExchangeError::xmlMalformed:
-        return l.exchangeErrorXmlMalformed(detail);
+        return l.exchangeErrorXmlMalformed();
     case ExchangeError::xmlMismatchedTag:
-        return l.exchangeErrorXmlMismatchedTag(detail);
+        return l.exchangeErrorXmlMismatchedTag();
     case ExchangeError::xmlNoElement:
         return l.exchangeErrorXmlNoElement();
     case ExchangeError::xmlEntityDeclaration:

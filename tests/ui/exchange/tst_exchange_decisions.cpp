@@ -404,7 +404,8 @@ void TestExchangeDecisions::unwritableColorsNamed()
 }
 
 // Every way a reader refuses a file, read from real bytes, in English and German through the
-// catalogue; the Italian text is the debug log's diagnostic word for word.
+// catalogue; the Italian text is the debug log's diagnostic word for word, which alone keeps the
+// byte offset of a fault.
 void TestExchangeDecisions::readerErrorsInTheUsersLanguage_data()
 {
     using kelvara::exchange::ExchangeFormat;
@@ -417,39 +418,39 @@ void TestExchangeDecisions::readerErrorsInTheUsersLanguage_data()
     const ExchangeFormat bs = ExchangeFormat::brickStore;
     const ExchangeFormat csv = ExchangeFormat::rebrickableCsv;
     QTest::newRow("not UTF-8") << csv << QByteArray("Part,Color,Quantity\n3001,\xff,1")
-                               << "The file is not valid UTF-8 (byte 25)" << "Die Datei ist kein gültiges UTF-8 (Byte 25)";
+                               << "The file is not valid UTF-8" << "Die Datei ist kein gültiges UTF-8" << "25";
     QTest::newRow("null character") << bl << QByteArray("<INVENTORY>\0</INVENTORY>", 24)
-                                    << "Invalid XML: null character (byte 11)"
-                                    << "Ungültiges XML: Nullzeichen (Byte 11)";
+                                    << "Invalid XML: null character" << "Ungültiges XML: Nullzeichen" << "11";
     QTest::newRow("malformed") << bl << QByteArray("<INVENTORY><ITEM a=></ITEM></INVENTORY>")
-                               << "Invalid XML: malformed markup (byte 19)"
-                               << "Ungültiges XML: fehlerhaftes Markup (Byte 19)";
+                               << "Invalid XML: malformed markup" << "Ungültiges XML: fehlerhaftes Markup" << "19";
     QTest::newRow("cut file") << bl << QByteArray("<INVENTORY><ITEM><ITEMID>3001</ITEMID>")
-                              << "Invalid XML: an end tag does not match its start tag (byte 37)"
-                              << "Ungültiges XML: Ein End-Tag passt nicht zu seinem Start-Tag (Byte 37)";
-    QTest::newRow("no element") << bs << QByteArray("  ") << "Invalid XML: no element" << "Ungültiges XML: kein Element";
+                              << "Invalid XML: an end tag does not match its start tag"
+                              << "Ungültiges XML: Ein End-Tag passt nicht zu seinem Start-Tag" << "37";
+    QTest::newRow("no element") << bs << QByteArray("  ") << "Invalid XML: no element" << "Ungültiges XML: kein Element"
+                                << "";
     QTest::newRow("entity declaration")
         << bl << QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><INVENTORY/>")
-        << "Invalid XML: entity declarations are not allowed" << "Ungültiges XML: Entity-Deklarationen sind nicht erlaubt";
+        << "Invalid XML: entity declarations are not allowed" << "Ungültiges XML: Entity-Deklarationen sind nicht erlaubt"
+        << "";
     QTest::newRow("forbidden reference")
         << bl << QByteArray("<INVENTORY><ITEM><ITEMID>&#1;</ITEMID></ITEM></INVENTORY>")
         << "Invalid XML: reference to a character that is not allowed &#1;"
-        << "Ungültiges XML: Verweis auf ein nicht erlaubtes Zeichen &#1;";
+        << "Ungültiges XML: Verweis auf ein nicht erlaubtes Zeichen &#1;" << "";
     QTest::newRow("no INVENTORY") << bl << QByteArray("<WANTED/>") << "The INVENTORY element is missing"
-                                  << "Das Element INVENTORY fehlt";
+                                  << "Das Element INVENTORY fehlt" << "";
     QTest::newRow("not BrickStore") << bs << QByteArray("<BrickStoreXML/>") << "Not a BrickStore file"
-                                    << "Keine BrickStore-Datei";
+                                    << "Keine BrickStore-Datei" << "";
     QTest::newRow("item without part number")
         << bl << QByteArray("<INVENTORY><ITEM><ITEMID> </ITEMID></ITEM></INVENTORY>") << "Item without a part number"
-        << "Eintrag ohne Teilenummer";
-    QTest::newRow("empty CSV") << csv << QByteArray() << "Empty file" << "Leere Datei";
+        << "Eintrag ohne Teilenummer" << "";
+    QTest::newRow("empty CSV") << csv << QByteArray() << "Empty file" << "Leere Datei" << "";
     QTest::newRow("CSV columns") << csv << QByteArray("Part,Colour,Qty\n") << "The Part, Color and Quantity columns are needed"
-                                 << "Die Spalten Part, Color und Quantity werden benötigt";
+                                 << "Die Spalten Part, Color und Quantity werden benötigt" << "";
     QTest::newRow("CSV row") << csv << QByteArray("Part,Color,Quantity\n3001,red,2\n") << "Invalid row: 3001,red,2"
-                             << "Ungültige Zeile: 3001,red,2";
+                             << "Ungültige Zeile: 3001,red,2" << "";
     QTest::newRow("too many pieces")
         << csv << QByteArray("Part,Color,Quantity\n3001,0,9223372036854775807\n3002,0,1\n") << "Total quantity too large"
-        << "Gesamtmenge zu groß";
+        << "Gesamtmenge zu groß" << "";
 }
 
 void TestExchangeDecisions::readerErrorsInTheUsersLanguage()
@@ -464,9 +465,12 @@ void TestExchangeDecisions::readerErrorsInTheUsersLanguage()
     } catch (const kelvara::exchange::ExchangeFormatError &error) {
         QCOMPARE(exchangeErrorText(english(), error), inEnglish);
         QCOMPARE(exchangeErrorText(*test::localizationsFor(QStringLiteral("de")), error), inGerman);
-        QCOMPARE(exchangeErrorText(*test::localizationsFor(QStringLiteral("it")), error), error.message());
+        const QString italian = exchangeErrorText(*test::localizationsFor(QStringLiteral("it")), error);
+        QCOMPARE(error.message(), offset.isEmpty() ? italian : italian + QStringLiteral(" (byte %1)").arg(offset));
     }
 }
 
 QTEST_MAIN(TestExchangeDecisions)
 #include "tst_exchange_decisions.moc"
+    QTest::addColumn<QString>("offset"); // the byte the log names; empty when it names none
+    QFETCH(QString, offset);

@@ -280,14 +280,17 @@ void TestImportDialog::unreadableFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged"); // what the debug log says besides; empty: not looked at
 
     QTest::newRow("unknown extension") << "inventory.txt" << QByteArray("Part,Color,Quantity\n3001,0,1\n")
-                                       << "Unknown format: use a .csv, .xml or .bsx file.";
+                                       << "Unknown format: use a .csv, .xml or .bsx file." << "";
     QTest::newRow("bad CSV row") << "parts.csv" << QByteArray("Part,Color,Quantity\n3001,red,2\n")
-                                 << "Could not read the file: Invalid row: 3001,red,2";
+                                 << "Could not read the file: Invalid row: 3001,red,2" << "";
+    // Where the fault is goes to the log only.
     QTest::newRow("not UTF-8") << "latin.bsx" << QByteArray("<BrickStoreXML>\xe9</BrickStoreXML>")
-                               << "Could not read the file: The file is not valid UTF-8 (byte 15)";
-    QTest::newRow("missing file") << "" << QByteArray() << "Could not read the file: The file no longer exists";
+                               << "Could not read the file: The file is not valid UTF-8"
+                               << "latin.bsx non riuscito: Il file non è in UTF-8 valido (byte 15)";
+    QTest::newRow("missing file") << "" << QByteArray() << "Could not read the file: The file no longer exists" << "";
 }
 
 void TestImportDialog::unreadableFiles()
@@ -295,13 +298,16 @@ void TestImportDialog::unreadableFiles()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
+    QFETCH(QString, logged);
     test::ExchangeScreen f;
     QVERIFY(f.show());
     const QString path = name.isEmpty() ? f.dir.filePath(QStringLiteral("gone.bsx")) : f.file(name, content);
 
+    if (!logged.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
     QFuture<void> done = importChosenFile(f.page, *f.providers, path);
     QVERIFY(test::waitFor(done));
-    QVERIFY2(f.message().startsWith(message), qPrintable(f.message()));
+    QCOMPARE(f.message(), message);
     QVERIFY(!f.topDialog());
 }
 
