@@ -76,12 +76,14 @@ void TestMessagesMore::exchangeFormats_data()
     row("en importSkippedItems 1", en.importSkippedItems(1), "1 item is not a part (sets, minifigures…) and will be skipped.");
     row("en importSkippedItems 2", en.importSkippedItems(2), "2 items are not parts (sets, minifigures…) and will be skipped.");
     row("it importSkippedItems 2", l10n("it").importSkippedItems(2), "2 articoli non sono parti (set, minifigure…) e vengono saltati.");
-    row("de importUnknownColors 1", l10n("de").importUnknownColors(1), "1 Posten hat eine unbekannte BrickLink-Farbe und wird übersprungen.");
-    row("de importUnknownColors 2", l10n("de").importUnknownColors(2), "2 Posten haben eine unbekannte BrickLink-Farbe und werden übersprungen.");
-    row("es importUnknownColors 2", l10n("es").importUnknownColors(2), "2 lotes tienen un color de BrickLink desconocido y se omitirán.");
-    row("fr importUnknownColors 2", l10n("fr").importUnknownColors(2), "2 lots ont une couleur BrickLink inconnue et seront ignorés.");
-    row("pt importUnknownColors 1", l10n("pt").importUnknownColors(1), "1 lote tem uma cor do BrickLink desconhecida e será ignorado.");
-    row("pt importUnknownColors 2", l10n("pt").importUnknownColors(2), "2 lotes têm uma cor do BrickLink desconhecida e serão ignorados.");
+    row("de importUnknownColors 1", l10n("de").importUnknownColors(1, "#30"), "1 Posten hat eine unbekannte BrickLink-Farbe (#30) und wird übersprungen.");
+    row("de importUnknownColors 2", l10n("de").importUnknownColors(2, "#30"), "2 Posten haben eine unbekannte BrickLink-Farbe (#30) und werden übersprungen.");
+    row("es importUnknownColors 2", l10n("es").importUnknownColors(2, "#30"), "2 lotes tienen un color de BrickLink desconocido (#30) y se omitirán.");
+    row("fr importUnknownColors 2", l10n("fr").importUnknownColors(2, "#30"), "2 lots ont une couleur BrickLink inconnue (#30) et seront ignorés.");
+    row("pt importUnknownColors 1", l10n("pt").importUnknownColors(1, "#30"), "1 lote tem uma cor do BrickLink desconhecida (#30) e será ignorado.");
+    row("pt importUnknownColors 2", l10n("pt").importUnknownColors(2, "#30"), "2 lotes têm uma cor do BrickLink desconhecida (#30) e serão ignorados.");
+    row("it importUnknownColors with lots", l10n("it").importUnknownColors(4, l10n("it").importUnknownColorLots("#241", 3) + ", " + l10n("it").importUnknownColorLots("#117", 1)),
+        "4 lotti hanno un colore BrickLink sconosciuto (#241: 3 lotti, #117: 1 lotto) e vengono saltati.");
     row("en importUnknownParts 1", en.importUnknownParts(1, "3001"),
         "1 part number is not in the catalog (3001): imported anyway, without name or image. BrickLink and Rebrickable sometimes number the same part differently.");
     row("fr importUnknownParts 7", l10n("fr").importUnknownParts(7, "1, 2, 3, 4, 5…"),

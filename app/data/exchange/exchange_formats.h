@@ -45,6 +45,16 @@ struct ExchangeLot
 
 QDebug operator<<(QDebug debug, const ExchangeLot &lot);
 
+// A BrickLink colour of a file that has no Rebrickable id: as the file writes it (a number in
+// plain decimal), and how many of the file's lots have it.
+struct UnknownColor
+{
+    QString color;
+    qsizetype lots = 0;
+
+    bool operator==(const UnknownColor &) const = default;
+};
+
 struct ExchangeReadResult
 {
     QList<ExchangeLot> lots;     // in file order
@@ -52,6 +62,8 @@ struct ExchangeReadResult
     // What was left out, by kind, for the import dialog to say:
     qsizetype skippedItems = 0;  // not parts (sets, minifigures…), or excluded in the file
     qsizetype unknownColors = 0; // BrickLink colours without a Rebrickable id
+    // Those colours, each once, in the order of their first lot.
+    QList<UnknownColor> unknownColorLots;
     qsizetype zeroQuantity = 0;  // a quantity below 1
     // A part number of nothing but characters a file cannot carry (see isExchangeablePartNumber).
     qsizetype invalidItems = 0;

@@ -8,6 +8,8 @@
 
 #include <pugixml.hpp>
 
+#include <QHash>
+
 #include "data/exchange/color_table.h"
 #include "data/exchange/exchange_io.h"
 
@@ -255,10 +257,23 @@ std::array<pugi::xml_node, fieldCount> fieldsOf(pugi::xml_node item, const ItemT
     return found;
 }
 
+// Counts a lot left out for its colour under the colour as the file writes it.
+void countUnknownColor(ExchangeReadResult &result, QHash<QString, qsizetype> &index, const QString &color)
+{
+    ++result.unknownColors;
+    auto at = index.constFind(color);
+    if (at == index.constEnd()) {
+        at = index.insert(color, result.unknownColorLots.size());
+        result.unknownColorLots.append({color, 0});
+    }
+    ++result.unknownColorLots[*at].lots;
+}
+
 ExchangeReadResult readItems(const std::vector<pugi::xml_node> &items, const ItemTags &tags)
 {
     ExchangeReadResult result;
     result.lots.reserve(qsizetype(items.size()));
+    QHash<QString, qsizetype> unknownColorIndex;
     qint64 pieces = 0;
     for (pugi::xml_node item : items) {
         const auto fields = fieldsOf(item, tags);
@@ -287,7 +302,8 @@ ExchangeReadResult readItems(const std::vector<pugi::xml_node> &items, const Ite
             ? rebrickableColorOf(int(*bricklinkColor))
             : std::nullopt;
         if (!color) {
-            ++result.unknownColors;
+            countUnknownColor(result, unknownColorIndex,
+                              bricklinkColor ? QString::number(*bricklinkColor) : colorText);
             continue;
         }
         lot.colorId = *color;

@@ -12,6 +12,8 @@ namespace kelvara::ui::exchange {
 namespace {
 
 constexpr qsizetype kListedUnknownParts = 5;
+// A colour a file writes as a long text is named by its start.
+constexpr qsizetype kColorTextLength = 16;
 
 } // namespace
 
@@ -150,7 +152,7 @@ QList<ImportNotice> importNotices(const ExchangeReadResult &result, const QStrin
 {
     QList<ImportNotice> notices;
     if (result.isWantedList)
-        notices.append({ImportNoticeKind::wantedList});
+        notices.append({ImportNoticeKind::wantedList, 0, {}, {}});
     const std::pair<ImportNoticeKind, qsizetype> leftOut[] = {
         {ImportNoticeKind::notParts, result.skippedItems},
         {ImportNoticeKind::zeroQuantity, result.zeroQuantity},
@@ -159,7 +161,9 @@ QList<ImportNotice> importNotices(const ExchangeReadResult &result, const QStrin
     };
     for (const auto &[kind, count] : leftOut)
         if (count > 0)
-            notices.append({kind, count});
+            notices.append({kind, count, {},
+                            kind == ImportNoticeKind::unknownBrickLinkColors ? result.unknownColorLots
+                                                                             : QList<kelvara::exchange::UnknownColor>()});
     if (unknownColors.lots > 0) {
         QStringList ids;
         for (const int id : unknownColors.ids.mid(0, kListedUnknownParts))
@@ -167,10 +171,10 @@ QList<ImportNotice> importNotices(const ExchangeReadResult &result, const QStrin
         QString list = ids.join(QStringLiteral(", "));
         if (unknownColors.ids.size() > kListedUnknownParts)
             list += QStringLiteral("…");
-        notices.append({ImportNoticeKind::colorsNotInCatalog, unknownColors.lots, list});
+        notices.append({ImportNoticeKind::colorsNotInCatalog, unknownColors.lots, list, {}});
     }
     if (!unknownParts.isEmpty())
-        notices.append({ImportNoticeKind::partsNotInCatalog, unknownParts.size(), unknownPartsList(unknownParts)});
+        notices.append({ImportNoticeKind::partsNotInCatalog, unknownParts.size(), unknownPartsList(unknownParts), {}});
     return notices;
 }
 
@@ -184,7 +188,7 @@ QString importNoticeText(const l10n::AppLocalizations &l, const ImportNotice &no
     case ImportNoticeKind::zeroQuantity:
         return l.importZeroQuantity(notice.count);
     case ImportNoticeKind::unknownBrickLinkColors:
-        return l.importUnknownColors(notice.count);
+        return l.importUnknownColors(notice.count, unknownColorsList(l, notice.colors));
     case ImportNoticeKind::invalidItems:
         return l.importInvalidItems(notice.count);
     case ImportNoticeKind::colorsNotInCatalog:
@@ -193,6 +197,28 @@ QString importNoticeText(const l10n::AppLocalizations &l, const ImportNotice &no
         return l.importUnknownParts(notice.count, notice.list);
     }
     return {};
+}
+
+QString unknownColorsList(const l10n::AppLocalizations &l, const QList<kelvara::exchange::UnknownColor> &colors)
+{
+    QStringList named;
+    for (const kelvara::exchange::UnknownColor &unknown : colors.mid(0, kListedUnknownParts)) {
+        bool number = false;
+        unknown.color.toLongLong(&number);
+        QString color = number ? QLatin1Char('#') + unknown.color : unknown.color;
+        if (!number && color.size() > kColorTextLength) {
+            qsizetype cut = kColorTextLength - 1;
+            if (color.at(cut - 1).isHighSurrogate())
+                --cut; // never half a character
+            color = color.left(cut) + QStringLiteral("…");
+        }
+        // With one colour the notice's count is its count.
+        named.append(colors.size() > 1 ? l.importUnknownColorLots(color, unknown.lots) : color);
+    }
+    QString list = named.join(QStringLiteral(", "));
+    if (colors.size() > kListedUnknownParts)
+        list += QStringLiteral("…");
+    return list;
 }
 
 QStringList importNoticeTexts(const l10n::AppLocalizations &l, const ExchangeReadResult &result,

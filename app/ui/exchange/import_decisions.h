@@ -101,12 +101,18 @@ struct ImportNotice
     qsizetype count = 0;
     // The first few colours or part numbers, for the kinds that name them.
     QString list;
+    // The BrickLink colours left out, each with its lots (unknownBrickLinkColors).
+    QList<kelvara::exchange::UnknownColor> colors;
 
     bool operator==(const ImportNotice &) const = default;
 };
 QList<ImportNotice> importNotices(const ExchangeReadResult &result, const QStringList &unknownParts,
                                   const UnknownCatalogColors &unknownColors);
 QString importNoticeText(const l10n::AppLocalizations &l, const ImportNotice &notice);
+// The BrickLink colours in the notice of those left out: the first five as the file writes them
+// ("#30", a text that is no number as it stands, cut when long), each with its lots when there
+// are several, and "…" after them when there are more.
+QString unknownColorsList(const l10n::AppLocalizations &l, const QList<kelvara::exchange::UnknownColor> &colors);
 
 // The title "Import <file>" within `width` pixels of `metrics`: a file name too long for it loses
 // its middle ("mobile_poli…7288.bsx"), never its start or its end.

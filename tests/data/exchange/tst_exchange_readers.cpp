@@ -167,6 +167,22 @@ private Q_SLOTS:
         QCOMPARE(result.unknownColors, unknownColors);
     }
 
+    // The colours left out are named as the file writes them, each with its lots, in the order of
+    // their first lot; a number in plain decimal.
+    void unknownColorsNamed()
+    {
+        const ExchangeReadResult result = readExchange(
+            ExchangeFormat::brickLinkXml,
+            inventory(item("<COLOR>30</COLOR>") + item("<COLOR> Black </COLOR>") + item("<COLOR>+030</COLOR>")
+                      + item("<COLOR>241</COLOR>") + item("<COLOR>4294967307</COLOR>") + item("<COLOR>30</COLOR>")
+                      + item("<COLOR>-1</COLOR>")));
+        QCOMPARE(result.lots, (Lots{lot("3001", 1089, 1)}));
+        QCOMPARE(result.unknownColors, 6);
+        QCOMPARE(result.unknownColorLots,
+                 (QList<UnknownColor>{{QStringLiteral("30"), 3}, {QStringLiteral("Black"), 1},
+                                      {QStringLiteral("4294967307"), 1}, {QStringLiteral("-1"), 1}}));
+    }
+
     void wantedListDetection_data()
     {
         QTest::addColumn<QString>("items");

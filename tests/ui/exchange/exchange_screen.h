@@ -31,9 +31,9 @@ namespace kelvara::test {
 class ExchangeScreen
 {
 public:
-    // The catalogue knows the parts 3001 ("Brick 2 x 4") and 3023, and every colour of the
-    // BrickLink table, named "Color <id>" (a BrickLink file brings no colour it lacks). Every
-    // piece of 3001 takes 64 mm³ by the part sizes.
+    // The catalogue knows the parts 3001 ("Brick 2 x 4") and 3023, and every colour a BrickLink
+    // file can carry (those of the table and those written through the id Rebrickable gives
+    // them), named "Color <id>". Every piece of 3001 takes 64 mm³ by the part sizes.
     ExchangeScreen()
         : window(QSize(900, 900))
     {
@@ -48,9 +48,14 @@ public:
                 c.execute(QStringLiteral("INSERT INTO part_categories (id, name) VALUES (11, 'Bricks')"));
                 c.execute(QStringLiteral("INSERT INTO parts (part_num, name, category_id, material) VALUES "
                                          "('3001', 'Brick 2 x 4', 11, 'Plastic'), ('3023', 'Plate 1 x 2', 11, 'Plastic')"));
+                QList<int> colors;
                 for (const auto &[bricklink, rebrickable] : kelvara::exchange::bricklinkToRebrickableColor())
+                    colors.append(rebrickable);
+                for (const auto &[rebrickable, bricklink] : kelvara::exchange::rebrickableToBricklinkWriteOnly())
+                    colors.append(rebrickable);
+                for (const int color : colors)
                     c.execute(QStringLiteral("INSERT INTO colors (id, name, rgb, is_trans) VALUES (?1, ?2, '888888', 0)"),
-                              rebrickable, QStringLiteral("Color %1").arg(rebrickable));
+                              color, QStringLiteral("Color %1").arg(color));
             }));
         }
         const QString sizes = dir.filePath(QStringLiteral("part_sizes.csv.gz"));

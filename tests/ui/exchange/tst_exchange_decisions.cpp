@@ -62,6 +62,8 @@ private Q_SLOTS:
     void summaryAndNotices();
     void noticesByKind_data();
     void noticesByKind();
+    void unknownColorsList_data();
+    void unknownColorsList();
     void titleKeepsBothEndsOfTheName_data();
     void titleKeepsBothEndsOfTheName();
     void exportPath_data();
@@ -205,12 +207,13 @@ void TestExchangeDecisions::summaryAndNotices()
     read.unknownColors = 1;
     QCOMPARE(importSummaryText(english(), QStringLiteral("en"), read, false),
              QStringLiteral("2 lots, 1,234 pieces. Identical lots already in the same location are added up."));
+    read.unknownColorLots = {{QStringLiteral("30"), 1}};
     QCOMPARE(importSummaryText(english(), QStringLiteral("de"), read, true),
              QStringLiteral("2 rows, 1.234 pieces. Identical rows already in the wanted list are added up."));
     QCOMPARE(importNoticeTexts(english(), read, {QStringLiteral("x")}),
              (QStringList{"The file is a BrickLink wanted list.",
                           "2 items are not parts (sets, minifigures…) and will be skipped.",
-                          "1 lot has an unknown BrickLink color and will be skipped.",
+                          "1 lot has an unknown BrickLink color (#30) and will be skipped.",
                           "1 part number is not in the catalog (x): imported anyway, without name or image. BrickLink "
                           "and Rebrickable sometimes number the same part differently."}));
 
@@ -233,7 +236,7 @@ void TestExchangeDecisions::noticesByKind_data()
         << QList<qsizetype>{1, 1, 1, 1} << QList<int>{4}
         << QStringList{"1 item is not a part (sets, minifigures…) and will be skipped.",
                        "1 row has a quantity of 0 or less and will be skipped.",
-                       "1 lot has an unknown BrickLink color and will be skipped.",
+                       "1 lot has an unknown BrickLink color (#30) and will be skipped.",
                        "1 row has no usable part number and will be skipped."};
     QTest::newRow("many, counts grouped")
         << QList<qsizetype>{1200, 3, 0, 2} << QList<int>{4}
@@ -262,6 +265,8 @@ void TestExchangeDecisions::noticesByKind()
     read.unknownColors = counts.at(2);
     read.invalidItems = counts.at(3);
     for (const int color : lotColors)
+    if (counts.at(2) > 0)
+        read.unknownColorLots = {{QStringLiteral("30"), counts.at(2)}};
         read.lots.append(lot("3001", color, 1));
     const UnknownCatalogColors unknown = unknownCatalogColors(read.lots, {0, 4, 15});
     QCOMPARE(importNoticeTexts(english(), read, {}, unknown), texts);
@@ -269,6 +274,29 @@ void TestExchangeDecisions::noticesByKind()
 
 void TestExchangeDecisions::titleKeepsBothEndsOfTheName_data()
 {
+// The BrickLink colours an import leaves out, as the file writes them: the first five, each with
+// its lots when there are several.
+void TestExchangeDecisions::unknownColorsList_data()
+{
+    using kelvara::exchange::UnknownColor;
+    QTest::addColumn<QList<UnknownColor>>("colors");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("one colour") << QList<UnknownColor>{{"241", 3}} << "#241";
+    QTest::newRow("several")
+        << QList<UnknownColor>{{"241", 3}, {"Black", 1}, {"-1", 2}} << "#241: 3 lots, Black: 1 lot, #-1: 2 lots";
+    QTest::newRow("six")
+        << QList<UnknownColor>{{"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 1}, {"6", 9}}
+        << "#1: 1 lot, #2: 1 lot, #3: 1 lot, #4: 1 lot, #5: 1 lot…";
+    QTest::newRow("a long text cut") << QList<UnknownColor>{{"Light Bluish Gray Metallic", 2}} << "Light Bluish Gr…";
+}
+
+void TestExchangeDecisions::unknownColorsList()
+{
+    QFETCH(QList<kelvara::exchange::UnknownColor>, colors);
+    QFETCH(QString, list);
+    QCOMPARE(ui::exchange::unknownColorsList(english(), colors), list);
+}
+
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("whole");

@@ -366,9 +366,23 @@ void TestImportDialog::whatIsLeftOutByKind_data()
         << "2 lots, 5 pieces. Identical lots already in the same location are added up."
         << QStringList{"2 items are not parts (sets, minifigures…) and will be skipped.",
                        "1 row has a quantity of 0 or less and will be skipped.",
-                       "1 lot has an unknown BrickLink color and will be skipped.",
+                       "1 lot has an unknown BrickLink color (#30) and will be skipped.",
                        "1 row has no usable part number and will be skipped."}
         << QStringList{"3001/0 U x2 @-", "3023/15 U x3 @-"};
+    // Colours named as the file writes them, each with its lots, in the order of their first lot;
+    // the colours the program writes itself read back (Warm Tan, Speckle DBGray-Silver).
+    const auto blItem = [](const char *color) {
+        return QByteArray("  <ITEM><ITEMTYPE>P</ITEMTYPE><ITEMID>3001</ITEMID><COLOR>") + color
+            + "</COLOR><QTY>2</QTY><CONDITION>N</CONDITION></ITEM>\n";
+    };
+    QTest::newRow("BrickLink XML, several unknown colours")
+        << "colours.xml"
+        << QByteArray("<INVENTORY>\n") + blItem("30") + blItem("241") + blItem("Black") + blItem("30") + blItem("117")
+               + blItem("45") + blItem("30") + "</INVENTORY>\n"
+        << "2 lots, 4 pieces. Identical lots already in the same location are added up."
+        << QStringList{"5 lots have an unknown BrickLink color (#30: 3 lots, Black: 1 lot, #45: 1 lot) and will be "
+                       "skipped."}
+        << QStringList{"3001/1089 N x2 @-", "3001/76 N x2 @-"};
     QTest::newRow("Rebrickable CSV")
         << "parts.csv" << QByteArray("Part,Color,Quantity\n3001,0,2\n3001,123456,1200\n3023,0,0\n\x01,0,1\n3023,4,-2\n")
         << "2 lots, 1,202 pieces. Identical lots already in the same location are added up."
