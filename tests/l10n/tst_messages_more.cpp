@@ -84,6 +84,12 @@ void TestMessagesMore::exchangeFormats_data()
     row("pt importUnknownColors 2", l10n("pt").importUnknownColors(2, "#30"), "2 lotes têm uma cor do BrickLink desconhecida (#30) e serão ignorados.");
     row("it importUnknownColors with lots", l10n("it").importUnknownColors(4, l10n("it").importUnknownColorLots("#241", 3) + ", " + l10n("it").importUnknownColorLots("#117", 1)),
         "4 lotti hanno un colore BrickLink sconosciuto (#241: 3 lotti, #117: 1 lotto) e vengono saltati.");
+    row("en exportRecolored 12", en.exportRecolored(12, "Pearl Titanium", "Pearl Dark Gray"),
+        "12 lots of Pearl Titanium are written as BrickLink's Pearl Dark Gray.");
+    row("de exportRecolored 1", l10n("de").exportRecolored(1, "Pastel Blue", "Maersk Blue"),
+        "1 Posten in Pastel Blue wird als Maersk Blue von BrickLink geschrieben.");
+    row("fr wantedRecolored 2", l10n("fr").wantedRecolored(2, "Medium Bluish Violet", "Medium Violet"),
+        "2 lignes en Medium Bluish Violet sont écrites comme Medium Violet de BrickLink.");
     row("en importUnknownParts 1", en.importUnknownParts(1, "3001"),
         "1 part number is not in the catalog (3001): imported anyway, without name or image. BrickLink and Rebrickable sometimes number the same part differently.");
     row("fr importUnknownParts 7", l10n("fr").importUnknownParts(7, "1, 2, 3, 4, 5…"),

@@ -1,11 +1,13 @@
 // The import and export of exchange files: the settings page's section, the import dialog over a
-// BrickStore backup (for the inventory) and over a BrickLink wanted list, and the two export
-// dialogs.
+// BrickStore backup (for the inventory) and over a BrickLink wanted list, the two export dialogs
+// and the question before a BrickLink file that leaves lots out and brings others back in another
+// colour.
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
 #include "data/exchange/exchange_formats.h"
+#include "l10n/app_localizations.h"
 #include "screen_pages.h"
 #include "ui/exchange/exchange_actions.h"
 #include "ui/exchange/export_dialogs.h"
@@ -78,12 +80,16 @@ const ScreenPageGroup exchangePages({
      [](ScreenContext &c) { ui::showDialog(c.home(), new ui::exchange::WantedExportDialog(12)); }},
     {QStringLiteral("export-unwritable"),
      [](ScreenContext &c) {
-         ui::exchange::confirmWritingWithout(
-             c.home(),
+         const std::optional<ui::exchange::ColorsQuestion> question = ui::exchange::colorsQuestion(
+             l10n::AppLocalizations::of(c.home()),
              {.lots = 12,
               .pieces = 80,
               .examples = QStringLiteral("3001 Trans-Light Royal Blue, 3023 Metal, 3710 Chrome Red, …")},
+             {{QStringLiteral("Pearl Titanium"), QStringLiteral("Pearl Dark Gray"), 12},
+              {QStringLiteral("Medium Bluish Violet"), QStringLiteral("Medium Violet"), 2},
+              {QStringLiteral("Pastel Blue"), QStringLiteral("Maersk Blue"), 1}},
              false);
+         ui::exchange::confirmWritingColors(c.home(), *question);
      }},
 });
 

@@ -18,6 +18,7 @@
 #include "ui/exchange/export_dialogs.h"
 #include "ui/exchange/import_dialog.h"
 #include "ui/shared/alert_dialog.h"
+#include "ui/shared/failure_text.h"
 #include "ui/shared/file_dialogs.h"
 #include "ui/shared/message_area.h"
 
@@ -152,13 +153,32 @@ QFuture<void> saveExport(QWidget *context, const FileTypes &types, const QString
         .unwrap();
 }
 
-// Before a file that cannot hold every colour: whether to write it without the lots (or rows)
-// `found`; true at once when there are none.
-QFuture<bool> mayWriteWithout(QWidget *context, ExchangeFormat format, const UnwritableColors &found, bool wantedRows)
+// Before a file that cannot hold every colour: whether to write it without the lots (or rows) it
+// cannot hold and with those that will read back in another colour; true at once when there are
+// neither.
+template<class Row>
+QFuture<bool> mayWriteColors(QWidget *context, Providers &providers, ExchangeFormat format, const QList<Row> &rows,
+                             bool wantedRows)
 {
-    if (!limitsColors(format) || found.lots == 0)
+    if (!limitsColors(format))
         return QtFuture::makeReadyFuture(true);
-    return confirmWritingWithout(context, found, wantedRows);
+    using Colors = QHash<int, catalog::CatalogColor>;
+    return providers.colorsByIdProvider()
+        .awaitValue(context)
+        .then(context,
+              [context, rows, wantedRows](QFuture<Colors> done) {
+                  Colors names;
+                  try {
+                      names = done.result();
+                  } catch (const std::exception &error) {
+                      // The colours are then named by their numbers.
+                      logFailure("Lettura dei colori non riuscita:", error);
+                  }
+                  const std::optional<ColorsQuestion> question = colorsQuestion(
+                      L::of(context), unwritableColors(rows), recoloredColors(rows, names), wantedRows);
+                  return question ? confirmWritingColors(context, *question) : QtFuture::makeReadyFuture(true);
+              })
+        .unwrap();
 }
 
 // Puts the text `write` makes on the clipboard and says how many rows it holds.
@@ -265,17 +285,17 @@ QFuture<void> exportLots(QWidget *context, Providers &providers, const std::opti
     return providers.inventoryRowsProvider()
         .awaitValue(context)
         .then(context,
-              [context, lotIds](QFuture<QList<InventoryRow>> done) {
+              [context, &providers, lotIds](QFuture<QList<InventoryRow>> done) {
                   const QList<InventoryRow> rows =
                       selectedLots(valueOrReport(context, done).value_or(QList<InventoryRow>()), lotIds);
                   if (rows.isEmpty())
                       return nothing();
                   return askExportFormat(context, rows.size())
                       .then(context,
-                            [context, rows](const std::optional<ExchangeFormat> &format) {
+                            [context, &providers, rows](const std::optional<ExchangeFormat> &format) {
                                 if (!format)
                                     return nothing();
-                                return mayWriteWithout(context, *format, unwritableColors(rows), false)
+                                return mayWriteColors(context, providers, *format, rows, false)
                                     .then(context,
                                           [context, rows, format = *format](bool write) {
                                               if (!write)
@@ -300,18 +320,18 @@ QFuture<void> exportWanted(QWidget *context, Providers &providers, const std::op
     return providers.wantedRowsProvider()
         .awaitValue(context)
         .then(context,
-              [context, ids](QFuture<QList<WantedRow>> done) {
+              [context, &providers, ids](QFuture<QList<WantedRow>> done) {
                   const QList<WantedRow> rows =
                       selectedWanted(valueOrReport(context, done).value_or(QList<WantedRow>()), ids);
                   if (rows.isEmpty())
                       return nothing();
                   return askWantedExport(context, rows.size())
                       .then(context,
-                            [context, rows](const std::optional<WantedExportChoice> &choice) {
+                            [context, &providers, rows](const std::optional<WantedExportChoice> &choice) {
                                 if (!choice)
                                     return nothing();
                                 const ExchangeFormat format = exchangeFormatOf(choice->format);
-                                return mayWriteWithout(context, format, unwritableColors(rows), true)
+                                return mayWriteColors(context, providers, format, rows, true)
                                     .then(context,
                                           [context, rows, format, save = choice->save](bool go) {
                                               if (!go)

@@ -66,6 +66,29 @@ UnwritableColors unwritableColorsOf(const QList<Row> &rows, ItemOf itemOf)
     return found;
 }
 
+template<class Row, class ItemOf>
+QList<RecoloredColor> recoloredColorsOf(const QList<Row> &rows, ItemOf itemOf,
+                                        const QHash<int, catalog::CatalogColor> &names)
+{
+    QList<RecoloredColor> found;
+    QHash<int, qsizetype> index;
+    for (const Row &row : rows) {
+        const int color = itemOf(row).colorId;
+        const std::optional<int> readBack = kelvara::exchange::readBackColorOf(color);
+        if (!readBack || *readBack == color)
+            continue;
+        auto at = index.constFind(color);
+        if (at == index.constEnd()) {
+            const auto known = names.constFind(*readBack);
+            at = index.insert(color, found.size());
+            found.append({row.colorName(),
+                          known != names.constEnd() ? known->name : QLatin1Char('#') + QString::number(*readBack), 0});
+        }
+        ++found[*at].lots;
+    }
+    return found;
+}
+
 } // namespace
 
 QString exchangeFormatLabel(const l10n::AppLocalizations &l, ExchangeFormat format)
@@ -162,6 +185,16 @@ UnwritableColors unwritableColors(const QList<WantedRow> &rows)
     return unwritableColorsOf(rows, [](const WantedRow &row) -> const archive::WantedItem & { return row.item; });
 }
 
+QList<RecoloredColor> recoloredColors(const QList<InventoryRow> &rows, const QHash<int, catalog::CatalogColor> &names)
+{
+    return recoloredColorsOf(rows, [](const InventoryRow &row) -> const archive::Lot & { return row.lot; }, names);
+}
+
+QList<RecoloredColor> recoloredColors(const QList<WantedRow> &rows, const QHash<int, catalog::CatalogColor> &names)
+{
+    return recoloredColorsOf(rows, [](const WantedRow &row) -> const archive::WantedItem & { return row.item; }, names);
+}
+
 bool limitsColors(ExchangeFormat format)
 {
     return format != ExchangeFormat::rebrickableCsv;
@@ -171,6 +204,26 @@ QString unwritableColorsText(const l10n::AppLocalizations &l, const UnwritableCo
 {
     return wantedRows ? l.wantedUnwritableColors(found.lots, found.pieces, found.examples)
                       : l.exportUnwritableColors(found.lots, found.pieces, found.examples);
+}
+
+std::optional<ColorsQuestion> colorsQuestion(const l10n::AppLocalizations &l, const UnwritableColors &found,
+                                             const QList<RecoloredColor> &recolored, bool wantedRows)
+{
+    if (found.lots == 0 && recolored.isEmpty())
+        return std::nullopt;
+    QStringList changed;
+    for (const RecoloredColor &color : recolored)
+        changed.append(wantedRows ? l.wantedRecolored(color.lots, color.color, color.readBack)
+                                  : l.exportRecolored(color.lots, color.color, color.readBack));
+    if (!changed.isEmpty())
+        changed.append(l.exportRecoloredNote());
+    if (found.lots == 0)
+        return ColorsQuestion{l.exportRecoloredTitle(), changed.join(QLatin1Char('\n')), l.export_()};
+    QString message = unwritableColorsText(l, found, wantedRows);
+    if (!changed.isEmpty())
+        message += QStringLiteral("\n\n") + changed.join(QLatin1Char('\n'));
+    return ColorsQuestion{wantedRows ? l.wantedUnwritableTitle() : l.exportUnwritableTitle(), message,
+                          l.exportWriteRest()};
 }
 
 QString exportDoneText(const l10n::AppLocalizations &l, const ExchangeWriteResult &result, const QString &path)

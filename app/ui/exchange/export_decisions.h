@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -59,11 +60,39 @@ struct UnwritableColors
 };
 UnwritableColors unwritableColors(const QList<InventoryRow> &rows);
 UnwritableColors unwritableColors(const QList<WantedRow> &rows);
+
+// A colour that BrickLink files hold under the id of another, so that its lots (or wanted rows)
+// come back in that one when the file is read: the names of both, and how many lots have it.
+struct RecoloredColor
+{
+    QString color;
+    QString readBack;
+    qsizetype lots = 0;
+
+    bool operator==(const RecoloredColor &) const = default;
+};
+// Each such colour of the rows once, in the order of its first row; `names` gives the colours'
+// names (a colour it lacks is named by its number, "#148").
+QList<RecoloredColor> recoloredColors(const QList<InventoryRow> &rows, const QHash<int, catalog::CatalogColor> &names);
+QList<RecoloredColor> recoloredColors(const QList<WantedRow> &rows, const QHash<int, catalog::CatalogColor> &names);
 // Whether the format cannot hold every colour (the Rebrickable CSV, which carries Rebrickable
 // ids, holds them all).
 bool limitsColors(ExchangeFormat format);
 // The question's message: how many lots (or rows) and pieces, and the first of them.
 QString unwritableColorsText(const l10n::AppLocalizations &l, const UnwritableColors &found, bool wantedRows);
+
+// The question before a BrickLink or BrickStore file is written: the lots (or rows) it leaves out
+// and those that will read back in another colour; none when there are neither.
+struct ColorsQuestion
+{
+    QString title;
+    QString message;
+    QString confirmLabel;
+
+    bool operator==(const ColorsQuestion &) const = default;
+};
+std::optional<ColorsQuestion> colorsQuestion(const l10n::AppLocalizations &l, const UnwritableColors &found,
+                                             const QList<RecoloredColor> &recolored, bool wantedRows);
 
 // After a file was written: how many lots (or wanted rows) went into it and where, then what was
 // left out.

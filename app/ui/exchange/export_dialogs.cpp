@@ -187,14 +187,13 @@ QFuture<std::optional<WantedExportChoice>> askWantedExport(QWidget *context, qsi
     return answerOf<WantedExportChoice>(context, new WantedExportDialog(rows));
 }
 
-QFuture<bool> confirmWritingWithout(QWidget *context, const UnwritableColors &found, bool wantedRows)
+QFuture<bool> confirmWritingColors(QWidget *context, const ColorsQuestion &question)
 {
-    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(context);
     return confirm(context, {.icon = QStringLiteral("warning"),
-                             .title = wantedRows ? l.wantedUnwritableTitle() : l.exportUnwritableTitle(),
-                             .message = unwritableColorsText(l, found, wantedRows),
+                             .title = question.title,
+                             .message = question.message,
                              .contentWidth = kUnwritableWidth,
-                             .confirmLabel = l.exportWriteRest()});
+                             .confirmLabel = question.confirmLabel});
 }
 
 } // namespace kelvara::ui::exchange

@@ -89,8 +89,9 @@ private:
 QFuture<std::optional<ExchangeFormat>> askExportFormat(QWidget *context, qsizetype lots);
 QFuture<std::optional<WantedExportChoice>> askWantedExport(QWidget *context, qsizetype rows);
 // Asks before a BrickLink or BrickStore file is written whether to write it without the lots (or
-// wanted rows) whose colour it cannot hold; true to write the rest.
-QFuture<bool> confirmWritingWithout(QWidget *context, const UnwritableColors &found, bool wantedRows);
+// wanted rows) whose colour it cannot hold, and with those that will read back in another colour;
+// true to write.
+QFuture<bool> confirmWritingColors(QWidget *context, const ColorsQuestion &question);
 
 } // namespace kelvara::ui::exchange
 

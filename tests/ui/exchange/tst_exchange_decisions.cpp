@@ -71,6 +71,8 @@ private Q_SLOTS:
     void exportedLots();
     void exportMessages();
     void unwritableColorsNamed();
+    void colorsQuestion_data();
+    void colorsQuestion();
     void readerErrorsInTheUsersLanguage_data();
     void readerErrorsInTheUsersLanguage();
 };
@@ -205,9 +207,9 @@ void TestExchangeDecisions::summaryAndNotices()
     read.isWantedList = true;
     read.skippedItems = 2;
     read.unknownColors = 1;
+    read.unknownColorLots = {{QStringLiteral("30"), 1}};
     QCOMPARE(importSummaryText(english(), QStringLiteral("en"), read, false),
              QStringLiteral("2 lots, 1,234 pieces. Identical lots already in the same location are added up."));
-    read.unknownColorLots = {{QStringLiteral("30"), 1}};
     QCOMPARE(importSummaryText(english(), QStringLiteral("de"), read, true),
              QStringLiteral("2 rows, 1.234 pieces. Identical rows already in the wanted list are added up."));
     QCOMPARE(importNoticeTexts(english(), read, {QStringLiteral("x")}),
@@ -263,17 +265,15 @@ void TestExchangeDecisions::noticesByKind()
     read.skippedItems = counts.at(0);
     read.zeroQuantity = counts.at(1);
     read.unknownColors = counts.at(2);
-    read.invalidItems = counts.at(3);
-    for (const int color : lotColors)
     if (counts.at(2) > 0)
         read.unknownColorLots = {{QStringLiteral("30"), counts.at(2)}};
+    read.invalidItems = counts.at(3);
+    for (const int color : lotColors)
         read.lots.append(lot("3001", color, 1));
     const UnknownCatalogColors unknown = unknownCatalogColors(read.lots, {0, 4, 15});
     QCOMPARE(importNoticeTexts(english(), read, {}, unknown), texts);
 }
 
-void TestExchangeDecisions::titleKeepsBothEndsOfTheName_data()
-{
 // The BrickLink colours an import leaves out, as the file writes them: the first five, each with
 // its lots when there are several.
 void TestExchangeDecisions::unknownColorsList_data()
@@ -297,6 +297,8 @@ void TestExchangeDecisions::unknownColorsList()
     QCOMPARE(ui::exchange::unknownColorsList(english(), colors), list);
 }
 
+void TestExchangeDecisions::titleKeepsBothEndsOfTheName_data()
+{
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("whole");
@@ -431,6 +433,82 @@ void TestExchangeDecisions::unwritableColorsNamed()
              QStringLiteral("2 rows (2 pieces) have colors that BrickLink files cannot hold: 3001 #1006"));
 }
 
+// The question before a BrickLink file: the lots it leaves out and those that read back in another
+// colour, each colour once with its lots; nothing to ask when there are neither.
+void TestExchangeDecisions::colorsQuestion_data()
+{
+    QTest::addColumn<QList<int>>("colors"); // one lot each
+    QTest::addColumn<bool>("wantedRows");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("confirm");
+
+    const QString note = QStringLiteral("BrickLink files hold one number for both colors: read back, they come in "
+                                        "BrickLink's.");
+    QTest::newRow("nothing to ask") << QList<int>{0, 4, 1089} << false << "" << "" << "";
+    QTest::newRow("other colours only")
+        << QList<int>{1103, 0, 112, 1103, 1103} << false << "Export with other colors?"
+        << "3 lots of Pearl Titanium are written as BrickLink's Pearl Dark Gray.\n1 lot of Medium Bluish Violet is "
+           "written as BrickLink's Medium Violet.\n" + note
+        << "Export";
+    QTest::newRow("left out and other colours")
+        << QList<int>{1006, 1051} << false << "Write without some lots?"
+        << "1 lot (1 piece) has a color that BrickLink files cannot hold: 3001 #1006\n\n1 lot of Pastel Blue is "
+           "written as BrickLink's #313.\n" + note
+        << "Write the rest";
+    QTest::newRow("wanted rows")
+        << QList<int>{1076, 1076} << true << "Export with other colors?"
+        << "2 rows of #1076 are written as BrickLink's Vibrant Yellow.\n" + note << "Export";
+}
+
+void TestExchangeDecisions::colorsQuestion()
+{
+    QFETCH(QList<int>, colors);
+    QFETCH(bool, wantedRows);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, confirm);
+    // The catalogue names some colours; 313 and 1076 it lacks.
+    QHash<int, catalog::CatalogColor> names;
+    for (const auto &[id, name] : {std::pair{148, "Pearl Dark Gray"}, {1001, "Medium Violet"}, {1062, "Vibrant Yellow"},
+                                   {1103, "Pearl Titanium"}, {112, "Medium Bluish Violet"}, {1051, "Pastel Blue"}}) {
+        names[id].id = id;
+        names[id].name = QString::fromUtf8(name);
+    }
+    std::optional<ColorsQuestion> question;
+    if (wantedRows) {
+        QList<WantedRow> rows;
+        for (const int color : colors) {
+            WantedRow row;
+            row.item.partNum = QStringLiteral("3001");
+            row.item.colorId = color;
+            row.item.quantity = 1;
+            if (names.contains(color))
+                row.color = names.value(color);
+            rows.append(row);
+        }
+        question = ui::exchange::colorsQuestion(english(), unwritableColors(rows), recoloredColors(rows, names), true);
+    } else {
+        QList<InventoryRow> rows;
+        for (const int color : colors) {
+            InventoryRow row = inventoryRow(archive::fixtures::lot("a", "3001", color, 1, std::nullopt), std::nullopt,
+                                            std::nullopt);
+            if (names.contains(color))
+                row.color = names.value(color);
+            rows.append(row);
+        }
+        question = ui::exchange::colorsQuestion(english(), unwritableColors(rows), recoloredColors(rows, names), false);
+    }
+    if (title.isEmpty()) {
+        QVERIFY(!question);
+        return;
+    }
+    QVERIFY(question);
+    QCOMPARE(question->title, title);
+    QCOMPARE(question->message, message);
+    QCOMPARE(question->confirmLabel, confirm);
+}
+
 // Every way a reader refuses a file, read from real bytes, in English and German through the
 // catalogue; the Italian text is the debug log's diagnostic word for word, which alone keeps the
 // byte offset of a fault.
@@ -441,6 +519,7 @@ void TestExchangeDecisions::readerErrorsInTheUsersLanguage_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("inEnglish");
     QTest::addColumn<QString>("inGerman");
+    QTest::addColumn<QString>("offset"); // the byte the log names; empty when it names none
 
     const ExchangeFormat bl = ExchangeFormat::brickLinkXml;
     const ExchangeFormat bs = ExchangeFormat::brickStore;
@@ -487,6 +566,7 @@ void TestExchangeDecisions::readerErrorsInTheUsersLanguage()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, inEnglish);
     QFETCH(QString, inGerman);
+    QFETCH(QString, offset);
     try {
         kelvara::exchange::readExchangeFile(format, bytes);
         QFAIL("the file was read");
@@ -500,5 +580,3 @@ void TestExchangeDecisions::readerErrorsInTheUsersLanguage()
 
 QTEST_MAIN(TestExchangeDecisions)
 #include "tst_exchange_decisions.moc"
-    QTest::addColumn<QString>("offset"); // the byte the log names; empty when it names none
-    QFETCH(QString, offset);

@@ -214,24 +214,23 @@ void TestExportActions::unwritableColoursAskedBeforeWriting()
         QTest::mouseClick(formats->exportButton(), Qt::LeftButton);
         return true;
     };
-    const auto question = [&f]() -> AlertDialog * {
-        QTest::qWaitFor([&f] {
-            auto *top = qobject_cast<AlertDialog *>(f.topDialog());
-            return top && !qobject_cast<ExportFormatDialog *>(top);
-        });
-        return qobject_cast<AlertDialog *>(f.topDialog());
+    const auto asked = [&f] {
+        auto *top = qobject_cast<AlertDialog *>(f.topDialog());
+        return top && !qobject_cast<ExportFormatDialog *>(top);
     };
+    const auto question = [&f] { return qobject_cast<AlertDialog *>(f.topDialog()); };
 
     for (const int choice : {0, 1}) {
         QVERIFY(exportAs(choice));
-        AlertDialog *asked = question();
-        QVERIFY(asked);
-        QCOMPARE(asked->titleLabel()->text(), QStringLiteral("Write without some lots?"));
-        QCOMPARE(asked->messageLabel()->text(),
+        QVERIFY(QTest::qWaitFor(asked));
+        QCOMPARE(question()->titleLabel()->text(), QStringLiteral("Write without some lots?"));
+        // Pearl Titanium is written, but comes back as the colour BrickLink 77 stands for.
+        QCOMPARE(question()->messageLabel()->text(),
                  QStringLiteral("2 lots (1,203 pieces) have colors that BrickLink files cannot hold: 3001 #10000, "
-                                "3023 #1006"));
-        QCOMPARE(asked->buttons().constLast()->text(), QStringLiteral("Write the rest"));
-        QTest::mouseClick(asked->buttons().constFirst(), Qt::LeftButton);
+                                "3023 #1006\n\n1 lot of Color 1103 is written as BrickLink's Color 148.\nBrickLink "
+                                "files hold one number for both colors: read back, they come in BrickLink's."));
+        QCOMPARE(question()->buttons().constLast()->text(), QStringLiteral("Write the rest"));
+        QTest::mouseClick(question()->buttons().constFirst(), Qt::LeftButton);
         test::settle(100);
         QVERIFY(!f.topDialog());
         QVERIFY(!test::saveFileDialog());
@@ -239,7 +238,7 @@ void TestExportActions::unwritableColoursAskedBeforeWriting()
     }
 
     QVERIFY(exportAs(1));
-    QVERIFY(question());
+    QVERIFY(QTest::qWaitFor(asked));
     QTest::mouseClick(question()->buttons().constLast(), Qt::LeftButton);
     QTRY_VERIFY(test::saveFileDialog());
     test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("rest"));
