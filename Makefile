@@ -1,10 +1,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ON makes every compiler warning an error (CI's build); a user's build keeps them warnings.
+WARNINGS_AS_ERRORS ?= OFF
+# Runs of the whole suite for test-repeat.
+N ?= 10
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build build-time run test bench screens part-sizes assets theme-colors logo clean
+.PHONY: all deps configure build build-time run test test-repeat bench screens part-sizes assets theme-colors logo clean
 
 all: build
 
@@ -12,7 +16,8 @@ deps:
 	@scripts/install-deps
 
 configure:
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKELVARA_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS) >/dev/null
 
 build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -33,6 +38,12 @@ run: build
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The whole suite N times, each test until it fails, with twice as many jobs as cores: a test
+# that fails by chance or under load shows here with its output.
+test-repeat: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+	  ctest --output-on-failure --repeat until-fail:$(N) -j $$(( 2 * $$(nproc) ))
 
 bench: build
 	@cmake --build $(BUILD) --target bench
