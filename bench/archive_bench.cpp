@@ -24,12 +24,12 @@ using namespace kelvara::archive;
 
 namespace {
 
-constexpr int runs = 50;
+const int runs = bench::sized(50, 1);
 
 struct Options
 {
-    int lots = 20000;
-    int places = 2000;
+    int lots = bench::sized(20000, 2000);
+    int places = bench::sized(2000, 200);
     QString keep;
 };
 

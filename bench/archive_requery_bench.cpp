@@ -19,9 +19,9 @@ using namespace kelvara::archive;
 
 namespace {
 
-constexpr int places = 2000;
-constexpr int lots = 20000;
-constexpr int runs = 50;
+const int places = bench::sized(2000, 200);
+const int lots = bench::sized(20000, 2000);
+const int runs = bench::sized(50, 1);
 
 // The same archive every time, written by two statements that generate their rows.
 void fill(db::Connection &c)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -93,6 +94,17 @@ double percentile(std::vector<double> values, double p)
     const auto lo = std::size_t(std::floor(rank));
     const auto hi = std::size_t(std::ceil(rank));
     return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
+}
+
+bool quick()
+{
+    static const bool on = qEnvironmentVariableIntValue("KELVARA_BENCH_QUICK") != 0;
+    return on;
+}
+
+int sized(int full, int small)
+{
+    return quick() ? small : full;
 }
 
 double median(std::vector<double> values)
@@ -260,16 +272,25 @@ qint64 seedArchive(AppServices &services, int lotCount)
 QString cachedRealCatalog()
 {
     const QDir cache(QStringLiteral(KELVARA_BENCH_DIR "/cache"));
-    const QString path = cache.filePath(QStringLiteral("catalog-v%1.db").arg(catalog::catalogSchemaVersion));
+    const QString path = cache.filePath(
+        QStringLiteral("catalog-%1v%2.db").arg(quick() ? QStringLiteral("quick-") : QString()).arg(catalog::catalogSchemaVersion));
     if (QFile::exists(path))
         return path;
     if (!cache.mkpath(QStringLiteral(".")))
         qFatal("cannot create %s", qPrintable(cache.path()));
+    // Benchmarks started together build it once: the others wait here. A lock left by a build that
+    // died is taken over; one held by a long build is not.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        qFatal("cannot lock %s", qPrintable(lock.fileName()));
+    if (QFile::exists(path))
+        return path;
     std::fprintf(stderr, "Building the real catalogue once into %s\n", qPrintable(path));
 
     QTemporaryDir work;
     const QString generated = work.filePath(QStringLiteral("inventory_parts.csv.gz"));
-    generateInventoryParts(generated, realInventoryPartLines);
+    generateInventoryParts(generated, quick() ? quickInventoryPartLines : realInventoryPartLines);
     const QString partial = work.filePath(QStringLiteral("catalog.db"));
     auto database = catalog::openCatalogDatabase(partial);
     const catalog::CatalogImporter importer([generated](const QString &fileName) {
@@ -280,6 +301,7 @@ QString cachedRealCatalog()
     test::await(importer.buildInto(database, [](catalog::CatalogImportStep, const QString &) {}), 600000);
     test::await(database->close());
     // Moved in only when complete, so an interrupted build is never reused.
+    QFile::remove(path + QStringLiteral(".partial"));
     if (!QFile::copy(partial, path + QStringLiteral(".partial")) ||
         !QFile::rename(path + QStringLiteral(".partial"), path))
         qFatal("cannot store %s", qPrintable(path));

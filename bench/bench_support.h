@@ -22,6 +22,13 @@ class AppServices;
 
 namespace kelvara::bench {
 
+// Quick mode, as CTest runs every benchmark (the environment variable KELVARA_BENCH_QUICK=1): a
+// small archive and one round, to show that the benchmark runs to its end and prints every
+// figure. Its figures then mean nothing.
+bool quick();
+// `full`, or `small` in quick mode: sizes and rounds.
+int sized(int full, int small);
+
 double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
 // Prints one figure as "name: value unit".
@@ -129,8 +136,10 @@ qint64 seedArchive(AppServices &services, int lotCount);
 void seedStorageLots(AppServices &services, int lotCount, const QStringList &parts, quint32 seed);
 
 // The whole catalogue built from the reference dump with a generated inventory parts file of
-// the real size: made once in the build folder, reused by later runs. Its path.
+// the real size (in quick mode of quickInventoryPartLines): made once in the build folder,
+// reused by later runs, also by runs at the same time. Its path.
 QString cachedRealCatalog();
+constexpr qint64 quickInventoryPartLines = 20000;
 
 // Ends the run, naming what is missing, when the reference data lacks one of `relatives`.
 void requireSharedData(const QStringList &relatives);

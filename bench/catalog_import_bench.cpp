@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"inventory-parts", "Lines of the generated inventory parts file.", "N",
-                      QString::number(bench::realInventoryPartLines)});
+                      QString::number(bench::quick() ? bench::quickInventoryPartLines : bench::realInventoryPartLines)});
     parser.addOption({"keep", "Leave the built catalog.db at PATH.", "PATH"});
     parser.process(app);
     const qint64 lines = parser.value("inventory-parts").toLongLong();

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
         qFatal("the window was not shown");
 
     std::vector<double> opens;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < bench::sized(9, 1); ++i) {
         if (ColorWheelSheet *open = topSheet(&window)) {
             open->dismiss();
             test::settle(20);

@@ -25,7 +25,7 @@ void waitUntil(QEventLoop &loop, const bool &done)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = 500;
+    const int runs = bench::sized(500, 20);
     QTemporaryDir dir;
     db::Schema schema;
     schema.version = 1;

@@ -11,8 +11,8 @@ using namespace kelvara::exchange;
 
 namespace {
 
-constexpr int lotCount = 20000;
-constexpr int runs = 15;
+const int lotCount = bench::sized(20000, 2000);
+const int runs = bench::sized(15, 1);
 
 // Lots as an export of a real archive gives them: a place path on most, notes and a
 // catalogue name on some, colours spread over the whole table. The same on every run.

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int gridRows = 52;
 constexpr int gridCols = 40;
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 const QStringList partNums{"3001", "3003", "3004", "3010", "3020", "3021", "3022", "3023", "3024", "3039",
                            "3040", "3062b", "3068b", "3069b", "3070b", "3622", "3623", "3666", "3710", "4073"};
 
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
 
     std::vector<double> opens;
     ui::grid::GridPage *page = nullptr;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < bench::sized(9, 1); ++i) {
         delete page;
         QCoreApplication::processEvents();
         QElapsedTimer timer;
@@ -137,8 +137,9 @@ int main(int argc, char **argv)
     QTest::mousePress(area, Qt::LeftButton, {}, visible.topLeft());
     QTest::mouseMove(area, visible.topLeft() + QPoint(12, 12));
     std::vector<double> frames;
-    for (int i = 0; i < 200; ++i) {
-        const double t = i < 100 ? i / 99.0 : (199 - i) / 99.0;
+    const int half = bench::sized(100, 10);
+    for (int i = 0; i < 2 * half; ++i) {
+        const double t = i < half ? i / double(half - 1) : (2 * half - 1 - i) / double(half - 1);
         const QPoint at(visible.left() + int(t * visible.width()), visible.top() + int(t * visible.height()));
         QElapsedTimer timer;
         timer.start();

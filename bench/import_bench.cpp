@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -34,7 +35,7 @@ using namespace kelvara;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -81,7 +82,18 @@ int main(int argc, char **argv)
     ui::exchange::exportLots(page, providers);
     bench::waitUntil([&] { return qobject_cast<ui::exchange::ExportFormatDialog *>(dialogs.top()); }, "the format dialog");
     QTest::mouseClick(qobject_cast<ui::exchange::ExportFormatDialog *>(dialogs.top())->exportButton(), Qt::LeftButton);
-    bench::waitUntil([] { return test::saveFileDialog() != nullptr; }, "the save dialog");
+    // The lots in colours that BrickLink lacks are named first: "Write the rest".
+    QPointer<ui::AlertDialog> answered;
+    bench::waitUntil(
+        [&] {
+            auto *question = qobject_cast<ui::AlertDialog *>(dialogs.top());
+            if (question && question != answered && !qobject_cast<ui::exchange::ExportFormatDialog *>(question)) {
+                answered = question;
+                QTest::mouseClick(question->buttons().constLast(), Qt::LeftButton);
+            }
+            return test::saveFileDialog() != nullptr;
+        },
+        "the save dialog");
     QFileDialog *save = test::saveFileDialog();
     save->setDirectory(home.path());
     test::fileNameField(save)->setText(QStringLiteral("backup"));

@@ -33,7 +33,7 @@ using ui::inventory::InventoryPage;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 
 // One scroll step after another, each painted: the median frame.
 double scrollFrames(QWidget &window, InventoryPage &page)
@@ -42,7 +42,7 @@ double scrollFrames(QWidget &window, InventoryPage &page)
     bar->setValue(0);
     QCoreApplication::processEvents();
     std::vector<double> frames;
-    for (int step = 0; step < 200; ++step)
+    for (int step = 0; step < bench::sized(200, 10); ++step)
         frames.push_back(bench::paintedMs(window, [bar] { bar->setValue(bar->value() + bar->singleStep() * 3); }));
     return bench::median(frames);
 }
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     // Opening: constructed, laid out and painted once.
     std::vector<double> opens;
     InventoryPage *page = nullptr;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < bench::sized(9, 1); ++run) {
         delete page;
         QCoreApplication::processEvents();
         opens.push_back(bench::paintedMs(window, [&] {
@@ -94,14 +94,15 @@ int main(int argc, char **argv)
     // Typing under the location sort, the list painted after each key.
     page->setSort(ui::inventory::InventorySort::location);
     std::vector<double> keys;
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < bench::sized(10, 1); ++run) {
         page->searchEdit()->clear();
         QCoreApplication::processEvents();
         window.repaint();
         for (const QChar key : QStringLiteral("3001 red")) {
             keys.push_back(bench::paintedMs(window, [&] { QTest::keyClick(page->searchEdit(), key.toLatin1()); }));
         }
-        if (page->visible().isEmpty())
+        // The small archive of the quick mode may hold none.
+        if (page->visible().isEmpty() && !bench::quick())
             qFatal("no red 3001 among the lots");
     }
     page->searchEdit()->clear();
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
 
     // Selecting every lot shown.
     std::vector<double> selects;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < bench::sized(9, 1); ++run) {
         QTest::mouseClick(page->selectButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         selects.push_back(bench::paintedMs(

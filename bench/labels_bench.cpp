@@ -12,8 +12,8 @@ using namespace kelvara::labels;
 
 namespace {
 
-constexpr int labelCount = 500;
-constexpr int runs = 5;
+const int labelCount = bench::sized(500, 50);
+const int runs = bench::sized(5, 1);
 
 // Drawers of a cabinet wall: codes, names, paths and up to 20 parts each, the same on every run.
 QList<LabelData> makeLabels()

@@ -31,8 +31,8 @@ using ui::labels_page::LabelsPage;
 
 namespace {
 
-constexpr int lotCount = 20000;
-constexpr int clicks = 10;
+const int lotCount = bench::sized(20000, 2000);
+const int clicks = bench::sized(10, 1);
 
 // Notes the first paint of the preview after a new document has arrived.
 class FirstPaint : public QObject

@@ -19,9 +19,9 @@ using namespace kelvara::ui::locations;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 constexpr int partCount = 400;
-constexpr int runs = 31;
+const int runs = bench::sized(31, 1);
 
 Location named(Location l, const QString &name, const QString &code = {})
 {

@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     ui::loadApplicationFonts();
     const ui::Theme &theme = ui::Theme::current();
 
-    const test::scene_demo::Storage storage = test::scene_demo::largeStorage(2000, 20000);
+    const test::scene_demo::Storage storage = test::scene_demo::largeStorage(2000, bench::sized(20000, 2000));
     const archive::LocationTree tree(storage.places);
     QList<archive::Lot> lots;
     for (const InventoryRow &row : storage.rows)
@@ -51,15 +51,15 @@ int main(int argc, char **argv)
         const ScenePlan plan(std::move(inputs), fonts);
         return plan.layout(1280);
     };
-    const double layoutMs = bench::medianMs(15, layOut);
+    const double layoutMs = bench::medianMs(bench::sized(15, 1), layOut);
     const SceneLayout layout = layOut();
 
     // Views from the top to the bottom of the picture.
     QImage view(1280, 800, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> paintTimes;
     QElapsedTimer timer;
-    const int positions = 24;
-    for (int round = 0; round < 3; ++round) {
+    const int positions = bench::sized(24, 4);
+    for (int round = 0; round < bench::sized(3, 1); ++round) {
         for (int k = 0; k < positions; ++k) {
             const double top = (layout.contentHeight - 800) * k / (positions - 1);
             timer.start();

@@ -3,6 +3,8 @@
 // chosen in a running program) to its first painted frame in a 1280 x 800 window, and the
 // median time of one frame while the list scrolls from top to bottom a wheel step at a time
 // (the scroll, the rows brought into view, the paint).
+#include <limits>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,7 +33,7 @@ using namespace kelvara::archive;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 // Parts with a known size, so that the rows show their fill.
 const QStringList parts{"3001", "3003", "3004", "3010", "3020", "3022", "3023", "3024", "3062b", "3069b"};
 
@@ -89,7 +91,7 @@ int main(int argc, char **argv)
     // Construction to the first frame with rows, a few times over.
     std::vector<double> openTimes;
     ui::locations::LocationsPage *page = nullptr;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::sized(5, 1); ++run) {
         delete page;
         QCoreApplication::processEvents();
         QElapsedTimer timer;
@@ -108,7 +110,8 @@ int main(int argc, char **argv)
     std::vector<double> frames;
     bar->setValue(0);
     QCoreApplication::processEvents();
-    while (bar->value() < bar->maximum()) {
+    const int steps = bench::sized(std::numeric_limits<int>::max(), 20);
+    while (bar->value() < bar->maximum() && int(frames.size()) < steps) {
         QElapsedTimer timer;
         timer.start();
         bar->setValue(bar->value() + step);

@@ -41,8 +41,8 @@ using namespace kelvara::archive;
 
 namespace {
 
-constexpr int lotCount = 20000;
-constexpr int movedLots = 1000;
+const int lotCount = bench::sized(20000, 2000);
+const int movedLots = bench::sized(1000, 100);
 const QStringList parts{"3001", "3003", "3004", "3010", "3020", "3022", "3023", "3024", "3062b", "3069b"};
 
 // Every estimate the next action waits for is there again.
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < movedLots; ++i)
         selected.insert(rows.at(i).lot.id);
     std::vector<double> moves;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::sized(5, 1); ++run) {
         area->setSelection(selected);
         QTest::mouseClick(area->selectionBar()->actionButton(), Qt::LeftButton);
         bench::waitUntil([&] { return qobject_cast<ui::lots::MoveLotsDialog *>(topDialog(&window)) != nullptr; }, "the move dialog");
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     bench::report("lots_move_ms", bench::median(moves), "ms");
 
     std::vector<double> saves;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < bench::sized(9, 1); ++run) {
         const InventoryRow row = providers.inventoryRowsProvider().value()->at(run);
         ui::lots::showLotEditor(area, providers, row);
         bench::waitUntil([&] { return qobject_cast<ui::lots::LotEditorDialog *>(topDialog(&window)) != nullptr; }, "the lot editor");

@@ -14,8 +14,8 @@ using namespace kelvara::archive;
 
 namespace {
 
-constexpr int placedLots = 20000;
-constexpr int unplacedLots = 500;
+const int placedLots = bench::sized(20000, 2000);
+const int unplacedLots = bench::sized(500, 50);
 constexpr int partCount = 3000;
 
 struct Archive
@@ -81,7 +81,7 @@ int main()
     const QList<Lot> placed = archive.lots.mid(0, placedLots);
 
     bench::report("occupancy_build_ms",
-                  bench::medianMs(21, [&] { OccupancyModel model(placed, tree, volumeOf, defaultFillFactor); }), "ms");
+                  bench::medianMs(bench::sized(21, 1), [&] { OccupancyModel model(placed, tree, volumeOf, defaultFillFactor); }), "ms");
 
     // 20 changes over as many places, on a fresh model each time (volumes not yet cached).
     QList<StockChange> changes;
@@ -89,7 +89,7 @@ int main()
         changes.append({25 + i, archive.containers[i * 97 % archive.containers.size()], QString::number(3000 + i)});
     std::vector<double> checks;
     qsizetype reported = 0;
-    for (int i = 0; i < 51; ++i) {
+    for (int i = 0; i < bench::sized(51, 1); ++i) {
         const OccupancyModel model(placed, tree, volumeOf, defaultFillFactor);
         checks.push_back(bench::medianMs(1, [&] { reported = model.overfilledBy(changes).size(); }));
     }
@@ -107,7 +107,7 @@ int main()
                 qFatal("wrong number of placements");
         });
     };
-    bench::report("placement_one_ms", placementMs(1, 21), "ms");
-    bench::report("placement_500_ms", placementMs(unplacedLots, 5), "ms");
+    bench::report("placement_one_ms", placementMs(1, bench::sized(21, 1)), "ms");
+    bench::report("placement_500_ms", placementMs(unplacedLots, bench::sized(5, 1)), "ms");
     return 0;
 }

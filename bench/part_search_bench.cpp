@@ -177,6 +177,9 @@ int main(int argc, char **argv)
     QString path;
     const qsizetype at = args.indexOf(QStringLiteral("--catalog"));
     path = at > 0 && at + 1 < args.size() ? args.at(at + 1) : dir.filePath(QStringLiteral("catalog.db"));
+    // Quick: the small catalogue the other benchmarks share, in place of an import of its own.
+    if (bench::quick() && at < 0 && !QFile::copy(bench::cachedRealCatalog(), path))
+        qFatal("cannot copy the catalogue");
     if (!QFile::exists(path))
         importReferenceDump(path);
 
@@ -199,29 +202,33 @@ int main(int argc, char **argv)
 
     QEventLoop loop;
     // One warm-up pass fills the page cache and the statement cache.
-    for (const QString &text : queries) {
+    const int rounds = bench::sized(3, 1);
+    for (const QString &text : queries.mid(0, bench::sized(int(queries.size()), 0))) {
         timed(app, loop, [&] { return repository.search(text); });
         timed(app, loop, [&] { return bare(text); });
     }
     std::vector<double> search;
     std::vector<double> fts;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (const QString &text : queries) {
             search.push_back(timed(app, loop, [&] { return repository.search(text); }));
             fts.push_back(timed(app, loop, [&] { return bare(text); }));
         }
     }
-    // The slowest text, each text by the median of its three runs, so that one run held up
-    // by another process does not count as the search's own time.
-    const auto medianOfRuns = [](const std::vector<double> &runs, std::size_t text, std::size_t texts) {
-        return bench::median({runs[text], runs[texts + text], runs[2 * texts + text]});
+    // The slowest text, each text by the median of its runs, so that one run held up by another
+    // process does not count as the search's own time.
+    const auto medianOfRuns = [rounds](const std::vector<double> &runs, std::size_t text, std::size_t texts) {
+        std::vector<double> own;
+        for (int round = 0; round < rounds; ++round)
+            own.push_back(runs[std::size_t(round) * texts + text]);
+        return bench::median(own);
     };
     double worst = 0;
     for (std::size_t i = 0; i < std::size_t(queries.size()); ++i)
         worst = std::max(worst, medianOfRuns(search, i, std::size_t(queries.size())));
     const QStringList pasted = pastedTexts(*database);
     std::vector<double> pastedRuns;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (const QString &text : pasted)
             pastedRuns.push_back(timed(app, loop, [&] { return repository.search(text); }));
     }

@@ -28,7 +28,7 @@ using namespace kelvara::archive;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 
 // Runs the event loop until `done` holds, checking it after every change of the providers.
 void runUntil(const QList<ProviderBase *> &providers, const std::function<bool()> &done)
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     };
 
     std::vector<double> firstReady;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::sized(5, 1); ++run) {
         monitor.start();
         QElapsedTimer timer;
         timer.start();
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     std::vector<double> recompute;
     std::vector<double> recomputeCpu;
     std::vector<double> rowsUpdate;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < bench::sized(30, 1); ++i) {
         // Counts the deliveries after the call: nothing was running before it.
         int occupancyDone = 0;
         int plannerDone = 0;

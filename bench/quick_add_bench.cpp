@@ -31,7 +31,7 @@ using ui::quick_add::QuickAddPanel;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 
 // What users type: numbers, element ids, names with sizes, single words and letters.
 const QStringList queries{
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
 
     // Opening: the call, the panel laid out, one frame painted.
     std::vector<double> openTimes;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < bench::sized(9, 1); ++run) {
         QuickAddPanel *panel = nullptr;
         openTimes.push_back(bench::paintedMs(window, [&] {
             panel = open();
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         answered = true;
     });
     QLineEdit *field = panel->finder()->searchEdit();
-    for (const QString &query : queries) {
+    for (const QString &query : queries.mid(0, bench::sized(int(queries.size()), 5))) {
         answered = false;
         field->clear();
         QTest::keyClicks(field, query);
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     const catalog::PartSearchResult part =
         test::await(providers.catalogRepoProvider().current()->search(QStringLiteral("300121"))).constFirst();
     std::vector<double> addTimes;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < bench::sized(20, 1); ++run) {
         panel->selectPart(part);
         bench::waitUntil([&] { return panel->canAdd(); }, "the part");
         bench::waitUntil(settled, "the estimate");

@@ -80,8 +80,9 @@ public:
     QFuture<QStringList> pickImages(QWidget *, bool) override { return QtFuture::makeReadyFuture(paths); }
 };
 
-constexpr int batchLots = 20000;
-constexpr int batchFiles = 60;
+const int batchLots = bench::sized(20000, 2000);
+const int batchFiles = bench::sized(60, 6);
+const int runs = bench::sized(20, 1);
 
 } // namespace
 
@@ -109,10 +110,10 @@ int main(int argc, char **argv)
             qFatal("the recognition did not join with the catalogue");
     };
     once();
-    bench::report("recognition_request_ms", bench::medianMs(20, once), "ms");
+    bench::report("recognition_request_ms", bench::medianMs(runs, once), "ms");
     // The service client alone: upload and answer, without the catalogue.
     const recognition::BrickognizeClient client;
-    bench::report("recognition_client_ms", bench::medianMs(20, [&] { test::await(client.recognize(photo.bytes, photo.name)); }), "ms");
+    bench::report("recognition_client_ms", bench::medianMs(runs, [&] { test::await(client.recognize(photo.bytes, photo.name)); }), "ms");
     bench::report("recognition_photo_kb", photo.bytes.size() / 1024.0, "kB");
 
     // The page: a chosen file to its results drawn.
@@ -145,7 +146,7 @@ int main(int argc, char **argv)
             window.repaint();
         };
         chooseAndDraw();
-        bench::report("photo_page_result_ms", bench::medianMs(10, chooseAndDraw), "ms");
+        bench::report("photo_page_result_ms", bench::medianMs(bench::sized(10, 1), chooseAndDraw), "ms");
     }
 
     // The batch page over the large archive: 60 files chosen at once, confirm at the end.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "support/test_support.h"
 #include "ui/sets/part_out_dialog.h"
 #include "ui/sets/set_detail_page.h"
+#include "ui/shared/location_dropdown.h"
 #include "ui/sets/sets_page.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/navigator.h"
@@ -34,7 +36,7 @@ using ui::sets::SetDetailPage;
 
 namespace {
 
-constexpr int lotCount = 20000;
+const int lotCount = bench::sized(20000, 2000);
 const QStringList queries{"75192", "falcon", "castle", "1", "a"};
 
 } // namespace
@@ -63,7 +65,7 @@ int main(int argc, char **argv)
     // timed to its sets painted.
     QLineEdit *field = setsPage->searchField();
     std::vector<double> searchTimes;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::sized(5, 1); ++round) {
         for (const QString &query : queries) {
             field->clear();
             QTest::keyClicks(field, query.chopped(1));
@@ -112,7 +114,7 @@ int main(int argc, char **argv)
     // Copies: the page rebuilt and painted for each click on plus.
     SetDetailPage *page = openDetail(largest.constFirst());
     std::vector<double> copiesTimes;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < bench::sized(20, 1); ++run) {
         copiesTimes.push_back(bench::paintedMs(window, [&] { QTest::mouseClick(page->plusButton(), Qt::LeftButton); }));
         if (page->copies() != 2 + run)
             qFatal("the plus button did not add a copy");
@@ -121,12 +123,18 @@ int main(int argc, char **argv)
 
     // Part-out: the set's parts without a place, each run after the estimate has settled.
     std::vector<double> partOutTimes;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::sized(5, 1); ++run) {
         bench::waitUntil(settled, "the estimate");
         QTest::mouseClick(page->partOutButton(), Qt::LeftButton);
         auto *dialog = qobject_cast<ui::sets::PartOutDialog *>(ui::DialogHost::of(&window).top());
         if (!dialog)
             qFatal("the part-out dialog did not open");
+        // "No location", chosen as the user does: the dialog starts with nothing chosen.
+        QComboBox *places = dialog->locationDropdown()->comboBox();
+        places->setCurrentIndex(0);
+        Q_EMIT places->activated(0);
+        if (!dialog->addPartsButton()->isEnabled())
+            qFatal("the part-out dialog does not take the choice");
         QCoreApplication::processEvents();
         partOutTimes.push_back(bench::paintedMs(window, [&] {
             QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);

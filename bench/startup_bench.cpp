@@ -2,10 +2,12 @@
 // folder with the whole real catalogue and an archive of 20,000 lots in 2,000 places to the home
 // page's first painted frame with the overview's totals (the line the program prints when
 // KELVARA_STARTUP_MARKER is set); beside it, a bare Qt Widgets program showing one window.
-// Medians of 5 starts each, after one start of each that warms the file cache.
+// Medians of 5 starts each, after one start of each that warms the file cache. --home PATH makes
+// the support folder at PATH and keeps it, to profile the start on it.
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -47,9 +49,10 @@ double timeToMarker(const QString &program, const QProcessEnvironment &environme
 
 double medianStart(const QString &program, const QProcessEnvironment &environment, const QByteArray &marker)
 {
-    timeToMarker(program, environment, marker);
+    if (!bench::quick())
+        timeToMarker(program, environment, marker);
     std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < bench::sized(kRuns, 1); ++i)
         times.push_back(timeToMarker(program, environment, marker));
     return bench::median(times);
 }
@@ -61,16 +64,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString catalogPath = bench::cachedRealCatalog();
     QTemporaryDir home;
-    if (!QFile::link(catalogPath, home.filePath(QStringLiteral("catalog.db"))))
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--home"));
+    const QString homePath = at > 0 && at + 1 < args.size() ? args.at(at + 1) : home.path();
+    if (!QDir().mkpath(homePath) || !QFile::link(catalogPath, QDir(homePath).filePath(QStringLiteral("catalog.db"))))
         qFatal("cannot link the catalogue");
     {
-        const std::unique_ptr<AppServices> services = AppServices::initialize(home.path());
-        bench::seedArchive(*services, 20000);
+        const std::unique_ptr<AppServices> services = AppServices::initialize(homePath);
+        bench::seedArchive(*services, bench::sized(20000, 2000));
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KELVARA_HOME"), home.path());
+    environment.insert(QStringLiteral("KELVARA_HOME"), homePath);
     environment.insert(QStringLiteral("KELVARA_STARTUP_MARKER"), QStringLiteral("1"));
     const double program = medianStart(QStringLiteral(KELVARA_PROGRAM), environment, "kelvara: home page shown");
     const double bare = medianStart(QStringLiteral(KELVARA_BARE_PROGRAM), environment, "shown");

@@ -49,8 +49,8 @@ using namespace kelvara;
 
 namespace {
 
-constexpr int lotCount = 20000;
-constexpr int runs = 5;
+const int lotCount = bench::sized(20000, 2000);
+const int runs = bench::sized(5, 1);
 
 // One run with the computer's destination; its time in milliseconds.
 double timedSync(AppServices &services, sync::SyncOutcome expected)

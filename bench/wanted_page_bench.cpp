@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,9 +32,9 @@ using namespace kelvara;
 
 namespace {
 
-constexpr int lotCount = 20000;
-constexpr int wantedCount = 5000;
-constexpr int receivedRows = 500;
+const int lotCount = bench::sized(20000, 2000);
+const int wantedCount = bench::sized(5000, 500);
+const int receivedRows = bench::sized(500, 50);
 
 void addWanted(AppServices &services, int count, int offset)
 {
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
 
     std::vector<double> opens;
     ui::wanted::WantedPage *page = nullptr;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::sized(5, 1); ++run) {
         if (page)
             ui::leavePage(page);
         test::settle(50);
@@ -94,7 +95,7 @@ int main(int argc, char **argv)
     // Typed and erased: "30", "300", "3001", then back to nothing, five times.
     std::vector<double> filters;
     bench::PaintCounter painted(page->listView()->viewport());
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::sized(5, 1); ++run) {
         for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_Backspace, Qt::Key_Backspace,
                                   Qt::Key_Backspace, Qt::Key_Backspace}) {
             const int before = painted.paints;
@@ -108,7 +109,7 @@ int main(int argc, char **argv)
     bench::report("wanted_filter_ms", bench::median(filters), "ms");
 
     std::vector<double> receives;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < bench::sized(3, 1); ++run) {
         const QList<WantedRow> rows = *providers.wantedRowsProvider().value();
         for (int i = 0; i < receivedRows; ++i)
             page->toggle(rows.at(i * 7).item.id);
@@ -119,7 +120,14 @@ int main(int argc, char **argv)
                 return (dialog = qobject_cast<ui::wanted::ReceiveDialog *>(ui::DialogHost::of(&window).top())) != nullptr;
             },
             "the receive dialog");
-        dialog->locationField()->setValue(QStringLiteral("shelf%1").arg(run));
+        // Chosen as the user does: the dialog starts with no place and Add waits for a choice.
+        QComboBox *places = dialog->locationField()->comboBox();
+        places->setCurrentIndex(places->findData(QStringLiteral("shelf%1").arg(run)));
+        if (places->currentIndex() < 1)
+            qFatal("no shelf to receive into");
+        Q_EMIT places->activated(places->currentIndex());
+        if (!dialog->addButton()->isEnabled())
+            qFatal("the receive dialog does not take the place");
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton);

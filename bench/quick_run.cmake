@@ -1,0 +1,30 @@
+# Runs one benchmark in quick mode (CTest's test bench_<name>) and checks that it ran to its end
+# and printed every figure its source names (each bench::report("name", ...)). The figures
+# themselves are not judged.
+# -DPROGRAM=<the benchmark> -DSOURCE=<its .cpp file>
+file(READ "${SOURCE}" _source)
+string(REGEX MATCHALL "report\\(\"[a-z0-9_]+\"" _calls "${_source}")
+set(_figures)
+foreach(_call IN LISTS _calls)
+  string(REGEX REPLACE "report\\(\"([a-z0-9_]+)\"" "\\1" _name "${_call}")
+  list(APPEND _figures "${_name}")
+endforeach()
+list(REMOVE_DUPLICATES _figures)
+if(NOT _figures)
+  message(FATAL_ERROR "${SOURCE} names no figure")
+endif()
+
+execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+message("${_out}")
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ended with ${_result}:\n${_err}")
+endif()
+set(_missing)
+foreach(_name IN LISTS _figures)
+  if(NOT _out MATCHES "(^|\n)${_name}: [^\n]+")
+    list(APPEND _missing "${_name}")
+  endif()
+endforeach()
+if(_missing)
+  message(FATAL_ERROR "${PROGRAM} did not print ${_missing}:\n${_err}")
+endif()
