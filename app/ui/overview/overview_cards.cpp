@@ -163,22 +163,27 @@ int DotBar::dotCount() const
 
 void DotBar::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     KnobDrawing knob;
     if (m_color) {
         knob.color = catalogColorValue(*m_color);
         knob.transparent = m_color->isTrans;
     }
     knob.outline = Theme::current().colors.outline();
+    const qreal ratio = devicePixelRatioF();
+    if (m_knob.isNull() || !(knob == m_knobDrawn) || m_knob.devicePixelRatio() != ratio) {
+        m_knob = QPixmap(QSize(kDotSize, kDotSize) * ratio);
+        m_knob.setDevicePixelRatio(ratio);
+        m_knob.fill(Qt::transparent);
+        QPainter knobPainter(&m_knob);
+        knobPainter.setRenderHint(QPainter::Antialiasing);
+        knob.paint(knobPainter, QSizeF(kDotSize, kDotSize));
+        m_knobDrawn = knob;
+    }
+    QPainter painter(this);
     const int count = dotCount();
     const double top = (height() - kDotSize) / 2.0;
-    for (int i = 0; i < count; ++i) {
-        painter.save();
-        painter.translate(i * (kDotSize + kDotGap), top);
-        knob.paint(painter, QSizeF(kDotSize, kDotSize));
-        painter.restore();
-    }
+    for (int i = 0; i < count; ++i)
+        painter.drawPixmap(QPointF(i * (kDotSize + kDotGap), top), m_knob);
 }
 
 // --- list cards ---

@@ -3,10 +3,12 @@
 #include <optional>
 
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 #include "data/archive/archive_reads.h"
 #include "data/catalog/catalog_database.h"
+#include "ui/shared/brick_drawings.h"
 #include "ui/theme/theme_widgets.h"
 
 class QLabel;
@@ -88,6 +90,9 @@ private:
     qint64 m_pieces = 0;
     qint64 m_maxPieces = 1;
     std::optional<catalog::CatalogColor> m_color;
+    // One knob drawn once, for every dot: a knob's paths cost as much as a whole frame.
+    QPixmap m_knob;
+    KnobDrawing m_knobDrawn;
 };
 
 // A card with a title and rows, or "Nothing to show yet." when it has none.
