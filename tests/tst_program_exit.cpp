@@ -191,7 +191,8 @@ void TestProgramExit::closingTheWindowEndsTheProgram()
     QCOMPARE(windows.size(), 1);
 
     sendDeleteWindow(connection.get(), windows.first());
-    QVERIFY2(program.waitForFinished(5000), "the program did not end within 5 s of closing its window");
+    // By itself: a busy machine may take seconds, never a minute.
+    QVERIFY2(program.waitForFinished(60000), "the program did not end within 60 s of closing its window");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, program.readAll().constData());
 

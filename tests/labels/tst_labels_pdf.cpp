@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include "labels/label_uri.h"
@@ -375,11 +376,11 @@ void TestLabelsPdf::charactersTheLabelFontLacks()
     boxed.title = QStringLiteral("収納 A1 ") + QString::fromUcs4(U"\U0010FFFD");
     const PdfFile boxedPdf(writeLabelsPdf(input({boxed}, settingsFor(QStringLiteral("avery-l7163")))));
     const int dpi = 150;
-    const auto render = [dpi](const PdfFile &file) {
-        const QString png = QDir(QDir::tempPath()).filePath(QStringLiteral("kelvara-lacks.png"));
-        const QImage page(file.renderPage(1, dpi, png));
-        QFile::remove(png);
-        return page;
+    // Rendered in a folder of the test's own: a parallel run never shares the file.
+    const QTemporaryDir renders;
+    QVERIFY(renders.isValid());
+    const auto render = [dpi, &renders](const PdfFile &file) {
+        return QImage(file.renderPage(1, dpi, renders.filePath(QStringLiteral("lacks.png"))));
     };
     const QImage page = render(pdf);
     const QImage boxedPage = render(boxedPdf);

@@ -17,9 +17,14 @@
 
 namespace kelvara::test {
 
+// How long a future is waited for by default: long enough that only a future that never
+// finishes runs out of it, also on a machine busy with other work (the suite runs at twice as
+// many jobs as cores).
+inline constexpr int futureTimeoutMs = 120000;
+
 // Waits, spinning the event loop, until the future finishes; fails the test on time-out.
 template<class T>
-bool waitFor(const QFuture<T> &future, int timeoutMs = 20000)
+bool waitFor(const QFuture<T> &future, int timeoutMs = futureTimeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!future.isFinished() && !deadline.hasExpired())
@@ -31,7 +36,7 @@ bool waitFor(const QFuture<T> &future, int timeoutMs = 20000)
 
 // The result of a finished future (rethrows its exception).
 template<class T>
-T await(QFuture<T> future, int timeoutMs = 20000)
+T await(QFuture<T> future, int timeoutMs = futureTimeoutMs)
 {
     if (!waitFor(future, timeoutMs))
         throw std::runtime_error("timed out waiting for a future");
@@ -43,7 +48,7 @@ T await(QFuture<T> future, int timeoutMs = 20000)
 
 // The message of the exception the future failed with, or none when it succeeded.
 template<class T>
-std::optional<QString> failureOf(QFuture<T> future, int timeoutMs = 20000)
+std::optional<QString> failureOf(QFuture<T> future, int timeoutMs = futureTimeoutMs)
 {
     try {
         await(future, timeoutMs);

@@ -70,9 +70,14 @@ void TestKelvaraApp::paletteChangeRecoloursTheOpenPage()
     const QColor after = qPaletteFor(buildTheme(AppPalette::mattoncino, Brightness::dark)).color(QPalette::Window);
     QCOMPARE(page->palette().color(QPalette::Window), before);
 
+    // A transition of 200 ms, not a jump: running as the change arrives (seen right after the
+    // theme took it, since a busy machine may end the 200 ms before the change is awaited).
+    bool transitionStarted = false;
+    QObject watching;
+    QObject::connect(&f.services->preferencesStore(), &PreferencesStore::changed, &watching,
+                     [&] { transitionStarted = f.app->themeController().isTransitionRunning(); });
     f.setPreferences({.palette = AppPalette::mattoncino, .themeMode = ThemeMode::dark});
-    // A transition of 200 ms, not a jump.
-    QVERIFY(f.app->themeController().isTransitionRunning());
+    QVERIFY(transitionStarted);
     QTRY_VERIFY_WITH_TIMEOUT(!f.app->themeController().isTransitionRunning(), 10000);
     QCOMPARE(page->palette().color(QPalette::Window), after);
     QCOMPARE(f.home()->palette().color(QPalette::Window), after);

@@ -85,10 +85,17 @@ struct DragFixture : test::ArchiveWindow
     QPoint centre(const QString &name) { return rows[name]->rect().center(); }
 
     // Holds the pointer down on a row for `ms`, through the window to what lies there.
-    void press(const QString &name, int ms = 600)
+    void press(const QString &name, int ms)
     {
         QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, rows[name]->mapTo(&w.window, centre(name)));
         QTest::qWait(ms);
+    }
+    // Holds the pointer down on a row until the long press has started the drag; false when it
+    // does not start.
+    bool press(const QString &name)
+    {
+        QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, {}, rows[name]->mapTo(&w.window, centre(name)));
+        return QTest::qWaitFor([this] { return drag->isDragging(); });
     }
     void moveOnto(QWidget *widget, QPoint at) { QTest::mouseMove(widget, at); }
     void moveOnto(const QString &name) { moveOnto(rows[name], centre(name)); }
@@ -131,8 +138,7 @@ void TestLocationDrag::dropOnAClosedPlaceMovesItThereAndOpensIt()
     QVERIFY(!f.openSet().contains(cabinet));
     QSignalSpy targets(f.drag, &LocationDrag::targetChanged);
 
-    f.press("Shelf");
-    QVERIFY(f.drag->isDragging());
+    QVERIFY(f.press("Shelf"));
     QCOMPARE(f.drag->draggingId(), f.placeNamed("Shelf")->id);
     QVERIFY(f.strip->isVisible());
     QVERIFY(f.drag->feedback() && f.drag->feedback()->isVisible());
@@ -163,7 +169,7 @@ void TestLocationDrag::dropOnTheStripMovesToTheTopLevel()
     QVERIFY(f.build());
     const QStringList open = f.openSet();
 
-    f.press("Cabinet");
+    QVERIFY(f.press("Cabinet"));
     QVERIFY(f.strip->isVisible());
     QVERIFY(!f.strip->isActive());
     f.moveOnto(f.strip, f.stripCentre());
@@ -202,8 +208,7 @@ void TestLocationDrag::refusedDrops()
     const std::optional<QString> parent = f.parentOf(dragged);
     const QStringList open = f.openSet();
 
-    f.press(dragged);
-    QVERIFY(f.drag->isDragging());
+    QVERIFY(f.press(dragged));
     QWidget *at = target.isEmpty() ? static_cast<QWidget *>(f.strip) : f.rows[target];
     const QPoint point = target.isEmpty() ? f.stripCentre() : f.centre(target);
     f.moveOnto(at, point);
@@ -277,7 +282,7 @@ void TestLocationDrag::targetIsJudgedAtTheDrop()
     DragFixture f;
     QVERIFY(f.build());
 
-    f.press("Shelf");
+    QVERIFY(f.press("Shelf"));
     f.moveOnto("Attic");
     QCOMPARE(f.drag->targetId(), f.placeNamed("Attic")->id);
     // Attic turns into a bag while the pointer is held over it.
@@ -320,7 +325,7 @@ void TestLocationDrag::escapeCancels()
     QVERIFY(f.build());
     QSignalSpy ended(f.drag, &LocationDrag::ended);
 
-    f.press("Shelf");
+    QVERIFY(f.press("Shelf"));
     f.moveOnto("Cabinet");
     QTest::keyClick(&f.w.window, Qt::Key_Escape);
     QVERIFY(!f.drag->isDragging());

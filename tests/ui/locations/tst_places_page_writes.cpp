@@ -153,7 +153,8 @@ void TestPlacesPageWrites::longPressDragOntoAClosedPlaceMovesItAndOpensIt()
     QVERIFY(!f.page->rootTarget() || !f.page->rootTarget()->isVisible());
 
     QTest::mousePress(f.row("Shelf")->content(), Qt::LeftButton, {}, f.on("Shelf"));
-    QTest::qWait(int(LocationDrag::longPress.count()) + 100);
+    // The long press starts the drag.
+    QVERIFY(QTest::qWaitFor([&] { return f.page->draggingId().has_value(); }));
     QCOMPARE(f.page->draggingId(), f.placeNamed("Shelf")->id);
     QVERIFY(f.page->rootTarget() && f.page->rootTarget()->isVisible());
     // The dragged row is faded, the others are not.
@@ -187,7 +188,7 @@ void TestPlacesPageWrites::dragOntoTheStripMovesToTheTopLevel()
     QTRY_VERIFY(f.row("Cabinet"));
 
     QTest::mousePress(f.row("Cabinet")->content(), Qt::LeftButton, {}, f.on("Cabinet"));
-    QTest::qWait(int(LocationDrag::longPress.count()) + 100);
+    QVERIFY(QTest::qWaitFor([&] { return f.page->draggingId().has_value(); }));
     auto *strip = qobject_cast<RootDropStrip *>(f.page->rootTarget());
     QVERIFY(strip && strip->isVisible());
     QTest::mouseMove(strip, strip->boxRect().center());
