@@ -212,13 +212,13 @@ void ListCard::setTitle(const QString &title)
     m_title->setText(title);
 }
 
-void ListCard::setRows(const QList<QWidget *> &rows)
+void ListCard::setRows(const QList<QWidget *> &rows, bool answered)
 {
     qDeleteAll(m_rows);
     m_rows = rows;
     for (QWidget *row : rows)
         m_rowLayout->addWidget(row);
-    m_empty->setVisible(rows.isEmpty());
+    m_empty->setVisible(answered && rows.isEmpty());
 }
 
 namespace {
@@ -292,7 +292,7 @@ void TopColorsCard::rebuild()
         count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         rows << cardRow(new ColorDot(color, 18), middle, count);
     }
-    setRows(rows);
+    setRows(rows, totals != nullptr);
 }
 
 TopLocationsCard::TopLocationsCard(Providers &providers, QWidget *parent)
@@ -326,7 +326,7 @@ void TopLocationsCard::rebuild()
             rows << cardRow(createSymbol(QStringLiteral("location_on"), ColorRole::outline, 18), path, count);
         }
     }
-    setRows(rows);
+    setRows(rows, totals && tree);
 }
 
 } // namespace kelvara::ui::overview

@@ -103,8 +103,9 @@ public:
     explicit ListCard(QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    // Replaces the rows (deleting the old ones); none shows the empty text.
-    void setRows(const QList<QWidget *> &rows);
+    // Replaces the rows (deleting the old ones); none shows the empty text once `answered`
+    // (the rows come from an answer): before one the card says nothing, not that there is none.
+    void setRows(const QList<QWidget *> &rows, bool answered = true);
     int rowCount() const { return int(m_rows.size()); }
     const QList<QWidget *> &rows() const { return m_rows; }
     QLabel *titleLabel() const { return m_title; }

@@ -66,6 +66,9 @@ OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSet
     , m_providers(providers)
     , m_onOpenSettings(std::move(onOpenSettings))
 {
+    // The totals asked first: the archive's worker answers in the order it is asked, and the
+    // first frame waits for them, not for the cards below, which fill in right after it.
+    providers.statsProvider().value();
     setAutoFillBackground(true);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);

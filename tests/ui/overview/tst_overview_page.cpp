@@ -199,8 +199,9 @@ private Q_SLOTS:
         QVERIFY(!s.page->wantedCard()->isVisible());
         for (const ListCard *card : {static_cast<ListCard *>(s.page->topColorsCard()),
                                      static_cast<ListCard *>(s.page->topLocationsCard())}) {
+            // The cards' answers follow the totals'.
+            QTRY_VERIFY(card->emptyLabel()->isVisible());
             QCOMPARE(card->rowCount(), 0);
-            QVERIFY(card->emptyLabel()->isVisible());
             QCOMPARE(card->emptyLabel()->text(), QStringLiteral("Nothing to show yet."));
         }
         QCOMPARE(s.page->topColorsCard()->titleLabel()->text(), QStringLiteral("Top colors"));
