@@ -4,6 +4,7 @@
 // one write); median of 5 moves between two shelves. lot_editor_save_ms: from the press on "Save"
 // with a changed quantity to the editor closed (the lot read again, the check, the write);
 // median of 9 saves.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -120,6 +121,18 @@ int main(int argc, char **argv)
         QTest::mouseClick(dialog->moveButton(), Qt::LeftButton);
         bench::waitUntil([&] { return !area->selection().has_value(); }, "the move");
         moves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // The rows read again after the write, so that the editor below opens on the lots as
+        // they are now.
+        const QString shelf = run % 2 == 0 ? QStringLiteral("shelf0") : QStringLiteral("shelf1");
+        bench::waitUntil(
+            [&] {
+                const QList<InventoryRow> *now = providers.inventoryRowsProvider().value();
+                return providers.inventoryRowsProvider().isReady() && now
+                    && std::all_of(now->cbegin(), now->cend(), [&](const InventoryRow &row) {
+                           return !selected.contains(row.lot.id) || row.lot.locationId == shelf;
+                       });
+            },
+            "the moved rows");
         settled(providers);
     }
     bench::report("lots_move_ms", bench::median(moves), "ms");
@@ -136,6 +149,15 @@ int main(int argc, char **argv)
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         bench::waitUntil([&] { return ui::DialogHost::of(&window).dialogs().isEmpty(); }, "the save");
         saves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bench::waitUntil(
+            [&] {
+                const QList<InventoryRow> *now = providers.inventoryRowsProvider().value();
+                return providers.inventoryRowsProvider().isReady() && now
+                    && std::any_of(now->cbegin(), now->cend(), [&](const InventoryRow &saved) {
+                           return saved.lot.id == row.lot.id && saved.lot.quantity == row.lot.quantity + 1;
+                       });
+            },
+            "the saved row");
         settled(providers);
     }
     bench::report("lot_editor_save_ms", bench::median(saves), "ms");
