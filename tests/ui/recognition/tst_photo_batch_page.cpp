@@ -337,13 +337,12 @@ private Q_SLOTS:
     void aFailedWriteShowsItsErrorAndKeepsTheDraft()
     {
         BatchFixture f;
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER no_insert BEFORE INSERT ON lots BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(db);
+        // Through the archive's own worker: a connection of the test's own could come before the
+        // archive has made its tables.
+        test::await(f.repo().database()->write([](db::Connection &c) {
+            c.execute(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON lots "
+                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        }));
         QVERIFY(f.open());
         f.choose(2);
         QVERIFY(f.waitDraft());
