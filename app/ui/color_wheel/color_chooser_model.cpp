@@ -87,14 +87,6 @@ std::optional<int> ColorChooserModel::currentId() const
     return m_view.current ? std::optional(m_view.current->id) : std::nullopt;
 }
 
-std::optional<int> ColorChooserModel::enterChoice() const
-{
-    // What the dial shows is what the user last looked at, unless typing came after it.
-    if (m_selectedSinceTyping || !m_view.filtering)
-        return currentId();
-    return m_view.matches.isEmpty() ? std::nullopt : std::optional(m_view.matches.constFirst().id);
-}
-
 void ColorChooserModel::derive()
 {
     ChooserView view;
@@ -132,6 +124,13 @@ void ColorChooserModel::derive()
     view.matches += beginning;
     view.matches += inside;
 
+    // Typing puts the chooser on the best match, the one the chips list first; a turn or a tap
+    // after the last keystroke takes it off.
+    std::optional<catalog::CatalogColor> typedMatch;
+    if (view.filtering && !m_selectedSinceTyping && !view.matches.isEmpty())
+        typedMatch = view.matches.constFirst();
+    const std::optional<int> standOn = typedMatch ? std::optional(typedMatch->id) : m_selectedId;
+
     view.familyRing = view.visible.size() >= familyRingFrom && view.families.size() > 1;
     if (view.familyRing) {
         const auto indexOf = [&view](ColorFamily family) -> qsizetype {
@@ -140,7 +139,7 @@ void ColorChooserModel::derive()
                     return i;
             return -1;
         };
-        qsizetype at = m_family ? indexOf(*m_family) : -1;
+        qsizetype at = typedMatch ? indexOf(colorFamilyOf(*typedMatch)) : m_family ? indexOf(*m_family) : -1;
         if (at < 0 && view.selected)
             at = indexOf(colorFamilyOf(*view.selected));
         view.ringFamilyIndex = int(std::max<qsizetype>(at, 0));
@@ -151,7 +150,7 @@ void ColorChooserModel::derive()
     }
 
     for (qsizetype i = 0; i < view.ringColors.size(); ++i) {
-        if (view.ringColors.at(i).id == m_selectedId) {
+        if (view.ringColors.at(i).id == standOn) {
             view.current = view.ringColors.at(i);
             view.currentIndex = int(i);
             break;

@@ -45,9 +45,10 @@ struct ChooserView
     // The colour ring: the ring family's colours, or every visible colour without the family
     // ring.
     QList<catalog::CatalogColor> ringColors;
-    // The colour the centre shows, the pointer marks and Choose answers: the selected colour when
-    // it is on the ring, else the ring's first; none only when nothing is visible. Its index on
-    // the ring (0 without it).
+    // The colour the centre shows, the pointer marks, the chips mark and Choose and Enter answer:
+    // while filtering, the first match until the user selects another; else the selected colour
+    // when it is on the ring, else the ring's first; none only when nothing is visible. Its index
+    // on the ring (0 without it).
     std::optional<catalog::CatalogColor> current;
     int currentIndex = 0;
     // While filtering: the first matches in their order; else the recent colours that are visible.
@@ -78,12 +79,12 @@ public:
     void setOnlyPart(bool onlyPart);
 
     const QString &filter() const { return m_filter; }
-    // A keystroke in the filter: Enter takes the first match again until the next selection.
+    // A keystroke in the filter: the chooser stands on the first match until the next selection.
     void setFilter(const QString &filter);
 
     // What the user last selected: a colour id and a family of the family ring. A selected colour
-    // that is filtered away stays selected and comes back when it is visible again. Each
-    // selection makes Enter take the current colour.
+    // that is filtered away stays selected and comes back when it is visible again, or when the
+    // filter is emptied.
     std::optional<int> selectedId() const { return m_selectedId; }
     std::optional<ColorFamily> family() const { return m_family; }
 
@@ -97,11 +98,9 @@ public:
     void selectFamily(int index);
 
     const ChooserView &view() const { return m_view; }
-    // Choose, a centre tap or a tap on the current dot: the current colour.
+    // Choose, Enter in the filter, a centre tap or a tap on the current dot: the current colour,
+    // so that what the chooser shows is what it answers.
     std::optional<int> currentId() const;
-    // Enter in the filter: the current colour once the user turned the dial or tapped a colour
-    // since the last keystroke in the filter, or while the filter is empty; else the first match.
-    std::optional<int> enterChoice() const;
 
 private:
     void derive();

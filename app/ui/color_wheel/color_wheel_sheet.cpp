@@ -134,10 +134,7 @@ ColorWheelSheet::ColorWheelSheet(const QList<catalog::CatalogColor> &colors, con
         m_model.setFilter(text);
         refresh();
     });
-    connect(m_filter, &QLineEdit::returnPressed, this, [this] {
-        if (const std::optional<int> id = m_model.enterChoice())
-            done(*id);
-    });
+    connect(m_filter, &QLineEdit::returnPressed, this, &ColorWheelSheet::chooseCurrent);
 
     auto *partLayout = new QHBoxLayout;
     partLayout->setContentsMargins(0, kBlockGap, 0, 0);

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void filterOrder();
     void nothingVisible();
     void selectionComesBackWhenVisibleAgain();
+    void typingStandsOnTheFirstMatch();
     void partSwitch();
     void recentChips_data();
     void recentChips();
@@ -191,9 +192,11 @@ void TestColorChooserModel::filterOrder()
     ColorChooserModel model(colors, {}, {}, std::nullopt);
     model.setFilter(filter);
     QCOMPARE(idsOf(model.view().matches), matches);
-    // The chips show the matches in that order, and Enter takes the first.
+    // The chips show the matches in that order, and the chooser stands on the first: the chip
+    // marked, the dial's colour, what Choose and Enter take.
     QCOMPARE(idsOf(model.view().chips), matches);
-    QCOMPARE(model.enterChoice(), matches.constFirst());
+    QCOMPARE(model.currentId(), matches.constFirst());
+    QCOMPARE(model.view().ringColors.at(model.view().currentIndex).id, matches.constFirst());
 }
 
 void TestColorChooserModel::nothingVisible()
@@ -206,12 +209,11 @@ void TestColorChooserModel::nothingVisible()
     QVERIFY(view.chips.isEmpty());
     QCOMPARE(view.current, std::nullopt);
     QCOMPARE(model.currentId(), std::nullopt);
-    QCOMPARE(model.enterChoice(), std::nullopt);
 
-    // Enter takes the first match in hue order, not the current colour.
+    // The first match in hue order, not the selected colour.
     model.setFilter(QStringLiteral("e"));
-    QCOMPARE(model.currentId(), 1);
-    QCOMPARE(model.enterChoice(), 320);
+    QCOMPARE(model.currentId(), 320);
+    QCOMPARE(model.selectedId(), 1);
 
     // Twelve chips at most while filtering.
     ColorChooserModel many(shades("red ", 0, 30, 100), {}, {}, std::nullopt);
@@ -223,10 +225,37 @@ void TestColorChooserModel::selectionComesBackWhenVisibleAgain()
 {
     ColorChooserModel model(namedColors(), {}, {}, 1);
     model.setFilter(QStringLiteral("red"));
-    QCOMPARE(model.currentId(), 320);
+    QCOMPARE(model.currentId(), 4);
     QCOMPARE(model.selectedId(), 1);
     model.setFilter(QString());
     QCOMPARE(model.currentId(), 1);
+}
+
+// Typing puts the chooser on the first match until the user turns the dial or taps a colour;
+// the next keystroke puts it back on the first match.
+void TestColorChooserModel::typingStandsOnTheFirstMatch()
+{
+    ColorChooserModel model(namedColors(), {}, {}, 1);
+    model.setFilter(QStringLiteral("red"));
+    QCOMPARE(idsOf(model.view().chips), (QList<int>{4, 70, 320}));
+    QCOMPARE(model.currentId(), 4);
+    model.selectChip(2);
+    QCOMPARE(model.currentId(), 320);
+    model.setFilter(QStringLiteral("red "));
+    QCOMPARE(model.currentId(), 4);
+    model.selectRingColor(2);
+    QCOMPARE(model.currentId(), model.view().ringColors.at(2).id);
+
+    // With the family ring, the ring turns to the match's family: the blue selected before has
+    // the ring on the blues, typing puts it on the reds.
+    ColorChooserModel many(shades("Red ", 0, 20, 100) + shades("Blue ", 240, 20, 200), {}, {}, 210);
+    QCOMPARE(many.view().ringFamily, ColorFamily::blues);
+    many.setFilter(QStringLiteral("e"));
+    QVERIFY(many.view().familyRing);
+    QCOMPARE(many.view().ringFamily, ColorFamily::reds);
+    QCOMPARE(many.currentId(), 100);
+    many.setFilter(QStringLiteral("blue"));
+    QCOMPARE(many.currentId(), 200);
 }
 
 void TestColorChooserModel::partSwitch()

@@ -329,7 +329,7 @@ void TestColorWheel::enterInTheFilter_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<std::optional<int>>("answer");
 
-    // The first match in hue order, although the selected blue stays current.
+    // The first match in hue order, not the selected blue.
     QTest::newRow("matches") << "e" << std::optional<int>(320);
     QTest::newRow("no match") << "zzz" << std::optional<int>();
 }
@@ -352,7 +352,9 @@ void TestColorWheel::enterInTheFilter()
         QVERIFY(!chooser.sheet->dial()->isVisible());
         QVERIFY(!chooser.sheet->chooseButton()->isEnabled());
     } else {
-        QCOMPARE(chooser.sheet->model().currentId(), 1);
+        // The dial shows what Enter takes.
+        QCOMPARE(chooser.sheet->model().currentId(), answer);
+        QTRY_COMPARE(chooser.dial()->center().color->id, *answer);
     }
     QTest::keyClick(chooser.sheet->filterEdit(), Qt::Key_Return);
     if (!answer) {
@@ -468,14 +470,17 @@ void TestColorWheel::chipsAndPartSwitch()
     QCOMPARE(chooser.dial()->outerRing()->index(), 10);
     QCOMPARE(chooser.dial()->center().color->id, 210);
 
-    // Filtering: the matches as chips, without the "Recent" label.
+    // Filtering: the matches as chips, without the "Recent" label, the one named like the text
+    // marked and taken.
     QTest::keyClicks(sheet->filterEdit(), QStringLiteral("blue 1"));
     QCOMPARE(sheet->chips().size(), 11);
     QVERIFY(!sheet->recentLabel()->isVisible());
+    QCOMPARE(sheet->chips().constFirst()->text(), QStringLiteral("Blue 1"));
+    QVERIFY(sheet->chips().constFirst()->isChecked());
 
     QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
     QVERIFY(test::waitFor(chooser.answer));
-    QCOMPARE(chooser.answer.result(), 210);
+    QCOMPARE(chooser.answer.result(), 201);
 }
 
 QTEST_MAIN(TestColorWheel)

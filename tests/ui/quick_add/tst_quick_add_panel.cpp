@@ -10,8 +10,11 @@
 #include <QtTest>
 
 #include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_dump_reader.h"
 #include "data/catalog/catalog_fixture.h"
+#include "data/catalog/catalog_test_dump.h"
 #include "data/db/connection.h"
+#include "ui/color_wheel/color_dial.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
 #include "ui/home/app_fixture.h"
 #include "ui/quick_add/quick_add_panel.h"
@@ -43,17 +46,36 @@ constexpr int blue = 1;
 constexpr int green = 2;
 constexpr int red = 4;
 
+// Every colour of the reference dump, as id, name, rgb and transparency.
+QList<std::tuple<int, QString, QString, bool>> referenceColors()
+{
+    const QString path = test::sharedDataPath(test::referenceDumpPath(QStringLiteral("colors")));
+    const catalog::DumpRecords records =
+        catalog::readDumpFile(test::readFile(path), QStringLiteral("colors.csv.gz"), 1 << 20);
+    QList<std::tuple<int, QString, QString, bool>> colors;
+    for (qsizetype row = 0; row < records.size(); ++row)
+        colors.append({records.value(row, QStringLiteral("id")).toInt(), records.value(row, QStringLiteral("name")),
+                       records.value(row, QStringLiteral("rgb")),
+                       records.value(row, QStringLiteral("is_trans")).compare(QLatin1String("true"), Qt::CaseInsensitive)
+                           == 0});
+    return colors;
+}
+
 // A small catalogue: bricks (two categories) and plates. 3001 comes in blue, green and red (red
 // also as the element 300121), 3003 only in red, 3020 in blue and red; the slope's colours are
-// unknown.
-void writeCatalog(const QString &folder, bool withParts = true)
+// unknown. Its colours are those three, or every colour of the reference dump.
+void writeCatalog(const QString &folder, bool withParts = true, bool allColors = false)
 {
     auto database = catalog::openCatalogDatabase(folder + QStringLiteral("/catalog.db"));
-    test::await(database->write([withParts](db::Connection &c) {
-        for (const auto &[id, name, rgb] : {std::tuple{blue, "Blue", "0055BF"}, std::tuple{green, "Green", "237841"},
-                                            std::tuple{red, "Red", "C91A09"}})
-            c.execute(QStringLiteral("INSERT INTO colors (id, name, rgb, is_trans) VALUES (?1, ?2, ?3, 0)"), id,
-                      QString::fromLatin1(name), QString::fromLatin1(rgb));
+    QList<std::tuple<int, QString, QString, bool>> colors{{blue, "Blue", "0055BF", false},
+                                                          {green, "Green", "237841", false},
+                                                          {red, "Red", "C91A09", false}};
+    if (allColors)
+        colors = referenceColors();
+    test::await(database->write([withParts, colors](db::Connection &c) {
+        for (const auto &[id, name, rgb, trans] : colors)
+            c.execute(QStringLiteral("INSERT INTO colors (id, name, rgb, is_trans) VALUES (?1, ?2, ?3, ?4)"), id,
+                      name, rgb, trans ? 1 : 0);
         if (!withParts)
             return;
         CatalogFixture::addCategory(c, 11, QStringLiteral("Bricks"));
@@ -149,8 +171,9 @@ struct QuickAdd : test::AppFixture
     // The places added so far.
     int places = 0;
 
-    explicit QuickAdd(QSize size = {1000, 760}, bool withParts = true)
-        : AppFixture(size, QStringLiteral("en"), [withParts](const QString &folder) { writeCatalog(folder, withParts); })
+    explicit QuickAdd(QSize size = {1000, 760}, bool withParts = true, bool allColors = false)
+        : AppFixture(size, QStringLiteral("en"),
+                     [withParts, allColors](const QString &folder) { writeCatalog(folder, withParts, allColors); })
     {
         lastAdd() = {};
     }
@@ -262,7 +285,10 @@ private Q_SLOTS:
 
     void colourRule_data();
     void colourRule();
+    void typedColourIsStoredByChooseAndEnterAlike_data();
+    void typedColourIsStoredByChooseAndEnterAlike();
     void placeSuggestions();
+
     void aFixedPlaceIsNeverSuggested();
 
     void addAndContinue();
@@ -638,6 +664,73 @@ void TestQuickAddPanel::colourRule()
     // A part and a colour: adding works, and the row offers a change.
     QVERIFY(f.panel->addButton()->isEnabled());
     QCOMPARE(f.panel->colorButton()->text(), QStringLiteral("Change"));
+}
+
+void TestQuickAddPanel::typedColourIsStoredByChooseAndEnterAlike_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("stored");
+
+    // Every colour of the catalogue is offered (the slope's colours are unknown): the colour named
+    // like the text, else the first whose name begins with it.
+    QTest::newRow("red") << "red" << 1000 << "Red";
+    QTest::newRow("red, narrow") << "red" << 400 << "Red";
+    QTest::newRow("green") << "green" << 1000 << "Green";
+    QTest::newRow("green, narrow") << "green" << 400 << "Green";
+    QTest::newRow("blue") << "blue" << 1000 << "Blue";
+    QTest::newRow("yellow") << "yellow" << 1000 << "Yellow";
+    QTest::newRow("dark") << "dark" << 1000 << "Dark Pink";
+    QTest::newRow("dark, narrow") << "dark" << 400 << "Dark Pink";
+}
+
+// The chooser shows the colour it takes: after a colour name is typed, the dial and the marked
+// chip (in sight) stand on the colour that Enter and Choose both store.
+void TestQuickAddPanel::typedColourIsStoredByChooseAndEnterAlike()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, width);
+    QFETCH(QString, stored);
+    KELVARA_REQUIRE_SHARED_DATA({test::referenceDumpPath(QStringLiteral("colors"))});
+
+    QuickAdd f({width, 800}, true, true);
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    const PartSearchResult slope = hit(QStringLiteral("3039"), QStringLiteral("Slope 45 2 x 2"));
+    for (const bool byEnter : {true, false}) {
+        QVERIFY(f.select(slope));
+        QTRY_VERIFY(qobject_cast<color_wheel::ColorWheelSheet *>(f.topDialog()));
+        auto *sheet = qobject_cast<color_wheel::ColorWheelSheet *>(f.topDialog());
+        QTest::keyClicks(sheet->filterEdit(), typed);
+
+        // The marked chip, in sight in its strip, and the dial's centre show the colour taken.
+        QPushButton *marked = nullptr;
+        for (QPushButton *chip : sheet->chips())
+            if (chip->isChecked())
+                marked = chip;
+        QVERIFY(marked);
+        QCOMPARE(marked->text(), stored);
+        ChipStrip *strip = sheet->chipStrip();
+        QTRY_VERIFY(QRect(marked->mapTo(strip, QPoint(0, 0)), marked->size()).left() >= 0
+                    && QRect(marked->mapTo(strip, QPoint(0, 0)), marked->size()).right() < strip->width());
+        QVERIFY(sheet->dial()->center().color);
+        QCOMPARE(sheet->dial()->center().color->name, stored);
+
+        if (byEnter)
+            QTest::keyClick(sheet->filterEdit(), Qt::Key_Return);
+        else
+            QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.topDialog(), f.panel);
+        QTRY_VERIFY(f.panel->addAndContinueButton()->isEnabled());
+        QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f.panel->part());
+    }
+
+    // Both adds went into one lot of the colour.
+    QTRY_COMPARE(f.lots().size(), 1);
+    QTRY_COMPARE(f.lots().constFirst().quantity, 2);
+    const QHash<int, catalog::CatalogColor> colors = f.providers->colorsByIdProvider().valueOr({});
+    QCOMPARE(colors.value(f.lots().constFirst().colorId).name, stored);
 }
 
 void TestQuickAddPanel::placeSuggestions()
