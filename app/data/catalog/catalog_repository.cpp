@@ -1,6 +1,7 @@
 #include "data/catalog/catalog_repository.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include <QRegularExpression>
@@ -100,15 +101,68 @@ const QString partSearchSelect = QStringLiteral(
     "SELECT p.*, c.name AS category_name, "
     "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = p.part_num) AS element_id");
 
+// The classes of full-text hits, best first: a part named like the text, one whose name holds
+// the typed words one after the other, any other. The search orders by class before rank, so
+// that "tile 1x2" puts Tile 1 x 2 with Groove before Tile Round 1 x 2 and "brick 1x1" puts
+// Brick 1 x 1 before Brick 1 x 16, which rank alike.
+struct HitClasses
+{
+    QSet<qint64> exactNames; // full-text row ids
+    QSet<qint64> inOrder;
+    // One word: every hit holds it in order.
+    bool everyHitInOrder = true;
+
+    int of(qint64 rowid) const
+    {
+        if (exactNames.contains(rowid))
+            return 0;
+        return everyHitInOrder || inOrder.contains(rowid) ? 1 : 2;
+    }
+};
+
+HitClasses hitClasses(db::Connection &c, const QStringList &words, const QString &categories)
+{
+    HitClasses classes;
+    if (const std::optional<QString> exact = buildExactNameQuery(words)) {
+        c.query(QStringLiteral("SELECT f.rowid, p.name FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
+                               "WHERE parts_fts MATCH ?1 ")
+                    + categories,
+                [&](db::Statement &row) {
+                    if (searchWords(row.text(1)) == words)
+                        classes.exactNames.insert(row.integer(0));
+                },
+                *exact);
+    }
+    if (const std::optional<QString> phrase = buildFtsPhrase(words)) {
+        classes.everyHitInOrder = false;
+        c.query(QStringLiteral("SELECT rowid FROM parts_fts WHERE parts_fts MATCH ?1"),
+                [&](db::Statement &row) { classes.inOrder.insert(row.integer(0)); }, *phrase);
+    }
+    return classes;
+}
+
+// A JSON array of row ids, for json_each.
+QString rowIdArray(const QSet<qint64> &rowIds)
+{
+    QStringList ids;
+    ids.reserve(rowIds.size());
+    for (qint64 id : rowIds)
+        ids.append(QString::number(id));
+    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
 // The search order of full-text hits in one statement: the part numbered like the text
-// first, then by rank and by the length of the part number.
+// first, then the class of the hit (?4 the part named like it, ?5 those holding the words in
+// order, as JSON arrays of row ids), the rank, the length of the part number and the number.
 QString rankedSearchStatement(const QString &categories)
 {
     return partSearchSelect
         + QLatin1String(" FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
                         "LEFT JOIN part_categories c ON c.id = p.category_id WHERE parts_fts MATCH ?1 ")
         + categories
-        + QLatin1String("ORDER BY (lower(p.part_num) = ?2) DESC, bm25(parts_fts), length(p.part_num) LIMIT ?3");
+        + QLatin1String("ORDER BY (lower(p.part_num) = ?2) DESC, f.rowid IN (SELECT value FROM json_each(?4)) DESC, "
+                        "f.rowid IN (SELECT value FROM json_each(?5)) DESC, bm25(parts_fts), length(p.part_num), "
+                        "p.part_num LIMIT ?3");
 }
 
 // Whether some part number lower-cases (ASCII letters only, like SQLite's lower()) to
@@ -166,30 +220,38 @@ bool hasPartNumbered(db::Connection &c, const QString &lowered)
 // the best rows, with all rows tied with the last of them, are read with their parts, so
 // the part numbers of thousands of matches are never loaded. None when a matched row has
 // no part, as the single statement would then reach further down.
-std::optional<QList<PartSearchResult>> bestRankedHits(db::Connection &c, const QString &ftsQuery)
+std::optional<QList<PartSearchResult>> bestRankedHits(db::Connection &c, const QString &ftsQuery,
+                                                      const HitClasses &classes)
 {
     const auto limit = std::size_t(CatalogRepository::searchLimit);
-    std::vector<std::pair<double, qint64>> scored;
+    // The class and the rank of a row, then its id.
+    using Scored = std::tuple<int, double, qint64>;
+    const auto key = [](const Scored &s) { return std::pair(std::get<0>(s), std::get<1>(s)); };
+    std::vector<Scored> scored;
     c.query(QStringLiteral("SELECT rowid, bm25(parts_fts) FROM parts_fts WHERE parts_fts MATCH ?1"),
-            [&](db::Statement &row) { scored.emplace_back(row.real(1), row.integer(0)); }, ftsQuery);
+            [&](db::Statement &row) {
+                const qint64 rowid = row.integer(0);
+                scored.emplace_back(classes.of(rowid), row.real(1), rowid);
+            },
+            ftsQuery);
     if (scored.size() > limit) {
         std::nth_element(scored.begin(), scored.begin() + std::ptrdiff_t(limit - 1), scored.end());
-        const double cut = scored[limit - 1].first;
-        scored.erase(std::remove_if(scored.begin(), scored.end(), [cut](const auto &s) { return s.first > cut; }),
+        const auto cut = key(scored[limit - 1]);
+        scored.erase(std::remove_if(scored.begin(), scored.end(), [&](const Scored &s) { return key(s) > cut; }),
                      scored.end());
     }
     std::sort(scored.begin(), scored.end());
 
-    // Equal scores share a rank, so that the length of the part number orders them.
+    // Equal classes and scores share a rank, so that the part number orders them.
     QString candidates = QStringLiteral("[");
     qint64 rank = 0;
     for (std::size_t i = 0; i < scored.size(); ++i) {
         if (i > 0) {
             candidates.append(QLatin1Char(','));
-            if (scored[i].first != scored[i - 1].first)
+            if (key(scored[i]) != key(scored[i - 1]))
                 ++rank;
         }
-        candidates.append(QStringLiteral("[%1,%2]").arg(scored[i].second).arg(rank));
+        candidates.append(QStringLiteral("[%1,%2]").arg(std::get<2>(scored[i])).arg(rank));
     }
     candidates.append(QLatin1Char(']'));
 
@@ -199,8 +261,8 @@ std::optional<QList<PartSearchResult>> bestRankedHits(db::Connection &c, const Q
                 "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = x.part_num) AS element_id "
                 "FROM (SELECT p.*, json_extract(j.value, '$[1]') AS score FROM json_each(?1) j "
                 "JOIN parts_fts f ON f.rowid = json_extract(j.value, '$[0]') JOIN parts p ON p.part_num = f.part_num "
-                "ORDER BY score, length(p.part_num) LIMIT ?2) x "
-                "LEFT JOIN part_categories c ON c.id = x.category_id ORDER BY x.score, length(x.part_num)"),
+                "ORDER BY score, length(p.part_num), p.part_num LIMIT ?2) x "
+                "LEFT JOIN part_categories c ON c.id = x.category_id ORDER BY x.score, length(x.part_num), x.part_num"),
             [&](db::Statement &row) { hits.append(searchResult(row, false)); }, candidates,
             CatalogRepository::searchLimit);
     if (hits.size() < CatalogRepository::searchLimit && std::size_t(hits.size()) < scored.size())
@@ -401,13 +463,15 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
         const auto addHit = [&](db::Statement &row) { hits.append(searchResult(row, false)); };
         if (ftsQuery) {
             const QString lowered = trimmed.toLower();
+            const HitClasses classes = hitClasses(c, searchWords(trimmed), categories);
             std::optional<QList<PartSearchResult>> best;
             if (categoryIds.isEmpty() && !hasPartNumbered(c, lowered))
-                best = bestRankedHits(c, *ftsQuery);
+                best = bestRankedHits(c, *ftsQuery, classes);
             if (best)
                 hits += *best;
             else
-                c.query(rankedSearchStatement(categories), addHit, *ftsQuery, lowered, searchLimit);
+                c.query(rankedSearchStatement(categories), addHit, *ftsQuery, lowered, searchLimit,
+                        rowIdArray(classes.exactNames), rowIdArray(classes.inOrder));
         } else if (!categoryIds.isEmpty()) {
             c.query(partSearchSelect
                         + QLatin1String(" FROM parts p LEFT JOIN part_categories c ON c.id = p.category_id WHERE 1 ")

@@ -37,10 +37,15 @@ QString normalizeSearchText(const QString &text)
     return lower.replace(size, QStringLiteral("\\1x"));
 }
 
-std::optional<QString> buildFtsQuery(const QString &text)
+QStringList searchWords(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
-    const QStringList pieces = normalizeSearchText(text.left(maxSearchLength)).split(separators, Qt::SkipEmptyParts);
+    return normalizeSearchText(text.left(maxSearchLength)).split(separators, Qt::SkipEmptyParts);
+}
+
+std::optional<QString> buildFtsQuery(const QString &text)
+{
+    const QStringList pieces = searchWords(text);
     if (pieces.isEmpty())
         return std::nullopt;
     // A piece twice selects the same parts; only its weight in the rank would grow.
@@ -55,6 +60,33 @@ std::optional<QString> buildFtsQuery(const QString &text)
             break;
     }
     return phrases.join(QLatin1Char(' '));
+}
+
+std::optional<QString> buildFtsPhrase(const QStringList &words)
+{
+    if (words.size() < 2 || words.size() > maxSearchWords)
+        return std::nullopt;
+    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1String("\"*");
+}
+
+std::optional<QString> buildExactNameQuery(const QStringList &words)
+{
+    if (words.isEmpty() || words.size() > maxSearchWords)
+        return std::nullopt;
+    // The ends of the last word at which the name may have had a blank: before or after each x
+    // of a size ("2x4" written "2 x 4" ends in "4", written "2 x4" in "x4").
+    static const QRegularExpression join(QStringLiteral("\\d(x)(?=\\d)"));
+    const QString &last = words.constLast();
+    QStringList ends{last};
+    for (auto it = join.globalMatch(last); it.hasNext();) {
+        const qsizetype x = it.next().capturedStart(1);
+        ends << last.mid(x) << last.mid(x + 1);
+    }
+    const QString phrase = words.join(QLatin1Char(' '));
+    QStringList alternatives;
+    for (const QString &end : std::as_const(ends))
+        alternatives << QLatin1Char('"') + end + QLatin1Char(' ') + phrase + QLatin1Char('"');
+    return alternatives.join(QLatin1String(" OR "));
 }
 
 QStringList splitWords(const QString &text)

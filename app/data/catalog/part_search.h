@@ -26,6 +26,25 @@ inline constexpr int maxSearchWords = 40;
 // such character.
 std::optional<QString> buildFtsQuery(const QString &text);
 
+// The words a search reads in a text, in their order, repeats kept: its runs of a-z/0-9 after
+// normalizeSearchText, from its first maxSearchLength characters. A part's name read the same
+// way gives the words a typed text must hold to name the part exactly.
+QStringList searchWords(const QString &text);
+
+// The FTS5 phrase of `words` one after the other, the last as a prefix: a name that holds them
+// in this order with nothing between ("tile 1x2" in "Tile 1 x 2 with Groove", not in "Tile Round
+// 1 x 2"). None for fewer than two words, where every hit holds them in order, and for more
+// than maxSearchWords.
+std::optional<QString> buildFtsPhrase(const QStringList &words);
+
+// An FTS5 query that finds every part whose name (in a-z, 0-9 and punctuation) has exactly
+// `words`, and few others: the index holds the lower-cased name right before its normalised
+// form, so such a name's entry shows the name's last piece followed by all of `words`. Sizes may
+// be written apart in the name ("2 x 4"), so the last piece is the last word or any end of it
+// that a blank could have cut off. The caller keeps the hits whose names have the words. None
+// without words or with more than maxSearchWords.
+std::optional<QString> buildExactNameQuery(const QStringList &words);
+
 // The text's words: split at every run of white space (ECMAScript's \s, so a no-break
 // space from a web page splits too), empty pieces dropped.
 QStringList splitWords(const QString &text);

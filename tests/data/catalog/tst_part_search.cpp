@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "catalog_fixture.h"
 #include "catalog_test_dump.h"
@@ -25,27 +26,63 @@ QStringList partNums(const QList<PartSearchResult> &hits)
     return nums;
 }
 
-// The order key of every full-text hit under the search's ordering: the part numbered like
-// the text first, then by rank, then by the length of the part number.
-using HitKey = std::tuple<bool, double, qint64>;
+// The order of full-text hits, worked out here the long way over every hit: the part numbered
+// like the text, the part named like it (the same words), a name holding the typed words one after
+// the other in the index's terms (the last as the beginning of a word), then the rank, the length
+// of the part number and the number.
+using HitKey = std::tuple<bool, bool, bool, double, qint64, QString>;
 
-QHash<QString, HitKey> orderKeys(kelvara::db::Database &database, const QString &text, QList<HitKey> *sorted)
+QStringList termTokens(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    return text.toLower().split(separators, Qt::SkipEmptyParts);
+}
+
+bool holdsInOrder(const QStringList &tokens, const QStringList &words)
+{
+    if (words.size() < 2)
+        return true;
+    for (qsizetype start = 0; start + words.size() <= tokens.size(); ++start) {
+        qsizetype i = 0;
+        while (i + 1 < words.size() && tokens.at(start + i) == words.at(i))
+            ++i;
+        if (i + 1 == words.size() && tokens.at(start + i).startsWith(words.constLast()))
+            return true;
+    }
+    return false;
+}
+
+QStringList expectedOrder(kelvara::db::Database &database, const QString &text, const QList<int> &categories)
 {
     const QString fts = buildFtsQuery(text).value();
     const QString lowered = text.trimmed().toLower();
-    return await(database.run([=](kelvara::db::Connection &c) {
-        QHash<QString, HitKey> keys;
-        c.query(QStringLiteral("SELECT p.part_num, lower(p.part_num) = ?2 AS exact, bm25(parts_fts) AS score, "
-                               "length(p.part_num) AS len FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
-                               "WHERE parts_fts MATCH ?1 ORDER BY exact DESC, score, len"),
+    const QStringList words = searchWords(text.trimmed());
+    QStringList ids;
+    for (int id : categories)
+        ids << QString::number(id);
+    const QString filter = categories.isEmpty() ? QString()
+                                                : QStringLiteral(" AND p.category_id IN (%1)").arg(ids.join(','));
+    QList<HitKey> keys = await(database.run([=](kelvara::db::Connection &c) {
+        QList<HitKey> keys;
+        c.query(QStringLiteral("SELECT p.part_num, p.name, bm25(parts_fts) FROM parts_fts f "
+                               "JOIN parts p ON p.part_num = f.part_num WHERE parts_fts MATCH ?1")
+                    + filter,
                 [&](kelvara::db::Statement &row) {
-                    const HitKey key(row.integer(1) != 0, row.real(2), row.integer(3));
-                    keys.insert(row.text(0), key);
-                    sorted->append(key);
+                    const QString partNum = row.text(0);
+                    const QString name = row.text(1);
+                    const QStringList terms = termTokens(partNum + QLatin1Char(' ') + name.toLower() + QLatin1Char(' ')
+                                                         + normalizeSearchText(name));
+                    keys.append({partNum.toLower() != lowered, searchWords(name) != words,
+                                 !holdsInOrder(terms, words), row.real(2), partNum.size(), partNum});
                 },
-                fts, lowered);
+                fts);
         return keys;
     }));
+    std::sort(keys.begin(), keys.end());
+    QStringList nums;
+    for (qsizetype i = 0; i < keys.size() && i < CatalogRepository::searchLimit; ++i)
+        nums.append(std::get<5>(keys.at(i)));
+    return nums;
 }
 
 } // namespace
@@ -74,6 +111,9 @@ private Q_SLOTS:
             CatalogFixture::addPart(c, QStringLiteral("Ab2"), QStringLiteral("Tile Special"), 99);
             CatalogFixture::addPart(c, QStringLiteral("AbC1"), QStringLiteral("Tile Special"), 99);
             CatalogFixture::addPart(c, QStringLiteral("aB1"), QStringLiteral("Tile Special Long Name"), 99);
+            // A word between the typed words ranks better than the words in order would alone.
+            CatalogFixture::addPart(c, QStringLiteral("1126"), QStringLiteral("Tile Round 1 x 2"), 19);
+            CatalogFixture::addPart(c, QStringLiteral("3069b"), QStringLiteral("Tile 1 x 2 with Groove"), 19);
             // A full-text row whose part is missing ranks high but is never a hit.
             c.execute(QStringLiteral("INSERT INTO parts_fts (part_num, terms) VALUES ('ghost', 'ghost brick brick')"));
             CatalogFixture::addElement(c, QStringLiteral("300121"), QStringLiteral("3001"), 4);
@@ -148,6 +188,35 @@ private Q_SLOTS:
             QVERIFY(!query);
         else
             QCOMPARE(query.value_or(QStringLiteral("<none>")), expected);
+    }
+
+    void phraseAndExactNameQueries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("phrase"); // empty: none
+        QTest::addColumn<QString>("exactName"); // empty: none
+        QTest::newRow("two words") << "Tile 1 x 2" << R"("tile 1x2"*)"
+                                   << R"("1x2 tile 1x2" OR "x2 tile 1x2" OR "2 tile 1x2")";
+        // One word: every hit holds it in order.
+        QTest::newRow("one word") << "brick" << "" << R"("brick brick")";
+        QTest::newRow("a size of three") << "1X2X3" << ""
+                                         << R"("1x2x3 1x2x3" OR "x2x3 1x2x3" OR "2x3 1x2x3" OR "x3 1x2x3" OR "3 1x2x3")";
+        QTest::newRow("repeats kept") << "brick 2x4 brick" << R"("brick 2x4 brick"*)" << R"("brick brick 2x4 brick")";
+        QTest::newRow("an x that is no size") << "2x plate" << R"("2x plate"*)" << R"("plate 2x plate")";
+        QTest::newRow("punctuation only") << "-- !" << "" << "";
+        QString many;
+        for (int i = 0; i <= kelvara::catalog::maxSearchWords; ++i)
+            many += QStringLiteral("w%1 ").arg(i);
+        QTest::newRow("more words than a search takes") << many << "" << "";
+    }
+    void phraseAndExactNameQueries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, phrase);
+        QFETCH(QString, exactName);
+        const QStringList words = searchWords(text);
+        QCOMPARE(buildFtsPhrase(words).value_or(QString()), phrase);
+        QCOMPARE(buildExactNameQuery(words).value_or(QString()), exactName);
     }
 
     void partImageUrl_data()
@@ -235,6 +304,10 @@ private Q_SLOTS:
         // Typed words split at letters outside a-z, so an accented word no longer matches whole.
         QTest::newRow("accented letter splits") << "château" << QList<int>() << QStringList() << 99;
         QTest::newRow("name words any case") << "PLATE 1x2" << QList<int>() << QStringList{"3023"} << 99;
+        QTest::newRow("words in order first") << "tile 1x2" << QList<int>() << QStringList{"3069b", "1126"} << 2;
+        QTest::newRow("words in order first, in a category") << "tile 1 x 2" << QList<int>{19}
+                                                            << QStringList{"3069b", "1126"} << 2;
+        QTest::newRow("words out of order") << "1x2 tile" << QList<int>() << QStringList{"1126", "3069b"} << 2;
         QTest::newRow("category filter") << "2x4" << QList<int>{14} << QStringList{"3020"} << 99;
         QTest::newRow("nothing found") << "zebra" << QList<int>() << QStringList() << 99;
         QTest::newRow("punctuation only") << "?!" << QList<int>() << QStringList() << 99;
@@ -336,24 +409,42 @@ private Q_SLOTS:
         QCOMPARE(await(repository.search(QStringLiteral("1234567"))).size(), 1);
     }
 
-    // The catalogue built from the reference dump (without set inventories, which only
-    // the browse order reads).
+    // Part search over the catalogue built from the reference dump: what the first hit is for
+    // texts as users type them.
+    void firstHitOfTheRealCatalogue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("part number") << "3001" << "3001";
+        QTest::newRow("name with a size") << "brick 2x4" << "3001";
+        QTest::newRow("name with a size, spaced") << "brick 2 x 4" << "3001";
+        QTest::newRow("plate 2x4") << "plate 2x4" << "3020";
+        QTest::newRow("plate 1x2") << "plate 1x2" << "3023";
+        // Words in order (Tile 1 x 2 ...) before a word between them (Tile Round 1 x 2).
+        QTest::newRow("tile 1x2") << "tile 1x2" << "3069a";
+        QTest::newRow("tile 1 x 2") << "tile 1 x 2" << "3069a";
+        // The name itself before names that rank alike (Brick 1 x 16, Brick 1 x 10).
+        QTest::newRow("brick 1x1") << "brick 1x1" << "3005";
+        QTest::newRow("tile round 1x1") << "tile round 1x1" << "98138";
+        // The degree sign of "Slope 45° 2 x 2" is no word.
+        QTest::newRow("slope 45 2x2") << "slope 45 2x2" << "3039";
+        QTest::newRow("technic pin") << "technic pin" << "4274";
+    }
+    void firstHitOfTheRealCatalogue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        KELVARA_REQUIRE_SHARED_DATA(kelvara::test::referenceDumpPaths());
+        CatalogRepository repository(referenceCatalogue());
+        const QList<PartSearchResult> hits = await(repository.search(text));
+        QVERIFY(!hits.isEmpty());
+        QCOMPARE(hits.first().part.partNum, first);
+    }
+
     void realCatalogue()
     {
         KELVARA_REQUIRE_SHARED_DATA(kelvara::test::referenceDumpPaths());
-        QTemporaryDir dir;
-        auto database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db")));
-        const CatalogImporter importer([](const QString &fileName) {
-            if (fileName == QLatin1String("inventory_parts.csv.gz"))
-                return QtFuture::makeReadyFuture(kelvara::test::gzip(
-                    "inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
-            QFile file(kelvara::test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot read " + file.fileName().toStdString());
-            return QtFuture::makeReadyFuture(file.readAll());
-        });
-        await(importer.buildInto(database, [](CatalogImportStep, const QString &) {}), 400000);
-
+        const std::shared_ptr<kelvara::db::Database> database = referenceCatalogue();
         CatalogRepository repository(database);
         const QList<PartSearchResult> byName = await(repository.search(QStringLiteral("brick 2 x 4")));
         QVERIFY(!byName.isEmpty());
@@ -378,28 +469,59 @@ private Q_SLOTS:
         QCOMPARE(byElement.first().elementId, std::optional<QString>(elementId));
         QCOMPARE(byElement.first().colorId, std::optional<int>(colorId));
 
-        // Broad, narrow, tied and capitalised texts: the hits are the first 40 of all
-        // full-text hits in the search's order (any order among equal keys).
+        // Broad, narrow, tied, capitalised and sized texts, and words that run from the end of
+        // a name into its normalised form: the hits are the first 40 of all full-text hits in the
+        // search's order, worked out here over every hit.
         const QStringList texts = {"with", "black", "x", "2x", "brick 2 x 4", "3001", "1011a", "1011A", "3626cpr",
-                                   "sticker sheet for set", "technic pin", "zzzq", "973pr1", "bb"};
+                                   "sticker sheet for set", "technic pin", "zzzq", "973pr1", "bb", "tile 1x2",
+                                   "brick 1x1", "plate 2 x4", "slope 45 2x2", "plate 1x1 round", "1 x", "groove tile",
+                                   "brick brick", "cross"};
         for (const QString &text : texts) {
-            QList<HitKey> sorted;
-            const QHash<QString, HitKey> keys = orderKeys(*database, text, &sorted);
-            QList<HitKey> got;
-            QSet<QString> seen;
-            for (const PartSearchResult &hit : await(repository.search(text))) {
-                QVERIFY2(keys.contains(hit.part.partNum) && !seen.contains(hit.part.partNum), qPrintable(text));
-                seen.insert(hit.part.partNum);
-                got.append(keys.value(hit.part.partNum));
-            }
-            QVERIFY2(got == sorted.mid(0, CatalogRepository::searchLimit), qPrintable(text));
+            QStringList got;
+            for (const PartSearchResult &hit : await(repository.search(text)))
+                got.append(hit.part.partNum);
+            QCOMPARE(got, expectedOrder(*database, text, {}));
         }
-        await(database->close());
+        // With a category chosen, the search takes another road to the same order.
+        for (const QString &text : {QStringLiteral("tile 1x2"), QStringLiteral("tile")}) {
+            QStringList got;
+            for (const PartSearchResult &hit : await(repository.search(text, {19, 15})))
+                got.append(hit.part.partNum);
+            QCOMPARE(got, expectedOrder(*database, text, {19, 15}));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_reference)
+            await(m_reference->close());
     }
 
 private:
+    // The catalogue built from the reference dump (without set inventories, which only the
+    // browse order reads), once for the tests that read it; they check first that the dump is there.
+    std::shared_ptr<kelvara::db::Database> referenceCatalogue()
+    {
+        if (m_reference)
+            return m_reference;
+        m_reference = openCatalogDatabase(m_referenceDir.filePath(QStringLiteral("catalog.db")));
+        const CatalogImporter importer([](const QString &fileName) {
+            if (fileName == QLatin1String("inventory_parts.csv.gz"))
+                return QtFuture::makeReadyFuture(kelvara::test::gzip(
+                    "inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
+            QFile file(kelvara::test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read " + file.fileName().toStdString());
+            return QtFuture::makeReadyFuture(file.readAll());
+        });
+        await(importer.buildInto(m_reference, [](CatalogImportStep, const QString &) {}), 400000);
+        return m_reference;
+    }
+
     CatalogFixture m_catalog;
     CatalogRepository m_repository{m_catalog.database()};
+    QTemporaryDir m_referenceDir;
+    std::shared_ptr<kelvara::db::Database> m_reference;
 };
 
 QTEST_GUILESS_MAIN(TestPartSearch)
