@@ -54,6 +54,8 @@ private Q_SLOTS:
     void pathFitsTheWidth_data();
     void pathFitsTheWidth();
     void pathLineCutsWhatStillDoesNotFit();
+    void placeLineKeepsTheEndOfThePath_data();
+    void placeLineKeepsTheEndOfThePath();
     void kindsInDisplayOrderWithSymbolsAndColours();
     void kindBadgeTintsWithTheKind();
     void kindDropdownOffersEveryKindInOrder();
@@ -102,6 +104,42 @@ void TestLocationViews::pathFitsTheWidth()
     if (measure != QLatin1String("unbounded"))
         width = metrics.horizontalAdvance(measure) + extra;
     QCOMPARE(fitLocationPath(path, metrics, width), expected);
+}
+
+void TestLocationViews::placeLineKeepsTheEndOfThePath_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("isPath");
+    // The width is that of `measure`, plus `extra` pixels.
+    QTest::addColumn<QString>("measure");
+    QTest::addColumn<double>("extra");
+    QTest::addColumn<QString>("expected");
+    const QString path = QStringLiteral("Room › Cabinet › Drawer A4");
+    const QString rest = QStringLiteral(" · 12 · Used");
+    QTest::newRow("whole line fits") << path << true << path + rest << 0.0 << path + rest;
+    QTest::newRow("a pixel short: the path's start goes first")
+        << path << true << path + rest << -1.0 << "… › Cabinet › Drawer A4" + rest;
+    QTest::newRow("room for the last part") << path << true << "… › Drawer A4" + rest << 0.0
+                                            << "… › Drawer A4" + rest;
+    // Narrower than "… › Drawer A4": the drawer's name keeps its end, the details stay whole.
+    QTest::newRow("the last part keeps its end") << path << true << "…wer A4" + rest << 0.5 << "…wer A4" + rest;
+    QTest::newRow("one part keeps its end") << "Drawer A4" << true << "…A4" + rest << 0.5 << "…A4" + rest;
+    QTest::newRow("no room for the place") << path << true << rest << 0.0 << rest;
+    // A text of its own is cut at its end, the details kept.
+    QTest::newRow("not a path") << "No location" << false << "No loc…" + rest << 0.5 << "No loc…" + rest;
+}
+
+void TestLocationViews::placeLineKeepsTheEndOfThePath()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, isPath);
+    QFETCH(QString, measure);
+    QFETCH(double, extra);
+    QFETCH(QString, expected);
+    const QFontMetricsF metrics(m_font);
+    const QString rest = QStringLiteral(" · 12 · Used");
+    const QString shown = fitPlaceLine(place, isPath, rest, metrics, metrics.horizontalAdvance(measure) + extra);
+    QCOMPARE(shown, expected);
 }
 
 void TestLocationViews::pathLineCutsWhatStillDoesNotFit()

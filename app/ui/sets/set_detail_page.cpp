@@ -27,6 +27,7 @@
 #include "ui/shared/flow_layout.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
+#include "ui/shared/location_path.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/part_image.h"
 #include "ui/shared/segmented_switch.h"
@@ -131,10 +132,11 @@ void RatioBar::paintEvent(QPaintEvent *)
 
 // --- LotChip ---
 
-LotChip::LotChip(const QString &text, QWidget *parent)
-    : QPushButton(buttonText(text), parent)
-    , m_fullText(text)
-    , m_shown(text)
+LotChip::LotChip(const LotChipLabel &label, QWidget *parent)
+    : QPushButton(buttonText(label.text()), parent)
+    , m_label(label)
+    , m_fullText(label.text())
+    , m_shown(m_fullText)
 {
     setIcon(ui::icon(QStringLiteral("location_on")));
     setIconSize(QSize(16, 16));
@@ -143,32 +145,37 @@ LotChip::LotChip(const QString &text, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+int LotChip::chrome() const
+{
+    // The button's own room around its text stays the same, whatever is shown now.
+    return QPushButton::sizeHint().width() - QFontMetrics(font()).horizontalAdvance(m_shown);
+}
+
 QSize LotChip::sizeHint() const
 {
-    // As wide as the whole text, whatever is shown now: the button's own room around its text
-    // stays the same.
-    const QFontMetrics metrics(font());
-    const QSize shown = QPushButton::sizeHint();
-    return {shown.width() - metrics.horizontalAdvance(m_shown) + metrics.horizontalAdvance(m_fullText),
-            shown.height()};
+    // As wide as the whole text.
+    return {chrome() + QFontMetrics(font()).horizontalAdvance(m_fullText), QPushButton::sizeHint().height()};
 }
 
 QSize LotChip::minimumSizeHint() const
 {
+    // Never so narrow that the quantity would go: an ellipsis and the details at least.
+    const QFontMetrics metrics(font());
+    const int least = chrome() + metrics.horizontalAdvance(QStringLiteral("…") + m_label.details);
     const QSize whole = sizeHint();
-    return {std::min(whole.width(), 96), whole.height()};
+    return {std::min(whole.width(), std::max(least, 96)), whole.height()};
 }
 
 void LotChip::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
-    const QFontMetrics metrics(font());
-    const int room = width() - (sizeHint().width() - metrics.horizontalAdvance(m_fullText));
-    // The room is counted in whole pixels, the text's own width is not: elided, a text of 117.4
+    // The room is counted in whole pixels, the text's own width is not: fitted, a text of 117.4
     // pixels would lose its end in a chip made 117 wide for it.
-    const QString shown = room >= metrics.horizontalAdvance(m_fullText)
+    const int room = width() - chrome();
+    const QFontMetricsF metrics(font());
+    const QString shown = room >= QFontMetrics(font()).horizontalAdvance(m_fullText)
         ? m_fullText
-        : metrics.elidedText(m_fullText, Qt::ElideRight, std::max(room, 0));
+        : fitPlaceLine(m_label.place, m_label.placed, m_label.details, metrics, std::max(room, 0));
     if (shown == m_shown)
         return;
     m_shown = shown;
@@ -245,18 +252,18 @@ void BuildLineTile::setLine(const l10n::AppLocalizations &l, const QString &lang
     m_colorLine->setFullText(colorName + QStringLiteral(" · ") + part.partNum);
 
     // The chips only when the lots or their places changed: most changes touch other lines.
-    QStringList texts;
+    QList<LotChipLabel> labels;
     for (const archive::Lot &lot : line.lots)
-        texts.append(lotChipText(l, language, tree, lot));
-    QStringList shown;
+        labels.append(lotChipLabel(l, language, tree, lot));
+    QList<LotChipLabel> shown;
     for (const LotChip *chip : m_chips)
-        shown.append(chip->fullText());
-    if (texts != shown || line.lots != m_chipLots) {
+        shown.append(chip->label());
+    if (labels != shown || line.lots != m_chipLots) {
         qDeleteAll(m_chips);
         m_chips.clear();
         for (qsizetype i = 0; i < line.lots.size(); ++i) {
             const archive::Lot &lot = line.lots[i];
-            auto *chip = new LotChip(texts[i], m_chipBox);
+            auto *chip = new LotChip(labels[i], m_chipBox);
             chip->setEnabled(lot.locationId.has_value());
             if (lot.locationId)
                 connect(chip, &QPushButton::clicked, this, [this, id = *lot.locationId] { Q_EMIT placeOpened(id); });

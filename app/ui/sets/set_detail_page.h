@@ -12,6 +12,7 @@
 #include "data/set_build.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/page_states.h"
+#include "ui/sets/set_rules.h"
 
 class QLabel;
 class QScrollArea;
@@ -60,14 +61,16 @@ private:
     double m_ratio = 0;
 };
 
-// The chip of one lot: its place, quantity and condition, cut with an ellipsis (the whole text
-// in its tooltip) where the row is narrower than the text.
+// The chip of one lot: its place, quantity and condition. Where the row is narrower than the
+// text, the place's path gives way from its start, so that its end and the quantity stay
+// (fitPlaceLine; the whole text in its tooltip).
 class LotChip : public QPushButton
 {
     Q_OBJECT
 public:
-    explicit LotChip(const QString &text, QWidget *parent = nullptr);
+    explicit LotChip(const LotChipLabel &label, QWidget *parent = nullptr);
 
+    const LotChipLabel &label() const { return m_label; }
     QString fullText() const { return m_fullText; }
 
     QSize sizeHint() const override;
@@ -77,6 +80,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The chip's room around its text.
+    int chrome() const;
+
+    LotChipLabel m_label;
     QString m_fullText;
     QString m_shown;
 };

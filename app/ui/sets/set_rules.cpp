@@ -104,14 +104,15 @@ QString buildProgressText(const l10n::AppLocalizations &l, const QString &langua
                            check.missingLines);
 }
 
-QString lotChipText(const l10n::AppLocalizations &l, const QString &language, const archive::LocationTree &tree,
-                    const archive::Lot &lot)
+LotChipLabel lotChipLabel(const l10n::AppLocalizations &l, const QString &language, const archive::LocationTree &tree,
+                          const archive::Lot &lot)
 {
-    QStringList parts{lot.locationId ? tree.pathOf(*lot.locationId) : l.noLocation(),
-                      formatNumber(language, lot.quantity)};
+    QString details = separator + formatNumber(language, lot.quantity);
     if (lot.condition == archive::condition::used)
-        parts.append(l.conditionUsed());
-    return parts.join(separator);
+        details += separator + l.conditionUsed();
+    if (lot.locationId)
+        return {tree.pathOf(*lot.locationId), true, details};
+    return {l.noLocation(), false, details};
 }
 
 QList<archive::StockBatchItem> partOutItems(const QList<catalog::SetPart> &parts, int copies, bool includeSpares)

@@ -60,9 +60,19 @@ bool showsMissingOnly(std::optional<bool> chosen, const catalog::BuildCheck &che
 QList<catalog::BuildLine> shownLines(const catalog::BuildCheck &check, bool missingOnly);
 // "29% of the pieces · 71 missing (3 kinds)", or "You have every piece!".
 QString buildProgressText(const l10n::AppLocalizations &l, const QString &language, const catalog::BuildCheck &check);
-// "Place › Box · 12 · Used": where a lot of the line lies, how many and whether used.
-QString lotChipText(const l10n::AppLocalizations &l, const QString &language, const archive::LocationTree &tree,
-                    const archive::Lot &lot);
+// The label of a lot's chip, "Place › Box · 12 · Used": where the lot lies (its path, or "No
+// location"), then how many and whether used.
+struct LotChipLabel
+{
+    QString place;
+    bool placed = false;
+    QString details;
+
+    QString text() const { return place + details; }
+    bool operator==(const LotChipLabel &) const = default;
+};
+LotChipLabel lotChipLabel(const l10n::AppLocalizations &l, const QString &language, const archive::LocationTree &tree,
+                          const archive::Lot &lot);
 
 // What a set taken apart adds: per inventory line (spares only when included) the part, colour
 // and quantity × copies.

@@ -1,5 +1,7 @@
 #include "ui/shared/location_path.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 
@@ -27,6 +29,21 @@ QString fitLocationPath(const QString &path, const QFontMetricsF &metrics, std::
             return candidate;
     }
     return ellipsis + locationPathSeparator + parts.last();
+}
+
+QString fitPlaceLine(const QString &place, bool isPath, const QString &rest, const QFontMetricsF &metrics,
+                     double width)
+{
+    const QString whole = place + rest;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const double room = std::max(0.0, width - metrics.horizontalAdvance(rest));
+    if (!isPath)
+        return metrics.elidedText(place, Qt::ElideRight, room) + rest;
+    const QString fitted = fitLocationPath(place, metrics, room);
+    if (metrics.horizontalAdvance(fitted) <= room)
+        return fitted + rest;
+    return metrics.elidedText(place.section(locationPathSeparator, -1), Qt::ElideLeft, room) + rest;
 }
 
 LocationPath::LocationPath(const QString &path, std::optional<TextRole> style, QWidget *parent)

@@ -19,6 +19,15 @@ inline const QString locationPathSeparator = QStringLiteral(" › ");
 // path as it is, for the line to cut with its ellipsis.
 QString fitLocationPath(const QString &path, const QFontMetricsF &metrics, std::optional<double> width);
 
+// A place and what follows it on one line ("Shelf › Drawer A4" and " · 12 · Used"), fitted to
+// `width`: the whole line when it fits; else the place's path shortened from its start by
+// fitLocationPath, the rest kept whole; when not even the last part of the path fits, that part
+// loses its beginning ("…er A4"), so that the end of the path, where a place differs from its
+// neighbours, always shows. `isPath` false: the place is a text of its own ("No location"), cut
+// at its end.
+QString fitPlaceLine(const QString &place, bool isPath, const QString &rest, const QFontMetricsF &metrics,
+                     double width);
+
 // A place's path on one line, never wrapped: fitted to the width it gets, then cut with an
 // ellipsis if it still overflows. Plain text; a cut path shows whole in its tooltip.
 class LocationPath : public QWidget

@@ -102,6 +102,42 @@ class TestSetDetailPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // In a narrow window a chip's place gives way from the start of its path: the drawer and the
+    // quantity stay in sight, as in the inventory.
+    void narrowChipsKeepTheEndOfThePath_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("400") << 400;
+        QTest::newRow("320") << 320;
+    }
+    void narrowChipsKeepTheEndOfThePath()
+    {
+        QFETCH(int, width);
+        SetsApp f(test::SetsCatalog::full, {width, 760});
+        const QString room = f.addPlace(QStringLiteral("Living room with the big window"));
+        const QString cabinet = f.addPlace(QStringLiteral("Cabinet of parts sorted by colour"), room);
+        const QString drawer = f.addPlace(QStringLiteral("Drawer A4"), cabinet);
+        f.addLot(QStringLiteral("3003"), blue, 7, drawer, QStringLiteral("U"));
+        QVERIFY(f.ready());
+        SetDetailPage *page = openShown(f);
+        QVERIFY(page);
+        BuildLineTile *bricks = tileOf(page, QStringLiteral("3003"));
+        QVERIFY(bricks);
+        const LotChip *chip = nullptr;
+        for (const LotChip *candidate : bricks->chips())
+            if (candidate->fullText().contains(QStringLiteral("Drawer A4")))
+                chip = candidate;
+        QVERIFY(chip);
+        QCOMPARE(chip->fullText(), QStringLiteral("Living room with the big window › Cabinet of parts sorted by colour › "
+                                                  "Drawer A4 · 7 · Used"));
+        // Once the line is laid out at its width.
+        QTRY_VERIFY2(chip->text().endsWith(QStringLiteral("A4 · 7 · Used")), qPrintable(chip->text()));
+        QVERIFY2(chip->text().startsWith(QStringLiteral("…")), qPrintable(chip->text()));
+        QVERIFY(chip->toolTip().contains(QStringLiteral("Living room")));
+        // The chip stays inside its line.
+        QVERIFY(chip->geometry().right() < chip->parentWidget()->width());
+    }
+
     // 29 of the 101 pieces (with the minifigure): the card, the automatic filter, and each line
     // with its lots; "All" lists the covered line too, 12 / 4 with a check.
     void partlyCoveredSet()

@@ -278,7 +278,9 @@ private Q_SLOTS:
         box.name = QStringLiteral("Box");
         box.parentId = shelf.id;
         const archive::LocationTree tree({shelf, box});
-        QCOMPARE(lotChipText(*en, english, tree, lot("3001", 4, quantity, place, condition)), expected);
+        const LotChipLabel label = lotChipLabel(*en, english, tree, lot("3001", 4, quantity, place, condition));
+        QCOMPARE(label.text(), expected);
+        QCOMPARE(label.placed, place.has_value());
     }
 
     void partOut_data()
