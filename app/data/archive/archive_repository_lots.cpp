@@ -131,6 +131,19 @@ void deleteWithIds(db::Connection &connection, const QStringList &ids)
     deleteRows<Row>(connection, QStringLiteral("id IN (SELECT value FROM json_each(?1))"), idsParameter(ids));
 }
 
+// The lots that a move to `target` takes away from where they are: a lot already there is not
+// moved, so that a move to the lots' own place changes nothing; it still takes in the equal lots
+// that come.
+QList<Lot> leavingFor(const QList<Lot> &lots, const std::optional<QString> &target)
+{
+    QList<Lot> leaving;
+    for (const Lot &lot : lots) {
+        if (lot.locationId != target)
+            leaving.append(lot);
+    }
+    return leaving;
+}
+
 bool isLotCondition(const QString &condition)
 {
     return condition == condition::newPart || condition == condition::used;
@@ -255,7 +268,7 @@ QFuture<void> ArchiveRepository::updateLot(const QString &id, qint64 quantity, c
 QFuture<void> ArchiveRepository::moveLots(const QStringList &ids, const std::optional<QString> &locationId)
 {
     return tracked(ArchiveOp::moveLots, [=](WriteContext &w) {
-        mergeLotsInto(w.db, rowsWithIds<Lot>(w.db, ids), locationId, w.now);
+        mergeLotsInto(w.db, leavingFor(rowsWithIds<Lot>(w.db, ids), locationId), locationId, w.now);
     });
 }
 
@@ -268,6 +281,9 @@ QFuture<void> ArchiveRepository::placeLots(const QMap<QString, QString> &placeme
         QSet<QString> leaving;
         for (const Lot &lot : rowsWithIds<Lot>(w.db, placements.keys())) {
             const QString place = placements.value(lot.id);
+            // A lot already there stays as it is (others may still join it).
+            if (lot.locationId == place)
+                continue;
             if (!groups.contains(place))
                 places.append(place);
             groups[place].append(lot);

@@ -148,9 +148,19 @@ private Q_SLOTS:
             << Operation([](ArchiveRepository &r) { return r.moveLots({"L2"}, unplaced); })
             << QStringList{"L1 3001/4/N@- x7 'box' c1 u2", "L3 3001/4/N@c x1 '' c1 u1"}
             << RecordedOp(ArchiveOp::moveLots);
-        QTest::newRow("move of a lot to its own place changes its time only")
+        QTest::newRow("move of a lot to its own place changes nothing")
             << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.moveLots({"L1"}, "a"); })
-            << QStringList{"L1 3001/4/N@a x3 'box' c1 u2"} << RecordedOp(ArchiveOp::moveLots);
+            << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
+        QTest::newRow("move of unplaced lots to no place changes nothing")
+            << QList<Lot>{loose, storedLot("L2", unplaced, "3002", 1, N, 2)}
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L1", "L2"}, unplaced); })
+            << QStringList{"L1 3001/4/N@- x3 'box' c1 u1", "L2 3002/1/N@- x2 '' c1 u1"} << RecordedOp();
+        // Only the lot that comes changes; the one already there keeps its identity.
+        QTest::newRow("move of a lot there and an equal one: the one there takes it in")
+            << QList<Lot>{storedLot("L2", "b", "3001", 4, N, 4, "bag"), atA, storedLot("L3", "a", "3002", 1, N, 2)}
+            << Operation([](ArchiveRepository &r) { return r.moveLots({"L2", "L1", "L3"}, "a"); })
+            << QStringList{"L1 3001/4/N@a x7 'box · bag' c1 u2", "L3 3002/1/N@a x2 '' c1 u1"}
+            << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("move of unknown ids")
             << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.moveLots({"nope"}, "b"); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
@@ -162,11 +172,14 @@ private Q_SLOTS:
                })
             << QStringList{"L3 3002/1/N@a x2 '' c1 u2", "L4 3001/4/N@c x13 'top · box' c1 u2"}
             << RecordedOp(ArchiveOp::moveLots);
-        QTest::newRow("place a lot at its own place: whole, with its notes")
+        QTest::newRow("place a lot at its own place changes nothing")
             << QList<Lot>{atA, loose.copyWith([](Lot &l) { l.id = "L2"; })}
             << Operation([](ArchiveRepository &r) { return r.placeLots({{"L1", "a"}}); })
-            << QStringList{"L1 3001/4/N@a x3 'box' c1 u2", "L2 3001/4/N@- x3 'box' c1 u1"}
-            << RecordedOp(ArchiveOp::moveLots);
+            << QStringList{"L1 3001/4/N@a x3 'box' c1 u1", "L2 3001/4/N@- x3 'box' c1 u1"} << RecordedOp();
+        QTest::newRow("place a lot at its own place and an equal one there")
+            << QList<Lot>{atA, loose.copyWith([](Lot &l) { l.id = "L2"; })}
+            << Operation([](ArchiveRepository &r) { return r.placeLots({{"L1", "a"}, {"L2", "a"}}); })
+            << QStringList{"L1 3001/4/N@a x6 'box' c1 u2"} << RecordedOp(ArchiveOp::moveLots);
         QTest::newRow("place lots with an empty map")
             << QList<Lot>{atA} << Operation([](ArchiveRepository &r) { return r.placeLots({}); })
             << QStringList{"L1 3001/4/N@a x3 'box' c1 u1"} << RecordedOp();
