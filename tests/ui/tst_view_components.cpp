@@ -69,27 +69,33 @@ void TestViewComponents::steppedQuantities_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("delta");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("abc plus") << "abc" << 1 << 1;
-    QTest::newRow("abc minus") << "abc" << -1 << 0;
-    QTest::newRow("empty plus") << "" << 1 << 1;
-    QTest::newRow("plus") << "41" << 1 << 42;
-    QTest::newRow("minus") << "41" << -1 << 40;
-    QTest::newRow("top stays") << "999999" << 1 << 999999;
-    QTest::newRow("zero stays") << "0" << -1 << 0;
-    QTest::newRow("typed past the top, plus") << "1200000" << 1 << 999999;
-    QTest::newRow("typed past the top, minus") << "1200000" << -1 << 999999;
-    QTest::newRow("negative") << "-5" << 1 << 0;
-    QTest::newRow("blanks round it") << " 7 " << 1 << 8;
-    QTest::newRow("too long for a number") << "99999999999999999999" << 1 << 1;
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("abc plus") << "abc" << 1 << qint64(1);
+    QTest::newRow("abc minus") << "abc" << -1 << qint64(0);
+    QTest::newRow("empty plus") << "" << 1 << qint64(1);
+    QTest::newRow("plus") << "41" << 1 << qint64(42);
+    QTest::newRow("minus") << "41" << -1 << qint64(40);
+    QTest::newRow("top stays") << "999999" << 1 << qint64(999999);
+    QTest::newRow("minus from the top") << "999999" << -1 << qint64(999998);
+    QTest::newRow("zero stays") << "0" << -1 << qint64(0);
+    QTest::newRow("typed past the top, plus") << "1200000" << 1 << qint64(999999);
+    // A step down is one piece, whatever was typed.
+    QTest::newRow("typed past the top, minus") << "1200000" << -1 << qint64(1199999);
+    QTest::newRow("just past the top, minus") << "1000000" << -1 << qint64(999999);
+    QTest::newRow("largest number, minus") << "9223372036854775807" << -1 << qint64(9223372036854775806);
+    QTest::newRow("largest number, plus") << "9223372036854775807" << 1 << qint64(999999);
+    QTest::newRow("negative") << "-5" << 1 << qint64(0);
+    QTest::newRow("negative, minus") << "-9223372036854775808" << -1 << qint64(0);
+    QTest::newRow("blanks round it") << " 7 " << 1 << qint64(8);
+    QTest::newRow("too long for a number") << "99999999999999999999" << 1 << qint64(1);
 }
 
 void TestViewComponents::steppedQuantities()
 {
     QFETCH(QString, text);
     QFETCH(int, delta);
-    QFETCH(int, expected);
-    QCOMPARE(steppedQuantity(text, delta), expected);
+    QFETCH(qint64, expected);
+    QCOMPARE(qint64(steppedQuantity(text, delta)), expected);
 }
 
 void TestViewComponents::typedQuantities_data()
@@ -159,7 +165,11 @@ void TestViewComponents::quantityFieldTypingAndButtons()
     QCOMPARE(line->text(), QStringLiteral("1200000"));
     QCOMPARE(submitted.count(), 0);
 
-    // A button clamps, leaves the cursor at the end and does not submit.
+    // Minus takes one piece away, also past the top.
+    QTest::mouseClick(field->minusButton(), Qt::LeftButton);
+    QCOMPARE(line->text(), QStringLiteral("1199999"));
+
+    // Plus clamps, leaves the cursor at the end and does not submit.
     QTest::mouseClick(field->plusButton(), Qt::LeftButton);
     QCOMPARE(line->text(), QStringLiteral("999999"));
     QCOMPARE(line->cursorPosition(), 6);

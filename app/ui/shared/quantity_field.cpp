@@ -10,12 +10,16 @@
 
 namespace kelvara::ui {
 
-int steppedQuantity(const QString &text, int delta)
+qint64 steppedQuantity(const QString &text, int delta)
 {
     bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    const qlonglong stepped = (ok ? value : 0) + delta;
-    return int(qBound<qlonglong>(0, stepped, qlonglong(maxQuantity)));
+    const qint64 read = text.trimmed().toLongLong(&ok);
+    const qint64 value = ok ? read : 0;
+    // The top holds going up only: a number typed past it comes down one step at a time.
+    const qint64 top = maxQuantity;
+    if (delta > 0)
+        return qBound<qint64>(0, qMin(value, top) + delta, top);
+    return qMax<qint64>(0, qMax<qint64>(value, 0) + delta);
 }
 
 std::optional<int> typedQuantity(const QString &text, int least)

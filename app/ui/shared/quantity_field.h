@@ -12,8 +12,9 @@ namespace kelvara::ui {
 inline constexpr int maxQuantity = 999999;
 
 // The value a step button writes: the text read as a whole number (0 when it is none), plus
-// `delta`, within 0 … 999999.
-int steppedQuantity(const QString &text, int delta);
+// `delta`, not below 0; going up not past 999999 either (a number typed past it comes back to
+// it), going down one step at a time from any number.
+qint64 steppedQuantity(const QString &text, int delta);
 
 // The quantity the user typed: the text, blanks round it ignored, read as a whole number from
 // `least` (1 unless given; the lot editor takes 0) to 999999; none for anything else (empty,
