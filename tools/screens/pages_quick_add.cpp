@@ -1,6 +1,6 @@
-// The quick-add panel over the demo archive and the real catalogue: empty, with the results of a
-// search, with a family and its categories, with 3001 in Red after an add (the suggestion's note
-// and the done line), and in wanted mode.
+// The quick-add panel over the demo archive and the real catalogue: empty, with the results of
+// searches, with a family and its categories, with 3001 in Red after an add (the suggestion's note
+// and the done line), asking before it is closed with a part chosen, and in wanted mode.
 #include <functional>
 
 #include <QComboBox>
@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "data/archive/archive_repository.h"
 #include "data/catalog/catalog_repository.h"
@@ -65,6 +66,19 @@ const ScreenPageGroup quickAddPages({
          QuickAddPanel &panel = openPanel(c);
          QTest::keyClicks(panel.finder()->searchEdit(), QStringLiteral("brick 2x4"));
          waitUntil([&] { return !panel.finder()->results().isEmpty(); }, "results for brick 2x4");
+     }},
+    {QStringLiteral("quick-add-tile-1x2"),
+     [](ScreenContext &c) {
+         QuickAddPanel &panel = openPanel(c);
+         QTest::keyClicks(panel.finder()->searchEdit(), QStringLiteral("tile 1x2"));
+         waitUntil([&] { return !panel.finder()->results().isEmpty(); }, "results for tile 1x2");
+     }},
+    {QStringLiteral("quick-add-close-question"),
+     [](ScreenContext &c) {
+         QuickAddPanel &panel = openPanel(c);
+         choose3001InRed(c, panel);
+         QTest::mouseClick(panel.closeButton(), Qt::LeftButton);
+         waitUntil([&] { return ui::DialogHost::of(c.home()).top() != &panel; }, "the question");
      }},
     {QStringLiteral("quick-add-bricks"),
      [](ScreenContext &c) {

@@ -20,6 +20,7 @@
 #include "ui/icons.h"
 #include "ui/occupancy/capacity_check.h"
 #include "ui/routes.h"
+#include "ui/shared/alert_dialog.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/color_dot.h"
 #include "ui/shared/elided_label.h"
@@ -156,7 +157,7 @@ QWidget *QuickAddPanel::buildHeader()
     m_close->setIconSize(QSize(24, 24));
     m_close->setAutoRaise(true);
     row->addWidget(m_close);
-    connect(m_close, &QToolButton::clicked, this, &Dialog::dismiss);
+    connect(m_close, &QToolButton::clicked, this, &QuickAddPanel::requestDismiss);
     return header;
 }
 
@@ -341,6 +342,28 @@ void QuickAddPanel::resizeEvent(QResizeEvent *event)
     }
 }
 
+void QuickAddPanel::requestDismiss()
+{
+    if (m_asking)
+        return;
+    const std::optional<ClosingQuestion> question = m_texts ? closingQuestion(*m_texts, m_part) : std::nullopt;
+    if (!question) {
+        dismiss();
+        return;
+    }
+    auto *dialog = new AlertDialog;
+    dialog->setTitle(question->title);
+    dialog->setMessage(question->message);
+    dialog->addCancelButton(m_texts->cancel());
+    dialog->addAnswerButton(question->discard, ButtonKind::filled, true);
+    m_asking = true;
+    showDialog(this, dialog).then(this, [this](const QVariant &answer) {
+        m_asking = false;
+        if (answer.isValid() && answer.toBool())
+            dismiss();
+    });
+}
+
 bool QuickAddPanel::canAdd() const
 {
     return quick_add::canAdd(m_busy, m_part.has_value(), m_colorId.has_value(), m_quantity->lineEdit()->text());
@@ -411,10 +434,14 @@ void QuickAddPanel::suggestLocation()
 void QuickAddPanel::clearPart(bool focusSearch)
 {
     ++m_selectGeneration;
+    // The suggestion belonged to the part: its note goes with it, and one still on its way
+    // no longer applies.
+    ++m_suggestGeneration;
     m_part.reset();
     m_fromPhoto = false;
     m_colorId.reset();
     m_locationPicked = false;
+    m_locationSuggested = false;
     m_finder->clearChosen(focusSearch && !m_noSearchAutofocus);
     refresh();
 }

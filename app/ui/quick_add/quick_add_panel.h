@@ -73,6 +73,9 @@ public:
     void setPartSearch(PartSearch search);
 
     QRect geometryIn(const QRect &area) const override;
+    // Closing by the close button, Escape or a click beside the panel asks before it drops a
+    // chosen part (closingQuestion).
+    void requestDismiss() override;
 
     // The state, for tests and screens.
     const QuickAddOptions &options() const { return m_options; }
@@ -152,6 +155,7 @@ private:
     QString m_condition;
     std::optional<QString> m_doneMessage;
     bool m_busy = false;
+    bool m_asking = false;
     bool m_treeSeen = false;
 
     QWidget *m_header;

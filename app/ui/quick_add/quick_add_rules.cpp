@@ -122,6 +122,15 @@ bool canAdd(bool busy, bool hasPart, bool hasColor, const QString &quantityText)
     return !busy && hasPart && hasColor && typedQuantity(quantityText).has_value();
 }
 
+std::optional<ClosingQuestion> closingQuestion(const l10n::AppLocalizations &l,
+                                               const std::optional<catalog::PartSearchResult> &part)
+{
+    if (!part)
+        return std::nullopt;
+    const QString name = part->part.name.isEmpty() ? part->part.partNum : part->part.name;
+    return ClosingQuestion{l.quickAddDiscardTitle(), l.quickAddDiscardMessage(name), l.quickAddDiscard()};
+}
+
 QString doneMessage(const l10n::AppLocalizations &l, bool wanted, int quantity, const QString &partName,
                     const QString &colorName, const QString &placePath)
 {

@@ -86,6 +86,21 @@ std::optional<QString> shownPlace(const std::optional<QString> &placeId, const a
 // Whether the add buttons work: no write running, a part and a colour chosen, a typed quantity.
 bool canAdd(bool busy, bool hasPart, bool hasColor, const QString &quantityText);
 
+// What closing the panel asks before it drops the form.
+struct ClosingQuestion
+{
+    QString title;
+    QString message;
+    QString discard;
+
+    bool operator==(const ClosingQuestion &) const = default;
+};
+// Nothing while no part is chosen (a form just opened or reset by an add, or only a search
+// typed): closing loses nothing worth asking about. With a part chosen, whether to drop it, named
+// by its name (its number when the catalogue has no name).
+std::optional<ClosingQuestion> closingQuestion(const l10n::AppLocalizations &l,
+                                               const std::optional<catalog::PartSearchResult> &part);
+
 // The done line of an add that keeps the panel open. `colorName` is empty for a colour the
 // catalogue does not know; `placePath` is ignored in wanted mode and empty for no place.
 QString doneMessage(const l10n::AppLocalizations &l, bool wanted, int quantity, const QString &partName,

@@ -185,7 +185,7 @@ protected:
         event->accept();
         const bool onBarrier = !m_dialog->geometry().contains(event->position().toPoint());
         if (std::exchange(m_pressedOnBarrier, false) && onBarrier && m_dialog->isDismissible())
-            m_dialog->dismiss();
+            m_dialog->requestDismiss();
     }
 
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
@@ -195,7 +195,7 @@ protected:
     {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             if (m_dialog->isDismissible())
-                m_dialog->dismiss();
+                m_dialog->requestDismiss();
             event->accept();
             return;
         }

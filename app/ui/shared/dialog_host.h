@@ -64,6 +64,9 @@ public:
     void done(const QVariant &answer = true);
     // Closes the dialog without an answer.
     void dismiss() { finish(QVariant()); }
+    // The user closes the dialog (a barrier click, Escape, a close button of its own): it is
+    // dismissed, unless the dialog would lose what the user entered and asks first.
+    virtual void requestDismiss() { dismiss(); }
 
     // Where the dialog goes inside `area` (the window's rectangle): by its placement and its
     // size hint; subclasses with other rules (a panel of at most 760 × 0.9 of the window, full

@@ -288,10 +288,12 @@ private Q_SLOTS:
     void typedColourIsStoredByChooseAndEnterAlike_data();
     void typedColourIsStoredByChooseAndEnterAlike();
     void placeSuggestions();
-
+    void suggestionNoteGoesWithTheForm();
     void aFixedPlaceIsNeverSuggested();
 
     void addAndContinue();
+    void closingAsksBeforeDroppingAChosenPart_data();
+    void closingAsksBeforeDroppingAChosenPart();
     void lastPlaceAndConditionCarryOver();
     void refusedCapacityWritesNothing();
     void doubleClickAddsOnce();
@@ -771,6 +773,34 @@ void TestQuickAddPanel::placeSuggestions()
     QVERIFY(!f.panel->suggestionNote()->isVisible());
 }
 
+// The suggestion's note belongs to the part it was made for: an add that resets the form takes
+// it away, the place stays.
+void TestQuickAddPanel::suggestionNoteGoesWithTheForm()
+{
+    QuickAdd f;
+    const QString a = f.addPlace(QStringLiteral("A"));
+    test::await(f.repo().addStock(QStringLiteral("3001"), red, 10, QStringLiteral("N"), a));
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QTRY_VERIFY(f.panel->locationDropdown());
+    QVERIFY(f.select(brick2x4Red));
+    QTRY_VERIFY(f.panel->suggestionNote()->isVisible());
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.panel->doneMessage());
+    QVERIFY(!f.panel->part());
+    QVERIFY(!f.panel->isLocationSuggested());
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+    QCOMPARE(f.panel->locationId(), std::optional(a));
+    test::settle(100);
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+
+    // "Change" resets the part the same way.
+    QVERIFY(f.select(brick2x4Red));
+    QTRY_VERIFY(f.panel->suggestionNote()->isVisible());
+    QTest::mouseClick(f.panel->finder()->changeButton(), Qt::LeftButton);
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+}
+
 void TestQuickAddPanel::aFixedPlaceIsNeverSuggested()
 {
     QuickAdd f;
@@ -829,6 +859,64 @@ void TestQuickAddPanel::addAndContinue()
     QCOMPARE(lot.locationId, std::optional(box));
     QCOMPARE(test::await(f.repo().undo()), std::optional(archive::ArchiveOp::addStock));
     QTRY_VERIFY(f.lots().isEmpty());
+}
+
+void TestQuickAddPanel::closingAsksBeforeDroppingAChosenPart_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("close button, kept") << "close" << false;
+    QTest::newRow("close button, discarded") << "close" << true;
+    QTest::newRow("Escape, kept") << "escape" << false;
+    QTest::newRow("beside the panel, discarded") << "barrier" << true;
+}
+
+// A chosen part is not dropped without asking, however the panel is closed; the answer decides.
+void TestQuickAddPanel::closingAsksBeforeDroppingAChosenPart()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, discard);
+    QuickAdd f;
+    QVERIFY(f.ready());
+    QVERIFY(f.open());
+    QVERIFY(f.select(brick2x4Red));
+    f.typeQuantity(QStringLiteral("12"));
+    const auto close = [&] {
+        if (how == QLatin1String("close"))
+            QTest::mouseClick(f.panel->closeButton(), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(f.panel->quantityField()->lineEdit(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(f.panel->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    };
+    close();
+    QTRY_VERIFY(f.topDialog() != f.panel);
+    auto *question = qobject_cast<AlertDialog *>(f.topDialog());
+    QVERIFY(question);
+    QCOMPARE(question->titleLabel()->text(), QStringLiteral("Close without adding?"));
+    QCOMPARE(question->messageLabel()->text(),
+             QStringLiteral("Brick 2 x 4 hasn't been added yet: the color and quantity you chose will be lost."));
+    QCOMPARE(question->buttons().size(), 2);
+    QCOMPARE(question->buttons().constLast()->text(), QStringLiteral("Discard"));
+    QTest::mouseClick(question->buttons().at(discard ? 1 : 0), Qt::LeftButton);
+    if (discard) {
+        QTRY_VERIFY(f.closed.isFinished());
+        QTRY_VERIFY(!f.topDialog());
+        QVERIFY(f.lots().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(f.topDialog(), f.panel);
+    test::settle();
+    QVERIFY(!f.closed.isFinished());
+    QCOMPARE(f.panel->part(), std::optional(brick2x4Red));
+    QCOMPARE(f.panel->quantityField()->lineEdit()->text(), QStringLiteral("12"));
+
+    // Added, the form is empty again: closing asks nothing.
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.panel->doneMessage());
+    close();
+    QTRY_VERIFY(f.closed.isFinished());
+    QTRY_VERIFY(!f.topDialog());
 }
 
 void TestQuickAddPanel::lastPlaceAndConditionCarryOver()

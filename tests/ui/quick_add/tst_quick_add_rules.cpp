@@ -268,6 +268,44 @@ private Q_SLOTS:
         const auto l = test::localizationsFor(QStringLiteral("en"));
         QCOMPARE(doneMessage(*l, wanted, 3, QStringLiteral("Brick 2 x 4"), color, place), expected);
     }
+
+    void closingQuestions_data()
+    {
+        QTest::addColumn<QString>("partNum");  // empty: no part chosen
+        QTest::addColumn<QString>("partName");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message"); // empty: nothing asked
+        QTest::newRow("nothing chosen") << "" << "" << "en" << "";
+        QTest::newRow("a part") << "3001" << "Brick 2 x 4" << "en"
+                                << "Brick 2 x 4 hasn't been added yet: the color and quantity you chose will be lost.";
+        QTest::newRow("a part the catalogue has no name for") << "x999" << "" << "en"
+                                << "x999 hasn't been added yet: the color and quantity you chose will be lost.";
+        QTest::newRow("in German") << "3001" << "Brick 2 x 4" << "de"
+                                   << "Das Teil „Brick 2 x 4“ ist noch nicht hinzugefügt: Farbe und Menge, die du "
+                                      "gewählt hast, gehen verloren.";
+    }
+
+    void closingQuestions()
+    {
+        QFETCH(QString, partNum);
+        QFETCH(QString, partName);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        const auto l = test::localizationsFor(language);
+        std::optional<catalog::PartSearchResult> part;
+        if (!partNum.isEmpty()) {
+            part.emplace();
+            part->part.partNum = partNum;
+            part->part.name = partName;
+        }
+        const std::optional<ClosingQuestion> question = closingQuestion(*l, part);
+        QCOMPARE(question.has_value(), !message.isEmpty());
+        if (!question)
+            return;
+        QCOMPARE(question->message, message);
+        QCOMPARE(question->title, l->quickAddDiscardTitle());
+        QCOMPARE(question->discard, l->quickAddDiscard());
+    }
 };
 
 QTEST_MAIN(TestQuickAddRules)
