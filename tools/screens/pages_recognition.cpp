@@ -90,13 +90,13 @@ QByteArray answerWithAnUnknownPart(const test::FakeBrickognize &fake)
 
 enum class Recognition { none, results, failure };
 
-// The photo recognition page over the fake back camera and the fake service; with a photo of
-// the camera's brick when asked for, and the service's answer or its failure.
-void openPhotoFinder(ScreenContext &c, Recognition recognition)
+// The photo recognition page over the fake back camera (or none) and the fake service; with a
+// photo of the camera's brick when asked for, and the service's answer or its failure.
+void openPhotoFinder(ScreenContext &c, Recognition recognition, bool withCamera = true)
 {
     static FakeCameraSystem cameras;
     test::FakeBrickognize &fake = fakeService();
-    cameras.cameras = {backCamera};
+    cameras.cameras = withCamera ? QList<CameraDescription>{backCamera} : QList<CameraDescription>{};
     if (recognition == Recognition::failure)
         fake.setReply(test::HttpReply::json(R"({"detail":"Service Unavailable"})", 503));
     else
@@ -172,6 +172,8 @@ const ScreenPageGroup recognitionPages({
     {QStringLiteral("photo-finder"), [](ScreenContext &c) { openPhotoFinder(c, Recognition::none); }},
     {QStringLiteral("photo-finder-results"), [](ScreenContext &c) { openPhotoFinder(c, Recognition::results); }},
     {QStringLiteral("photo-finder-failed"), [](ScreenContext &c) { openPhotoFinder(c, Recognition::failure); }},
+    {QStringLiteral("photo-finder-no-camera"),
+     [](ScreenContext &c) { openPhotoFinder(c, Recognition::none, false); }},
     {QStringLiteral("photo-batch-item-editor"), [](ScreenContext &c) { openBatchItemEditor(c); }},
 });
 

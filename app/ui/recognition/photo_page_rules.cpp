@@ -18,6 +18,20 @@ bool photoPageSideBySide(int width)
     return width >= photoSideBySideFrom;
 }
 
+QString photoPanelHint(const l10n::AppLocalizations &l, ViewfinderState camera)
+{
+    switch (camera) {
+    case ViewfinderState::opening:
+    case ViewfinderState::preview:
+        return l.photoLiveHintManual();
+    case ViewfinderState::noCamera:
+    case ViewfinderState::permissionDenied:
+    case ViewfinderState::unavailable:
+        break;
+    }
+    return l.photoChooseFileHint();
+}
+
 std::optional<catalog::CatalogColor> likelyColor(const kelvara::recognition::PhotoRecognition &recognition,
                                                  const QHash<int, catalog::CatalogColor> *colors)
 {

@@ -9,6 +9,7 @@
 #include "data/catalog/part_search.h"
 #include "recognition/photo_batch_item.h"
 #include "recognition/photo_recognition.h"
+#include "ui/recognition/viewfinder_layout.h"
 
 namespace kelvara::l10n {
 class AppLocalizations;
@@ -27,6 +28,10 @@ using kelvara::recognition::RecognitionCandidate;
 inline constexpr int photoSideBySideFrom = 700;
 inline constexpr int photoPanelWidth = 400;
 bool photoPageSideBySide(int width);
+
+// The panel's hint before the first photo: to frame a part and capture it while the camera opens
+// or shows its picture; to choose a photo with the file button when there is no camera to use.
+QString photoPanelHint(const l10n::AppLocalizations &l, ViewfinderState camera);
 
 // The catalogue colour of the recognition's likely colour; none without a colour, while the
 // colours load (null) or when they lack it.

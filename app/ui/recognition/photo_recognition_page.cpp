@@ -13,6 +13,7 @@
 
 #include "future_failure.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "ui/icons.h"
 #include "ui/recognition/live_recognition_camera.h"
@@ -258,8 +259,8 @@ PhotoRecognitionPage::PhotoRecognitionPage(Providers &providers, CameraSystem &c
         m_topBar->setTitle(l.photoRecognize());
         m_capture->setText(l.photoCaptureNow());
         m_file->setToolTip(l.photoChooseFile());
-        m_hint->setText(l.photoLiveHintManual());
         m_poweredBy->setText(l.photoPoweredBy());
+        refresh();
     });
     m_split->arrange(width());
     refresh();
@@ -353,7 +354,14 @@ void PhotoRecognitionPage::resizeEvent(QResizeEvent *event)
 
 void PhotoRecognitionPage::refresh()
 {
-    m_capture->setEnabled(m_camera->controller() != nullptr);
+    CameraController *controller = m_camera->controller();
+    m_capture->setEnabled(controller != nullptr);
+    // The hint follows the camera: without one to use, it points to the file button.
+    const ViewfinderState camera = viewfinderState(m_camera->noCamera(), m_camera->cameraFailure(),
+                                                   controller && controller->isInitialized());
+    // Before the page joins a window there are no texts yet; they come when it joins.
+    if (const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(this))
+        m_hint->setText(photoPanelHint(scope->localizations(), camera));
 }
 
 // --- recognizePartFromPhoto ---

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ui/recognition/recognition_fixture.h"
+#include "ui/recognition/camera.h"
 #include "ui/recognition/live_recognition_camera.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/viewfinder.h"
@@ -82,6 +83,8 @@ class TestPhotoRecognitionPage : public QObject
 private Q_SLOTS:
     void layoutByWidth_data();
     void layoutByWidth();
+    void hintFollowsTheCamera_data();
+    void hintFollowsTheCamera();
     void resultsAndAPick_data();
     void resultsAndAPick();
     void noMatchKeepsTheColour();
@@ -132,6 +135,48 @@ void TestPhotoRecognitionPage::layoutByWidth()
     }
     // The page is as wide as the window, never wider.
     QCOMPARE(f.app->width(), width);
+}
+
+void TestPhotoRecognitionPage::hintFollowsTheCamera_data()
+{
+    QTest::addColumn<QString>("camera"); // "back", "none", a failure code
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<QString>("hint");
+    const QString frame = QStringLiteral("Frame a part and press Capture now.");
+    const QString choose = QStringLiteral("Choose a photo of a part with the button above.");
+    QTest::newRow("a camera") << "back" << true << frame;
+    QTest::newRow("no camera") << "none" << false << choose;
+    QTest::newRow("camera refused") << "CameraAccessDenied" << false << choose;
+    QTest::newRow("camera fails") << "CameraBroken" << false << choose;
+}
+
+// Before the first photo the panel says what can be done: capture with a camera that works, else
+// choose a file; the file button works in every case.
+void TestPhotoRecognitionPage::hintFollowsTheCamera()
+{
+    QFETCH(QString, camera);
+    QFETCH(bool, capture);
+    QFETCH(QString, hint);
+
+    PageFixture f({1000, 700});
+    if (camera == QLatin1String("none"))
+        f.cameras.cameras.clear();
+    else if (camera != QLatin1String("back"))
+        f.cameras.openFailure = CameraException(camera, QStringLiteral("It does not work."));
+    f.setPreferences({.photoRecognitionAccepted = true});
+    QVERIFY(f.ready());
+    f.result = routes::recognizePart(f.home(), *f.providers);
+    QTRY_VERIFY(f.topPage());
+    f.page = f.topPage();
+    // The camera has answered: opened, missing or failed.
+    QTRY_VERIFY(f.page->camera()->controller() || f.page->camera()->noCamera() || f.page->camera()->cameraFailure());
+    QTRY_COMPARE(f.page->captureButton()->isEnabled(), capture);
+    QCOMPARE(f.page->hintLabel()->text(), hint);
+    QVERIFY(f.page->hintLabel()->isVisible());
+    QVERIFY(f.page->fileButton()->isEnabled());
+    // A chosen photo is recognised all the same.
+    QVERIFY(f.recognizeFile());
+    QCOMPARE(f.view()->state(), RecognitionView::State::done);
 }
 
 void TestPhotoRecognitionPage::resultsAndAPick_data()
