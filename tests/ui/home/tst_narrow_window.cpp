@@ -1,15 +1,21 @@
 #include <functional>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "app_fixture.h"
 #include "data/archive/archive_database.h"
 #include "ui/home/home_layout.h"
 #include "ui/locations/open_locations.h"
+#include "ui/overview/overview_cards.h"
+#include "ui/overview/overview_page.h"
 #include "ui/routes.h"
 #include "ui/shared/elided_label.h"
 #include "ui/scene_demo.h"
+#include "ui/shared/add_button.h"
 #include "ui/shared/navigator.h"
 
 using namespace kelvara;
@@ -74,7 +80,8 @@ void destination(test::AppFixture &f, HomeDestination destination)
 
 Q_DECLARE_METATYPE(Open)
 
-// A window 400 wide stays 400 wide whatever it shows: no page asks for more.
+// A window 400 wide stays 400 wide whatever it shows: no page asks for more. Below the side
+// rail's width the add button floats over the page: the overview's end comes out from under it.
 class TestNarrowWindow : public QObject
 {
     Q_OBJECT
@@ -82,6 +89,8 @@ class TestNarrowWindow : public QObject
 private Q_SLOTS:
     void keepsItsWidth_data();
     void keepsItsWidth();
+    void overviewEndsClearOfTheAddButton_data();
+    void overviewEndsClearOfTheAddButton();
 };
 
 void TestNarrowWindow::keepsItsWidth_data()
@@ -139,6 +148,45 @@ void TestNarrowWindow::keepsItsWidth()
     test::settle(100);
     f.app->resize(400, 800);
     QTRY_VERIFY2(f.app->minimumSizeHint().width() <= 400, qPrintable(asked()));
+}
+
+void TestNarrowWindow::overviewEndsClearOfTheAddButton_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("790 x 800") << QSize(790, 800);
+    QTest::newRow("790 x 600") << QSize(790, 600);
+    QTest::newRow("400 x 800") << QSize(400, 800);
+    QTest::newRow("1280 x 790") << QSize(1280, 790);
+}
+
+// Scrolled to its end, the overview shows every card and every button (the sync card's Sync
+// among them) clear of the add button floating over it.
+void TestNarrowWindow::overviewEndsClearOfTheAddButton()
+{
+    QFETCH(QSize, size);
+    test::AppFixture f(size, QStringLiteral("en"), fillArchive);
+    QVERIFY(f.show());
+    auto *overview = qobject_cast<OverviewPage *>(f.home()->currentPage());
+    QVERIFY(overview);
+    QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+    QTRY_VERIFY(!overview->topLocationsCard()->rows().isEmpty());
+    QScrollArea *scroll = overview->scrollArea();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    // Laid out: the page scrolls exactly by what does not fit.
+    QTRY_COMPARE(bar->maximum(), std::max(0, scroll->widget()->height() - scroll->viewport()->height()));
+    bar->setValue(bar->maximum());
+
+    QWidget *window = f.app.get();
+    const QRect add(f.home()->addButton()->mapTo(window, QPoint()), f.home()->addButton()->size());
+    const QRect viewport(scroll->viewport()->mapTo(window, QPoint()), scroll->viewport()->size());
+    QStringList covered;
+    for (QWidget *widget : overview->findChildren<QWidget *>()) {
+        const bool watched = qobject_cast<QAbstractButton *>(widget) || widget->inherits("kelvara::ui::Card");
+        const QRect shown = QRect(widget->mapTo(window, QPoint()), widget->size()).intersected(viewport);
+        if (watched && widget->isVisible() && shown.intersects(add))
+            covered << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+    }
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestNarrowWindow)
