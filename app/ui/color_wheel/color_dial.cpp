@@ -43,16 +43,17 @@ bool sameFamilies(const QList<FamilyColors> &a, const QList<FamilyColors> &b)
 }
 
 // Follows the chooser's new list and index: a new list jumps without a report; a new index on the
-// same list turns there, reporting from the item it starts from to the new one, unless the user is
-// turning this ring right now.
-void follow(RingMotion &ring, bool sameList, int count, int index, bool dragged)
+// same list turns there, unless the user is turning this ring right now. Answers whether the ring
+// is turning to an index the chooser gave (this one, or an earlier one it is still on its way to),
+// so that the dial keeps the items it passes to itself.
+bool follow(RingMotion &ring, bool sameList, int count, int index, bool dragged, bool following)
 {
     ring.setCount(count);
     if (count == 0)
-        return;
+        return following;
     if (!sameList) {
         ring.jump(index);
-        return;
+        return false;
     }
     // Against the item the ring last reported, not the one it is at: a step that passes several
     // items (a late frame) reports each, and the chooser restating one of them is no new index
@@ -60,7 +61,9 @@ void follow(RingMotion &ring, bool sameList, int count, int index, bool dragged)
     if (index != ring.lastIndex() && !dragged) {
         ring.setLastIndex(index);
         ring.animateTo(index);
+        return ring.isAnimating();
     }
+    return following && ring.isAnimating();
 }
 
 QPainterPath triangle(const QPointF &a, const QPointF &b, const QPointF &c)
@@ -84,8 +87,16 @@ ColorDial::ColorDial(QWidget *parent)
     m_inner->setCount(0);
     for (RingMotion *motion : {m_outer, m_inner})
         connect(motion, &RingMotion::moved, this, qOverload<>(&QWidget::update));
-    connect(m_outer, &RingMotion::indexReported, this, &ColorDial::colorChanged);
-    connect(m_inner, &RingMotion::indexReported, this, &ColorDial::familyChanged);
+    // The items a turn to the chooser's index passes are not the user's choice: told, the chooser
+    // would stand on each of them in turn, and Enter or Choose would take one.
+    connect(m_outer, &RingMotion::indexReported, this, [this](int index) {
+        if (!m_following[0])
+            Q_EMIT colorChanged(index);
+    });
+    connect(m_inner, &RingMotion::indexReported, this, [this](int index) {
+        if (!m_following[1])
+            Q_EMIT familyChanged(index);
+    });
 
     m_scrollTimer.setSingleShot(true);
     m_scrollTimer.setInterval(wheelSettleMs);
@@ -123,8 +134,13 @@ void ColorDial::setRings(const QList<catalog::CatalogColor> &colors, int colorIn
         }
     }
     relayout();
-    follow(*m_outer, sameOuter, int(m_colors.size()), colorIndex, m_dragRing == DialRing::outer);
-    follow(*m_inner, sameInner, int(m_families.size()), familyIndex, m_dragRing == DialRing::inner);
+    m_following[0] =
+        follow(*m_outer, sameOuter, int(m_colors.size()), colorIndex, m_dragRing == DialRing::outer, m_following[0]);
+    m_following[1] =
+        follow(*m_inner, sameInner, int(m_families.size()), familyIndex, m_dragRing == DialRing::inner, m_following[1]);
+    // A wheel turn still to come to rest would stop the turn to the chooser's index halfway.
+    if (m_following[m_scrollRing == DialRing::inner ? 1 : 0])
+        m_scrollTimer.stop();
     update();
 }
 
@@ -172,6 +188,8 @@ void ColorDial::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    // The user takes the rings over from the chooser.
+    m_following = {};
     m_pressAt = event->position();
     m_dragRing.reset();
     m_velocity.reset();
@@ -245,6 +263,7 @@ void ColorDial::wheelEvent(QWheelEvent *event)
     const double scroll = wheelScroll(event->angleDelta(), event->pixelDelta());
     if (scroll == 0)
         return;
+    m_following = {};
     const DialRing which = m_geometry.ringAt(event->position());
     m_scrollRing = which == DialRing::center ? DialRing::outer : which;
     ring(m_scrollRing)->dragBy(scroll / kWheelPixelsPerItem);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <QHash>
@@ -31,9 +32,10 @@ struct DialCenter
 // pointer at the top, an optional inner ring of family dots with a pointer of its own, and the
 // current colour in the middle. A ring turns by dragging along it (and spins on when let go), by
 // the wheel (one item a notch, coming to rest 140 ms after the last turn) or by a tap on a dot
-// (over 280 ms, the shorter way round). Each item that comes under a pointer is reported; the
-// chooser decides and hands the dial its new lists and indexes, which it follows: a new list
-// jumps there silently, a new index on the same list turns there. A tap in the middle or on the
+// (over 280 ms, the shorter way round). Each item that the user brings under a pointer is
+// reported; the chooser decides and hands the dial its new lists and indexes, which it follows: a
+// new list jumps there silently, a new index on the same list turns there without reporting the
+// items it passes (the chooser already stands on the new one). A tap in the middle or on the
 // current colour's dot chooses.
 class ColorDial : public QWidget
 {
@@ -105,6 +107,9 @@ private:
 
     QTimer m_scrollTimer;
     DialRing m_scrollRing = DialRing::outer;
+
+    // Each ring (outer, inner) turning to the index the chooser gave, until the user turns it.
+    std::array<bool, 2> m_following{};
 
     // Drawn dots by colour, transparency and size in device pixels; emptied when the theme changes.
     QHash<quint64, QPixmap> m_dots;

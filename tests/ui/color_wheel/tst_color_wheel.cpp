@@ -30,6 +30,17 @@ constexpr double pi = std::numbers::pi;
 using test::catalogColor;
 using test::shades;
 
+// Seven reds and pinks, and Blue. "pink" shows, in hue order, Dark Pink 5, Bright Pink 29 and
+// Medium Dark Pink 26; "d" shows Dark Pink 5 and Dark Red 320 (beginning with it), then Medium
+// Dark Pink 26, Sand Red 335 and Red 4. Without a filter the dial holds all seven, Blue 1 last.
+QList<CatalogColor> redsAndPinks()
+{
+    return {catalogColor(4, "Red", "C91A09"),           catalogColor(320, "Dark Red", "720E0F"),
+            catalogColor(335, "Sand Red", "D67572"),      catalogColor(5, "Dark Pink", "C870A0"),
+            catalogColor(26, "Medium Dark Pink", "F785B1"), catalogColor(29, "Bright Pink", "E4ADC8"),
+            catalogColor(1, "Blue", "0055BF")};
+}
+
 // A window with the chooser open in it, and the chooser's answer.
 struct Chooser : test::TestWindow
 {
@@ -71,6 +82,50 @@ struct Chooser : test::TestWindow
         QTest::mouseRelease(dial(), Qt::LeftButton, {}, pointAt(start, radius), 100);
     }
 
+    // One step of the user's: "type <text>" in the filter, "turn <notches>" of the wheel over the
+    // centre, "tap dot <index>" on the colour ring or "tap chip <name>". The dial may still turn
+    // after it.
+    bool run(const QString &step)
+    {
+        const QString what = step.section(' ', 0, 0);
+        const QString arg = step.section(' ', 1);
+        if (what == "type") {
+            QTest::keyClicks(sheet->filterEdit(), arg);
+        } else if (what == "turn") {
+            const QPoint centre = dial()->geometry().center().toPoint();
+            for (int notch = 0; notch < arg.toInt(); ++notch) {
+                QWheelEvent event(centre, dial()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(dial(), &event);
+            }
+        } else if (what == "tap" && arg.startsWith("dot ")) {
+            QTest::mouseClick(dial(), Qt::LeftButton, {}, dot(arg.mid(4).toInt()));
+        } else if (what == "tap" && arg.startsWith("chip ")) {
+            QPushButton *chip = nullptr;
+            for (QPushButton *button : sheet->chips())
+                if (button->text() == arg.mid(5))
+                    chip = button;
+            if (!chip)
+                return false;
+            QTest::mouseClick(chip, Qt::LeftButton);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The steps one after the other, each once the dial has come to rest after the one before.
+    bool runAll(const QStringList &steps)
+    {
+        for (const QString &step : steps) {
+            if (!run(step) || !QTest::qWaitFor([this] { return !dial()->outerRing()->isAnimating(); })) {
+                qWarning("step %s failed", qPrintable(step));
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool closed() const { return answer.isFinished(); }
     std::optional<int> result() const { return answer.isFinished() ? answer.result() : std::nullopt; }
 };
@@ -98,6 +153,8 @@ private Q_SLOTS:
     void enterInTheFilter();
     void enterAfterTurnTapOrKeystroke_data();
     void enterAfterTurnTapOrKeystroke();
+    void staysOnWhatItTakesWhileTheDialTurns_data();
+    void staysOnWhatItTakesWhileTheDialTurns();
     void chipsAndPartSwitch();
 };
 
@@ -377,9 +434,7 @@ void TestColorWheel::enterAfterTurnTapOrKeystroke_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("answer");
 
-    // "pink" shows, in hue order, Dark Pink 5, Bright Pink 29 and Medium Dark Pink 26; "d" shows
-    // Dark Pink 5 and Dark Red 320 (beginning with it), then Medium Dark Pink 26, Sand Red 335 and
-    // Red 4. Without a filter the dial holds all seven, Blue 1 last.
+    // The colours of redsAndPinks.
     QTest::newRow("typing only: the first match") << QStringList{"type pink"} << 5;
     QTest::newRow("typing, then a turn: the dial's colour") << QStringList{"type pink", "turn 2"} << 26;
     QTest::newRow("typing, then a tap on a dot") << QStringList{"type pink", "tap dot 1"} << 29;
@@ -398,40 +453,62 @@ void TestColorWheel::enterAfterTurnTapOrKeystroke()
     QFETCH(QStringList, steps);
     QFETCH(int, answer);
 
-    const QList<CatalogColor> colors{catalogColor(4, "Red", "C91A09"),           catalogColor(320, "Dark Red", "720E0F"),
-                                     catalogColor(335, "Sand Red", "D67572"),      catalogColor(5, "Dark Pink", "C870A0"),
-                                     catalogColor(26, "Medium Dark Pink", "F785B1"), catalogColor(29, "Bright Pink", "E4ADC8"),
-                                     catalogColor(1, "Blue", "0055BF")};
     Chooser chooser(QSize(800, 700));
-    QVERIFY(chooser.open(colors, {}, {}, 1));
+    QVERIFY(chooser.open(redsAndPinks(), {}, {}, 1));
     ColorWheelSheet *sheet = chooser.sheet;
-    for (const QString &step : std::as_const(steps)) {
-        const QString what = step.section(' ', 0, 0);
-        const QString arg = step.section(' ', 1);
-        if (what == "type") {
-            QTest::keyClicks(sheet->filterEdit(), arg);
-        } else if (what == "turn") {
-            const QPoint centre = chooser.dial()->geometry().center().toPoint();
-            for (int notch = 0; notch < arg.toInt(); ++notch) {
-                QWheelEvent event(centre, chooser.dial()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(chooser.dial(), &event);
-            }
-            QTRY_VERIFY(!chooser.dial()->outerRing()->isAnimating());
-        } else if (what == "tap" && arg.startsWith("dot ")) {
-            QTest::mouseClick(chooser.dial(), Qt::LeftButton, {}, chooser.dot(arg.mid(4).toInt()));
-            QTRY_VERIFY(!chooser.dial()->outerRing()->isAnimating());
-        } else if (what == "tap" && arg.startsWith("chip ")) {
-            QPushButton *chip = nullptr;
-            for (QPushButton *button : sheet->chips())
-                if (button->text() == arg.mid(5))
-                    chip = button;
-            QVERIFY2(chip, qPrintable(arg));
-            QTest::mouseClick(chip, Qt::LeftButton);
-            QTRY_VERIFY(!chooser.dial()->outerRing()->isAnimating());
-        }
-    }
+    QVERIFY(chooser.runAll(steps));
     QTest::keyClick(sheet->filterEdit(), Qt::Key_Return);
+    QVERIFY(test::waitFor(chooser.answer));
+    QCOMPARE(chooser.answer.result().value_or(-1), answer);
+}
+
+void TestColorWheel::staysOnWhatItTakesWhileTheDialTurns_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<int>("answer");
+
+    // The colours of redsAndPinks. "pin" and "pink" show the same three pinks,
+    // so the keystroke turns the dial from Medium Dark Pink back to Dark Pink, the first match.
+    QTest::newRow("a keystroke after a turn, Enter") << QStringList{"type pin", "turn 2"} << "type k" << true << 5;
+    QTest::newRow("a keystroke after a turn, Choose") << QStringList{"type pin", "turn 2"} << "type k" << false << 5;
+    // The chip turns the dial from Dark Pink, the first match, on to Red.
+    QTest::newRow("a chip, Enter") << QStringList{"type d"} << "tap chip Red" << true << 4;
+    QTest::newRow("a chip, Choose") << QStringList{"type d"} << "tap chip Red" << false << 4;
+}
+
+// While the dial turns to the colour that the chooser moved to, the items it passes on the way
+// are no choice of the user's: at every one of them the current colour (the centre, the marked
+// chip, what Enter and Choose take) is already the colour the dial turns to.
+void TestColorWheel::staysOnWhatItTakesWhileTheDialTurns()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, last);
+    QFETCH(bool, byEnter);
+    QFETCH(int, answer);
+
+    Chooser chooser(QSize(800, 700));
+    QVERIFY(chooser.open(redsAndPinks(), {}, {}, 1));
+    ColorWheelSheet *sheet = chooser.sheet;
+    QVERIFY(chooser.runAll(before));
+
+    // What the chooser stands on at each item the ring passes, however late its frames come.
+    QList<int> shown;
+    QObject::connect(chooser.dial()->outerRing(), &RingMotion::indexReported, sheet,
+                     [&] { shown.append(sheet->model().currentId().value_or(-1)); });
+    QVERIFY(chooser.run(last));
+    QCOMPARE(sheet->model().currentId(), answer);
+    QVERIFY(chooser.dial()->outerRing()->isAnimating());
+    QVERIFY(QTest::qWaitFor([&] { return !chooser.dial()->outerRing()->isAnimating(); }));
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown, QList<int>(shown.size(), answer));
+    QCOMPARE(chooser.dial()->center().color->id, answer);
+
+    if (byEnter)
+        QTest::keyClick(sheet->filterEdit(), Qt::Key_Return);
+    else
+        QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
     QVERIFY(test::waitFor(chooser.answer));
     QCOMPARE(chooser.answer.result().value_or(-1), answer);
 }
