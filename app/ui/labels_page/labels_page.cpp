@@ -29,6 +29,7 @@
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
+#include "ui/shared/query_failure.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -151,7 +152,9 @@ LabelsPage::LabelsPage(Providers &providers, std::optional<QString> locationId, 
     m_body->addWidget(m_loading);
     m_loadError = createLabel(TextRole::bodyLarge, ColorRole::error);
     m_loadError->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(centredBox(m_loadError, m_body));
+    QWidget *loadFailure = centredBox(m_loadError, m_body);
+    m_body->addWidget(loadFailure);
+    m_loadFailure = new QueryFailure(m_body, m_loading, loadFailure, m_loadError);
 
     m_content = new QWidget(m_body);
     auto *contentColumn = new QVBoxLayout(m_content);
@@ -279,6 +282,8 @@ void LabelsPage::refresh()
     const std::shared_ptr<const archive::LocationTree> tree = trees.sharedValue();
     std::shared_ptr<const QList<InventoryRow>> rows;
     const bool wantRows = needsRows(settings);
+    // The tree's failure before the rows': one failure a refresh.
+    std::optional<QString> failure;
     if (wantRows) {
         FutureProvider<QList<InventoryRow>> &rowsProvider = m_providers.inventoryRowsProvider();
         if (!m_watchingRows) {
@@ -286,15 +291,13 @@ void LabelsPage::refresh()
             rowsProvider.watch(this, [this] { scheduleRefresh(); });
         }
         rows = rowsProvider.sharedValue();
-        if (!rows && rowsProvider.hasError()) {
-            m_loadError->setText(rowsProvider.error());
-            m_body->setCurrentWidget(m_loadError->parentWidget());
-        }
+        if (!rows && rowsProvider.hasError())
+            failure = rowsProvider.error();
     }
-    if (!tree && trees.hasError()) {
-        m_loadError->setText(trees.error());
-        m_body->setCurrentWidget(m_loadError->parentWidget());
-    }
+    if (!tree && trees.hasError())
+        failure = trees.error();
+    if (failure)
+        m_loadFailure->show(*failure);
     if (!tree || (wantRows && !rows)) {
         if (m_body->currentWidget() != m_loadError->parentWidget())
             m_body->setCurrentWidget(m_loading);

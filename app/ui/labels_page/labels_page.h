@@ -28,6 +28,7 @@ class Providers;
 
 namespace kelvara::ui {
 class EmptyState;
+class QueryFailure;
 class TopBar;
 } // namespace kelvara::ui
 
@@ -154,6 +155,7 @@ private:
     QStackedWidget *m_body;
     QWidget *m_loading;
     QLabel *m_loadError;
+    QueryFailure *m_loadFailure;
     QWidget *m_content;
     QTabBar *m_tabs;
     LabelOptions *m_options;

@@ -1,15 +1,12 @@
 #include "ui/shared/page_states.h"
 
 #include <QBoxLayout>
-#include <QDebug>
 #include <QLabel>
 #include <QPushButton>
 
-#include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 #include "ui/icons.h"
 #include "ui/shared/empty_state.h"
-#include "ui/shared/language.h"
+#include "ui/shared/query_failure.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui {
@@ -35,20 +32,13 @@ PageStates::PageStates(const QString &emptyIcon, QWidget *parent)
     column->addWidget(m_retry, 0, Qt::AlignHCenter);
     column->addStretch(1);
     addWidget(failure);
+    m_queryFailure = new QueryFailure(this, m_loading, failure, m_failure);
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_onRetry)
             m_onRetry();
     });
     m_empty = new EmptyState(emptyIcon, QString(), QString(), nullptr, this);
     addWidget(m_empty);
-    connect(this, &QStackedWidget::currentChanged, this, [this] {
-        if (currentWidget() != failureView())
-            m_queryFailure.reset();
-    });
-    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
-        if (m_queryFailure)
-            m_failure->setText(l.failureData());
-    });
 }
 
 void PageStates::showLoading()
@@ -58,23 +48,23 @@ void PageStates::showLoading()
 
 void PageStates::showFailure(const QString &text, const QString &retryText, std::function<void()> retry)
 {
+    m_queryFailure->forget();
     m_failure->setText(text);
-    m_retry->setText(retryText);
-    m_retry->setVisible(bool(retry));
-    m_onRetry = std::move(retry);
+    offerRetry(retryText, std::move(retry));
     setCurrentWidget(failureView());
 }
 
 void PageStates::showQueryFailure(const QString &diagnostic, const QString &retryText, std::function<void()> retry)
 {
-    const bool logged = m_queryFailure == diagnostic && currentWidget() == failureView();
-    if (!logged)
-        qWarning().noquote() << "Lettura non riuscita:" << diagnostic;
-    // Its text comes with the language (at once when the page is in a window).
-    showFailure(QString(), retryText, std::move(retry));
-    m_queryFailure = diagnostic;
-    if (l10n::LocalizationScope::find(this))
-        m_failure->setText(l10n::AppLocalizations::of(this).failureData());
+    offerRetry(retryText, std::move(retry));
+    m_queryFailure->show(diagnostic);
+}
+
+void PageStates::offerRetry(const QString &retryText, std::function<void()> retry)
+{
+    m_retry->setText(retryText);
+    m_retry->setVisible(bool(retry));
+    m_onRetry = std::move(retry);
 }
 
 void PageStates::showEmpty()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include <QStackedWidget>
 #include <QString>
@@ -12,6 +11,7 @@ class QPushButton;
 namespace kelvara::ui {
 
 class EmptyState;
+class QueryFailure;
 
 // A page's body: a stack of the page's own views and, in their stead, the running progress bar
 // while the page loads (loadingBox), a failure's text in the middle (centredBox), with a button
@@ -45,14 +45,14 @@ public:
 
 private:
     QWidget *failureView() const;
+    void offerRetry(const QString &retryText, std::function<void()> retry);
 
     QWidget *m_loading;
     QLabel *m_failure;
     QPushButton *m_retry;
     std::function<void()> m_onRetry;
     EmptyState *m_empty;
-    // The failed query's diagnostic while its failure shows, else none.
-    std::optional<QString> m_queryFailure;
+    QueryFailure *m_queryFailure;
 };
 
 } // namespace kelvara::ui

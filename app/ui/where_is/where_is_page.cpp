@@ -25,6 +25,7 @@
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/query_failure.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
 #include "ui/where_is/label_input.h"
@@ -81,7 +82,9 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
     m_results->addWidget(m_loading);
     m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
     m_error->setAlignment(Qt::AlignCenter);
-    m_results->addWidget(centredBox(m_error, m_results));
+    QWidget *failure = centredBox(m_error, m_results);
+    m_results->addWidget(failure);
+    m_failure = new QueryFailure(m_results, m_loading, failure, m_error);
     m_start = new EmptyState(QStringLiteral("search"), QString(), QString(), nullptr, m_results);
     m_results->addWidget(m_start);
     m_noResults = new EmptyState(QStringLiteral("search_off"), QString(), QString(), nullptr, m_results);
@@ -189,12 +192,10 @@ void WhereIsPage::showResults()
     qDeleteAll(m_cards);
     m_cards.clear();
     if (!rows.value() || !tree) {
-        if (rows.hasError()) {
-            m_error->setText(rows.error());
-            m_results->setCurrentWidget(m_error->parentWidget());
-        } else {
+        if (rows.hasError())
+            m_failure->show(rows.error());
+        else
             m_results->setCurrentWidget(m_loading);
-        }
         m_groups.clear();
         return;
     }

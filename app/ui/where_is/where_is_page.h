@@ -20,6 +20,7 @@ class Providers;
 
 namespace kelvara::ui {
 class EmptyState;
+class QueryFailure;
 class TopBar;
 }
 
@@ -80,6 +81,7 @@ private:
     QStackedWidget *m_results;
     QWidget *m_loading;
     QLabel *m_error;
+    QueryFailure *m_failure;
     EmptyState *m_start;
     EmptyState *m_noResults;
     QScrollArea *m_scroll;

@@ -1,6 +1,9 @@
+#include <sqlite3.h>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +14,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "data/catalog/catalog_settings.h"
@@ -226,6 +230,67 @@ QPrintDialog *printDialog()
     return nullptr;
 }
 
+// The labels page over an archive with a box holding a lot, in a shown German window, after
+// another program ran `breaking` on the archive and before anything read it.
+struct UnreadableArchiveFixture
+{
+    QTemporaryDir dir;
+    test::TestWindow window;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<Providers> providers;
+    LabelsPage *page = nullptr;
+
+    UnreadableArchiveFixture(const QByteArray &breaking, bool contents)
+        : window(QSize(1280, 800))
+    {
+        test::applyTheme();
+        test::pointCatalogServerAtNothing();
+        services = AppServices::initialize(dir.path());
+        archive::ArchiveRepository &repo = *services->archive().repository();
+        const QString box = test::await(repo.addLocation({.kind = LocationKind::box, .name = QStringLiteral("Box")}));
+        test::await(repo.addStock(QStringLiteral("3001"), 4, 5, QStringLiteral("N"), box));
+        PreferencesStore &store = services->preferencesStore();
+        labels::LabelSettings settings = store.value().labels;
+        settings.showContents = contents;
+        test::await(store.update(store.value().copyWith({.labels = settings})));
+        sqlite3 *db = nullptr;
+        sqlite3_open(QDir(dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        broken = sqlite3_exec(db, breaking.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        window.scope.setPreferredLanguage(QStringLiteral("de"));
+        new QVBoxLayout(&window.window);
+        window.window.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+
+    ~UnreadableArchiveFixture()
+    {
+        delete page;
+        providers.reset();
+        services.reset();
+    }
+
+    bool open()
+    {
+        providers = std::make_unique<Providers>(*services);
+        page = new LabelsPage(*providers, std::nullopt);
+        window.window.layout()->addWidget(page);
+        return window.show();
+    }
+
+    // The texts the page shows now.
+    QStringList shown() const
+    {
+        QStringList texts;
+        for (const QLabel *label : page->findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        return texts;
+    }
+
+    bool broken = false;
+};
+
 } // namespace
 
 class TestLabelsPage : public QObject
@@ -251,6 +316,8 @@ private Q_SLOTS:
     void printsThroughTheDialog();
     void picturesFetchedOnceAcrossBuilds();
     void scannedLabelOpensItsPlace();
+    void failuresInTheUsersLanguage_data();
+    void failuresInTheUsersLanguage();
 };
 
 // The places page's button, a place's menu and the grid page all take routes::openLabels.
@@ -763,6 +830,44 @@ void TestLabelsPage::scannedLabelOpensItsPlace()
     QCOMPARE(MessageArea::of(f.app.get()).duration(), MessageArea::defaultDuration);
     QVERIFY(whereIs->searchField()->text().isEmpty());
     QCOMPARE(Navigator::of(f.home()).top(), static_cast<QWidget *>(whereIs));
+}
+
+// Places or lots that cannot be read are told in the user's language, and in the next one when
+// the language changes; the database's own message goes to the debug log once, and Print and
+// Save stay off.
+void TestLabelsPage::failuresInTheUsersLanguage_data()
+{
+    QTest::addColumn<QByteArray>("breaking");
+    QTest::addColumn<bool>("contents");
+    QTest::addColumn<QString>("diagnostic");
+    QTest::newRow("places unreadable") << QByteArray("ALTER TABLE locations RENAME TO locations_away") << false
+                                       << "no such table: locations";
+    QTest::newRow("lots unreadable, with contents") << QByteArray("ALTER TABLE lots RENAME TO lots_away") << true
+                                                    << "no such table: lots";
+}
+
+void TestLabelsPage::failuresInTheUsersLanguage()
+{
+    QFETCH(QByteArray, breaking);
+    QFETCH(bool, contents);
+    QFETCH(QString, diagnostic);
+    UnreadableArchiveFixture f(breaking, contents);
+    QVERIFY(f.broken);
+    const QRegularExpression logged(QRegularExpression::escape(diagnostic));
+    // Logged once: the first time is expected, any other fails.
+    QTest::ignoreMessage(QtWarningMsg, logged);
+    QTest::failOnWarning(logged);
+    QVERIFY(f.open());
+    const QString german = QStringLiteral("Die Daten konnten nicht gelesen oder gespeichert werden.");
+    QTRY_VERIFY_WITH_TIMEOUT(f.shown().contains(german), 10000);
+    QVERIFY(!f.shown().join(u'\n').contains(diagnostic));
+    QVERIFY(!f.page->saveButton()->isEnabled());
+    QVERIFY(!f.page->printButton()->isEnabled());
+
+    f.window.scope.setPreferredLanguage(QStringLiteral("en"));
+    QTRY_VERIFY(f.shown().contains(QStringLiteral("The data could not be read or saved.")));
+    QVERIFY(!f.shown().contains(german));
+    test::settle(50);
 }
 
 QTEST_MAIN(TestLabelsPage)

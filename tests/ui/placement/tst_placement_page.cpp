@@ -1,7 +1,10 @@
 #include <memory>
 
+#include <sqlite3.h>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -190,7 +193,8 @@ private Q_SLOTS:
     void nothingToPlaceShowsOnlyTheEmptyState();
     void leavingALotOutAndBack();
     void anotherPlaceThenCapacityQuestion();
-    void failedPlannerShowsItsError();
+    void failuresInTheUsersLanguage_data();
+    void failuresInTheUsersLanguage();
 };
 
 void TestPlacementPage::applySuggestionsThenUndo()
@@ -328,17 +332,49 @@ void TestPlacementPage::anotherPlaceThenCapacityQuestion()
     QCOMPARE(DialogHost::of(&f.window.window).dialogs().size(), 0);
 }
 
-void TestPlacementPage::failedPlannerShowsItsError()
+// A planner that cannot be built is told in the user's language, and in the next one when the
+// language changes; its own message (the database's English, say) goes to the debug log once.
+void TestPlacementPage::failuresInTheUsersLanguage_data()
 {
-    PageFixture f(false);
+    QTest::addColumn<bool>("partSizes");
+    QTest::addColumn<QByteArray>("breaking");
+    QTest::addColumn<QString>("diagnostic");
+    QTest::newRow("no part sizes") << false << QByteArray() << "The part-size table is missing or damaged.";
+    QTest::newRow("lots unreadable") << true << QByteArray("ALTER TABLE lots RENAME TO lots_away")
+                                     << "no such table: lots";
+}
+
+void TestPlacementPage::failuresInTheUsersLanguage()
+{
+    QFETCH(bool, partSizes);
+    QFETCH(QByteArray, breaking);
+    QFETCH(QString, diagnostic);
+    PageFixture f(partSizes);
     f.unplaced(4, 3);
+    if (!breaking.isEmpty()) {
+        // From another connection, as another program would.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("support/kelvara.db")).toUtf8().constData(), &db),
+                 SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        QCOMPARE(sqlite3_exec(db, breaking.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    f.window.scope.setPreferredLanguage(QStringLiteral("de"));
+    const QRegularExpression logged(QRegularExpression::escape(diagnostic));
+    // Logged once: the first time is expected, any other fails.
+    QTest::ignoreMessage(QtWarningMsg, logged);
+    QTest::failOnWarning(logged);
     f.page = new PlacementPage(*f.providers);
     f.window.window.layout()->addWidget(f.page);
     QVERIFY(f.window.show());
     QTRY_VERIFY_WITH_TIMEOUT(f.providers->placementPlannerProvider().hasError(), 10000);
     QTRY_COMPARE(f.page->currentBody(), f.page->errorLabel()->parentWidget());
-    QCOMPARE(f.page->errorLabel()->text(), f.providers->placementPlannerProvider().error());
-    QVERIFY(!f.page->errorLabel()->text().isEmpty());
+    QCOMPARE(f.page->errorLabel()->text(), QStringLiteral("Die Daten konnten nicht gelesen oder gespeichert werden."));
+
+    f.window.scope.setPreferredLanguage(QStringLiteral("en"));
+    QTRY_COMPARE(f.page->errorLabel()->text(), QStringLiteral("The data could not be read or saved."));
+    QCOMPARE(f.page->currentBody(), f.page->errorLabel()->parentWidget());
 }
 
 QTEST_MAIN(TestPlacementPage)

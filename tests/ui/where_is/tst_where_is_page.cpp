@@ -1,7 +1,10 @@
 #include <memory>
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -149,6 +152,8 @@ private Q_SLOTS:
     void emptyQueryFocusesAndShowsTheStates();
     void labels_data();
     void labels();
+    void failuresInTheUsersLanguage_data();
+    void failuresInTheUsersLanguage();
 };
 
 void TestWhereIsPage::cardsAndOpeningPlaces()
@@ -263,6 +268,51 @@ void TestWhereIsPage::labels()
     QCOMPARE(f.field()->text(), left);
     if (!notFound)
         QCOMPARE(f.message(), QString());
+}
+
+// Rows that cannot be read are told in the user's language, and in the next one when the language
+// changes; the database's own message goes to the debug log once, however often the search
+// changes meanwhile, and the field stays usable.
+void TestWhereIsPage::failuresInTheUsersLanguage_data()
+{
+    QTest::addColumn<QByteArray>("breaking");
+    QTest::addColumn<QString>("diagnostic");
+    QTest::newRow("lots unreadable") << QByteArray("ALTER TABLE lots RENAME TO lots_away") << "no such table: lots";
+    QTest::newRow("places unreadable") << QByteArray("ALTER TABLE locations RENAME TO locations_away")
+                                       << "no such table: locations";
+}
+
+void TestWhereIsPage::failuresInTheUsersLanguage()
+{
+    QFETCH(QByteArray, breaking);
+    QFETCH(QString, diagnostic);
+    PageFixture f;
+    // From another connection, as another program would.
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db),
+             SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    QCOMPARE(sqlite3_exec(db, breaking.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    f.window.scope.setPreferredLanguage(QStringLiteral("de"));
+    const QRegularExpression logged(QRegularExpression::escape(diagnostic));
+    // Logged once: the first time is expected, any other fails.
+    QTest::ignoreMessage(QtWarningMsg, logged);
+    QTest::failOnWarning(logged);
+    f.page = new WhereIsPage(*f.providers, QStringLiteral("3001"));
+    f.window.window.layout()->addWidget(f.page);
+    QVERIFY(f.window.show());
+    QTRY_VERIFY_WITH_TIMEOUT(f.page->errorLabel()->isVisible(), 10000);
+    QCOMPARE(f.page->currentResults(), f.page->errorLabel()->parentWidget());
+    QCOMPARE(f.page->errorLabel()->text(), QStringLiteral("Die Daten konnten nicht gelesen oder gespeichert werden."));
+
+    QTest::keyClicks(f.field(), QStringLiteral(" red"));
+    QCOMPARE(f.field()->text(), QStringLiteral("3001 red"));
+    test::settle(50);
+    QCOMPARE(f.page->currentResults(), f.page->errorLabel()->parentWidget());
+    f.window.scope.setPreferredLanguage(QStringLiteral("en"));
+    QTRY_COMPARE(f.page->errorLabel()->text(), QStringLiteral("The data could not be read or saved."));
+    test::settle(50);
 }
 
 QTEST_MAIN(TestWhereIsPage)

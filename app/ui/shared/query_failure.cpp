@@ -1,0 +1,47 @@
+#include "ui/shared/query_failure.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QStackedWidget>
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "ui/shared/language.h"
+
+namespace kelvara::ui {
+
+QueryFailure::QueryFailure(QStackedWidget *stack, QWidget *loading, QWidget *view, QLabel *label)
+    : QObject(label)
+    , m_stack(stack)
+    , m_loading(loading)
+    , m_view(view)
+    , m_label(label)
+{
+    connect(stack, &QStackedWidget::currentChanged, this, [this] {
+        if (m_stack->currentWidget() != m_view && m_stack->currentWidget() != m_loading)
+            m_diagnostic.reset();
+    });
+    onLanguageChanged(label, [this](const l10n::AppLocalizations &l) {
+        if (m_diagnostic)
+            m_label->setText(l.failureData());
+    });
+}
+
+void QueryFailure::show(const QString &diagnostic)
+{
+    // A page shows its state anew at every change: the same failure is logged once.
+    if (m_diagnostic != diagnostic)
+        qWarning().noquote() << "Lettura non riuscita:" << diagnostic;
+    m_diagnostic = diagnostic;
+    // Its text comes with the language (at once when the page is in a window).
+    m_label->setText(l10n::LocalizationScope::find(m_label) ? l10n::AppLocalizations::of(m_label).failureData()
+                                                             : QString());
+    m_stack->setCurrentWidget(m_view);
+}
+
+void QueryFailure::forget()
+{
+    m_diagnostic.reset();
+}
+
+} // namespace kelvara::ui

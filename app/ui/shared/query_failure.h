@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QStackedWidget;
+
+namespace kelvara::ui {
+
+// Tells in a page's failure label that one of its queries failed, in the user's language: the
+// query's own message (a provider's, which may be the database's English) is a diagnostic for
+// the debug log, written once for as long as the page fails with it, also when it loads again in
+// between (its providers settle one after the other). The label's text follows the language
+// until the page shows anything else or forget() is called.
+class QueryFailure : public QObject
+{
+    Q_OBJECT
+public:
+    // `label` is in `view`, a page of `stack` beside the page `loading`; lives as long as the label.
+    QueryFailure(QStackedWidget *stack, QWidget *loading, QWidget *view, QLabel *label);
+
+    // Shows `view` with the failure of `diagnostic`.
+    void show(const QString &diagnostic);
+    // The label holds another text from now on.
+    void forget();
+
+private:
+    QStackedWidget *m_stack;
+    QWidget *m_loading;
+    QWidget *m_view;
+    QLabel *m_label;
+    // The diagnostic while its failure shows or the page loads after it, else none.
+    std::optional<QString> m_diagnostic;
+};
+
+} // namespace kelvara::ui
