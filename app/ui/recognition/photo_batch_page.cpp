@@ -256,8 +256,10 @@ int PhotoBatchPage::photosToRecognize() const
 
 PhotoBatchPhotos PhotoBatchPage::photos() const
 {
+    // Before the page has its language the failure has no words yet, only its line.
+    const auto error = [this] { return m_texts ? m_error->text(*m_texts) : QString(); };
     return {.recognizing = m_recognizing && !m_dropInFlight,
-            .error = m_error,
+            .error = m_error ? std::optional(error()) : std::nullopt,
             .notRecognized = m_notRecognized,
             .pending = int(m_pending.size())};
 }
@@ -313,7 +315,7 @@ QFuture<void> PhotoBatchPage::onPhoto(const RecognitionPhoto &given)
         }
         if (done.resultCount() == 0) {
             // Nothing further starts by itself: the user retries, skips or takes another photo.
-            m_error = failureText(done);
+            m_error = RecognitionFailure::of(done);
             m_failedPhoto = photo;
             m_addWaiting = false;
             refresh();

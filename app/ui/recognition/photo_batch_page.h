@@ -16,6 +16,7 @@
 #include "ui/recognition/photo_batch_rules.h"
 #include "ui/recognition/photo_batch_status.h"
 #include "ui/recognition/photo_split.h"
+#include "ui/recognition/recognition_failure.h"
 
 class QLabel;
 class QPushButton;
@@ -90,7 +91,7 @@ public:
     bool isRecognizing() const { return m_recognizing; }
     // The photos waiting and the one being recognised (unless left out).
     int photosToRecognize() const;
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<RecognitionFailure> &error() const { return m_error; }
     bool notRecognized() const { return m_notRecognized; }
     const PhotoBatchItemPtr &draft() const { return m_draft; }
     bool draftTouched() const { return m_draftTouched; }
@@ -192,7 +193,7 @@ private:
     bool m_recognizing = false;
     // The answer of the photo being recognised goes nowhere (the photos were left out).
     bool m_dropInFlight = false;
-    std::optional<QString> m_error;
+    std::optional<RecognitionFailure> m_error;
     std::optional<kelvara::recognition::RecognitionPhoto> m_failedPhoto;
     bool m_notRecognized = false;
     PhotoBatchItemPtr m_draft;

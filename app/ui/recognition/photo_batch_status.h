@@ -22,7 +22,7 @@ namespace kelvara::ui::recognition {
 struct PhotoBatchPhotos
 {
     bool recognizing = false;
-    // The failure's own text.
+    // The failure, in the words to show.
     std::optional<QString> error{};
     bool notRecognized = false;
     int pending = 0;

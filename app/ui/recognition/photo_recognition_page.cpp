@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
-#include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "providers.h"
@@ -156,10 +155,10 @@ void RecognitionView::showRunning()
     m_pages->setCurrentIndex(0);
 }
 
-void RecognitionView::showFailure(const QString &error)
+void RecognitionView::showFailure(const RecognitionFailure &failure)
 {
     m_state = State::failed;
-    m_error = error;
+    m_error = failure;
     m_recognition.reset();
     retranslate();
     m_pages->setCurrentIndex(1);
@@ -212,7 +211,7 @@ void RecognitionView::retranslate()
 {
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     m_running->setText(l.photoRecognizing());
-    m_failure->setText(l.photoFailed(m_error));
+    m_failure->setText(l.photoFailed(m_error.text(l)));
     m_retry->setText(l.photoRetry());
     m_pickHint->setText(l.photoPickHint());
     m_noMatch->setText(l.photoNoMatch());
@@ -338,11 +337,10 @@ QFuture<void> PhotoRecognitionPage::recognize(const RecognitionPhoto &photo)
     return recognition.then(this, [this, number](const QFuture<PhotoRecognition> &done) {
         if (number != m_photoNumber)
             return;
-        const QString failure = failureText(done);
         if (done.resultCount() > 0)
             m_recognition->showResults(done.result());
         else
-            m_recognition->showFailure(failure);
+            m_recognition->showFailure(RecognitionFailure::of(done));
     });
 }
 

@@ -12,6 +12,7 @@
 #include "ui/recognition/camera.h"
 #include "ui/recognition/photo_split.h"
 #include "ui/recognition/photo_thumbnail.h"
+#include "ui/recognition/recognition_failure.h"
 
 class QLabel;
 class QPushButton;
@@ -53,7 +54,7 @@ public:
     explicit RecognitionView(Providers &providers, QWidget *parent = nullptr);
 
     void showRunning();
-    void showFailure(const QString &error);
+    void showFailure(const RecognitionFailure &failure);
     void showResults(const kelvara::recognition::PhotoRecognition &recognition);
 
     // The state, for tests and screens.
@@ -79,7 +80,7 @@ private:
     Providers &m_providers;
     State m_state = State::running;
     std::optional<kelvara::recognition::PhotoRecognition> m_recognition;
-    QString m_error;
+    RecognitionFailure m_error;
     QStackedWidget *m_pages;
     QLabel *m_running;
     QLabel *m_failure;

@@ -20,9 +20,30 @@ QString failureText(const l10n::AppLocalizations &l, const std::exception &failu
     return l.failureUnexpected();
 }
 
+QString failureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return failureText(l, error);
+    } catch (...) {
+        return l.failureUnexpected();
+    }
+}
+
 void logFailure(const char *what, const std::exception &failure)
 {
     qWarning().noquote() << what << QString::fromUtf8(failure.what());
+}
+
+void logFailure(const char *what, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        logFailure(what, error);
+    } catch (...) {
+    }
 }
 
 } // namespace kelvara::ui

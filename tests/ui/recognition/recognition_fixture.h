@@ -7,6 +7,9 @@
 #include <optional>
 #include <tuple>
 
+#include <sqlite3.h>
+
+#include <QDir>
 #include <QFuture>
 #include <QStringList>
 #include <QtTest>
@@ -112,6 +115,18 @@ struct RecognitionFixture : AppFixture
                    return providers->colorsByIdProvider().isReady() && providers->catalogColorsProvider().isReady()
                        && providers->locationTreeProvider().isReady() && providers->categoryNamesProvider().isReady();
                }, 20000);
+    }
+
+    // Runs `sql` on the catalogue from a connection of its own, as another program would.
+    bool changeCatalogElsewhere(const QByteArray &sql) const
+    {
+        sqlite3 *db = nullptr;
+        const bool opened =
+            sqlite3_open(QDir(dir.path()).filePath(QStringLiteral("catalog.db")).toUtf8().constData(), &db) == SQLITE_OK;
+        sqlite3_busy_timeout(db, 5000);
+        const bool ran = opened && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ran;
     }
 
     FakeBrickognize fake;

@@ -708,6 +708,51 @@ private Q_SLOTS:
         QCOMPARE(f.lots().constFirst().colorId, test::catalogWhite);
     }
 
+    // After "Recognition failed: " the service's own words, or for a catalogue that cannot be read
+    // the user's words, in the next language too; the database's own message goes to the debug
+    // log once.
+    void failuresInTheUsersLanguage_data()
+    {
+        QTest::addColumn<bool>("serviceBusy");
+        QTest::addColumn<QByteArray>("breaking");
+        QTest::addColumn<QString>("diagnostic");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("service busy") << true << QByteArray() << QString() << "Erkennung fehlgeschlagen: HTTP 503"
+                                      << "Recognition failed: HTTP 503";
+        QTest::newRow("catalogue unreadable")
+            << false << QByteArray("ALTER TABLE parts RENAME TO parts_away") << "no such table: parts"
+            << "Erkennung fehlgeschlagen: Die Daten konnten nicht gelesen oder gespeichert werden."
+            << "Recognition failed: The data could not be read or saved.";
+    }
+
+    void failuresInTheUsersLanguage()
+    {
+        QFETCH(bool, serviceBusy);
+        QFETCH(QByteArray, breaking);
+        QFETCH(QString, diagnostic);
+        QFETCH(QString, german);
+        QFETCH(QString, english);
+        BatchFixture f;
+        if (serviceBusy)
+            f.fake.server.enqueue("POST", QString::fromLatin1(test::FakeBrickognize::path), {.status = 503, .body = "busy"});
+        f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("de")}});
+        QVERIFY(f.open());
+        if (!breaking.isEmpty()) {
+            QVERIFY(f.changeCatalogElsewhere(breaking));
+            // Logged once: the first time is expected, any other fails.
+            const QRegularExpression logged(QRegularExpression::escape(diagnostic));
+            QTest::ignoreMessage(QtWarningMsg, logged);
+            QTest::failOnWarning(logged);
+        }
+        f.choose(1);
+        QTRY_VERIFY(f.page->retryButton()->isVisible());
+        QCOMPARE(f.page->failureLabel()->text(), german);
+
+        f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("en")}});
+        QTRY_COMPARE(f.page->failureLabel()->text(), english);
+    }
+
     // Retry sends the photo that failed once more, and its draft shows it.
     void retryRecognisesTheSamePhoto()
     {

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void onePhotoInFlight();
     void failureThenRetrySendsTheSamePhoto();
     void unreadableFileIsSaid();
+    void failuresInTheUsersLanguage_data();
+    void failuresInTheUsersLanguage();
     void leavingMidRecognitionChangesNothing();
     void homeCameraFindsThePart();
     void refusedConsentChangesNothing();
@@ -314,6 +316,51 @@ void TestPhotoRecognitionPage::unreadableFileIsSaid()
     QVERIFY(f.fake.uploads().isEmpty());
     QVERIFY(f.page->hintLabel()->isVisible());
     QVERIFY(!f.page->camera()->isBusy());
+}
+
+// After "Recognition failed: " the service's own words, or for a catalogue that cannot be read
+// the user's words, in the next language too; the database's own message goes to the debug log
+// once.
+void TestPhotoRecognitionPage::failuresInTheUsersLanguage_data()
+{
+    QTest::addColumn<bool>("serviceBusy");
+    QTest::addColumn<QByteArray>("breaking");
+    QTest::addColumn<QString>("diagnostic");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("service busy") << true << QByteArray() << QString() << "Erkennung fehlgeschlagen: HTTP 503"
+                                  << "Recognition failed: HTTP 503";
+    QTest::newRow("catalogue unreadable")
+        << false << QByteArray("ALTER TABLE parts RENAME TO parts_away") << "no such table: parts"
+        << "Erkennung fehlgeschlagen: Die Daten konnten nicht gelesen oder gespeichert werden."
+        << "Recognition failed: The data could not be read or saved.";
+}
+
+void TestPhotoRecognitionPage::failuresInTheUsersLanguage()
+{
+    QFETCH(bool, serviceBusy);
+    QFETCH(QByteArray, breaking);
+    QFETCH(QString, diagnostic);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    PageFixture f;
+    if (serviceBusy)
+        f.fake.setReply(test::HttpReply{.status = 503, .body = "busy"});
+    f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("de")}});
+    QVERIFY(f.open());
+    if (!breaking.isEmpty()) {
+        QVERIFY(f.changeCatalogElsewhere(breaking));
+        // Logged once: the first time is expected, any other fails.
+        const QRegularExpression logged(QRegularExpression::escape(diagnostic));
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QTest::failOnWarning(logged);
+    }
+    QVERIFY(f.recognizeFile());
+    QCOMPARE(f.view()->state(), RecognitionView::State::failed);
+    QCOMPARE(f.view()->failureLabel()->text(), german);
+
+    f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("en")}});
+    QTRY_COMPARE(f.view()->failureLabel()->text(), english);
 }
 
 void TestPhotoRecognitionPage::leavingMidRecognitionChangesNothing()
