@@ -25,6 +25,7 @@
 #include "ui/labels_page/label_options.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failure_text.h"
 #include "ui/shared/file_dialogs.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
@@ -41,25 +42,31 @@ using L = l10n::AppLocalizations;
 
 namespace {
 
-// The failure a future ended with, as its text.
+// The failure a future ended with, logged; none after a success.
 template<class T>
-std::optional<QString> failureOf(QFuture<T> &future)
+std::exception_ptr failureOf(QFuture<T> &future)
 {
     try {
         future.waitForFinished();
-        return std::nullopt;
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        return nullptr;
     } catch (...) {
-        return QStringLiteral("?");
+        // Its own text is a fixed English one or the system's.
+        logFailure("PDF delle etichette non creato:", std::current_exception());
+        return std::current_exception();
     }
 }
 
 // Shows "Couldn't create the PDF: …" in the window of `area`, if it is still there.
-void showFailed(const QPointer<MessageArea> &area, const QString &error)
+void showFailed(const QPointer<MessageArea> &area, const QString &words)
 {
     if (area)
-        area->showMessage(L::of(area).labelsFailed(error));
+        area->showMessage(L::of(area).labelsFailed(words));
+}
+
+void showFailed(const QPointer<MessageArea> &area, const std::exception_ptr &failure)
+{
+    if (area)
+        showFailed(area, failureText(L::of(area), failure));
 }
 
 } // namespace
@@ -421,8 +428,8 @@ void LabelsPage::showBuilt(quint64 generation, QFuture<BuiltLabels> built)
     built.then(this, [this, generation](QFuture<BuiltLabels> done) {
         if (generation != m_generation || done.isCanceled())
             return;
-        if (const std::optional<QString> error = failureOf(done)) {
-            m_error->setText(*error);
+        if (const std::exception_ptr failure = failureOf(done)) {
+            m_error->setText(L::of(this).labelsFailed(failureText(L::of(this), failure)));
             m_previewArea->setCurrentWidget(m_error->parentWidget());
             return;
         }
@@ -482,8 +489,8 @@ void LabelsPage::whenBuilt(std::function<void(const BuiltLabels &)> use)
                 page->whenBuilt(std::move(use));
             return;
         }
-        if (const std::optional<QString> error = failureOf(done)) {
-            showFailed(area, *error);
+        if (const std::exception_ptr failure = failureOf(done)) {
+            showFailed(area, failure);
             return;
         }
         use(done.result());
@@ -497,8 +504,8 @@ void LabelsPage::writePdf(const QString &path)
         const QByteArray pdf = built.pdf;
         runInPool([path, pdf] { writeFileAtomically(path, pdf); })
             .then(qApp, [area, path](QFuture<void> written) {
-                if (const std::optional<QString> error = failureOf(written))
-                    showFailed(area, *error);
+                if (const std::exception_ptr failure = failureOf(written))
+                    showFailed(area, failure);
                 else if (area)
                     area->showMessage(L::of(area).labelsSaved(QDir::toNativeSeparators(path)));
             });
@@ -531,8 +538,9 @@ void LabelsPage::print()
                     throw labels::LabelsPdfError("The label size cannot be set on the printer");
                 printer->setFullPage(true);
                 labels::paintLabels(*built.input, *printer, printer->resolution());
-            } catch (const std::exception &error) {
-                showFailed(area, QString::fromUtf8(error.what()));
+            } catch (...) {
+                logFailure("PDF delle etichette non stampato:", std::current_exception());
+                showFailed(area, std::current_exception());
             }
         });
         // Keeps the printer as long as the dialog.

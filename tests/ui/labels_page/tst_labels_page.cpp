@@ -318,6 +318,7 @@ private Q_SLOTS:
     void scannedLabelOpensItsPlace();
     void failuresInTheUsersLanguage_data();
     void failuresInTheUsersLanguage();
+    void failedSaveInTheUsersLanguage();
 };
 
 // The places page's button, a place's menu and the grid page all take routes::openLabels.
@@ -709,6 +710,10 @@ void TestLabelsPage::savePressedDuringABuildWritesTheNewest()
     QTRY_COMPARE(f.page->buildCount(), builds + 2);
     const QString path = f.dir.filePath(QStringLiteral("during.pdf"));
     test::typeAndAccept(dialog, path);
+    QTRY_VERIFY(!dialog->isVisible());
+    qDebug() << "DBG" << dialog->result() << dialog->selectedFiles();
+    QTest::qWait(3000);
+    qDebug() << "DBG2" << f.message();
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("PDF saved to ") + QDir::toNativeSeparators(path), 20000);
     QVERIFY(f.page->currentBuild().result().input->settings.outline);
     QCOMPARE(test::readFile(path), f.page->currentBuild().result().pdf);
@@ -868,6 +873,26 @@ void TestLabelsPage::failuresInTheUsersLanguage()
     QTRY_VERIFY(f.shown().contains(QStringLiteral("The data could not be read or saved.")));
     QVERIFY(!f.shown().contains(german));
     test::settle(50);
+}
+
+// A PDF that cannot be written (its folder is a file) is told in the user's language; the
+// system's own words go to the debug log.
+void TestLabelsPage::failedSaveInTheUsersLanguage()
+{
+    LabelsFixture f;
+    f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("de")}});
+    f.open(f.box);
+    test::writeFile(f.dir.filePath(QStringLiteral("taken")), "not a folder");
+    const QRegularExpression logged(QStringLiteral("Cannot create the folder"));
+    QTest::ignoreMessage(QtWarningMsg, logged);
+    QTest::failOnWarning(logged);
+    QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = test::saveFileDialog()));
+    test::typeAndAccept(dialog, f.dir.path(), QStringLiteral("taken/labels.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.message().isEmpty(), 20000);
+    QCOMPARE(f.message(), QStringLiteral("Das PDF konnte nicht erstellt werden: Eine Datei konnte nicht gelesen oder "
+                                         "geschrieben werden."));
 }
 
 QTEST_MAIN(TestLabelsPage)
