@@ -4,6 +4,8 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
+
+#include <sqlite3.h>
 #endif
 
 #include <QBuffer>
@@ -98,6 +100,16 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool changeDatabaseElsewhere(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 5000);
+    const bool ran = opened && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
 }
 
 QByteArray imageFile(const QColor &color, const char *format, QSize size)

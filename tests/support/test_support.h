@@ -78,6 +78,10 @@ bool withFileSizeLimit(qint64 bytes, const std::function<void()> &work);
 // The whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Runs `sql` on the SQLite database `path` from a connection of its own, as another program
+// would; whether it ran.
+bool changeDatabaseElsewhere(const QString &path, const QByteArray &sql);
+
 // An image of one colour encoded as a file of the format ("PNG", "JPEG"), as a server sends it.
 QByteArray imageFile(const QColor &color, const char *format, QSize size = QSize(40, 30));
 

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -253,11 +251,7 @@ struct UnreadableArchiveFixture
         labels::LabelSettings settings = store.value().labels;
         settings.showContents = contents;
         test::await(store.update(store.value().copyWith({.labels = settings})));
-        sqlite3 *db = nullptr;
-        sqlite3_open(QDir(dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db);
-        sqlite3_busy_timeout(db, 5000);
-        broken = sqlite3_exec(db, breaking.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
+        broken = test::changeDatabaseElsewhere(dir.filePath(QStringLiteral("kelvara.db")), breaking);
         window.scope.setPreferredLanguage(QStringLiteral("de"));
         new QVBoxLayout(&window.window);
         window.window.layout()->setContentsMargins(0, 0, 0, 0);

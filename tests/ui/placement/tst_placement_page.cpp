@@ -1,7 +1,5 @@
 #include <memory>
 
-#include <sqlite3.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -352,13 +350,7 @@ void TestPlacementPage::failuresInTheUsersLanguage()
     PageFixture f(partSizes);
     f.unplaced(4, 3);
     if (!breaking.isEmpty()) {
-        // From another connection, as another program would.
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("support/kelvara.db")).toUtf8().constData(), &db),
-                 SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        QCOMPARE(sqlite3_exec(db, breaking.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        QVERIFY(test::changeDatabaseElsewhere(QDir(f.dir.path()).filePath(QStringLiteral("support/kelvara.db")), breaking));
     }
     f.window.scope.setPreferredLanguage(QStringLiteral("de"));
     const QRegularExpression logged(QRegularExpression::escape(diagnostic));

@@ -7,9 +7,6 @@
 #include <optional>
 #include <tuple>
 
-#include <sqlite3.h>
-
-#include <QDir>
 #include <QFuture>
 #include <QStringList>
 #include <QtTest>
@@ -81,6 +78,24 @@ inline QByteArray recognitionAnswer()
       "colors":[{"id":"5","name":"Red","score":0.7}]})json";
 }
 
+// The rows of a failed recognition: a busy service, told in its own words, and a catalogue that
+// cannot be read, told in the user's words in German and English, its own message (diagnostic)
+// in the debug log.
+inline void recognitionFailureRows()
+{
+    QTest::addColumn<bool>("serviceBusy");
+    QTest::addColumn<QByteArray>("breaking");
+    QTest::addColumn<QString>("diagnostic");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("service busy") << true << QByteArray() << QString() << "Erkennung fehlgeschlagen: HTTP 503"
+                                  << "Recognition failed: HTTP 503";
+    QTest::newRow("catalogue unreadable")
+        << false << QByteArray("ALTER TABLE parts RENAME TO parts_away") << "no such table: parts"
+        << "Erkennung fehlgeschlagen: Die Daten konnten nicht gelesen oder gespeichert werden."
+        << "Recognition failed: The data could not be read or saved.";
+}
+
 struct RecognitionFixture : AppFixture
 {
     explicit RecognitionFixture(QSize size = {1000, 700}, bool withRed = true)
@@ -120,13 +135,7 @@ struct RecognitionFixture : AppFixture
     // Runs `sql` on the catalogue from a connection of its own, as another program would.
     bool changeCatalogElsewhere(const QByteArray &sql) const
     {
-        sqlite3 *db = nullptr;
-        const bool opened =
-            sqlite3_open(QDir(dir.path()).filePath(QStringLiteral("catalog.db")).toUtf8().constData(), &db) == SQLITE_OK;
-        sqlite3_busy_timeout(db, 5000);
-        const bool ran = opened && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return ran;
+        return changeDatabaseElsewhere(dir.filePath(QStringLiteral("catalog.db")), sql);
     }
 
     FakeBrickognize fake;

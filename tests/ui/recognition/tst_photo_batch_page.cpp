@@ -711,20 +711,7 @@ private Q_SLOTS:
     // After "Recognition failed: " the service's own words, or for a catalogue that cannot be read
     // the user's words, in the next language too; the database's own message goes to the debug
     // log once.
-    void failuresInTheUsersLanguage_data()
-    {
-        QTest::addColumn<bool>("serviceBusy");
-        QTest::addColumn<QByteArray>("breaking");
-        QTest::addColumn<QString>("diagnostic");
-        QTest::addColumn<QString>("german");
-        QTest::addColumn<QString>("english");
-        QTest::newRow("service busy") << true << QByteArray() << QString() << "Erkennung fehlgeschlagen: HTTP 503"
-                                      << "Recognition failed: HTTP 503";
-        QTest::newRow("catalogue unreadable")
-            << false << QByteArray("ALTER TABLE parts RENAME TO parts_away") << "no such table: parts"
-            << "Erkennung fehlgeschlagen: Die Daten konnten nicht gelesen oder gespeichert werden."
-            << "Recognition failed: The data could not be read or saved.";
-    }
+    void failuresInTheUsersLanguage_data() { test::recognitionFailureRows(); }
 
     void failuresInTheUsersLanguage()
     {

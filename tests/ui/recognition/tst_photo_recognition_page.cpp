@@ -323,17 +323,7 @@ void TestPhotoRecognitionPage::unreadableFileIsSaid()
 // once.
 void TestPhotoRecognitionPage::failuresInTheUsersLanguage_data()
 {
-    QTest::addColumn<bool>("serviceBusy");
-    QTest::addColumn<QByteArray>("breaking");
-    QTest::addColumn<QString>("diagnostic");
-    QTest::addColumn<QString>("german");
-    QTest::addColumn<QString>("english");
-    QTest::newRow("service busy") << true << QByteArray() << QString() << "Erkennung fehlgeschlagen: HTTP 503"
-                                  << "Recognition failed: HTTP 503";
-    QTest::newRow("catalogue unreadable")
-        << false << QByteArray("ALTER TABLE parts RENAME TO parts_away") << "no such table: parts"
-        << "Erkennung fehlgeschlagen: Die Daten konnten nicht gelesen oder gespeichert werden."
-        << "Recognition failed: The data could not be read or saved.";
+    test::recognitionFailureRows();
 }
 
 void TestPhotoRecognitionPage::failuresInTheUsersLanguage()

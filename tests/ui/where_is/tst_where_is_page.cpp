@@ -1,7 +1,5 @@
 #include <memory>
 
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -287,13 +285,7 @@ void TestWhereIsPage::failuresInTheUsersLanguage()
     QFETCH(QByteArray, breaking);
     QFETCH(QString, diagnostic);
     PageFixture f;
-    // From another connection, as another program would.
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")).toUtf8().constData(), &db),
-             SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    QCOMPARE(sqlite3_exec(db, breaking.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    QVERIFY(test::changeDatabaseElsewhere(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")), breaking));
     f.window.scope.setPreferredLanguage(QStringLiteral("de"));
     const QRegularExpression logged(QRegularExpression::escape(diagnostic));
     // Logged once: the first time is expected, any other fails.
