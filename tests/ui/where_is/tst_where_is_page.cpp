@@ -300,8 +300,8 @@ void TestWhereIsPage::failuresInTheUsersLanguage()
 
     QTest::keyClicks(f.field(), QStringLiteral(" red"));
     QCOMPARE(f.field()->text(), QStringLiteral("3001 red"));
-    test::settle(50);
-    QCOMPARE(f.page->currentResults(), f.page->errorLabel()->parentWidget());
+    // The rows may be read again meanwhile, and fail again: the page loads, then fails once more.
+    QTRY_COMPARE(f.page->currentResults(), f.page->errorLabel()->parentWidget());
     f.window.scope.setPreferredLanguage(QStringLiteral("en"));
     QTRY_COMPARE(f.page->errorLabel()->text(), QStringLiteral("The data could not be read or saved."));
     test::settle(50);
