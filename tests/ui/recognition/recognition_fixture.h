@@ -132,10 +132,19 @@ struct RecognitionFixture : AppFixture
                }, 20000);
     }
 
-    // Runs `sql` on the catalogue from a connection of its own, as another program would.
-    bool changeCatalogElsewhere(const QByteArray &sql) const
+    // Runs `breaking` (unless empty) on the catalogue from a connection of its own, as another
+    // program would, and expects the database's `diagnostic` in the debug log once: the first
+    // time is expected, any other fails the test.
+    bool breakCatalog(const QByteArray &breaking, const QString &diagnostic) const
     {
-        return changeDatabaseElsewhere(dir.filePath(QStringLiteral("catalog.db")), sql);
+        if (breaking.isEmpty())
+            return true;
+        if (!changeDatabaseElsewhere(dir.filePath(QStringLiteral("catalog.db")), breaking))
+            return false;
+        const QRegularExpression logged(QRegularExpression::escape(diagnostic));
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QTest::failOnWarning(logged);
+        return true;
     }
 
     FakeBrickognize fake;

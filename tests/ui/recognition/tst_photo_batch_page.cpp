@@ -725,13 +725,7 @@ private Q_SLOTS:
             f.fake.server.enqueue("POST", QString::fromLatin1(test::FakeBrickognize::path), {.status = 503, .body = "busy"});
         f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("de")}});
         QVERIFY(f.open());
-        if (!breaking.isEmpty()) {
-            QVERIFY(f.changeCatalogElsewhere(breaking));
-            // Logged once: the first time is expected, any other fails.
-            const QRegularExpression logged(QRegularExpression::escape(diagnostic));
-            QTest::ignoreMessage(QtWarningMsg, logged);
-            QTest::failOnWarning(logged);
-        }
+        QVERIFY(f.breakCatalog(breaking, diagnostic));
         f.choose(1);
         QTRY_VERIFY(f.page->retryButton()->isVisible());
         QCOMPARE(f.page->failureLabel()->text(), german);

@@ -338,13 +338,7 @@ void TestPhotoRecognitionPage::failuresInTheUsersLanguage()
         f.fake.setReply(test::HttpReply{.status = 503, .body = "busy"});
     f.setPreferences({.languageCode = LanguageChoice{QStringLiteral("de")}});
     QVERIFY(f.open());
-    if (!breaking.isEmpty()) {
-        QVERIFY(f.changeCatalogElsewhere(breaking));
-        // Logged once: the first time is expected, any other fails.
-        const QRegularExpression logged(QRegularExpression::escape(diagnostic));
-        QTest::ignoreMessage(QtWarningMsg, logged);
-        QTest::failOnWarning(logged);
-    }
+    QVERIFY(f.breakCatalog(breaking, diagnostic));
     QVERIFY(f.recognizeFile());
     QCOMPARE(f.view()->state(), RecognitionView::State::failed);
     QCOMPARE(f.view()->failureLabel()->text(), german);
