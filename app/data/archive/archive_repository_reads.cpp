@@ -21,11 +21,18 @@ const QString metaTableName = QStringLiteral("meta");
 
 ArchiveStats readStats(db::Connection &connection)
 {
+    // The overview's first frame waits for these. The parts and their colours come from one walk
+    // of the (part_num, color_id) index, in its order; counted as distinct values of the whole
+    // table, every lot went through three temporary trees, which took three times as long.
     db::Statement row = connection.prepare(QStringLiteral(
-        "SELECT COALESCE(saturating_sum(quantity), 0) AS pieces, COUNT(*) AS lots, COUNT(DISTINCT part_num) AS parts, "
-        "COUNT(DISTINCT part_num || '/' || color_id) AS part_colors, COUNT(DISTINCT color_id) AS colors, "
-        "COALESCE(saturating_sum(CASE WHEN location_id IS NULL THEN quantity ELSE 0 END), 0) AS unassigned, "
-        "(SELECT COUNT(*) FROM locations WHERE kind IN (?, ?)) AS drawers FROM lots"));
+        "SELECT totals.pieces, totals.lots, pairs.parts, pairs.part_colors, "
+        "(SELECT COUNT(DISTINCT color_id) FROM lots) AS colors, totals.unassigned, "
+        "(SELECT COUNT(*) FROM locations WHERE kind IN (?, ?)) AS drawers "
+        "FROM (SELECT COALESCE(saturating_sum(quantity), 0) AS pieces, COUNT(*) AS lots, "
+        "COALESCE(saturating_sum(CASE WHEN location_id IS NULL THEN quantity ELSE 0 END), 0) AS unassigned "
+        "FROM lots) AS totals, "
+        "(SELECT COUNT(*) AS parts, COALESCE(SUM(colors), 0) AS part_colors "
+        "FROM (SELECT COUNT(DISTINCT color_id) AS colors FROM lots GROUP BY part_num)) AS pairs"));
     row.bindAll(toStoredKind(LocationKind::drawer), toStoredKind(LocationKind::compartment));
     if (!row.next())
         throw db::DatabaseError(QStringLiteral("The archive totals gave no row."));
