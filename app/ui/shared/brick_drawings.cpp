@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -10,6 +11,15 @@
 namespace kelvara::ui {
 
 namespace {
+
+// Read as the PNG it is: a reader left to guess probes every image format plugin, loading each
+// with its libraries (TIFF, JPEG, WebP, MNG) before the home page's first frame.
+QPixmap readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 QPainterPath circle(const QPointF &center, double radius)
 {
@@ -180,7 +190,7 @@ void BrickMark::paintEvent(QPaintEvent *)
 KelvaraLogo::KelvaraLogo(double size, QWidget *parent)
     : QWidget(parent)
     , m_size(size)
-    , m_picture(assetFor(size))
+    , m_picture(readPng(assetFor(size)))
 {
     setFixedSize(sizeHint());
 }
