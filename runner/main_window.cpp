@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace kelvara::runner {
@@ -31,7 +33,6 @@ WindowPlacement startingPlacement(const QRect &available, const QMargins &frame)
 MainWindow::MainWindow(QWidget *root)
 {
     setWindowTitle(QStringLiteral("Kelvara"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/icon/kelvara.ico")));
     setCentralWidget(root);
     setMinimumSize(minimumContentSize);
 
@@ -43,6 +44,18 @@ MainWindow::MainWindow(QWidget *root)
     const WindowPlacement placement = startingPlacement(available, windowHandle()->frameMargins());
     move(placement.framePosition);
     resize(placement.contentSize);
+    windowHandle()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The icon decodes all nine sizes of its file: after the first frame, which is painted
+    // while the window's first exposure is handled.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/assets/icon/kelvara.ico"))); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kelvara::runner

@@ -29,12 +29,16 @@ struct WindowPlacement
 WindowPlacement startingPlacement(const QRect &available, const QMargins &frame);
 
 // The program's main window around the application's root view: titled "Kelvara", with the
-// program's icon and its minimum size, placed by startingPlacement on the primary screen. Its
-// native window exists once it is made (for what the platform sets before it is shown).
+// program's icon (from just after its first frame) and its minimum size, placed by
+// startingPlacement on the primary screen. Its native window exists once it is made (for what
+// the platform sets before it is shown).
 class MainWindow : public QMainWindow
 {
 public:
     explicit MainWindow(QWidget *root);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace kelvara::runner
