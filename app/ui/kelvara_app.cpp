@@ -101,7 +101,9 @@ KelvaraApp::KelvaraApp(Providers &providers, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_navigator = new Navigator(this);
-    m_home = new HomePage(providers);
+    // Made in the navigator, not moved into it: a moved widget is styled again with everything in
+    // it, and the home page's are styled as it is made.
+    m_home = new HomePage(providers, m_navigator);
     m_navigator->setRoot(m_home);
     layout->addWidget(m_navigator);
 

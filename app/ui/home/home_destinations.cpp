@@ -8,19 +8,20 @@
 
 namespace kelvara::ui {
 
-QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks)
+QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks,
+                               QWidget *parent)
 {
     switch (destination) {
     case HomeDestination::overview:
-        return new OverviewPage(providers, hooks.openSettings);
+        return new OverviewPage(providers, hooks.openSettings, parent);
     case HomeDestination::inventory:
-        return new inventory::InventoryPage(providers);
+        return new inventory::InventoryPage(providers, std::nullopt, {}, parent);
     case HomeDestination::locations:
-        return new locations::LocationsPage(providers);
+        return new locations::LocationsPage(providers, parent);
     case HomeDestination::sets:
-        return new sets::SetsPage(providers);
+        return new sets::SetsPage(providers, parent);
     case HomeDestination::settings:
-        return new SettingsPage(providers);
+        return new SettingsPage(providers, parent);
     }
     return nullptr;
 }

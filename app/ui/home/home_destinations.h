@@ -20,7 +20,8 @@ struct HomeHooks
     std::function<void()> openSettings;
 };
 
-// The page of a destination, made anew each time the destination is chosen.
-QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks);
+// The page of a destination, made anew each time the destination is chosen, in `parent`.
+QWidget *createDestinationPage(HomeDestination destination, Providers &providers, const HomeHooks &hooks,
+                               QWidget *parent);
 
 } // namespace kelvara::ui

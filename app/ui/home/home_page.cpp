@@ -149,7 +149,8 @@ void HomePage::makePage()
     }
     HomeHooks hooks;
     hooks.openSettings = [this] { setDestination(HomeDestination::settings); };
-    m_page = createDestinationPage(m_destination, m_providers, hooks);
+    // Made in its host, not moved into it: a moved widget is styled again with everything in it.
+    m_page = createDestinationPage(m_destination, m_providers, hooks, m_pageHost);
     m_pageHost->layout()->addWidget(m_page);
     // At once, not on the layout's next turn: the page is on screen from its first frame.
     m_page->show();

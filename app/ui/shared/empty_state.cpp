@@ -186,16 +186,18 @@ public:
 
 QScrollArea *setScrollingBody(QWidget *page, QWidget *column, int maxWidth)
 {
+    // Put together from the page inwards: the column is shown, and so styled, once it is in the
+    // scroll area, and a styled widget moved into another is styled again with all it holds.
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(new PageBody(scroll, maxWidth, page));
     scroll->setWidget(new ScrollColumn(column));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageBody(scroll, maxWidth));
     return scroll;
 }
 
