@@ -35,7 +35,8 @@ QString PlatformRemoteFolder::description() const
 
 QString PlatformRemoteFolder::channelPath(const QString &path) const
 {
-    return m_subfolder + QLatin1Char('/') + path;
+    // The empty path is the folder itself.
+    return path.isEmpty() ? m_subfolder : m_subfolder + QLatin1Char('/') + path;
 }
 
 QFuture<QCborValue> PlatformRemoteFolder::call(const QString &method, const QCborMap &entries, const QString &path)

@@ -95,9 +95,14 @@ SyncFormatError::SyncFormatError(const QString &message)
 {
 }
 
-CopyNotReadyError::CopyNotReadyError(const QString &why, const std::optional<QString> &found)
+CopyNotReadyError::CopyNotReadyError(const QString &why, IncompleteCopy incomplete)
     : std::runtime_error(why.toStdString())
-    , m_found(found)
+    , m_incomplete(std::move(incomplete))
+{
+}
+
+CopyNotReadyError::CopyNotReadyError(const QString &why, const std::optional<QString> &found)
+    : CopyNotReadyError(why, IncompleteCopy{.foundSha256 = found})
 {
 }
 

@@ -85,18 +85,59 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The destination's copy does not match its descriptor: a cloud client has delivered one of
-// the two and not yet the other, or the copy was replaced while it was read. Nothing may be
-// taken from it or put over it now; a later run will find it whole.
+// What is wrong with a destination's copy that cannot be used as it stands.
+enum class IncompleteCopyKind {
+    // The copy does not match its descriptor: cut short, damaged, or another upload's.
+    copyMismatch,
+    // The descriptor cannot be read (cut short, damaged) beside a copy, or alone.
+    descriptorUnreadable,
+    // A descriptor without its copy.
+    copyMissing,
+    // A copy without its descriptor.
+    descriptorMissing,
+    // Nothing but another computer's upload under way, or left when its program ended.
+    uploadUnfinished,
+    // The copy is no archive database (damaged where its descriptor gives no digest to tell).
+    copyDamaged,
+    // The destination holds nothing, where this computer has synced before.
+    copyGone,
+};
+
+// A destination's copy found not complete: what is wrong, and what could be read of it.
+struct IncompleteCopy
+{
+    IncompleteCopyKind kind = IncompleteCopyKind::copyMismatch;
+    // The descriptor, where it could be read.
+    std::optional<RemoteArchiveInfo> described{};
+    // SHA-256 of the copy actually found, where it was read.
+    std::optional<QString> foundSha256{};
+    // What the copy found holds, where it could be read as an archive.
+    std::optional<qint64> foundLots{};
+    std::optional<qint64> foundPieces{};
+
+    // The same state of the destination: the same fault, descriptor and copy.
+    bool sameAs(const IncompleteCopy &other) const
+    {
+        return kind == other.kind && described == other.described && foundSha256 == other.foundSha256;
+    }
+    bool operator==(const IncompleteCopy &) const = default;
+};
+
+// The destination's copy cannot be used as it stands: a cloud client has delivered one of its
+// two files and not yet the other, an upload is under way or was cut short, the copy was
+// replaced while it was read, or a file is damaged. Nothing may be taken from it or put over
+// it now; a later run may find it whole.
 class CopyNotReadyError : public std::runtime_error
 {
 public:
+    explicit CopyNotReadyError(const QString &why, IncompleteCopy incomplete = {});
     // `found` is the SHA-256 of the copy actually found, where it was read.
-    explicit CopyNotReadyError(const QString &why, const std::optional<QString> &found = std::nullopt);
-    const std::optional<QString> &foundSha256() const { return m_found; }
+    CopyNotReadyError(const QString &why, const std::optional<QString> &found);
+    const std::optional<QString> &foundSha256() const { return m_incomplete.foundSha256; }
+    const IncompleteCopy &incomplete() const { return m_incomplete; }
 
 private:
-    std::optional<QString> m_found;
+    IncompleteCopy m_incomplete;
 };
 
 enum class SyncOutcome { upToDate, uploaded, downloaded, conflict, remoteTooNew };
@@ -171,6 +212,11 @@ struct SnapshotUpload
     // SHA-256 of this computer's last upload before this one: a copy with it that its
     // descriptor does not name is an upload of its own cut short, and may be replaced.
     std::optional<QString> ownEarlierSha256;
+    // The user keeps this archive over a copy that is not complete: what the destination holds
+    // goes aside (a folder moves its files into "backup/") instead of refusing the upload, as
+    // long as its copy is still the one with `setAsideSha256` (when that is known).
+    bool setAsideIncomplete = false;
+    std::optional<QString> setAsideSha256{};
 };
 
 // A sync destination. Every operation runs asynchronously and is called from the UI
@@ -180,12 +226,15 @@ class SyncBackend
 public:
     virtual ~SyncBackend();
 
-    // The descriptor of the destination's copy; none when it holds no usable copy.
+    // The descriptor of the destination's copy; none when it holds no copy at all. Fails with
+    // CopyNotReadyError when what it holds is not a complete copy.
     virtual QFuture<std::optional<RemoteArchiveInfo>> readInfo() = 0;
     // Stores the snapshot as the destination's new copy and gives its descriptor. `base` is
     // the descriptor this upload replaces (none: the destination held no copy when the run
     // looked); fails with RevisionConflict when the destination has moved on from it, and
-    // with CopyNotReadyError when the copy it would replace does not match its descriptor.
+    // with CopyNotReadyError when the copy it would replace is not complete (unless the
+    // snapshot sets it aside). Fails with RevisionConflict or CopyNotReadyError, too, when
+    // another upload took the destination at the same time and its copy is the one in place.
     virtual QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot,
                                               const std::optional<RemoteArchiveInfo> &base) = 0;
     // Writes the destination's copy into the target file, replacing it. The sync service
@@ -200,3 +249,4 @@ inline constexpr int supportedSchemaVersion = 4;
 } // namespace kelvara::sync
 
 Q_DECLARE_METATYPE(std::optional<kelvara::sync::RemoteArchiveInfo>)
+Q_DECLARE_METATYPE(kelvara::sync::IncompleteCopyKind)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QtDebug>
 
 #include "app_thread_future.h"
@@ -61,10 +62,21 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     CheckedCopy copy{path, digestOfFile(path), {}};
     const bool whole = (!remote.size || *remote.size == copy.digest.size)
                        && (!remote.sha256 || *remote.sha256 == copy.digest.sha256);
-    if (!whole)
+    IncompleteCopy incomplete{.kind = IncompleteCopyKind::copyMismatch, .described = remote, .foundSha256 = copy.digest.sha256};
+    if (!whole) {
+        // What the copy found holds, where it is an archive at all (another upload's copy).
+        try {
+            const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(path);
+            if (found.intact && found.userVersion >= 1) {
+                incomplete.foundLots = found.lots;
+                incomplete.foundPieces = found.pieces;
+            }
+        } catch (const std::exception &) {
+            // A damaged copy: nothing of it is counted.
+        }
         throw CopyNotReadyError(
-            QStringLiteral("La copia della revisione %1 non corrisponde al suo descrittore").arg(remote.revision),
-            copy.digest.sha256);
+            QStringLiteral("La copia della revisione %1 non corrisponde al suo descrittore").arg(remote.revision), incomplete);
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
@@ -87,7 +99,9 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
         // Without a digest to say otherwise, the descriptor may have come ahead of its copy.
         if (remote.sha256)
             refuseCopy(why);
-        throw CopyNotReadyError(why);
+        incomplete.foundLots = copy.content.lots;
+        incomplete.foundPieces = copy.content.pieces;
+        throw CopyNotReadyError(why, incomplete);
     }
     return copy;
 }
@@ -99,6 +113,18 @@ QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, cons
     return archive.exportSnapshot(file)
         .then(context, [file] { return runInPool([file] { return digestOfFile(file); }); })
         .unwrap();
+}
+
+// Whether a local backup holds the copy `remote` (its digest; only backups named with its
+// revision are read). Blocks.
+bool keptLocally(const QString &folder, const RemoteArchiveInfo &remote)
+{
+    const QRegularExpression named(QStringLiteral("-r0*%1(?:-\\d+)?\\.db$").arg(remote.revision));
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (named.match(name).hasMatch() && remote.sha256 == digestOfFile(QDir(folder).filePath(name)).sha256)
+            return true;
+    }
+    return false;
 }
 
 // Moves a file into the local backups under a name by the time, never over another backup.
@@ -118,11 +144,14 @@ QString keepAsBackup(const QString &file, const QString &folder, qint64 revision
 class SyncService::Run : public std::enable_shared_from_this<Run>
 {
 public:
-    Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
+    // `setAside`: the user keeps this archive over that copy not complete, while it stays so.
+    Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice,
+        std::optional<IncompleteCopy> setAside = std::nullopt)
         : m_serviceAt(&service)
         , m_context(new QObject(service.m_lifetime.get()))
         , m_backend(std::move(backend))
         , m_choice(std::move(choice))
+        , m_setAside(std::move(setAside))
     {
     }
 
@@ -153,12 +182,22 @@ public:
                       return self->m_backend->readInfo();
                   })
             .unwrap()
-            .then(context(), [self](const std::optional<RemoteArchiveInfo> &remote) { return self->decide(remote); })
+            .then(context(),
+                  [self](QFuture<std::optional<RemoteArchiveInfo>> read) {
+                      // Failures are handed on as failed futures: one thrown here would not reach
+                      // the caller.
+                      try {
+                          const std::optional<RemoteArchiveInfo> remote = read.result();
+                          return self->decide(remote);
+                      } catch (const CopyNotReadyError &e) {
+                          return self->notComplete(e);
+                      } catch (...) {
+                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
+                      }
+                  })
             .unwrap()
-            .then(context(), [self](QFuture<SyncResult> done) {
-                self->finish();
-                return done.result();
-            });
+            .then(context(), [self](QFuture<SyncResult> done) { return self->end(done); })
+            .unwrap();
     }
 
     // The working files go, whatever happened; a snapshot kept as a backup stays. Nothing once
@@ -200,14 +239,133 @@ private:
 
     QString snapshotPath() const { return QDir(service().m_workDir).filePath(snapshotName); }
 
-    QFuture<SyncResult> decide(const std::optional<RemoteArchiveInfo> &remote)
+    // Whether the archive changed since the last sync: the dirty flag, or a snapshot that differs
+    // from the one recorded then. A change the flag missed is shown as one from now on.
+    bool localChanged()
     {
         const SyncState state = store().value();
-        bool localChanged = state.dirty || (state.archiveSha256 && *state.archiveSha256 != m_snapshot.sha256);
-        if (localChanged && !state.dirty)
-            store().markDirty(); // a change the flag missed: shown as one from now on
-        if (!remote)
+        const bool changed = state.dirty || (state.archiveSha256 && *state.archiveSha256 != m_snapshot.sha256);
+        if (changed && !state.dirty)
+            store().markDirty();
+        return changed;
+    }
+
+    // The run's end: the working files go; a copy found not complete is noted, with what this
+    // archive holds, for the question that may get past it.
+    QFuture<SyncResult> end(QFuture<SyncResult> done)
+    {
+        std::optional<IncompleteCopy> incomplete;
+        std::exception_ptr failure;
+        try {
+            const SyncResult result = done.result();
+            service().m_incomplete.reset();
+            finish();
+            return ready(result);
+        } catch (const CopyNotReadyError &e) {
+            incomplete = e.incomplete();
+            failure = std::current_exception();
+        } catch (const SyncFormatError &) {
+            incomplete = IncompleteCopy{.kind = IncompleteCopyKind::copyDamaged, .described = m_remote};
+            failure = std::current_exception();
+        } catch (...) {
+            finish();
+            return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
+        }
+        struct Counted
+        {
+            std::optional<ArchiveSummary> local;
+            std::optional<QString> damagedSha256;
+        };
+        auto self = shared_from_this();
+        const QString downloaded = QDir(service().m_workDir).filePath(downloadName);
+        const bool damaged = incomplete->kind == IncompleteCopyKind::copyDamaged;
+        return runInPool([snapshot = snapshotPath(), downloaded, damaged] {
+                   Counted counted;
+                   try {
+                       const archive::ArchiveCopyInfo local = archive::inspectArchiveCopy(snapshot);
+                       counted.local = ArchiveSummary{local.lots, local.pieces, QDateTime()};
+                   } catch (const std::exception &) {
+                       // No snapshot to count.
+                   }
+                   // The damaged copy is known by its digest: only that one may be put aside.
+                   if (damaged && QFileInfo(downloaded).isFile())
+                       counted.damagedSha256 = digestOfFile(downloaded).sha256;
+                   return counted;
+               })
+            .then(context(), [self, incomplete, failure](QFuture<Counted> done) -> SyncResult {
+                IncompleteCopy noted = *incomplete;
+                std::optional<ArchiveSummary> local;
+                try {
+                    const Counted counted = done.result();
+                    local = counted.local;
+                    if (counted.damagedSha256)
+                        noted.foundSha256 = counted.damagedSha256;
+                } catch (const std::exception &e) {
+                    qWarning("The copy not complete cannot be counted: %s", e.what());
+                }
+                self->service().noteIncomplete(noted, local);
+                self->finish();
+                std::rethrow_exception(failure);
+            });
+    }
+
+    // The destination holds no complete copy. Nothing is taken from it or put over it, but where
+    // it is this computer's own upload cut short (the copy it replaced put aside, or its copy in
+    // place without a descriptor yet), and where the user keeps this archive over it.
+    QFuture<SyncResult> notComplete(const CopyNotReadyError &e)
+    {
+        const IncompleteCopy &found = e.incomplete();
+        const SyncState state = store().value();
+        const bool changed = localChanged();
+        const bool ownUploadCutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
+        if (m_setAside && m_setAside->sameAs(found)) {
+            m_settingAside = true;
+            return upload(found.described);
+        }
+        // The copy described was put aside by this computer's own upload: the copy it last synced
+        // (this archive holds it, and its changes on top), or one the user chose to replace with
+        // this archive, which a local backup keeps.
+        if (found.kind == IncompleteCopyKind::copyMissing && found.described && found.described->sha256
+            && ownUploadCutShort && changed) {
+            const RemoteArchiveInfo described = *found.described;
+            const bool known = state.lastRevision == described.revision && state.lastArchiveId == described.archiveId
+                               && described.sha256 == state.lastSha256;
+            if (known)
+                return upload(described);
+            auto self = shared_from_this();
+            const std::exception_ptr failure = std::make_exception_ptr(e);
+            return runInPool([folder = service().backupFolder(), described] { return keptLocally(folder, described); })
+                .then(context(), [self, described, failure](bool kept) {
+                    return kept ? self->upload(described) : QtFuture::makeExceptionalFuture<SyncResult>(failure);
+                })
+                .unwrap();
+        }
+        if (found.kind == IncompleteCopyKind::descriptorMissing && ownUploadCutShort
+            && found.foundSha256 == state.lastUploadSha256)
             return upload(std::nullopt);
+        return QtFuture::makeExceptionalFuture<SyncResult>(std::make_exception_ptr(e));
+    }
+
+    QFuture<SyncResult> decide(const std::optional<RemoteArchiveInfo> &remote)
+    {
+        m_remote = remote;
+        const SyncState state = store().value();
+        bool localChanged = this->localChanged();
+        if (!remote) {
+            // A computer with nothing to upload never uploads: an empty destination where it has
+            // synced before is a copy gone, which the user is told of.
+            if (localChanged || !state.lastRevision
+                || (m_setAside && m_setAside->kind == IncompleteCopyKind::copyGone))
+                return upload(std::nullopt);
+            throw CopyNotReadyError(QStringLiteral("La destinazione non ha più la copia della revisione %1").arg(*state.lastRevision),
+                                    IncompleteCopy{.kind = IncompleteCopyKind::copyGone});
+        }
+        // The user keeps this archive over the copy that does not match its descriptor.
+        if (m_setAside && m_setAside->described && m_setAside->described->sameCopyAs(*remote)
+            && (m_setAside->kind == IncompleteCopyKind::copyMismatch || m_setAside->kind == IncompleteCopyKind::copyDamaged)) {
+            m_settingAside = true;
+            return upload(remote);
+        }
         if (remote->schemaVersion > supportedSchemaVersion)
             return ready(SyncResult{SyncOutcome::remoteTooNew, remote, std::nullopt, QString()});
 
@@ -282,7 +440,8 @@ private:
     {
         const SyncState state = store().value();
         SnapshotUpload snapshot{snapshotPath(),  m_localId,        m_snapshot.size, m_snapshot.sha256,
-                                service().m_deviceName, state.deviceId, state.lastUploadSha256};
+                                service().m_deviceName, state.deviceId, state.lastUploadSha256, m_settingAside,
+                                m_settingAside ? m_setAside->foundSha256 : std::nullopt};
         // Noted before the copy leaves: should the run end before its result is recorded, the
         // copy met later is known as this computer's own.
         if (state.lastUploadSha256 != m_snapshot.sha256)
@@ -426,6 +585,11 @@ private:
     QPointer<QObject> m_context;
     std::shared_ptr<SyncBackend> m_backend;
     std::optional<ConflictChoice> m_choice;
+    std::optional<IncompleteCopy> m_setAside;
+    // This run puts the incomplete copy aside.
+    bool m_settingAside = false;
+    // The destination's descriptor as readInfo gave it.
+    std::optional<RemoteArchiveInfo> m_remote;
     bool m_started = false;
     QString m_localId;
     FileDigest m_snapshot;
@@ -461,13 +625,45 @@ QString SyncService::backupFolder() const
 
 QFuture<SyncResult> SyncService::sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
 {
-    auto run = std::make_shared<Run>(*this, std::move(backend), std::move(choice));
+    return start(std::make_shared<Run>(*this, std::move(backend), std::move(choice)));
+}
+
+QFuture<SyncResult> SyncService::keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend,
+                                                               const IncompleteCopy &shown)
+{
+    return start(std::make_shared<Run>(*this, std::move(backend), std::nullopt, shown));
+}
+
+QFuture<SyncResult> SyncService::start(std::shared_ptr<Run> run)
+{
     try {
         return run->start();
     } catch (...) {
         run->finish();
         return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
     }
+}
+
+void SyncService::noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local)
+{
+    if (m_incomplete && m_incomplete->copy.sameAs(copy)) {
+        ++m_incomplete->runs;
+        m_incomplete->copy = copy;
+        m_incomplete->local = local;
+        return;
+    }
+    m_incomplete = IncompleteCopyReport{copy, local, 1, now(), false};
+}
+
+bool SyncService::incompleteCopyStays() const
+{
+    return m_incomplete && m_incomplete->stays(now());
+}
+
+void SyncService::noteIncompleteCopyTold()
+{
+    if (m_incomplete)
+        m_incomplete->told = true;
 }
 
 QFuture<void> SyncService::checkForLocalChanges()

@@ -19,6 +19,27 @@ namespace kelvara::sync {
 
 class SyncStateStore;
 
+// A destination's copy that runs keep finding not complete (IncompleteCopy), as the service
+// has seen it so far in this program run.
+struct IncompleteCopyReport
+{
+    // What is wrong, as the last run found it.
+    IncompleteCopy copy;
+    // What this computer's archive holds; none where it could not be counted.
+    std::optional<ArchiveSummary> local;
+    // Runs in a row that found it so, since the first of them.
+    int runs = 0;
+    QDateTime since;
+    // The user has been told of it.
+    bool told = false;
+
+    // It has stayed so long that the user is offered a way past it: three runs over at least
+    // ten minutes.
+    bool stays(const QDateTime &now) const { return runs >= 3 && since.secsTo(now) >= 600; }
+
+    bool operator==(const IncompleteCopyReport &) const = default;
+};
+
 // Runs one synchronisation of the whole archive with a destination: compares the
 // destination's descriptor with the sync state's bookkeeping, the dirty flag and the digest
 // of the archive, then does nothing, uploads a snapshot, downloads the destination's copy in
@@ -75,11 +96,27 @@ public:
     // last sync. Skipped while a run goes on; never fails (a failure goes to the debug log).
     QFuture<void> checkForLocalChanges();
 
+    // The copy the last runs found not complete (each failed with CopyNotReadyError or
+    // SyncFormatError); none once a run got through, or before any failed so.
+    std::optional<IncompleteCopyReport> incompleteCopy() const { return m_incomplete; }
+    // Whether that copy has stayed not complete long enough to offer a way past it.
+    bool incompleteCopyStays() const;
+    // The user has been told that the copy is not complete.
+    void noteIncompleteCopyTold();
+    // The user keeps this archive over the copy `shown` not complete: while the destination
+    // still holds that very state, what it holds goes aside (a folder moves the files into its
+    // "backup/", never deleting them) and this archive is uploaded as the next revision. When
+    // the destination holds something else by then, the run goes as sync() without a choice.
+    QFuture<SyncResult> keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown);
+
 private:
     // The steps of one sync().
     class Run;
 
     QDateTime now() const;
+    QFuture<SyncResult> start(std::shared_ptr<Run> run);
+    // A run found the copy not complete.
+    void noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local);
 
     archive::ArchiveController &m_archive;
     SyncStateStore &m_store;
@@ -90,6 +127,7 @@ private:
     // keeps its result to itself.
     quint64 m_runsStarted = 0;
     bool m_running = false;
+    std::optional<IncompleteCopyReport> m_incomplete;
     // The parent of every context the service's continuations run in: it goes with the service,
     // and with it every step still to come.
     std::unique_ptr<QObject> m_lifetime = std::make_unique<QObject>();

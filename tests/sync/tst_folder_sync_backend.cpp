@@ -198,41 +198,103 @@ private Q_SLOTS:
         QCOMPARE(readFile(file("download/old.db")), QByteArray("snapshot"));
     }
 
-    void uploadOverWhatTheFolderHolds_data()
+    // Only a folder holding none of the copy's files is empty; anything else short of a copy
+    // beside its descriptor is a copy not complete: nothing goes over it, but at the user's word,
+    // when its files go aside into "backup/" under names the pruning never takes.
+    void folderNotComplete_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("descriptor");
-        QTest::addColumn<bool>("copy");
+        QTest::addColumn<std::optional<QByteArray>>("copy");
+        QTest::addColumn<bool>("otherUpload");
+        QTest::addColumn<IncompleteCopyKind>("kind");
+        // The revision of the upload that sets them aside.
         QTest::addColumn<qint64>("revision");
-        QTest::addColumn<QStringList>("backups");
 
-        QTest::newRow("descriptor without a copy")
-            << std::optional(indentedJson(info(6).toJson())) << false << qint64(7) << QStringList();
-        // The copy is kept all the same, as revision 0.
-        QTest::newRow("copy beside a damaged descriptor")
-            << std::optional<QByteArray>("{\"revision\":") << true << qint64(1)
-            << QStringList{"kelvara-20240501-102030-r000000.db"};
-        QTest::newRow("copy without a descriptor")
-            << std::optional<QByteArray>() << true << qint64(1) << QStringList{"kelvara-20240501-102030-r000000.db"};
+        const std::optional<QByteArray> none;
+        const auto r6 = std::optional(indentedJson(info(6).toJson()));
+        const auto copy = std::optional<QByteArray>("someone's copy");
+        using K = IncompleteCopyKind;
+        QTest::newRow("descriptor without its copy") << r6 << none << false << K::copyMissing << qint64(7);
+        QTest::newRow("descriptor cut short beside a copy")
+            << std::optional(indentedJson(info(6).toJson()).left(40)) << copy << false << K::descriptorUnreadable << qint64(1);
+        QTest::newRow("descriptor cut short alone")
+            << std::optional<QByteArray>("{\"revision\":") << none << false << K::descriptorUnreadable << qint64(1);
+        QTest::newRow("copy without a descriptor") << none << copy << false << K::descriptorMissing << qint64(1);
+        QTest::newRow("another computer's upload only") << none << none << true << K::uploadUnfinished << qint64(1);
+        QTest::newRow("descriptor without its copy, another upload on its way")
+            << r6 << none << true << K::copyMissing << qint64(7);
     }
 
-    void uploadOverWhatTheFolderHolds()
+    void folderNotComplete()
     {
         QFETCH(std::optional<QByteArray>, descriptor);
-        QFETCH(bool, copy);
+        QFETCH(std::optional<QByteArray>, copy);
+        QFETCH(bool, otherUpload);
+        QFETCH(IncompleteCopyKind, kind);
         QFETCH(qint64, revision);
-        QFETCH(QStringList, backups);
         if (descriptor)
             writeFile(synced("kelvara.json"), *descriptor);
         if (copy)
-            writeFile(synced("kelvara.db"), "someone's copy");
+            writeFile(synced("kelvara.db"), *copy);
+        if (otherUpload)
+            writeFile(synced("kelvara.db.desk-id.tmp"), "the desk's upload");
+        const QStringList before = QDir(synced()).entryList(QDir::Files | QDir::Hidden);
         FolderSyncBackend backend = makeBackend();
-        QCOMPARE(await(backend.readInfo()), std::optional<RemoteArchiveInfo>());
+        backend.setDeviceId("laptop-id");
+        try {
+            await(backend.readInfo());
+            QFAIL("a copy not complete was read as one");
+        } catch (const CopyNotReadyError &e) {
+            QCOMPARE(e.incomplete().kind, kind);
+            QCOMPARE(e.incomplete().described, descriptor == indentedJson(info(6).toJson()) ? std::optional(info(6)) : std::nullopt);
+        }
+        for (const std::optional<RemoteArchiveInfo> &base : {std::optional<RemoteArchiveInfo>(), std::optional(info(5))}) {
+            QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, await(backend.upload(snapshot(), base)));
+            QCOMPARE(QDir(synced()).entryList(QDir::Files | QDir::Hidden), before);
+            QVERIFY(!QFile::exists(synced("backup")));
+        }
 
-        QCOMPARE(await(backend.upload(snapshot(), std::nullopt)).revision, revision);
-        QCOMPARE(QDir(synced("backup")).entryList(QDir::Files), backups);
+        SnapshotUpload keeping = snapshot();
+        keeping.setAsideIncomplete = true;
+        const RemoteArchiveInfo uploaded = await(backend.upload(keeping, std::nullopt));
+        QCOMPARE(uploaded.revision, revision);
+        QCOMPARE(await(backend.readInfo()), std::optional(uploaded));
+        QCOMPARE(QDir(synced()).entryList(QDir::Files | QDir::Hidden), QStringList({"kelvara.db", "kelvara.json"}));
+        QStringList aside;
+        for (const QString &name : before)
+            aside.append("incomplete-20240501-102030-" + name);
+        aside.sort();
+        QCOMPARE(QDir(synced("backup")).entryList(QDir::Files, QDir::Name), aside);
         if (copy)
-            QCOMPARE(readFile(synced("backup/" + backups.value(0))), QByteArray("someone's copy"));
-        QCOMPARE(await(backend.readInfo())->revision, revision);
+            QCOMPARE(readFile(synced("backup/incomplete-20240501-102030-kelvara.db")), *copy);
+        // Never pruned: eleven more uploads leave them where they are.
+        RemoteArchiveInfo last = uploaded;
+        for (int i = 0; i < 11; ++i) {
+            m_time = m_time.addSecs(1);
+            last = await(backend.upload(snapshot(), last));
+        }
+        for (const QString &name : aside)
+            QVERIFY(QFile::exists(synced("backup/" + name)));
+    }
+
+    // What this computer's own upload left when its program ended halfway may be gone over: its
+    // copy in place before its descriptor, or the descriptor of the copy it had put aside (the
+    // sync service names that one as the base).
+    void ownUploadCutShortIsGoneOver()
+    {
+        FolderSyncBackend backend = makeBackend();
+        SnapshotUpload upload = snapshot();
+        upload.ownEarlierSha256 = sha256Of("earlier upload");
+        writeFile(synced("kelvara.db"), "earlier upload");
+        QCOMPARE(await(backend.upload(upload, std::nullopt)).revision, 1);
+        QCOMPARE(QDir(synced("backup")).entryList(QDir::Files), QStringList{"kelvara-20240501-102030-r000000.db"});
+
+        const RemoteArchiveInfo put = described(6, m_time, "put aside");
+        writeFile(synced("kelvara.json"), indentedJson(put.toJson()));
+        QVERIFY(QFile::remove(synced("kelvara.db")));
+        QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, await(backend.upload(upload, described(5, m_time, "put aside"))));
+        QCOMPARE(await(backend.upload(upload, put)).revision, 7);
+        QCOMPARE(readFile(synced("kelvara.db")), QByteArray("snapshot"));
     }
 
     void uploadRefusesToReplaceAnotherCopy_data()
@@ -383,9 +445,12 @@ private Q_SLOTS:
                                  .arg(day, 2, 10, QLatin1Char('0'))
                                  .arg(day, 6, 10, QLatin1Char('0'))),
                       "older");
+        // This computer's own first upload, cut short before its descriptor.
         writeFile(synced("kelvara.db"), "without descriptor");
+        SnapshotUpload upload = snapshot();
+        upload.ownEarlierSha256 = sha256Of("without descriptor");
         FolderSyncBackend backend = makeBackend();
-        QCOMPARE(await(backend.upload(snapshot(), std::nullopt)).revision, 1);
+        QCOMPARE(await(backend.upload(upload, std::nullopt)).revision, 1);
         const QStringList files = QDir(synced("backup")).entryList(QDir::Files);
         QCOMPARE(files.size(), 10);
         QVERIFY(files.contains("kelvara-20240501-102030-r000000.db"));
@@ -434,7 +499,13 @@ private Q_SLOTS:
             writeFile(synced(name), "cut short");
         FolderSyncBackend backend = makeBackend();
         backend.setDeviceId("laptop-id");
-        QCOMPARE(await(backend.readInfo()), std::optional<RemoteArchiveInfo>());
+        // The desk's upload is a copy on its way, not an empty folder.
+        try {
+            await(backend.readInfo());
+            QFAIL("another computer's upload was taken for no copy");
+        } catch (const CopyNotReadyError &e) {
+            QCOMPARE(e.incomplete().kind, IncompleteCopyKind::uploadUnfinished);
+        }
         QCOMPARE(QDir(synced()).entryList(QDir::Files | QDir::Hidden), QStringList{"kelvara.db.desk-id.tmp"});
     }
 

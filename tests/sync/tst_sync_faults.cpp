@@ -105,20 +105,34 @@ void TestSyncFaults::localBackupsAreNeverDeleted()
         QVERIFY(after.contains(name));
 }
 
+// A copy without its descriptor is no empty folder: nothing goes over it until the user keeps
+// this computer's archive, and then it is kept in the folder's backups, which lose nothing of
+// theirs either.
 void TestSyncFaults::folderKeepsTheBackupItJustMade()
 {
     auto desktop = computer("desktop");
     for (int i = 0; i < 10; ++i)
         writeFile(file(QStringLiteral("cloud/Kelvara/backup/kelvara-r%1-20240501-102030.db").arg(i + 1, 6, 10, QLatin1Char('0'))),
                   "an older copy");
-    // A copy without its descriptor: it goes to the backups as revision 0.
     writeFile(file("cloud/Kelvara/kelvara.db"), "a copy without descriptor");
     desktop->chooseFolder();
-    QCOMPARE(desktop->sync().outcome, SyncOutcome::uploaded);
-    bool kept = false;
-    for (const QString &name : QDir(file("cloud/Kelvara/backup")).entryList(QDir::Files))
-        kept = kept || readFile(file("cloud/Kelvara/backup/" + name)) == "a copy without descriptor";
-    QVERIFY(kept);
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, desktop->sync());
+    QCOMPARE(readFile(file("cloud/Kelvara/kelvara.db")), QByteArray("a copy without descriptor"));
+    const std::optional<IncompleteCopyReport> report = desktop->services->syncService().incompleteCopy();
+    QVERIFY(report);
+    QCOMPARE(report->copy.kind, IncompleteCopyKind::descriptorMissing);
+
+    const SyncResult kept =
+        await(desktop->services->syncService().keepArchiveOverIncompleteCopy(desktop->backend(), report->copy));
+    QCOMPARE(kept.outcome, SyncOutcome::uploaded);
+    QCOMPARE(kept.remote->revision, 11);
+    const QStringList backups = QDir(file("cloud/Kelvara/backup")).entryList(QDir::Files);
+    QCOMPARE(backups.size(), 11);
+    bool found = false;
+    for (const QString &name : backups)
+        found = found || readFile(file("cloud/Kelvara/backup/" + name)) == "a copy without descriptor";
+    QVERIFY(found);
+    QVERIFY(!desktop->services->syncService().incompleteCopy());
 }
 
 void TestSyncFaults::restoredBackupIsALocalChange()
