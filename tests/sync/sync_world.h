@@ -13,9 +13,12 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QPromise>
 #include <QtTest>
 
@@ -35,7 +38,7 @@ namespace kelvara::test {
 
 // A folder of the local file system whose every operation first asks `before` (with the
 // operation's name, "readText kelvara.json") for a future to wait on: a test holds a step there,
-// a child process dies there.
+// a child process dies there, a failed future fails the step.
 class SteppedFolder : public sync::LocalDirectoryRemoteFolder
 {
 public:
@@ -92,7 +95,8 @@ private:
     auto step(const QString &name, Operation operation) -> decltype(operation())
     {
         QFuture<void> wait = m_before ? m_before(name) : QtFuture::makeReadyFuture();
-        if (wait.isFinished())
+        // A failed wait fails the step (a failure reads as cancelled too).
+        if (wait.isFinished() && !wait.isCanceled())
             return operation();
         auto context = sync::makeStepContext();
         return wait.then(context.get(), [operation, context] { return operation(); }).unwrap();
@@ -100,6 +104,66 @@ private:
 
     Before m_before;
 };
+
+// Holds the steps of several computers' folders where a test says, so that it can play their runs
+// in the order it wants: each step of a computer is known as "<who>:<step>#<n>" (the n-th time that
+// computer's folder comes to that step), and waits while a gate of that name is closed.
+class StepGates
+{
+public:
+    // The hook of `who`'s SteppedFolder.
+    SteppedFolder::Before of(const QString &who)
+    {
+        return [this, who](const QString &step) {
+            const QString name = QStringLiteral("%1:%2").arg(who, step);
+            const QString key = QStringLiteral("%1#%2").arg(name).arg(++m_counts[name]);
+            m_reached.insert(key);
+            if (const auto gate = m_gates.value(key))
+                return gate->future();
+            return QtFuture::makeReadyFuture();
+        };
+    }
+    // Closes the gate `key` (a step not reached yet).
+    void close(const QString &key)
+    {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        m_gates.insert(key, gate);
+    }
+    void open(const QString &key)
+    {
+        if (const auto gate = m_gates.value(key); gate && !gate->future().isFinished())
+            gate->finish();
+    }
+    bool reached(const QString &key) const { return m_reached.contains(key); }
+    // Opens every gate, so that nothing waits on a test that has ended.
+    ~StepGates()
+    {
+        for (const auto &gate : std::as_const(m_gates))
+            if (!gate->future().isFinished())
+                gate->finish();
+    }
+
+private:
+    QHash<QString, std::shared_ptr<QPromise<void>>> m_gates;
+    QHash<QString, int> m_counts;
+    QSet<QString> m_reached;
+};
+
+// Every file of a folder (below it too) with its bytes: what a test compares to see that nothing
+// was put there, moved or replaced.
+inline QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
 
 // The part numbers of the lots in an archive file, read as a plain SQLite tool reads it.
 inline QStringList partsInFile(const QString &path)

@@ -12,6 +12,7 @@
 using namespace kelvara;
 using namespace kelvara::sync;
 using kelvara::test::await;
+using kelvara::test::waitFor;
 using kelvara::test::failureOf;
 using kelvara::test::readFile;
 using kelvara::test::writeFile;
@@ -54,6 +55,13 @@ private Q_SLOTS:
     void stateWriteFailingAfterAnUpload();
     void runOutlivingItsServiceEndsWithIt_data();
     void runOutlivingItsServiceEndsWithIt();
+    void notCompleteIsNeverTakenForNone_data();
+    void notCompleteIsNeverTakenForNone();
+    void simultaneousUploadsOneWins_data();
+    void simultaneousUploadsOneWins();
+    void copyStayingNotCompleteIsGotPast_data();
+    void copyStayingNotCompleteIsGotPast();
+    void emptiedFolderIsFilledOnlyWithChanges();
 
 private:
     QString file(const QString &relative) const { return m_dir->filePath(relative); }
@@ -576,6 +584,274 @@ void TestSyncFaults::runOutlivingItsServiceEndsWithIt()
     laptop->start();
     QVERIFY(test::converge({desk.get(), laptop.get()}, keepLocal));
     test::checkNothingLost({desk.get(), laptop.get()});
+}
+
+void TestSyncFaults::notCompleteIsNeverTakenForNone_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("computers");
+    for (const int computers : {2, 3}) {
+        QTest::addRow("descriptor cut short beside the copy, %d computers", computers) << "descriptor cut short" << computers;
+        QTest::addRow("descriptor without its copy after a killed upload, %d computers", computers)
+            << "copy missing" << computers;
+    }
+}
+
+// The folder holds a copy not complete: the descriptor cut short by a cloud client, or the
+// descriptor of a copy an upload put aside before it was killed. Every other computer, with
+// changes of its own or with nothing to upload, uploads nothing, downloads nothing and records
+// nothing; once the folder is whole again they all agree, and no change is lost.
+void TestSyncFaults::notCompleteIsNeverTakenForNone()
+{
+    QFETCH(QString, state);
+    QFETCH(int, computers);
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
+    auto tablet = computer("tablet");
+    test::startTogether(*desk, *laptop, "D0");
+    QList<Computer *> all{desk.get(), laptop.get()};
+    QList<Computer *> others{laptop.get()};
+    if (computers == 3) {
+        tablet->chooseFolder();
+        QCOMPARE(tablet->sync().outcome, SyncOutcome::downloaded);
+        all.append(tablet.get());
+        others.append(tablet.get());
+    }
+    // The laptop one revision behind with a change of its own; the tablet with none.
+    desk->change("D1");
+    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    laptop->change("L1");
+
+    const QString descriptor = desk->folder() + "/kelvara.json";
+    const QByteArray whole = readFile(descriptor);
+    if (state == "descriptor cut short") {
+        writeFile(descriptor, whole.left(120));
+    } else {
+        // The desk's next upload dies once it has put the copy aside: its temporary copy stays.
+        desk->change("D2");
+        bool killed = false;
+        auto dying = std::make_shared<test::SteppedFolder>(desk->folder(), [&killed](const QString &step) {
+            killed = killed || step.startsWith("move kelvara.db.");
+            if (killed)
+                return QtFuture::makeExceptionalFuture(std::make_exception_ptr(FileError(QStringLiteral("killed"))));
+            return QtFuture::makeReadyFuture();
+        });
+        QVERIFY(failureOf(desk->begin(std::nullopt, dying)));
+        QVERIFY(!QFile::exists(desk->folder() + "/kelvara.db"));
+    }
+
+    const QMap<QString, QByteArray> folder = test::filesIn(desk->folder());
+    for (Computer *other : others) {
+        const SyncState before = other->store().value();
+        const QStringList parts = other->parts();
+        for (int run = 0; run < 2; ++run) {
+            QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, other->sync());
+            QCOMPARE(test::filesIn(desk->folder()), folder);
+            QCOMPARE(other->store().value(), before);
+            QCOMPARE(other->parts(), parts);
+        }
+    }
+
+    // The cloud client brings the whole descriptor; the desk goes on with its own upload.
+    if (state == "descriptor cut short")
+        writeFile(descriptor, whole);
+    else
+        QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    QVERIFY(test::converge(all, keepRemote));
+    test::checkNothingLost(all);
+    for (Computer *other : others)
+        QCOMPARE(other->parts(), desk->parts());
+}
+
+void TestSyncFaults::simultaneousUploadsOneWins_data()
+{
+    QTest::addColumn<bool>("laptopWritesFirst");
+    QTest::newRow("the other copy lands after this descriptor") << false;
+    QTest::newRow("this descriptor written over the other's") << true;
+}
+
+// Two computers upload at the same moment through a shared folder, both past their last look:
+// each puts its copy in place and writes its descriptor. Only the one whose copy is in place
+// records its upload; the other records nothing, keeps its change, and meets that copy as a
+// conflict.
+void TestSyncFaults::simultaneousUploadsOneWins()
+{
+    QFETCH(bool, laptopWritesFirst);
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
+    test::startTogether(*desk, *laptop, "D0");
+    desk->change("D1");
+    laptop->change("L1");
+
+    test::StepGates gates;
+    for (const char *key : {"desk:move kelvara.db#1", "laptop:move kelvara.db#1", "desk:writeText kelvara.json#1",
+                            "laptop:writeText kelvara.json#1"})
+        gates.close(key);
+    QFuture<SyncResult> deskRun = desk->begin(std::nullopt, std::make_shared<test::SteppedFolder>(desk->folder(), gates.of("desk")));
+    QFuture<SyncResult> laptopRun =
+        laptop->begin(std::nullopt, std::make_shared<test::SteppedFolder>(laptop->folder(), gates.of("laptop")));
+    QTRY_VERIFY(gates.reached("desk:move kelvara.db#1") && gates.reached("laptop:move kelvara.db#1"));
+    // The desk's copy goes in place first, then the laptop's over it.
+    gates.open("desk:move kelvara.db#1");
+    QTRY_VERIFY(gates.reached("desk:writeText kelvara.json#1"));
+    gates.open("laptop:move kelvara.db#1");
+    QTRY_VERIFY(gates.reached("laptop:writeText kelvara.json#1"));
+    if (laptopWritesFirst) {
+        gates.open("laptop:writeText kelvara.json#1");
+        QCOMPARE(laptop->take(await(laptopRun)).outcome, SyncOutcome::uploaded);
+        gates.open("desk:writeText kelvara.json#1");
+        desk->take(await(deskRun));
+    } else {
+        gates.open("desk:writeText kelvara.json#1");
+        QVERIFY(waitFor(deskRun));
+        gates.open("laptop:writeText kelvara.json#1");
+        QCOMPARE(laptop->take(await(laptopRun)).outcome, SyncOutcome::uploaded);
+        try {
+            desk->take(await(deskRun));
+        } catch (const CopyNotReadyError &e) {
+            qInfo("the desk: %s", e.what());
+        }
+    }
+
+    // The laptop's copy is the one in place, described as it is.
+    const std::optional<RemoteArchiveInfo> inPlace = copyIn(*desk);
+    QVERIFY(inPlace);
+    QCOMPARE(inPlace->sha256, laptop->store().value().lastSha256);
+    QCOMPARE(laptop->store().value().lastRevision, std::optional<qint64>(2));
+    QVERIFY(!laptop->store().value().dirty);
+    // The desk recorded nothing: still at the first copy, its change pending.
+    QCOMPARE(desk->store().value().lastRevision, std::optional<qint64>(1));
+    QVERIFY(desk->store().value().dirty);
+    QVERIFY(desk->parts().contains("D1"));
+    QCOMPARE(laptop->sync().outcome, SyncOutcome::upToDate);
+    QCOMPARE(desk->sync().outcome, SyncOutcome::conflict);
+
+    QVERIFY(test::converge({desk.get(), laptop.get()}, keepLocal));
+    test::checkNothingLost({desk.get(), laptop.get()});
+    QCOMPARE(laptop->parts(), desk->parts());
+}
+
+void TestSyncFaults::copyStayingNotCompleteIsGotPast_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("computers");
+    QTest::newRow("copy cut short beside its descriptor, 2 computers") << "copy cut short" << 2;
+    QTest::newRow("copy cut short beside its descriptor, 3 computers") << "copy cut short" << 3;
+    QTest::newRow("old descriptor beside a newer copy") << "old descriptor" << 2;
+}
+
+// The copy stays not complete: cut short for good, or an old descriptor a cloud client settled on
+// beside a newer copy, in both computers' folders. Runs fail, each saying so, until the user keeps
+// this computer's archive: the files go into the folder's "backup/" (never deleted), the archive
+// becomes the next copy, and the others take it or are asked.
+void TestSyncFaults::copyStayingNotCompleteIsGotPast()
+{
+    QFETCH(QString, state);
+    QFETCH(int, computers);
+    const bool ownFolders = state == "old descriptor";
+    auto desk = computer("desk", ownFolders ? "desk-cloud" : "cloud");
+    auto laptop = computer("laptop", ownFolders ? "laptop-cloud" : "cloud");
+    auto tablet = computer("tablet");
+    test::startTogether(*desk, *laptop, "D0");
+    QList<Computer *> all{desk.get(), laptop.get()};
+    if (computers == 3) {
+        tablet->chooseFolder();
+        QCOMPARE(tablet->sync().outcome, SyncOutcome::downloaded);
+        all.append(tablet.get());
+    }
+    desk->change("D1");
+    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    laptop->change("L1");
+
+    const QString copy = QStringLiteral("/kelvara.db");
+    if (state == "copy cut short") {
+        const QByteArray bytes = readFile(desk->folder() + copy);
+        writeFile(desk->folder() + copy, bytes.left(bytes.size() / 2));
+    } else {
+        // The laptop's folder gets the desk's new copy; both keep the first descriptor.
+        deliver(*desk, *laptop, "kelvara.db");
+        deliver(*laptop, *desk, "kelvara.json");
+    }
+    const QByteArray damaged = readFile(laptop->folder() + copy);
+    const QByteArray oldDescriptor = readFile(laptop->folder() + "/kelvara.json");
+
+    SyncService &service = laptop->services->syncService();
+    for (int run = 1; run <= 3; ++run) {
+        QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, laptop->sync());
+        QCOMPARE(service.incompleteCopy()->runs, run);
+    }
+    // The desk's archive is the copy described, in place in one folder: nothing to do there; the
+    // others wait.
+    if (ownFolders)
+        QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, desk->sync());
+    else
+        QCOMPARE(desk->sync().outcome, SyncOutcome::upToDate);
+    if (computers == 3)
+        QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, tablet->sync());
+    const IncompleteCopyReport report = *service.incompleteCopy();
+    QCOMPARE(report.copy.kind, IncompleteCopyKind::copyMismatch);
+    QCOMPARE(report.copy.described->revision, ownFolders ? 1 : 2);
+    QCOMPARE(report.local->lots, 2);
+    // A whole copy of another upload is counted; one cut short cannot be.
+    QCOMPARE(report.copy.foundLots, ownFolders ? std::optional<qint64>(2) : std::nullopt);
+
+    // The user keeps this computer's archive.
+    const SyncResult kept = await(service.keepArchiveOverIncompleteCopy(laptop->backend(), report.copy));
+    QCOMPARE(kept.outcome, SyncOutcome::uploaded);
+    QVERIFY(!service.incompleteCopy());
+    QCOMPARE(readFile(laptop->folder() + "/kelvara.json").isEmpty(), false);
+    const QStringList aside = QDir(laptop->folder() + "/backup").entryList({"incomplete-*"}, QDir::Files, QDir::Name);
+    QCOMPARE(aside.size(), 2);
+    QCOMPARE(readFile(laptop->folder() + "/backup/" + aside.value(0)), damaged);
+    QCOMPARE(readFile(laptop->folder() + "/backup/" + aside.value(1)), oldDescriptor);
+
+    if (ownFolders) {
+        deliver(*laptop, *desk, "kelvara.db");
+        deliver(*laptop, *desk, "kelvara.json");
+    }
+    QVERIFY(test::converge(all, keepRemote));
+    test::checkNothingLost(all);
+    for (Computer *computer : all)
+        QCOMPARE(computer->parts(), laptop->parts());
+    // The files put aside are still there.
+    QCOMPARE(readFile(laptop->folder() + "/backup/" + aside.value(0)), damaged);
+}
+
+// The folder is emptied (by hand, or by a cloud client starting over). A computer with nothing to
+// upload uploads nothing and says the copy is gone; one with changes fills it, and the others take
+// that copy. At the user's word the computer without changes fills it too.
+void TestSyncFaults::emptiedFolderIsFilledOnlyWithChanges()
+{
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
+    test::startTogether(*desk, *laptop, "D0");
+    const auto empty = [&] {
+        for (const QString &name : QDir(desk->folder()).entryList(QDir::Files))
+            QVERIFY(QFile::remove(desk->folder() + "/" + name));
+    };
+    empty();
+    const SyncState before = laptop->store().value();
+    try {
+        laptop->sync();
+        QFAIL("a computer without changes filled the emptied folder");
+    } catch (const CopyNotReadyError &e) {
+        QCOMPARE(e.incomplete().kind, IncompleteCopyKind::copyGone);
+    }
+    QCOMPARE(QDir(desk->folder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(laptop->store().value(), before);
+
+    desk->change("D1");
+    QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
+    QCOMPARE(laptop->parts(), desk->parts());
+
+    empty();
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, laptop->sync());
+    SyncService &service = laptop->services->syncService();
+    const SyncResult kept = await(service.keepArchiveOverIncompleteCopy(laptop->backend(), service.incompleteCopy()->copy));
+    QCOMPARE(kept.outcome, SyncOutcome::uploaded);
+    QCOMPARE(desk->sync().outcome, SyncOutcome::downloaded);
+    QCOMPARE(desk->parts(), laptop->parts());
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)
