@@ -22,6 +22,7 @@
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_conflict.h"
+#include "ui/actions/sync_incomplete.h"
 #include "ui/actions/sync_status.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/file_dialogs.h"
@@ -280,14 +281,16 @@ namespace {
 class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
 {
 public:
+    // `setAside`: the user keeps this archive over that copy not complete.
     SyncActionRun(QWidget *context, Providers &providers, routes::SyncMode mode,
-                  std::optional<sync::ConflictChoice> resolution)
+                  std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside = std::nullopt)
         : m_context(context)
         , m_messages(context ? &MessageArea::of(context) : nullptr)
         , m_providers(providers)
         , m_automatic(mode == routes::SyncMode::automatic)
         , m_mode(mode)
         , m_resolution(resolution)
+        , m_setAside(std::move(setAside))
         // A child of the hub: when the services go (the program ends), the run's steps go too.
         , m_step(new QObject(&providers))
     {
@@ -382,8 +385,10 @@ private:
                 self->failed(std::make_exception_ptr(std::runtime_error("cancelled")));
                 return;
             }
-            QFuture<sync::SyncResult> syncing =
-                self->m_providers.services().syncService().sync(backend, self->m_resolution);
+            sync::SyncService &service = self->m_providers.services().syncService();
+            QFuture<sync::SyncResult> syncing = self->m_setAside
+                                                    ? service.keepArchiveOverIncompleteCopy(backend, *self->m_setAside)
+                                                    : service.sync(backend, self->m_resolution);
             whenEnded(syncing, self->m_step, [self](QFuture<sync::SyncResult> ended) {
                 try {
                     ended.waitForFinished(); // a failure first: a failed future also reads as cancelled
@@ -424,8 +429,12 @@ private:
         }
         const std::optional<sync::ConflictResolution> choice =
             m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
-        const SyncOutcomeReport report =
-            reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
+        SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
+        // This archive in place of the copy not complete: said in either mode.
+        if (m_setAside && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
+            report.message = incompleteCopyKeptMessage(L::of(m_messages.data()), m_online);
+            report.shownWhenAutomatic = true;
+        }
         if (m_context && !report.message.isEmpty() && mayShow(m_automatic, report.shownWhenAutomatic, report.onceKey))
             show(report.message, report.backupPath);
         if (!m_automatic && report.run.status == SyncRunStatus::done) {
@@ -463,12 +472,61 @@ private:
         }
         endBusy();
         keepFailure(failure);
+        const std::optional<sync::IncompleteCopyReport> incomplete = incompleteCopyOf(failure);
+        if (incomplete && m_context
+            && asksAboutIncompleteCopy(*incomplete, QDateTime::currentDateTime(), m_automatic)) {
+            askAboutIncompleteCopy(*incomplete);
+            return;
+        }
         using Shown = SyncFailureReport::Shown;
         const bool show = report.shown == Shown::always
                           || mayShow(m_automatic, report.shown == Shown::oncePerRunWhenAutomatic, report.onceKey);
-        if (m_context && show)
+        if (m_context && show) {
             this->show(report.message);
+            if (incomplete)
+                m_providers.services().syncService().noteIncompleteCopyTold();
+        }
         finish(report.run);
+    }
+
+    // The copy not complete that ended this run, as the service has seen it run after run; none
+    // for any other failure.
+    std::optional<sync::IncompleteCopyReport> incompleteCopyOf(std::exception_ptr failure) const
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const sync::CopyNotReadyError &) {
+        } catch (const sync::SyncFormatError &) {
+        } catch (...) {
+            return std::nullopt;
+        }
+        return m_providers.services().syncService().incompleteCopy();
+    }
+
+    // The copy stays not complete: keep this archive over it, or wait.
+    void askAboutIncompleteCopy(const sync::IncompleteCopyReport &incomplete)
+    {
+        auto self = shared_from_this();
+        whenEnded(ui::askAboutIncompleteCopy(m_context, incomplete, m_online), m_step,
+                  [self, incomplete](QFuture<bool> answer) {
+                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context) {
+                          // Waiting, or the screen went with the question.
+                          self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+                          return;
+                      }
+                      auto keeping = std::make_shared<SyncActionRun>(self->m_context, self->m_providers, self->m_mode,
+                                                                     std::nullopt, incomplete.copy);
+                      whenEnded(keeping->start(), self->m_step, [self](QFuture<SyncRun> again) {
+                          try {
+                              again.waitForFinished();
+                              self->finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt}
+                                                              : again.result());
+                          } catch (...) {
+                              self->m_promise.setException(std::current_exception());
+                              self->m_promise.finish();
+                          }
+                      });
+                  });
     }
 
     // Kept for the screens, in the words of the language they show, also when no message is.
@@ -533,6 +591,7 @@ private:
     bool m_automatic;
     routes::SyncMode m_mode;
     std::optional<sync::ConflictChoice> m_resolution;
+    std::optional<sync::IncompleteCopy> m_setAside;
     bool m_online = false;
     bool m_busy = false;
     QPointer<QObject> m_step;
