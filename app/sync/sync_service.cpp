@@ -271,35 +271,73 @@ private:
             finish();
             return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
         }
+        // What the copy found holds, for the question: counted once per state of the destination,
+        // from the copy fetched again where the run did not read it as an archive.
+        const std::optional<IncompleteCopyReport> &before = service().m_incomplete;
+        if (before && before->copy.sameAs(*incomplete) && !incomplete->foundLots) {
+            incomplete->foundLots = before->copy.foundLots;
+            incomplete->foundPieces = before->copy.foundPieces;
+        }
+        const bool fetchAgain = !incomplete->foundLots && incomplete->foundSha256
+                                && (incomplete->kind == IncompleteCopyKind::copyMismatch
+                                    || incomplete->kind == IncompleteCopyKind::descriptorMissing
+                                    || incomplete->kind == IncompleteCopyKind::descriptorUnreadable);
+        const QString fetched = QDir(service().m_workDir).filePath(conflictName);
+        QFuture<void> fetching = QtFuture::makeReadyFuture();
+        if (fetchAgain) {
+            try {
+                prepareWorkFile(service().m_workDir, conflictName);
+                fetching = m_backend->download(fetched);
+            } catch (const std::exception &e) {
+                qWarning("The copy not complete cannot be fetched to count it: %s", e.what());
+            }
+        }
+
         struct Counted
         {
             std::optional<ArchiveSummary> local;
-            std::optional<QString> damagedSha256;
+            IncompleteCopy copy;
         };
         auto self = shared_from_this();
         const QString downloaded = QDir(service().m_workDir).filePath(downloadName);
-        const bool damaged = incomplete->kind == IncompleteCopyKind::copyDamaged;
-        return runInPool([snapshot = snapshotPath(), downloaded, damaged] {
-                   Counted counted;
-                   try {
-                       const archive::ArchiveCopyInfo local = archive::inspectArchiveCopy(snapshot);
-                       counted.local = ArchiveSummary{local.lots, local.pieces, QDateTime()};
-                   } catch (const std::exception &) {
-                       // No snapshot to count.
-                   }
-                   // The damaged copy is known by its digest: only that one may be put aside.
-                   if (damaged && QFileInfo(downloaded).isFile())
-                       counted.damagedSha256 = digestOfFile(downloaded).sha256;
-                   return counted;
-               })
+        return fetching
+            .then(context(),
+                  [snapshot = snapshotPath(), downloaded, fetched, fetchAgain, copy = *incomplete](QFuture<void> fetch) {
+                      const bool counting = fetchAgain && !fetch.isCanceled() && QFileInfo(fetched).isFile();
+                      return runInPool([snapshot, downloaded, fetched, copy, counting] {
+                          Counted counted{std::nullopt, copy};
+                          try {
+                              const archive::ArchiveCopyInfo local = archive::inspectArchiveCopy(snapshot);
+                              counted.local = ArchiveSummary{local.lots, local.pieces, QDateTime()};
+                          } catch (const std::exception &) {
+                              // No snapshot to count.
+                          }
+                          // The damaged copy is known by its digest: only that one may be put aside.
+                          if (copy.kind == IncompleteCopyKind::copyDamaged && QFileInfo(downloaded).isFile())
+                              counted.copy.foundSha256 = digestOfFile(downloaded).sha256;
+                          // Only the very copy found is counted for it.
+                          if (counting && digestOfFile(fetched).sha256 == copy.foundSha256) {
+                              try {
+                                  const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(fetched);
+                                  if (found.intact && found.userVersion >= 1) {
+                                      counted.copy.foundLots = found.lots;
+                                      counted.copy.foundPieces = found.pieces;
+                                  }
+                              } catch (const std::exception &) {
+                                  // No archive: nothing of it to count.
+                              }
+                          }
+                          return counted;
+                      });
+                  })
+            .unwrap()
             .then(context(), [self, incomplete, failure](QFuture<Counted> done) -> SyncResult {
                 IncompleteCopy noted = *incomplete;
                 std::optional<ArchiveSummary> local;
                 try {
                     const Counted counted = done.result();
                     local = counted.local;
-                    if (counted.damagedSha256)
-                        noted.foundSha256 = counted.damagedSha256;
+                    noted = counted.copy;
                 } catch (const std::exception &e) {
                     qWarning("The copy not complete cannot be counted: %s", e.what());
                 }
