@@ -43,7 +43,8 @@ std::unique_ptr<AppServices> AppServices::initialize(const QString &supportFolde
 }
 
 AppServices::AppServices(const QString &supportFolder, std::shared_ptr<sync::SecureStorage> secureStorage)
-    : m_supportFolder(supportFolder)
+    : m_self(std::make_shared<AppServices *>(this))
+    , m_supportFolder(supportFolder)
 {
     const QDir folder(supportFolder);
     m_syncStateStore = sync::SyncStateStore::load(folder.filePath(QStringLiteral("sync_state.json")));
@@ -59,8 +60,12 @@ AppServices::AppServices(const QString &supportFolder, std::shared_ptr<sync::Sec
     m_tokenStore = std::make_unique<sync::SecureTokenStore>(std::move(secureStorage));
     sync::OnlineServer server;
     server.address = sync::onlineServiceAddress(m_preferencesStore->value().onlineServiceUrl);
-    m_onlineClient = std::make_shared<sync::OnlineClient>(server, userAgent(m_appVersion), platformName(),
-                                                          [this] { return onlineLink().token(); });
+    // Once the services have gone, a request still sent has no token.
+    m_onlineClient = std::make_shared<sync::OnlineClient>(
+        server, userAgent(m_appVersion), platformName(), [self = std::weak_ptr<AppServices *>(m_self)] {
+            const std::shared_ptr<AppServices *> services = self.lock();
+            return services ? (*services)->onlineLink().token() : QtFuture::makeReadyFuture(std::optional<QString>());
+        });
 }
 
 AppServices::~AppServices() = default;

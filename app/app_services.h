@@ -98,6 +98,9 @@ private:
 
     // Declared in the order they are built, and so taken down in reverse: the archive's
     // change callback reaches the sync state and localChanges, the sync service the archive.
+    // The online client, which a sync run may hold past the services, reaches them only while
+    // this lives.
+    std::shared_ptr<AppServices *> m_self;
     QString m_supportFolder;
     std::unique_ptr<sync::SyncStateStore> m_syncStateStore;
     std::unique_ptr<PreferencesStore> m_preferencesStore;
