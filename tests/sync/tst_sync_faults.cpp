@@ -776,9 +776,23 @@ void TestSyncFaults::copyStayingNotCompleteIsGotPast()
     const QByteArray oldDescriptor = readFile(laptop->folder() + "/kelvara.json");
 
     SyncService &service = laptop->services->syncService();
+    const QMap<QString, QByteArray> folder = test::filesIn(laptop->folder());
+    // An upload that was refused may note its copy as this computer's (lastUploadSha256): the
+    // rest is the record of the last sync.
+    const auto recorded = [&] {
+        SyncState state = laptop->store().value();
+        state.lastUploadSha256.reset();
+        return state;
+    };
+    const SyncState before = recorded();
+    const QStringList parts = laptop->parts();
     for (int run = 1; run <= 3; ++run) {
         QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, laptop->sync());
         QCOMPARE(service.incompleteCopy()->runs, run);
+        // Nothing uploaded, downloaded or recorded.
+        QCOMPARE(test::filesIn(laptop->folder()), folder);
+        QCOMPARE(recorded(), before);
+        QCOMPARE(laptop->parts(), parts);
     }
     // The desk's archive is the copy described, in place in one folder: nothing to do there; the
     // others wait.
