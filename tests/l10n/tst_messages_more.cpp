@@ -225,8 +225,10 @@ void TestMessagesMore::sync_data()
     row("it syncDownloaded", l10n("it").syncDownloaded("Laptop", "14 dic 2026 14:05"), "Scaricata la versione di Laptop del 14 dic 2026 14:05.");
     row("en syncConflictMessage", en.syncConflictMessage("Laptop", "today"),
         "You have unsynced changes, but the cloud has a newer version saved by Laptop on today. Which one do you want to keep? The other is kept as a backup copy.");
-    row("en onlineErrorGeneric", en.onlineErrorGeneric("server_error"), "Kelvara Online error: server_error");
-    row("pt onlineErrorGeneric", l10n("pt").onlineErrorGeneric("not_found"), "Erro do Kelvara Online: not_found");
+    row("en syncDownloadedKept", en.syncDownloadedKept("Laptop", "Dec 14, 2026 14:05", "kelvara-20261214-130500-r000003.db"),
+        "Downloaded the version saved by Laptop on Dec 14, 2026 14:05. This computer's previous archive is kept as kelvara-20261214-130500-r000003.db.");
+    row("fr syncLinkAgainMessage", l10n("fr").syncLinkAgainMessage("kelvara.example"),
+        "Kelvara Online a une nouvelle adresse (kelvara.example) : cet appareil doit y être connecté à nouveau.");
     row("en syncFailed empty", en.syncFailed(""), "Sync failed: ");
     row("en onlineLastSeen", en.onlineLastSeen("Dec 1, 2026 09:30"), "Last seen: Dec 1, 2026 09:30");
     row("de onlineCodeLabel", l10n("de").onlineCodeLabel(), "Code");
@@ -285,7 +287,8 @@ void TestMessagesMore::serviceNameStaysTheSame()
     for (const char *language : kLanguages) {
         const auto &l = l10n(language);
         for (const QString &text : {l.onlineUploaded(), l.onlineRemoteTooNew(), l.onlineErrorQuota(), l.onlineErrorUnreachable(),
-                                    l.onlineErrorGeneric("x"), l.onlineConflictMessage("d", "t")})
+                                    l.onlineErrorServer(), l.onlineErrorUnexpected(), l.onlineConflictMessage("d", "t"),
+                                    l.onlineOtherArchiveTitle(), l.syncLinkAgainMessage("x")})
             QVERIFY2(text.contains(QLatin1String("Kelvara Online")), qPrintable(QString::fromLatin1(language) + ": " + text));
     }
 }

@@ -144,13 +144,15 @@ QString onlineErrorText(const L &l, OnlineError error)
     case OnlineError::invalidArchive:
         return l.onlineErrorInvalidArchive();
     case OnlineError::invalidRequest:
+        return l.onlineErrorInvalidRequest();
     case OnlineError::notFound:
+        return l.onlineErrorNotFound();
     case OnlineError::server:
+        return l.onlineErrorServer();
     case OnlineError::unexpected:
         break;
     }
-    const QString code = sync::errorCode(error);
-    return l.onlineErrorGeneric(code.isEmpty() ? sync::memberName(error) : code);
+    return l.onlineErrorUnexpected();
 }
 
 QString onlineFailureText(const L &l, const std::exception &failure)

@@ -163,7 +163,7 @@ void OnlineLinkDialog::link()
             error = onlineFailureText(l10n::AppLocalizations::of(self), failure);
         }
         if (error.isEmpty() && watcher->future().isCanceled())
-            error = l10n::AppLocalizations::of(self).onlineErrorGeneric(QString());
+            error = onlineErrorText(l10n::AppLocalizations::of(self), sync::OnlineError::unexpected);
         self->m_busy = false;
         if (error.isEmpty()) {
             // Proposed the next time this computer is linked. A failed write is told by the store.

@@ -123,6 +123,9 @@ private Q_SLOTS:
     void failures();
     void serviceErrorTexts_data();
     void serviceErrorTexts();
+    void everyServiceErrorInEveryLanguage();
+    void serviceAnswersInTheUsersWords_data();
+    void serviceAnswersInTheUsersWords();
 
     void linkDialogCancelledSetsNothingUp();
     void folderChosenAndUploadedInOneRun();
@@ -188,10 +191,13 @@ void TestSyncAction::failures_data()
                                  << false << "The Kelvara Online server can't be reached: check your connection."
                                  << "Der Server von Kelvara Online ist nicht erreichbar: Prüfe deine Verbindung.";
     QTest::newRow("server with a wait") << serviceFailure(OnlineError::server, 503, 120s) << SyncRunStatus::retry << 120
-                                        << Shown::userOnly << false << "Kelvara Online error: errore-server"
-                                        << "Fehler bei Kelvara Online: errore-server";
+                                        << Shown::userOnly << false
+                                        << "The Kelvara Online server has a problem: try again later."
+                                        << "Der Server von Kelvara Online hat ein Problem: Versuche es später erneut.";
     QTest::newRow("unexpected") << serviceFailure(OnlineError::unexpected, 302) << SyncRunStatus::retry << -1 << Shown::userOnly
-                                << false << "Kelvara Online error: unexpected" << "Fehler bei Kelvara Online: unexpected";
+                                << false
+                                << "Something unexpected happened with Kelvara Online: try again later, or update the app."
+                                << "Bei Kelvara Online ist etwas Unerwartetes passiert: Versuche es später erneut oder aktualisiere die App.";
     QTest::newRow("revoked token") << serviceFailure(OnlineError::invalidToken, 401) << SyncRunStatus::notConfigured << -1
                                    << Shown::always << true << "This device is no longer activated: enter a new code."
                                    << "Dieses Gerät ist nicht mehr aktiviert: Gib einen neuen Code ein.";
@@ -282,8 +288,14 @@ void TestSyncAction::serviceErrorTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("too large reads as the quota") << OnlineError::tooLarge
                                                   << "The archive is larger than the space available on Kelvara Online.";
-    QTest::newRow("not found names its code") << OnlineError::notFound << "Kelvara Online error: non-trovato";
-    QTest::newRow("invalid request") << OnlineError::invalidRequest << "Kelvara Online error: richiesta-non-valida";
+    QTest::newRow("not found") << OnlineError::notFound
+                               << "What was asked for is no longer on Kelvara Online: refresh and try again.";
+    QTest::newRow("invalid request")
+        << OnlineError::invalidRequest
+        << "Kelvara Online did not understand the request: update the app, or try again later.";
+    QTest::newRow("server") << OnlineError::server << "The Kelvara Online server has a problem: try again later.";
+    QTest::newRow("unexpected") << OnlineError::unexpected
+                                << "Something unexpected happened with Kelvara Online: try again later, or update the app.";
     QTest::newRow("used code") << OnlineError::codeUsed << "This code has already been used.";
 }
 
@@ -293,6 +305,61 @@ void TestSyncAction::serviceErrorTexts()
     QFETCH(QString, text);
     const auto l = test::localizationsFor(QStringLiteral("en"));
     QCOMPARE(onlineErrorText(*l, kind), text);
+}
+
+// Every kind has words of its own in every language, and no screen shows the service's code or
+// the kind's name.
+void TestSyncAction::everyServiceErrorInEveryLanguage()
+{
+    for (const QString language : {"de", "en", "es", "fr", "it", "pt"}) {
+        const auto l = test::localizationsFor(language);
+        for (int k = 0; k <= int(OnlineError::unexpected); ++k) {
+            const auto kind = OnlineError(k);
+            const QString text = onlineErrorText(*l, kind);
+            const QString where = language + QLatin1Char(' ') + sync::memberName(kind) + QStringLiteral(": ") + text;
+            QVERIFY2(text.size() > 20, qPrintable(where));
+            // Where a kind's name would stand in a diagnostic; the word "server" may be in a sentence.
+            QVERIFY2(!text.contains(QStringLiteral(": ") + sync::memberName(kind)), qPrintable(where));
+            QVERIFY2(!text.endsWith(sync::memberName(kind)), qPrintable(where));
+            QVERIFY2(sync::errorCode(kind).isEmpty() || !text.contains(sync::errorCode(kind)), qPrintable(where));
+            QVERIFY2(!text.contains(QLatin1String("OnlineError")), qPrintable(where));
+            if (language != QLatin1String("en")) // translated, not the English words
+                QVERIFY2(text != onlineErrorText(*test::localizationsFor(QStringLiteral("en")), kind), qPrintable(where));
+        }
+    }
+}
+
+void TestSyncAction::serviceAnswersInTheUsersWords_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<test::HttpReply>("reply");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("503 without a body") << QByteArray("GET") << "/archive" << test::HttpReply{.status = 503}
+                                        << "The Kelvara Online server has a problem: try again later.";
+    QTest::newRow("503 with its code") << QByteArray("GET") << "/archive"
+                                       << test::HttpReply::json(R"({"errore":"errore-server"})", 503)
+                                       << "The Kelvara Online server has a problem: try again later.";
+    QTest::newRow("an upload answered with {}")
+        << QByteArray("PUT") << "/archive/db" << test::HttpReply::json("{}")
+        << "Something unexpected happened with Kelvara Online: try again later, or update the app.";
+    QTest::newRow("404 with its code") << QByteArray("GET") << "/archive"
+                                       << test::HttpReply::json(R"({"errore":"non-trovato"})", 404)
+                                       << "What was asked for is no longer on Kelvara Online: refresh and try again.";
+}
+
+// The service's failures, as a user's sync meets them, reach the screen in the user's words.
+void TestSyncAction::serviceAnswersInTheUsersWords()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(test::HttpReply, reply);
+    QFETCH(QString, message);
+    auto pc = linked();
+    pc->addLot();
+    m_fake->server.enqueue(method, test::FakeOnlineService::path(path), reply);
+    pc->run();
+    QCOMPARE(pc->message(), message);
 }
 
 void TestSyncAction::linkDialogCancelledSetsNothingUp()

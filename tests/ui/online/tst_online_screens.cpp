@@ -262,13 +262,16 @@ void TestOnlineScreens::onlineFailureTexts_data()
     // An answer that fails its checks: its Italian diagnostic goes to the log only.
     QTest::newRow("an answer without what it must hold")
         << std::make_exception_ptr(sync::OnlineAnswerError(QStringLiteral("Risposta non valida: manca «token»")))
-        << "Kelvara Online error: unexpected" << "Fehler bei Kelvara Online: unexpected";
+        << "Something unexpected happened with Kelvara Online: try again later, or update the app."
+        << "Bei Kelvara Online ist etwas Unerwartetes passiert: Versuche es später erneut oder aktualisiere die App.";
     QTest::newRow("a locked keyring")
         << std::make_exception_ptr(sync::SecureStorageError(QStringLiteral("AccessDenied"), QStringLiteral("locked")))
         << "The password store of this computer can't be used: unlock it and try again."
         << "Der Passwortspeicher dieses Computers ist nicht verfügbar: entsperre ihn und versuche es erneut.";
-    QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("Scrittura non riuscita"))
-                                   << "Kelvara Online error: unexpected" << "Fehler bei Kelvara Online: unexpected";
+    QTest::newRow("anything else")
+        << std::make_exception_ptr(std::runtime_error("Scrittura non riuscita"))
+        << "Something unexpected happened with Kelvara Online: try again later, or update the app."
+        << "Bei Kelvara Online ist etwas Unerwartetes passiert: Versuche es später erneut oder aktualisiere die App.";
 }
 
 void TestOnlineScreens::onlineFailureTexts()
@@ -288,7 +291,8 @@ void TestOnlineScreens::linkDialogFailuresInTheUsersWords_data()
 {
     QTest::addColumn<bool>("lockedKeyring");
     QTest::addColumn<QString>("error");
-    QTest::newRow("a claim answer without a token") << false << "Kelvara Online error: unexpected";
+    QTest::newRow("a claim answer without a token") << false
+        << "Something unexpected happened with Kelvara Online: try again later, or update the app.";
     QTest::newRow("a locked keyring") << true << "The password store of this computer can't be used: unlock it and try again.";
 }
 
@@ -487,7 +491,7 @@ void TestOnlineScreens::pairingFailureOffersANewCode()
     auto *dialog = new PairingDialog(*pc.providers);
     showDialog(pc.screen, dialog);
     QTRY_VERIFY(!dialog->isBusy());
-    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
+    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("The Kelvara Online server has a problem: try again later."));
     QVERIFY(dialog->newCodeButton()->isVisible());
     QTest::mouseClick(dialog->newCodeButton(), Qt::LeftButton);
     QTRY_VERIFY(dialog->code().has_value());
@@ -551,7 +555,7 @@ void TestOnlineScreens::devicesPageRefreshesAfterAFailure()
     auto *page = new OnlineDevicesPage(*pc.providers, pc.screen);
     page->show();
     QTRY_VERIFY(!page->isLoading());
-    QCOMPARE(page->errorLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
+    QCOMPARE(page->errorLabel()->text(), QStringLiteral("The Kelvara Online server has a problem: try again later."));
     QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->devices().size(), 1);

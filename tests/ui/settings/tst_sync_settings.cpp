@@ -211,7 +211,7 @@ void TestSyncSettings::accountFailureKeepsTheStoredName()
     m_fake->server.enqueue("GET", test::FakeOnlineService::path(QStringLiteral("/account")),
                            test::HttpReply::json(R"({"errore":"errore-server"})", 503));
     screen.build();
-    QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("Kelvara Online error: errore-server"));
+    QTRY_COMPARE(screen.activation->headTile()->subtitleLabel()->text(), QStringLiteral("The Kelvara Online server has a problem: try again later."));
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Anna"));
     QVERIFY(screen.activation->devicesButton()->isVisible());
 }
