@@ -179,6 +179,9 @@ struct SyncConflict
     bool firstMeeting = false;
     // The copy is of another archive than this computer's.
     bool otherArchive = false;
+    // This computer's archive has changes the copy does not hold; without them the copy is
+    // simply another archive.
+    bool localChanged = true;
 
     bool operator==(const SyncConflict &) const = default;
 };

@@ -422,6 +422,7 @@ private:
         if (metAgain) // the dirty flag of a changed destination does not hold for this one
             localChanged = state.archiveSha256 ? *state.archiveSha256 != m_snapshot.sha256 : state.dirty;
         const bool changed = !known && !metAgain;
+        m_localChanged = localChanged;
 
         if (!changed && !localChanged) {
             record(*remote, m_snapshot.sha256, remote->sha256.value_or(state.lastSha256.value_or(QString())),
@@ -583,7 +584,9 @@ private:
     {
         auto self = shared_from_this();
         // A snapshot older than the last change would count too little.
-        QFuture<void> fresh = archive().changeCount() == m_snapshotChanges ? QtFuture::makeReadyFuture() : takeSnapshot();
+        const bool changedSince = archive().changeCount() != m_snapshotChanges;
+        m_localChanged = m_localChanged || changedSince;
+        QFuture<void> fresh = changedSince ? takeSnapshot() : QtFuture::makeReadyFuture();
         return fresh.then(context(), [self, remote] { return self->fetch(remote, conflictName); })
             .unwrap()
             .then(context(),
@@ -596,6 +599,7 @@ private:
                               conflict.remote = {copy.content.lots, copy.content.pieces, remote.updatedAt};
                               conflict.firstMeeting = !state.lastRevision.has_value();
                               conflict.otherArchive = remote.archiveId != self->m_localId;
+                              conflict.localChanged = self->m_localChanged;
                               return SyncResult{SyncOutcome::conflict, remote, conflict, QString()};
                           });
                   })
@@ -632,6 +636,8 @@ private:
     QString m_localId;
     FileDigest m_snapshot;
     quint64 m_snapshotChanges = 0;
+    // Whether this computer's archive has changes the destination does not hold.
+    bool m_localChanged = true;
     QString m_backupPath;
 };
 

@@ -1,8 +1,10 @@
 #include "ui/actions/sync_action.h"
 
 #include <memory>
+#include <utility>
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QPromise>
@@ -279,6 +281,51 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 
 namespace {
 
+// The conflict question open on the screens of one hub, and what it asks: one at a time. A run
+// that meets the same conflict leaves it open; one that meets another copy, other figures or no
+// conflict at all closes it, for its answer would no longer hold.
+class OpenConflictQuestion : public QObject
+{
+public:
+    static OpenConflictQuestion &of(Providers &providers)
+    {
+        const QString name = QStringLiteral("kelvaraOpenConflictQuestion");
+        if (QObject *existing = providers.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+            return *static_cast<OpenConflictQuestion *>(existing);
+        auto *made = new OpenConflictQuestion(&providers);
+        made->setObjectName(name);
+        return *made;
+    }
+
+    bool isOpen() const { return m_asked.withdraw && !m_asked.answer.isFinished(); }
+    // Whether the open question is the one `question` about `remote` would be.
+    bool asks(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote) const
+    {
+        return isOpen() && m_question == question && m_remote.sameCopyAs(remote);
+    }
+    void opened(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote, const AskedConflict &asked)
+    {
+        m_question = question;
+        m_remote = remote;
+        m_asked = asked;
+    }
+    // Closes the open question without an answer; the run that asked it ends as pending.
+    void withdraw()
+    {
+        if (!isOpen())
+            return;
+        const std::function<void()> withdraw = std::exchange(m_asked.withdraw, nullptr);
+        withdraw();
+    }
+
+private:
+    using QObject::QObject;
+
+    ConflictQuestion m_question;
+    sync::RemoteArchiveInfo m_remote;
+    AskedConflict m_asked;
+};
+
 // One run of the sync action, from finding the destination to its result.
 class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
 {
@@ -429,6 +476,8 @@ private:
             askAboutConflict(result);
             return;
         }
+        // The conflict an open question was about is over: its answer would not hold.
+        OpenConflictQuestion::of(m_providers).withdraw();
         const std::optional<sync::ConflictResolution> choice =
             m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
         SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
@@ -544,8 +593,20 @@ private:
             finish(SyncRun{SyncRunStatus::pending, std::nullopt});
             return;
         }
+        // One question at a time: the same one stays open, one about another copy or other
+        // figures makes way for this one.
+        OpenConflictQuestion &open = OpenConflictQuestion::of(m_providers);
+        const ConflictQuestion question =
+            conflictQuestion(L::of(m_context.data()), languageOf(m_context.data()), result, m_online);
+        if (open.asks(question, *result.remote)) {
+            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+            return;
+        }
+        open.withdraw();
+        const AskedConflict asked = ui::askAboutConflict(m_context, result, m_online);
+        open.opened(question, *result.remote, asked);
         auto self = shared_from_this();
-        whenEnded(ui::askAboutConflict(m_context, result, m_online), m_step,
+        whenEnded(asked.answer, m_step,
                   [self, result](QFuture<std::optional<sync::ConflictResolution>> answer) {
                       if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context) {
                           // Dismissed, or the screen went with the question.

@@ -92,7 +92,10 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 // The one driver of a sync run (the route routes::runSync): finds the destination (a user's run
 // offers to set one up), runs the sync service, shows the outcome or the failure at the bottom of
 // the window, asks about a conflict, and tells the scheduler how to go on. A run whose `context`
-// has gone meanwhile still gives its real result, only without messages and dialogs.
+// has gone meanwhile still gives its real result, only without messages and dialogs. One conflict
+// question is open at a time: a run that meets the conflict already asked about ends as pending
+// and leaves the question be; one that finds the copy moved on, other figures or no conflict any
+// more closes it (its run ends as pending) and asks anew where there is still a conflict.
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
                                std::optional<sync::ConflictChoice> choice = std::nullopt);
 

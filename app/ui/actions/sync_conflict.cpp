@@ -56,8 +56,12 @@ ConflictQuestion conflictQuestion(const L &l, const QString &language, const syn
     const sync::SyncConflict sides = result.conflict.value_or(sync::SyncConflict());
     const QString saved = formatDateTime(language, remote.updatedAt);
     ConflictQuestion question;
-    question.title = l.syncConflictTitle();
-    if (sides.otherArchive)
+    // Without a change here, the copy is simply another archive: said so, not "both sides".
+    if (sides.localChanged)
+        question.title = l.syncConflictTitle();
+    else
+        question.title = online ? l.onlineOtherArchiveTitle() : l.syncOtherArchiveTitle();
+    if (sides.otherArchive || !sides.localChanged)
         question.message = online ? l.onlineOtherArchiveMessage(remote.device, saved)
                                   : l.syncOtherArchiveMessage(remote.device, saved);
     else
@@ -69,7 +73,7 @@ ConflictQuestion conflictQuestion(const L &l, const QString &language, const syn
                        l.syncSideSaved(remote.device, saved)};
     question.keepRemoteLabel = online ? l.onlineKeepRemote() : l.syncKeepRemote();
     question.keepLocalLabel = l.syncKeepLocal();
-    question.copyIsFilled = sides.firstMeeting;
+    question.copyIsFilled = sides.remote.lots >= sides.local.lots;
     return question;
 }
 
@@ -100,8 +104,7 @@ QString choiceMessage(const L &l, ConflictResolution resolution, const QString &
     return resolution == ConflictResolution::keepLocal ? l.syncKeptLocal(file) : l.syncKeptRemote(file);
 }
 
-QFuture<std::optional<ConflictResolution>> askAboutConflict(QWidget *context, const sync::SyncResult &result,
-                                                            bool online)
+AskedConflict askAboutConflict(QWidget *context, const sync::SyncResult &result, bool online)
 {
     const L &l = L::of(context);
     const QString language = languageOf(context);
@@ -134,36 +137,55 @@ QFuture<std::optional<ConflictResolution>> askAboutConflict(QWidget *context, co
         dialog->addAnswerButton(question.keepLocalLabel, ButtonKind::filled, int(ConflictResolution::keepLocal));
     }
 
-    auto promise = std::make_shared<QPromise<std::optional<ConflictResolution>>>();
-    promise->start();
-    const auto answer = [promise](std::optional<ConflictResolution> choice) {
-        promise->addResult(choice);
-        promise->finish();
+    // The answer, given once, and the dialog of the question open now.
+    struct Asking
+    {
+        QPromise<std::optional<ConflictResolution>> promise;
+        QPointer<Dialog> open;
+
+        void answer(std::optional<ConflictResolution> choice)
+        {
+            if (promise.future().isFinished())
+                return;
+            promise.addResult(choice);
+            promise.finish();
+        }
     };
+    auto asking = std::make_shared<Asking>();
+    asking->promise.start();
+    asking->open = dialog;
     QPointer<QWidget> screen = context;
     const std::optional<Confirmation> second = largerCopyQuestion(l, language, result, online);
-    showDialog(context, dialog).then(context, [screen, second, answer, promise](const QVariant &chosen) {
+    showDialog(context, dialog).then(context, [screen, second, asking](const QVariant &chosen) {
         if (!chosen.isValid()) {
-            answer(std::nullopt);
+            asking->answer(std::nullopt);
             return;
         }
         const auto resolution = ConflictResolution(chosen.toInt());
-        if (resolution != ConflictResolution::keepLocal || !second || !screen) {
-            answer(resolution);
+        if (resolution != ConflictResolution::keepLocal || !second || !screen || asking->promise.future().isFinished()) {
+            asking->answer(resolution);
             return;
         }
-        confirm(screen, *second).then(screen, [answer](bool sure) {
-            answer(sure ? std::optional(ConflictResolution::keepLocal) : std::nullopt);
+        AlertDialog *sure = confirmationDialog(screen, *second);
+        asking->open = sure;
+        showDialog(screen, sure).then(screen, [asking](const QVariant &answer) {
+            const bool yes = answer.isValid() && answer.toBool();
+            asking->answer(yes ? std::optional(ConflictResolution::keepLocal) : std::nullopt);
         });
     });
     // A screen that goes with the question leaves it unanswered.
-    QObject::connect(context, &QObject::destroyed, [promise] {
-        if (!promise->future().isFinished()) {
-            promise->future().cancel();
-            promise->finish();
+    QObject::connect(context, &QObject::destroyed, [asking] {
+        if (!asking->promise.future().isFinished()) {
+            asking->promise.future().cancel();
+            asking->promise.finish();
         }
     });
-    return promise->future();
+    const auto withdraw = [asking] {
+        asking->answer(std::nullopt);
+        if (asking->open)
+            asking->open->dismiss();
+    };
+    return {asking->promise.future(), withdraw};
 }
 
 void showBackupFolder(const QString &backupPath)

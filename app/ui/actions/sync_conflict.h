@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QFuture>
@@ -38,8 +39,8 @@ struct ConflictQuestion
     Side remote;
     QString keepRemoteLabel;
     QString keepLocalLabel;
-    // The filled answer is the copy (a computer meeting this destination for the first time),
-    // else this computer's archive.
+    // The filled answer is the side that holds more lots, the copy when both hold as many: the
+    // likelier collection to go on with, and the one whose loss would cost more.
     bool copyIsFilled = false;
 
     bool operator==(const ConflictQuestion &) const = default;
@@ -60,11 +61,19 @@ std::optional<Confirmation> largerCopyQuestion(const l10n::AppLocalizations &l, 
 QString choiceMessage(const l10n::AppLocalizations &l, sync::ConflictResolution resolution,
                       const QString &backupPath);
 
+// A conflict question on screen.
+struct AskedConflict
+{
+    // The user's choice, or none when the question was closed without one. Cancelled when the
+    // screen that asked goes meanwhile.
+    QFuture<std::optional<sync::ConflictResolution>> answer;
+    // Closes the question, whichever of its dialogs is open, without a choice.
+    std::function<void()> withdraw;
+};
+
 // Asks the conflict question (and, for this computer's archive over a larger copy, the second
-// one) in the window of `context`: the user's choice, or none when the dialog was closed
-// without one. Cancelled when `context` goes meanwhile.
-QFuture<std::optional<sync::ConflictResolution>> askAboutConflict(QWidget *context, const sync::SyncResult &result,
-                                                                  bool online);
+// one) in the window of `context`.
+AskedConflict askAboutConflict(QWidget *context, const sync::SyncResult &result, bool online);
 
 // Opens the folder holding a backup file in the file manager.
 void showBackupFolder(const QString &backupPath);

@@ -160,6 +160,13 @@ QSize AlertDialog::sizeHint() const
 
 QFuture<bool> confirm(QWidget *context, const Confirmation &question)
 {
+    return showDialog(context, confirmationDialog(context, question)).then([](const QVariant &answer) {
+        return answer.isValid() && answer.toBool();
+    });
+}
+
+AlertDialog *confirmationDialog(const QWidget *context, const Confirmation &question)
+{
     auto *dialog = new AlertDialog;
     if (!question.icon.isEmpty())
         dialog->setIcon(question.icon, question.iconColor);
@@ -172,7 +179,7 @@ QFuture<bool> confirm(QWidget *context, const Confirmation &question)
     dialog->addCancelButton(question.cancelLabel.isEmpty() ? l10n::AppLocalizations::of(context).cancel()
                                                            : question.cancelLabel);
     dialog->addAnswerButton(question.confirmLabel, question.destructive ? ButtonKind::danger : ButtonKind::filled, true);
-    return showDialog(context, dialog).then([](const QVariant &answer) { return answer.isValid() && answer.toBool(); });
+    return dialog;
 }
 
 } // namespace kelvara::ui

@@ -102,5 +102,8 @@ struct Confirmation
 // Asks `question` in the window of `context`; true only when the user confirms. Cancelled (no
 // continuation runs) when `context` has gone by then.
 QFuture<bool> confirm(QWidget *context, const Confirmation &question);
+// The dialog that confirm() shows, for a caller that must be able to close it itself: its answer
+// is true from the confirming button. `context` gives the language.
+AlertDialog *confirmationDialog(const QWidget *context, const Confirmation &question);
 
 } // namespace kelvara::ui

@@ -487,7 +487,8 @@ void TestSyncAction::conflictKeepRemoteDownloads()
     QVERIFY(dialog);
     QCOMPARE(dialog->objectName(), QStringLiteral("syncConflictDialog"));
     QVERIFY(dialog->messageLabel()->text().contains(QLatin1String("saved by Desk")));
-    QPushButton *keepRemote = dialog->buttons().at(1);
+    // One lot on either side: the copy is the filled answer, last in the row.
+    QPushButton *keepRemote = dialog->buttons().last();
     QCOMPARE(keepRemote->text(), QStringLiteral("Keep the online one"));
     QTest::mouseClick(keepRemote, Qt::LeftButton);
     QCOMPARE(await(running).status, SyncRunStatus::done);

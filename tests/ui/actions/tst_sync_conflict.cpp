@@ -35,12 +35,13 @@ namespace {
 const QDateTime saved(QDate(2024, 5, 1), QTime(10, 20));
 const QDateTime changed(QDate(2024, 5, 2), QTime(8, 5));
 
-sync::SyncResult conflictOf(ArchiveSummary local, ArchiveSummary remote, bool firstMeeting, bool otherArchive)
+sync::SyncResult conflictOf(ArchiveSummary local, ArchiveSummary remote, bool firstMeeting, bool otherArchive,
+                            bool localChanged = true)
 {
     sync::SyncResult result;
     result.outcome = sync::SyncOutcome::conflict;
     result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 7, 4, saved, QStringLiteral("Desk"));
-    result.conflict = sync::SyncConflict{local, remote, firstMeeting, otherArchive};
+    result.conflict = sync::SyncConflict{local, remote, firstMeeting, otherArchive, localChanged};
     return result;
 }
 
@@ -68,11 +69,15 @@ struct ConflictComputer : test::SyncComputer
         return await(services->archive().repository()->database()->run(
             [](db::Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM lots")); }));
     }
-    QFuture<sync::SyncRun> sync() { return ui::runSync(screen, *providers, routes::SyncMode::user); }
+    QFuture<sync::SyncRun> sync(routes::SyncMode mode = routes::SyncMode::user)
+    {
+        return ui::runSync(screen, *providers, mode);
+    }
+    QList<Dialog *> dialogs() { return DialogHost::of(&window->window).dialogs(); }
     Dialog *topDialog()
     {
         Dialog *top = nullptr;
-        (void)QTest::qWaitFor([&] { return (top = DialogHost::of(&window->window).top()) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (top = DialogHost::of(&window->window).top()) != nullptr; }, 20000);
         return top;
     }
 };
@@ -103,6 +108,8 @@ private Q_SLOTS:
     void newComputerMeetsALargerCopy();
     void secondQuestionDeclinedChangesNothing();
     void anotherArchiveIsAskedAbout();
+    void oneQuestionAtATime();
+    void aQuestionWhoseCopyMovedOnIsAskedAgain();
 };
 
 void TestSyncConflict::questions_data()
@@ -123,12 +130,25 @@ void TestSyncConflict::questions_data()
                    QStringLiteral("Saved by Desk on %1").arg(date)};
     both.keepRemoteLabel = QStringLiteral("Keep the cloud one");
     both.keepLocalLabel = QStringLiteral("Keep this one");
+    both.copyIsFilled = true;
     QTest::newRow("both changed") << conflictOf({1, 2, changed}, {2038, 11901, saved}, false, false) << false << both;
 
-    ConflictQuestion first = both;
-    first.copyIsFilled = true;
-    QTest::newRow("first meeting: the copy is filled")
-        << conflictOf({1, 2, changed}, {2038, 11901, saved}, true, false) << false << first;
+    // The filled answer is the side with more lots, whether or not they have met before.
+    QTest::newRow("first meeting, a larger copy")
+        << conflictOf({1, 2, changed}, {2038, 11901, saved}, true, false) << false << both;
+    ConflictQuestion larger = both;
+    larger.local.counts = QStringLiteral("2,038 lots · 11,901 pieces");
+    larger.remote.counts = QStringLiteral("1 lot · 2 pieces");
+    larger.copyIsFilled = false;
+    QTest::newRow("this computer larger") << conflictOf({2038, 11901, changed}, {1, 2, saved}, false, false) << false
+                                          << larger;
+    QTest::newRow("first meeting, this computer larger")
+        << conflictOf({2038, 11901, changed}, {1, 2, saved}, true, false) << false << larger;
+    ConflictQuestion equal = both;
+    equal.local.counts = QStringLiteral("5 lots · 2 pieces");
+    equal.remote.counts = QStringLiteral("5 lots · 11,901 pieces");
+    QTest::newRow("as many lots: the copy") << conflictOf({5, 2, changed}, {5, 11901, saved}, false, false) << false
+                                            << equal;
 
     ConflictQuestion other = both;
     other.message = QStringLiteral("Kelvara Online holds another archive, saved by Desk on %1. Which one do you want "
@@ -138,7 +158,24 @@ void TestSyncConflict::questions_data()
     other.remote = {QStringLiteral("Kelvara Online"), QStringLiteral("1 lot · 1 piece"),
                     QStringLiteral("Saved by Desk on %1").arg(date)};
     other.keepRemoteLabel = QStringLiteral("Keep the online one");
-    QTest::newRow("another archive online") << conflictOf({0, 0, changed}, {1, 1, saved}, false, true) << true << other;
+    QTest::newRow("another archive online, changed here")
+        << conflictOf({0, 0, changed}, {1, 1, saved}, false, true) << true << other;
+
+    // Nothing changed here: the title says what happened instead.
+    ConflictQuestion otherOnly = other;
+    otherOnly.title = QStringLiteral("Another archive on Kelvara Online");
+    QTest::newRow("another archive online, nothing changed here")
+        << conflictOf({0, 0, changed}, {1, 1, saved}, false, true, false) << true << otherOnly;
+    ConflictQuestion otherInFolder = both;
+    otherInFolder.title = QStringLiteral("Another archive in the cloud");
+    otherInFolder.message = QStringLiteral("The cloud holds another archive, saved by Desk on %1. Which one do you want "
+                                           "to keep? The other is kept as a backup copy.")
+                                .arg(date);
+    otherInFolder.local.counts = QStringLiteral("4 lots · 8 pieces");
+    otherInFolder.remote.counts = QStringLiteral("1 lot · 1 piece");
+    otherInFolder.copyIsFilled = false;
+    QTest::newRow("another archive in the folder, nothing changed here")
+        << conflictOf({4, 8, changed}, {1, 1, saved}, false, true, false) << false << otherInFolder;
 }
 
 void TestSyncConflict::questions()
@@ -148,10 +185,12 @@ void TestSyncConflict::questions()
     QFETCH(ConflictQuestion, expected);
     const auto l = test::localizationsFor(QStringLiteral("en"));
     const ConflictQuestion question = conflictQuestion(*l, QStringLiteral("en"), result, online);
+    QCOMPARE(question.title, expected.title);
     QCOMPARE(question.message, expected.message);
     QCOMPARE(question.local.counts, expected.local.counts);
     QCOMPARE(question.remote.name, expected.remote.name);
     QCOMPARE(question.remote.counts, expected.remote.counts);
+    QCOMPARE(question.copyIsFilled, expected.copyIsFilled);
     QCOMPARE(question, expected);
 }
 
@@ -292,12 +331,14 @@ void TestSyncConflict::anotherArchiveIsAskedAbout()
     QFuture<sync::SyncRun> deskRun = desk.sync();
     auto *dialog = qobject_cast<AlertDialog *>(desk.topDialog());
     QVERIFY(dialog);
+    // Nothing changed on the desk: the title says what happened.
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Another archive in the cloud"));
     QVERIFY(dialog->messageLabel()->text().startsWith(QStringLiteral("The cloud holds another archive, saved by")));
     QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 1, 1),
              QStringLiteral("4 lots · 8 pieces"));
     QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
              QStringLiteral("1 lot · 1 piece"));
-    // The desk has synced with this folder: its own archive stays the filled answer.
+    // The desk holds more lots: its own archive is the filled answer.
     QCOMPARE(dialog->buttons().last()->text(), QStringLiteral("Keep this one"));
     QTest::mouseClick(dialog->buttons().at(1), Qt::LeftButton); // the cloud's
     QCOMPARE(await(deskRun).status, SyncRunStatus::done);
@@ -307,6 +348,84 @@ void TestSyncConflict::anotherArchiveIsAskedAbout()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(archive::inspectArchiveCopy(backups.filePath(kept.first())).lots, 4);
     QCOMPARE(desk.message(), QStringLiteral("The other copy is kept. This computer's archive is saved as %1.").arg(kept.first()));
+}
+
+// The desk's collection is in the folder; the laptop has lots of its own. The scheduler's run and
+// a press of Sync right after it meet the same conflict: one question, answered once.
+void TestSyncConflict::oneQuestionAtATime()
+{
+    QTemporaryDir cloud;
+    ConflictComputer desk(cloud.path());
+    desk.addLots(3, 1);
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+    ConflictComputer laptop(cloud.path());
+    laptop.addLots(2, 4);
+
+    QFuture<sync::SyncRun> automatic = laptop.sync(routes::SyncMode::automatic);
+    auto *dialog = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(dialog);
+    QFuture<sync::SyncRun> pressed = laptop.sync();
+    // The second run ends without a question of its own, and leaves the first one open.
+    const QPointer<AlertDialog> first = dialog;
+    QVERIFY(QTest::qWaitFor([&] { return pressed.isFinished() || !first || laptop.dialogs().size() > 1; }, 20000));
+    QVERIFY2(first && laptop.dialogs() == QList<Dialog *>{dialog}, "the question was closed or another one opened");
+    QVERIFY(pressed.isFinished());
+    QCOMPARE(pressed.result().status, SyncRunStatus::pending);
+
+    // The one answer holds: the copy's three lots, this computer's two kept aside and named.
+    QCOMPARE(dialog->buttons().at(1)->text(), QStringLiteral("Keep this one"));
+    QTest::mouseClick(dialog->buttons().last(), Qt::LeftButton); // the copy's, filled
+    QCOMPARE(await(automatic).status, SyncRunStatus::done);
+    QCOMPARE(laptop.lots(), 3);
+    QTRY_VERIFY(laptop.dialogs().isEmpty());
+    const QStringList kept = QDir(laptop.services->syncService().backupFolder()).entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(laptop.message(), QStringLiteral("The other copy is kept. This computer's archive is saved as %1.").arg(kept.first()));
+    // And the next press finds nothing to ask.
+    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::done);
+    QCOMPARE(laptop.message(), QStringLiteral("Already up to date."));
+}
+
+// While the laptop's question is open the desk saves a larger collection: the next run closes the
+// question, whose figures are old, and asks again with the copy's new ones.
+void TestSyncConflict::aQuestionWhoseCopyMovedOnIsAskedAgain()
+{
+    QTemporaryDir cloud;
+    ConflictComputer desk(cloud.path());
+    desk.addLots(3, 1);
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+    ConflictComputer laptop(cloud.path());
+    laptop.addLots(4, 2);
+
+    QFuture<sync::SyncRun> first = laptop.sync();
+    auto *dialog = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(dialog);
+    QCOMPARE(sideTexts(dialog->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
+             QStringLiteral("3 lots · 3 pieces"));
+    QCOMPARE(dialog->buttons().last()->text(), QStringLiteral("Keep this one")); // 4 lots against 3
+
+    desk.addLots(6, 1); // parts 3000 to 3005: three new lots, three merged
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+    const QPointer<AlertDialog> old = dialog;
+    QFuture<sync::SyncRun> second = laptop.sync(routes::SyncMode::automatic);
+    // The old question goes (a new one may take its address), and the new one comes.
+    AlertDialog *again = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            again = qobject_cast<AlertDialog *>(DialogHost::of(&laptop.window->window).top());
+            return !old && again;
+        },
+        20000));
+    QCOMPARE(await(first).status, SyncRunStatus::pending);
+    QCOMPARE(laptop.dialogs().size(), 1);
+    QCOMPARE(sideTexts(again->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
+             QStringLiteral("6 lots · 9 pieces"));
+    QCOMPARE(again->buttons().last()->text(), QStringLiteral("Keep the cloud one")); // now 6 against 4
+
+    QTest::mouseClick(again->buttons().last(), Qt::LeftButton);
+    QCOMPARE(await(second).status, SyncRunStatus::done);
+    QCOMPARE(laptop.lots(), 6);
+    QTRY_VERIFY(laptop.dialogs().isEmpty());
 }
 
 QTEST_MAIN(TestSyncConflict)
