@@ -265,9 +265,12 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
                 QString(), done, QString()};
     case sync::SyncOutcome::downloaded:
         return {say([&](const L &l) {
-                    return result.remote ? l.syncDownloaded(result.remote->device,
-                                                            formatDateTime(context, result.remote->updatedAt))
-                                         : l.syncDownloaded(QString(), QString());
+                    const QString device = result.remote ? result.remote->device : QString();
+                    const QString saved = result.remote ? formatDateTime(context, result.remote->updatedAt) : QString();
+                    // The archive it replaced is kept: said with where, so that it can be found.
+                    if (!result.backupPath.isEmpty())
+                        return l.syncDownloadedKept(device, saved, QFileInfo(result.backupPath).fileName());
+                    return l.syncDownloaded(device, saved);
                 }),
                 true, QString(), done, result.backupPath};
     case sync::SyncOutcome::remoteTooNew:

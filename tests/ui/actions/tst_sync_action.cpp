@@ -28,6 +28,7 @@
 #include "ui/online/link_dialog.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/formatting.h"
 #include "ui/shared/message_area.h"
 #include "../file_dialog_driver.h"
 #include "../sync_fixture.h"
@@ -65,6 +66,20 @@ public Q_SLOTS:
 public:
     QList<QUrl> urls;
 };
+
+// Presses the "Show" of the message shown in `window` now: the addresses it asked the system to
+// open; none without such a button.
+QList<QUrl> pressShow(QWidget *window)
+{
+    QPushButton *show = MessageArea::of(window).actionButton();
+    if (!show || show->text() != QLatin1String("Show"))
+        return {};
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    QTest::mouseClick(show, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    return opened.urls;
+}
 
 std::exception_ptr serviceFailure(OnlineError kind, std::optional<int> status = std::nullopt,
                           std::optional<std::chrono::seconds> retryAfter = std::nullopt)
@@ -407,9 +422,15 @@ void TestSyncAction::uploadsThenDownloadsOnAnotherComputer()
     auto second = linked(QStringLiteral("Laptop"));
     QCOMPARE(second->run(routes::SyncMode::automatic).status, SyncRunStatus::done);
     QCOMPARE(second->lots(), 1);
-    // A download is told in both modes.
-    QVERIFY2(second->message().startsWith(QStringLiteral("Downloaded the version saved by Desk on ")),
-             qPrintable(second->message()));
+    // A download is told in both modes, with where this computer's archive is kept.
+    const QDir backups(second->services->syncService().backupFolder());
+    const QStringList kept = backups.entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString saved = formatDateTime(QStringLiteral("en"), m_fake->archive.updatedAt.toLocalTime());
+    QCOMPARE(second->message(), QStringLiteral("Downloaded the version saved by Desk on %1. This computer's previous "
+                                               "archive is kept as %2.")
+                                    .arg(saved, kept.first()));
+    QCOMPARE(pressShow(&second->window->window), QList<QUrl>{QUrl::fromLocalFile(backups.absolutePath())});
     second->clearMessage();
     QCOMPARE(second->run().status, SyncRunStatus::done);
     QCOMPARE(second->message(), QStringLiteral("Already up to date."));
@@ -502,14 +523,7 @@ void TestSyncAction::conflictKeepRemoteDownloads()
     QCOMPARE(archive::inspectArchiveCopy(backups.filePath(named)).pieces, 16);
 
     // Its "Show" opens the folder of the backups.
-    UrlCatcher opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    QPushButton *show = MessageArea::of(&laptop->window->window).actionButton();
-    QVERIFY(show);
-    QCOMPARE(show->text(), QStringLiteral("Show"));
-    QTest::mouseClick(show, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(backups.absolutePath())});
+    QCOMPARE(pressShow(&laptop->window->window), QList<QUrl>{QUrl::fromLocalFile(backups.absolutePath())});
     QCOMPARE(laptop->message(), QString());
 }
 
