@@ -558,4 +558,12 @@ QFuture<RemoteArchiveInfo> FolderSyncBackend::upload(const SnapshotUpload &snaps
     return promise->future();
 }
 
+QFuture<std::optional<RemoteArchiveInfo>> FolderSyncBackend::peekInfo(const std::shared_ptr<RemoteFolder> &folder)
+{
+    // The folder lives until its answer is in.
+    return folder->readText(descriptorPath).then([folder](const std::optional<QString> &text) {
+        return RemoteArchiveInfo::tryParse(text);
+    });
+}
+
 } // namespace kelvara::sync

@@ -54,6 +54,9 @@ public:
     static QStringList backupsToPrune(const QStringList &names, int keep, const QString &justMade = QString());
     // The temporary name a device uploads through: "kelvara.db." + its id + ".tmp".
     static QString incomingName(const QString &deviceId);
+    // The descriptor alone, as `folder` holds it now: none when it is missing or does not
+    // parse. Reads one small file and changes nothing, for the screens that show the sync.
+    static QFuture<std::optional<RemoteArchiveInfo>> peekInfo(const std::shared_ptr<RemoteFolder> &folder);
 
 private:
     QDateTime now() const;

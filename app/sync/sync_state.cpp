@@ -81,6 +81,8 @@ SyncState SyncState::forgettingRemote() const
     next.dirty = dirty || lastRevision.has_value();
     next.lastRevision.reset();
     next.lastArchiveId.reset();
+    // The last sync was with the destination left behind, not with the new one.
+    next.lastSyncAt.reset();
     return next;
 }
 

@@ -109,8 +109,8 @@ struct SyncState
     bool operator==(const SyncState &) const = default;
 
 private:
-    // The new destination's copy is not the one the bookkeeping names: forget it, and
-    // count an archive that was ever synchronised as changed.
+    // The new destination's copy is not the one the bookkeeping names: forget it with the time
+    // of the last sync, and count an archive that was ever synchronised as changed.
     SyncState forgettingRemote() const;
 };
 

@@ -210,10 +210,12 @@ private Q_SLOTS:
             change(state);
             return state;
         };
+        // The last sync was with the destination left behind.
         const auto forgotten = [](SyncState &s) {
             s.lastRevision.reset();
             s.lastArchiveId.reset();
             s.dirty = true;
+            s.lastSyncAt.reset();
         };
 
         QTest::newRow("folder chosen after a sync") << onlineSynced.withFolder("/new")

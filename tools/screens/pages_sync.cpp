@@ -1,7 +1,9 @@
 // The synchronisation's screens against a local fake of the online service: the settings' sync
 // section (not linked, linked, folder set or not and without a link, the service unreachable), the link dialog with
 // an error, pairing valid, expired and used, the devices page, the conflict question, the overview's
-// sync card (not set up, failed, pending, clean) and the wait for the last sync at exit.
+// sync card (not set up, failed, pending, clean, the folder moved on, linked at an old address), the
+// message of a download that kept this computer's archive and the wait for the last sync at exit.
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,14 +14,20 @@
 #include "data/archive/archive_controller.h"
 #include "data/archive/archive_database.h"
 #include "data/db/connection.h"
+#include "files/json_file.h"
+#include "l10n/app_localizations.h"
 #include "providers.h"
 #include "screen_pages.h"
 #include "support/fake_online_service.h"
 #include "support/test_support.h"
+#include "sync/folder_sync_backend.h"
 #include "sync/online/online_backend.h"
 #include "sync/online/online_client.h"
+#include "sync/remote_folder.h"
+#include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
+#include "ui/actions/sync_action.h"
 #include "ui/actions/sync_status.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
@@ -32,6 +40,7 @@
 #include "ui/settings/settings_page.h"
 #include "ui/settings/sync_section.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/message_area.h"
 #include "ui/sync_fixture.h"
 
 namespace kelvara::tools {
@@ -68,6 +77,13 @@ void link(ScreenContext &c)
         test::await(c.providers.services().linkOnline(service.addCode(), QStringLiteral("Desk")));
         service.archive.revision = 0;
     }
+    // After the page of a link made at another address.
+    const QString host = c.providers.services().onlineClient().host();
+    if (store(c).value().onlineHost != host) {
+        sync::SyncState state = store(c).value();
+        state.onlineHost = host;
+        store(c).update(state);
+    }
     if (service.devices.size() < 2) {
         service.addDevice(QStringLiteral("Anna's laptop"));
         service.devices.last().platform = QStringLiteral("macos");
@@ -93,13 +109,24 @@ void showSyncCard(ScreenContext &c)
 
 void setState(ScreenContext &c, SyncDestination destination, bool dirty, const std::optional<QString> &folder = {})
 {
-    // A failure shown by a page before is not this one's.
+    // A failure or a message shown by a page before is not this one's.
     ui::SyncFailureProvider::of(c.providers).clear();
+    ui::MessageArea::of(c.home()).clearMessage();
     sync::SyncState state = store(c).value().withDestination(destination);
     if (folder)
         state = state.withFolder(*folder);
     state.dirty = dirty;
     state.lastSyncAt = QDateTime::currentDateTime().addSecs(-3600);
+    store(c).update(state);
+}
+
+// Linked, but with the service at the address it had before: the link no longer holds there.
+void linkAtAnOldAddress(ScreenContext &c)
+{
+    link(c);
+    setState(c, SyncDestination::online, false);
+    sync::SyncState state = store(c).value();
+    state.onlineHost = QStringLiteral("kelvara-old.example");
     store(c).update(state);
 }
 
@@ -297,6 +324,55 @@ const ScreenPageGroup syncPages({
          link(c);
          setState(c, SyncDestination::online, false);
          showSyncCard(c);
+     }},
+    // The folder holds the revision another computer saved after this one's last sync.
+    {QStringLiteral("sync-card-folder-changed"),
+     [](ScreenContext &c) {
+         static QTemporaryDir cloud;
+         sync::makeSyncSubfolder(cloud.path());
+         const sync::RemoteArchiveInfo laptops(QStringLiteral("archive-1"), 8, archive::ArchiveDatabase::schemaVersion,
+                                               QDateTime::currentDateTime().addSecs(-600), QStringLiteral("Anna's laptop"));
+         test::writeFile(QDir(cloud.path()).filePath(QStringLiteral("Kelvara/kelvara.json")),
+                         indentedJson(laptops.toJson()));
+         setState(c, SyncDestination::folder, false, cloud.path());
+         sync::SyncState state = store(c).value();
+         state.lastRevision = 7;
+         state.lastArchiveId = QStringLiteral("archive-1");
+         state.lastSyncAt = QDateTime::currentDateTime().addSecs(-3600);
+         store(c).update(state);
+         showSyncCard(c);
+         ui::FolderCopyProvider &copy = ui::FolderCopyProvider::of(c.providers);
+         copy.refresh();
+         waitUntil([&] { return copy.movedOn(store(c).value()); }, 5000);
+     }},
+    // Another computer's version came down: the message names where this computer's archive is kept.
+    {QStringLiteral("sync-downloaded-kept"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, false);
+         showSyncCard(c);
+         sync::SyncResult result;
+         result.outcome = sync::SyncOutcome::downloaded;
+         result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 8, archive::ArchiveDatabase::schemaVersion,
+                                                 QDateTime::currentDateTime().addSecs(-600),
+                                                 QStringLiteral("Anna's laptop"));
+         result.backupPath = QDir(c.providers.services().syncService().backupFolder())
+                                 .filePath(sync::FolderSyncBackend::backupName(7, QDateTime::currentDateTime()));
+         const ui::SyncOutcomeReport report = ui::reportSyncOutcome(c.home(), result, true);
+         ui::MessageArea::of(c.home()).showMessage(report.message, 2 * ui::MessageArea::defaultDuration,
+                                                   l10n::AppLocalizations::of(c.home()).syncShowBackup(), [] {});
+     }},
+    // The service moved to another address: the link made at the old one no longer holds.
+    {QStringLiteral("sync-card-link-again"),
+     [](ScreenContext &c) {
+         linkAtAnOldAddress(c);
+         showSyncCard(c);
+     }},
+    {QStringLiteral("sync-settings-link-again"),
+     [](ScreenContext &c) {
+         linkAtAnOldAddress(c);
+         openSettings(c);
+         showInSettings<ui::settings::SyncActivationSettings>(c);
      }},
 });
 

@@ -91,16 +91,21 @@ QString syncCardTitle(const l10n::AppLocalizations &l, SyncStanding standing)
         return l.syncPendingChanges();
     case SyncStanding::neverSynced:
         return l.syncReady();
+    case SyncStanding::linkAgain:
+        return l.syncLinkAgainTitle();
+    case SyncStanding::folderChanged:
+        return l.syncFolderChanged();
     case SyncStanding::synced:
         break;
     }
     return l.syncNoPendingChanges();
 }
 
-QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state)
+QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state,
+                       const QString &linkAgainAt)
 {
     if (!state.isConfigured())
-        return l.syncOnlyHere();
+        return linkAgainAt.isEmpty() ? l.syncOnlyHere() : l.syncLinkAgainMessage(linkAgainAt);
     const QString when = state.lastSyncAt ? l.syncLast(formatDateTime(languageCode, *state.lastSyncAt)) : l.syncNever();
     if (state.destination == sync::SyncDestination::online)
         return l.syncDestinationOnline() + QStringLiteral(" · ") + when;
@@ -108,10 +113,10 @@ QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageC
 }
 
 QString compactSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state,
-                          const QDateTime &now)
+                          const QDateTime &now, const QString &linkAgainAt)
 {
     if (!state.isConfigured())
-        return l.syncOnlyHere();
+        return linkAgainAt.isEmpty() ? l.syncOnlyHere() : l.syncLinkAgainMessage(linkAgainAt);
     QString when;
     if (!state.lastSyncAt)
         when = l.syncNever();
@@ -194,6 +199,7 @@ SyncCard::SyncCard(Providers &providers, std::function<void()> onOpenSettings, Q
     connect(m_compactSync, &QPushButton::clicked, this, [this] { startSync(); });
     providers.syncStateProvider().watch(this, [this] { refresh(); });
     connect(&SyncFailureProvider::of(providers), &SyncFailureProvider::changed, this, [this] { refresh(); });
+    connect(&FolderCopyProvider::of(providers), &FolderCopyProvider::changed, this, [this] { refresh(); });
     connect(&SyncBusy::instance(), &SyncBusy::changed, this, [this] { refresh(); });
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         m_gear->setToolTip(l.settings());
@@ -233,7 +239,8 @@ void SyncCard::refresh()
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
     const QString language = languageOf(this);
     const QString failure = SyncFailureProvider::of(m_providers).text(l);
-    const SyncStanding standing = syncStanding(state, !failure.isEmpty());
+    const SyncSight sight = syncSight(m_providers, !failure.isEmpty());
+    const SyncStanding standing = syncStanding(state, sight);
     const bool pending = state.dirty;
     // Tinted, and its title bold, only when changes wait for a sync that can take them.
     const bool tinted = standing == SyncStanding::pendingChanges;
@@ -250,14 +257,16 @@ void SyncCard::refresh()
         label->setFont(font);
     }
     setTextColor(m_wideStatus, quiet);
-    m_wideStatus->setText(wideSyncStatus(l, language, state));
+    m_wideStatus->setText(wideSyncStatus(l, language, state, sight.linkAgainAt));
     m_wideFailure->setText(failure);
     m_wideFailure->setVisible(!failure.isEmpty());
     // The compact form's line below the title: the failure while there is one, whole on as many
-    // lines as it takes (it says what to do); else the status, cut to one line.
+    // lines as it takes (it says what to do), as is the request to link again; else the status,
+    // cut to one line.
     setTextColor(m_compactStatus, failure.isEmpty() ? quiet : ColorRole::error);
-    m_compactStatus->setWordWrap(!failure.isEmpty());
-    m_compactStatus->setText(failure.isEmpty() ? compactSyncStatus(l, language, state, QDateTime::currentDateTime())
+    m_compactStatus->setWordWrap(!failure.isEmpty() || standing == SyncStanding::linkAgain);
+    m_compactStatus->setText(failure.isEmpty() ? compactSyncStatus(l, language, state, QDateTime::currentDateTime(),
+                                                                   sight.linkAgainAt)
                                                : failure);
 
     const QString symbol = syncStandingSymbol(standing);
@@ -284,6 +293,13 @@ void SyncCard::setWide(bool wide)
     m_wideRow->setVisible(wide);
     m_compactRow->setVisible(!wide);
     setCursor(wide ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void SyncCard::showEvent(QShowEvent *event)
+{
+    // Another computer may have moved the folder on since the card was last seen.
+    FolderCopyProvider::of(m_providers).refresh();
+    Card::showEvent(event);
 }
 
 void SyncCard::resizeEvent(QResizeEvent *event)

@@ -27,20 +27,22 @@ namespace kelvara::ui::overview {
 inline constexpr int kSyncCardWideFrom = 560;
 
 bool syncCardWide(int width);
-// The card's title, the same in both forms: "Sync not set up", "Sync failed", "Changes to sync",
-// "Ready to sync" or "Everything synced".
+// The card's title, the same in both forms: "Link this device again", "Sync not set up", "Sync
+// failed", "Changes to sync", "Ready to sync", "Changes in the cloud folder" or "Everything synced".
 QString syncCardTitle(const l10n::AppLocalizations &l, SyncStanding standing);
-// The wide form's status line: "The archive is only on this device." without a destination,
-// else "Never synced" or "Last sync: …", after "Kelvara Online · " for the online service.
-QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state);
+// The wide form's status line: without a destination, that the device must be linked again at
+// `linkAgainAt` when that is given, else "The archive is only on this device."; with one, "Never
+// synced" or "Last sync: …", after "Kelvara Online · " for the online service.
+QString wideSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state,
+                       const QString &linkAgainAt = QString());
 // The compact form's: the same without a destination, else the destination, " · " and "Never
 // synced", the time alone for a sync `now`'s day, else the date and time.
 QString compactSyncStatus(const l10n::AppLocalizations &l, const QString &languageCode, const sync::SyncState &state,
-                          const QDateTime &now);
+                          const QDateTime &now, const QString &linkAgainAt = QString());
 
-// The overview's card of the synchronisation: where it stands, when the last sync was, the last
-// run's failure until a run succeeds, the settings and a sync button (a turning ring while any
-// sync runs). Wide from 560, else one compact row that opens the settings when pressed anywhere
+// The overview's card of the synchronisation: where it stands (the sync folder's descriptor is
+// read again whenever the card is shown), when the last sync was, the last run's failure until a
+// run succeeds, the settings and a sync button (a turning ring while any sync runs). Wide from 560, else one compact row that opens the settings when pressed anywhere
 // but on its button; it shows the failure in place of the status line. Tinted while changes wait.
 class SyncCard : public Card
 {
@@ -58,6 +60,7 @@ public:
     QToolButton *settingsButton() const { return m_gear; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

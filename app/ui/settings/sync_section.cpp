@@ -76,9 +76,9 @@ private:
 };
 
 // The symbol of a destination in use: where its synchronisation stands.
-QLabel *standingSymbol(const sync::SyncState &state, bool failed)
+QLabel *standingSymbol(const sync::SyncState &state, const SyncSight &sight)
 {
-    const SyncStanding standing = syncStanding(state, failed);
+    const SyncStanding standing = syncStanding(state, sight);
     return createSymbol(syncStandingSymbol(standing),
                         standing == SyncStanding::failed ? ColorRole::error : ColorRole::onSurfaceVariant, 24);
 }
@@ -201,7 +201,11 @@ void SyncActivationSettings::refresh()
         // While the folder destination is in use, sync works without the online service.
         m_head->setTitle(state.destination == sync::SyncDestination::online ? l.syncNotActivated()
                                                                             : l.onlineNotActivated());
-        m_head->setSubtitle(serviceKnown ? l.onlineInviteOnly() : l.onlineNotConfigured());
+        // Linked at the service's earlier address: a code links it again at the new one.
+        const QString linkAgainAt = syncSight(m_providers, false).linkAgainAt;
+        m_head->setSubtitle(!serviceKnown            ? l.onlineNotConfigured()
+                            : linkAgainAt.isEmpty() ? l.onlineInviteOnly()
+                                                    : l.syncLinkAgainMessage(linkAgainAt));
         if (m_head->trailing() != m_enterCode) {
             m_head->setTrailing(m_enterCode);
         }
@@ -303,12 +307,20 @@ void SyncDestinationTile::follow()
 {
     m_providers.syncStateProvider().watch(this, [this] { refresh(); });
     connect(&SyncFailureProvider::of(m_providers), &SyncFailureProvider::changed, this, [this] { refresh(); });
+    connect(&FolderCopyProvider::of(m_providers), &FolderCopyProvider::changed, this, [this] { refresh(); });
     connect(&SyncBusy::instance(), &SyncBusy::changed, this, [this] { refresh(); });
     onLanguageChanged(this, [this](const L &l) {
         retranslate(l);
         refresh();
     });
     refresh();
+}
+
+void SyncDestinationTile::showEvent(QShowEvent *event)
+{
+    // Another computer may have moved the folder on since the row was last seen.
+    FolderCopyProvider::of(m_providers).refresh();
+    QWidget::showEvent(event);
 }
 
 void SyncDestinationTile::refresh()
@@ -321,7 +333,7 @@ void SyncDestinationTile::refresh()
     const QString failure = state.isConfigured() ? SyncFailureProvider::of(m_providers).text(l) : QString();
     m_failure->setText(failure);
     m_failure->setVisible(!failure.isEmpty());
-    draw(l, state, !failure.isEmpty());
+    draw(l, state, syncSight(m_providers, !failure.isEmpty()));
 }
 
 OnlineDestinationTile::OnlineDestinationTile(Providers &providers, QWidget *parent)
@@ -340,11 +352,11 @@ void OnlineDestinationTile::retranslate(const L &l)
     m_button->setText(l.syncNow());
 }
 
-void OnlineDestinationTile::draw(const L &l, const sync::SyncState &state, bool failed)
+void OnlineDestinationTile::draw(const L &l, const sync::SyncState &state, const SyncSight &sight)
 {
-    m_tile->tile()->setLeading(standingSymbol(state, failed));
+    m_tile->tile()->setLeading(standingSymbol(state, sight));
     m_title->setText(l.syncDestinationOnline());
-    m_subtitle->setText(destinationSyncLine(l, languageOf(this), state, failed));
+    m_subtitle->setText(destinationSyncLine(l, languageOf(this), state, sight));
     m_button->setEnabled(!SyncBusy::instance().value());
 }
 
@@ -379,15 +391,15 @@ void FolderDestinationTile::retranslate(const L &l)
     m_change->setText(l.syncChangeFolder());
 }
 
-void FolderDestinationTile::draw(const L &l, const sync::SyncState &state, bool failed)
+void FolderDestinationTile::draw(const L &l, const sync::SyncState &state, const SyncSight &sight)
 {
     const std::shared_ptr<sync::RemoteFolder> folder = m_providers.services().remoteFolder();
     const bool chosen = state.folderPath.has_value() && folder;
-    m_tile->tile()->setLeading(chosen ? standingSymbol(state, failed)
+    m_tile->tile()->setLeading(chosen ? standingSymbol(state, sight)
                                       : createSymbol(QStringLiteral("folder_off"), ColorRole::onSurfaceVariant, 24));
     m_title->setText(chosen ? folder->description() : l.syncNoFolder());
     m_subtitle->setVisible(chosen);
-    m_subtitle->setText(chosen ? destinationSyncLine(l, languageOf(this), state, failed) : QString());
+    m_subtitle->setText(chosen ? destinationSyncLine(l, languageOf(this), state, sight) : QString());
     if (chosen) {
         m_button->setIcon(icon(QStringLiteral("sync")));
         m_button->setText(l.syncNow());

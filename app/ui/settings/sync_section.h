@@ -22,6 +22,7 @@ struct SyncState;
 namespace kelvara::ui {
 class ActionListTile;
 class ListTile;
+struct SyncSight;
 } // namespace kelvara::ui
 
 namespace kelvara::ui::settings {
@@ -86,6 +87,7 @@ protected:
     SyncDestinationTile(Providers &providers, const QString &symbol, QPushButton *button, QWidget *parent);
     // Draws the row now and on every change after; the last call of each constructor.
     void follow();
+    void showEvent(QShowEvent *event) override;
 
     Providers &m_providers;
     QVBoxLayout *m_column;
@@ -98,8 +100,8 @@ protected:
 private:
     // The texts that change only with the language.
     virtual void retranslate(const l10n::AppLocalizations &l) = 0;
-    // `failed`: the last run failed (its failure shows below the row).
-    virtual void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, bool failed) = 0;
+    // `sight.failed`: the last run failed (its failure shows below the row).
+    virtual void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, const SyncSight &sight) = 0;
     void refresh();
 };
 
@@ -114,7 +116,7 @@ public:
 
 private:
     void retranslate(const l10n::AppLocalizations &l) override;
-    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, bool failed) override;
+    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, const SyncSight &sight) override;
 };
 
 // The row of the folder destination: the folder (or none yet), its last sync and its button
@@ -130,7 +132,7 @@ public:
 
 private:
     void retranslate(const l10n::AppLocalizations &l) override;
-    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, bool failed) override;
+    void draw(const l10n::AppLocalizations &l, const sync::SyncState &state, const SyncSight &sight) override;
 
     QPushButton *m_change;
 };

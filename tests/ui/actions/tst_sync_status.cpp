@@ -13,6 +13,7 @@ using namespace kelvara;
 using namespace kelvara::ui;
 
 Q_DECLARE_METATYPE(kelvara::ui::SyncStanding)
+Q_DECLARE_METATYPE(kelvara::ui::SyncSight)
 
 namespace {
 
@@ -44,51 +45,65 @@ private Q_SLOTS:
 void TestSyncStatus::standings_data()
 {
     QTest::addColumn<sync::SyncState>("syncState");
-    QTest::addColumn<bool>("failed");
+    QTest::addColumn<SyncSight>("sight");
     QTest::addColumn<SyncStanding>("standing");
     QTest::addColumn<QString>("symbol");
     // A destination's row in the settings (shown once it is set up).
     QTest::addColumn<QString>("line");
 
+    const SyncSight nothing;
+    const SyncSight failed{.failed = true};
+    const SyncSight movedOn{.copyMovedOn = true};
     sync::SyncState onlineUnlinked;
     onlineUnlinked.lastSyncAt = kLastSync; // synced before the device was unlinked
-    QTest::newRow("not set up") << onlineUnlinked << false << SyncStanding::notSetUp << "cloud"
+    QTest::newRow("not set up") << onlineUnlinked << nothing << SyncStanding::notSetUp << "cloud"
                                 << "Last sync: May 1, 2024 09:05";
     QTest::newRow("not set up, with changes")
-        << folderState(false, std::nullopt, true) << false << SyncStanding::notSetUp << "cloud"
+        << folderState(false, std::nullopt, true) << nothing << SyncStanding::notSetUp << "cloud"
         << "Never synced · Changes to sync";
-    QTest::newRow("never synced") << folderState(true, std::nullopt, false) << false << SyncStanding::neverSynced
+    QTest::newRow("linked at the service's old address")
+        << onlineUnlinked << SyncSight{.linkAgainAt = QStringLiteral("kelvara.example")} << SyncStanding::linkAgain
+        << "link_off" << "Last sync: May 1, 2024 09:05";
+    QTest::newRow("never synced") << folderState(true, std::nullopt, false) << nothing << SyncStanding::neverSynced
                                   << "cloud_sync" << "Never synced";
-    QTest::newRow("never synced, with changes") << folderState(true, std::nullopt, true) << false
+    QTest::newRow("never synced, a copy in the folder") << folderState(true, std::nullopt, false) << movedOn
+                                                        << SyncStanding::neverSynced << "cloud_sync" << "Never synced";
+    QTest::newRow("never synced, with changes") << folderState(true, std::nullopt, true) << nothing
                                                 << SyncStanding::pendingChanges << "cloud_upload"
                                                 << "Never synced · Changes to sync";
-    QTest::newRow("up to date") << folderState(true, kLastSync, false) << false << SyncStanding::synced << "cloud_done"
-                                << "Last sync: May 1, 2024 09:05 · Everything synced";
-    QTest::newRow("changed since") << folderState(true, kLastSync, true) << false << SyncStanding::pendingChanges
+    QTest::newRow("up to date") << folderState(true, kLastSync, false) << nothing << SyncStanding::synced
+                                << "cloud_done" << "Last sync: May 1, 2024 09:05 · Everything synced";
+    QTest::newRow("the folder moved on") << folderState(true, kLastSync, false) << movedOn
+                                         << SyncStanding::folderChanged << "cloud_download"
+                                         << "Last sync: May 1, 2024 09:05 · Changes in the cloud folder";
+    QTest::newRow("changed since") << folderState(true, kLastSync, true) << nothing << SyncStanding::pendingChanges
                                    << "cloud_upload" << "Last sync: May 1, 2024 09:05 · Changes to sync";
+    QTest::newRow("changed on both sides") << folderState(true, kLastSync, true) << movedOn
+                                           << SyncStanding::pendingChanges << "cloud_upload"
+                                           << "Last sync: May 1, 2024 09:05 · Changes to sync";
 
     sync::SyncState linked = onlineUnlinked.withOnline(QStringLiteral("Anna"), QStringLiteral("d1"),
                                                        QStringLiteral("127.0.0.1"));
     linked.lastSyncAt = kLastSync;
     linked.dirty = true;
-    QTest::newRow("failed automatic online run") << linked << true << SyncStanding::failed << "warning"
+    QTest::newRow("failed automatic online run") << linked << failed << SyncStanding::failed << "warning"
                                                  << "Last sync: May 1, 2024 09:05 · Changes to sync";
     linked.dirty = false;
     QTest::newRow("unreachable, nothing changed here")
-        << linked << true << SyncStanding::failed << "warning" << "Last sync: May 1, 2024 09:05";
+        << linked << failed << SyncStanding::failed << "warning" << "Last sync: May 1, 2024 09:05";
 }
 
 void TestSyncStatus::standings()
 {
     QFETCH(sync::SyncState, syncState);
-    QFETCH(bool, failed);
+    QFETCH(SyncSight, sight);
     QFETCH(SyncStanding, standing);
     QFETCH(QString, symbol);
     QFETCH(QString, line);
     const auto l = test::localizationsFor(QStringLiteral("en"));
-    QCOMPARE(syncStanding(syncState, failed), standing);
+    QCOMPARE(syncStanding(syncState, sight), standing);
     QCOMPARE(syncStandingSymbol(standing), symbol);
-    QCOMPARE(destinationSyncLine(*l, QStringLiteral("en"), syncState, failed), line);
+    QCOMPARE(destinationSyncLine(*l, QStringLiteral("en"), syncState, sight), line);
 }
 
 void TestSyncStatus::failureLastsUntilAnotherPlace()

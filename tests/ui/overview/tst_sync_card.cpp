@@ -14,6 +14,7 @@
 #include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
+#include "sync/remote_folder.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/sync_action.h"
 #include "ui/overview/sync_card.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void compactCardOpensTheSettings();
     void automaticFailureStaysUntilASyncSucceeds();
     void syncWithoutAServiceOffersAFolder();
+    void aFolderHoldingAnotherRevisionIsNotSynced();
 };
 
 void TestSyncCard::initTestCase()
@@ -105,7 +107,7 @@ void TestSyncCard::statusLines()
     QFETCH(QString, compact);
     const auto l = test::localizationsFor(QStringLiteral("en"));
     const QDateTime now(QDate(2024, 5, 1), QTime(18, 0));
-    QCOMPARE(syncCardTitle(*l, syncStanding(syncState, failed)), title);
+    QCOMPARE(syncCardTitle(*l, syncStanding(syncState, SyncSight{.failed = failed})), title);
     QCOMPARE(wideSyncStatus(*l, QStringLiteral("en"), syncState), wide);
     QCOMPARE(compactSyncStatus(*l, QStringLiteral("en"), syncState, now), compact);
 }
@@ -265,6 +267,41 @@ void TestSyncCard::syncWithoutAServiceOffersAFolder()
     QTRY_COMPARE(DialogHost::of(&pc.window->window).top(), nullptr);
     QCOMPARE(pc.store().value().destination, sync::SyncDestination::online);
     QVERIFY(!SyncBusy::instance().value());
+}
+
+// The laptop synced with the folder; then the desk saved a new revision there. The laptop's card,
+// shown again, reads the folder's descriptor and no longer says that everything is synced.
+void TestSyncCard::aFolderHoldingAnotherRevisionIsNotSynced()
+{
+    QTemporaryDir cloud;
+    ComputerCard desk(std::nullopt);
+    ComputerCard laptop(std::nullopt);
+    sync::makeSyncSubfolder(cloud.path());
+    for (ComputerCard *pc : {&desk, &laptop})
+        pc->store().update(pc->store().value().withFolder(cloud.path()));
+    test::await(desk.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    QCOMPARE(test::await(ui::runSync(desk.screen, *desk.providers, routes::SyncMode::user)).status,
+             sync::SyncRunStatus::done);
+    QTRY_VERIFY(laptop.card->isWide());
+    QTest::mouseClick(laptop.card->syncButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(laptop.message().startsWith(QStringLiteral("Downloaded the version saved by ")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SyncBusy::instance().value(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(laptop.card->titleLabel()->text(), QStringLiteral("Everything synced"), 20000);
+
+    test::await(desk.services->archive().repository()->addStock(QStringLiteral("3002"), 4, 2, QStringLiteral("N"), {}));
+    QCOMPARE(test::await(ui::runSync(desk.screen, *desk.providers, routes::SyncMode::user)).status,
+             sync::SyncRunStatus::done);
+    // The overview is shown again.
+    laptop.card->hide();
+    laptop.card->show();
+    QTRY_COMPARE_WITH_TIMEOUT(laptop.card->titleLabel()->text(), QStringLiteral("Changes in the cloud folder"), 20000);
+    // Not tinted like changes made here: those are what the title would say first.
+    QVERIFY(!laptop.card->titleLabel()->font().bold());
+
+    // Its sync brings the revision, and the card says so again.
+    QTest::mouseClick(laptop.card->syncButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!SyncBusy::instance().value(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(laptop.card->titleLabel()->text(), QStringLiteral("Everything synced"), 20000);
 }
 
 QTEST_MAIN(TestSyncCard)

@@ -1,5 +1,7 @@
 #include <memory>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include "support/fake_online_service.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
+#include "sync/remote_folder.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
@@ -90,6 +93,7 @@ private Q_SLOTS:
     void anotherAddressAsksToLinkAgain_data();
     void anotherAddressAsksToLinkAgain();
     void folderTileWithoutAndWithAFolder();
+    void lastSyncBelongsToTheFolder();
     void aFolderThatCannotBeMadeIsSaid_data();
     void aFolderThatCannotBeMadeIsSaid();
     void syncButtonsFollowEveryRun();
@@ -310,20 +314,26 @@ void TestSyncSettings::unlinkAsksFirst()
 void TestSyncSettings::anotherAddressAsksToLinkAgain_data()
 {
     QTest::addColumn<bool>("serviceMoved");
-    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("subtitle"); // %1: the new address
+    QTest::addColumn<QString>("cardTitle");
+    QTest::addColumn<QString>("cardStatus");
     // What the card's Sync opens: the link dialog, or the offer of a folder.
     QTest::addColumn<bool>("asksForACode");
-    QTest::newRow("another address") << true << "An invitation code is required." << true;
-    QTest::newRow("no service any more") << false << "No online service is configured." << false;
+    const QString moved = QStringLiteral("Kelvara Online has a new address (%1): this device must be linked there again.");
+    QTest::newRow("another address") << true << moved << "Link this device again" << moved << true;
+    QTest::newRow("no service any more") << false << "No online service is configured." << "Sync not set up"
+                                         << "The archive is only on this device." << false;
 }
 
 // The device's token belongs to the service that issued it: at another address (or with none) the
-// settings and the sync card show the device unlinked at once, before any run finds out, and the
-// card's Sync asks for a code there.
+// settings and the sync card show the device unlinked at once, before any run finds out, and say
+// that it must be linked again at the new address, where the card's Sync asks for a code.
 void TestSyncSettings::anotherAddressAsksToLinkAgain()
 {
     QFETCH(bool, serviceMoved);
     QFETCH(QString, subtitle);
+    QFETCH(QString, cardTitle);
+    QFETCH(QString, cardStatus);
     QFETCH(bool, asksForACode);
     Screen screen(m_fake->address());
     await(screen.services->linkOnline(m_fake->addCode(), QStringLiteral("PC")));
@@ -344,13 +354,15 @@ void TestSyncSettings::anotherAddressAsksToLinkAgain()
     screen.screen->layout()->addWidget(card);
     card->show();
 
+    const QString newAddress = moved.address().authority();
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
-    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), subtitle);
+    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), subtitle.arg(newAddress));
     QCOMPARE(screen.activation->enterCodeButton()->isVisible(), serviceMoved);
     QVERIFY(!screen.activation->devicesButton()->isVisible());
     QVERIFY(!screen.rows->onlineTile()->isVisible());
     QTRY_VERIFY(card->isWide());
-    QCOMPARE(card->titleLabel()->text(), QStringLiteral("Sync not set up")); // not "Everything synced"
+    QCOMPARE(card->titleLabel()->text(), cardTitle); // not "Everything synced"
+    QCOMPARE(card->statusLabel()->text(), cardStatus.arg(newAddress));
     // No service was asked about the account, the old one not with the new one's link.
     QCOMPARE(int(moved.server.requests().size()), 0);
     QCOMPARE(int(m_fake->server.requests().size()), requestsBefore);
@@ -437,6 +449,48 @@ void TestSyncSettings::syncButtonsFollowEveryRun()
     QVERIFY(!online->isEnabled());
     SyncBusy::instance().setValue(false);
     QVERIFY(online->isEnabled());
+}
+
+// "Last sync" is the last sync with this folder: another folder chosen has never been synced
+// with, and a folder whose descriptor names another revision is not "Everything synced".
+void TestSyncSettings::lastSyncBelongsToTheFolder()
+{
+    Screen screen(std::nullopt);
+    QTemporaryDir cloud;
+    sync::makeSyncSubfolder(cloud.path());
+    screen.store().update(screen.store().value().withFolder(cloud.path()));
+    await(screen.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    screen.build();
+    FolderDestinationTile *tile = screen.rows->folderTile();
+    QTest::mouseClick(tile->actionButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.message(), QStringLiteral("Archive uploaded to the cloud."), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SyncBusy::instance().value(), 20000);
+    const QString synced = QStringLiteral("Last sync: ")
+                           + formatDateTime(QStringLiteral("en"), *screen.store().value().lastSyncAt)
+                           + QStringLiteral(" · Everything synced");
+    QTRY_COMPARE_WITH_TIMEOUT(tile->subtitleLabel()->text(), synced, 20000);
+
+    // Another computer saves the next revision there: the tile, drawn again, says so.
+    const QString descriptor = QDir(cloud.path()).filePath(QStringLiteral("Kelvara/kelvara.json"));
+    QJsonObject json = QJsonDocument::fromJson(test::readFile(descriptor)).object();
+    QCOMPARE(json.value(QStringLiteral("revision")).toInt(), 1);
+    json.insert(QStringLiteral("revision"), 2);
+    test::writeFile(descriptor, QJsonDocument(json).toJson());
+    tile->hide();
+    tile->show();
+    QTRY_COMPARE_WITH_TIMEOUT(tile->subtitleLabel()->text(), synced.chopped(17) + QStringLiteral("Changes in the cloud folder"), 20000);
+
+    // Another folder: never synced with it.
+    QTemporaryDir other;
+    QTest::mouseClick(tile->changeFolderButton(), Qt::LeftButton);
+    QFileDialog *chooser = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (chooser = test::visibleFileDialog(QStringLiteral("kelvaraFolderDialog"))) != nullptr; }, 5000));
+    chooser->setDirectory(other.path());
+    QTest::mouseClick(test::acceptButton(chooser), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(tile->titleLabel()->text(), QDir(other.path()).filePath(QStringLiteral("Kelvara")), 20000);
+    QVERIFY(!screen.store().value().lastSyncAt.has_value());
+    QCOMPARE(tile->subtitleLabel()->text(), QStringLiteral("Never synced · Changes to sync"));
 }
 
 QTEST_MAIN(TestSyncSettings)
