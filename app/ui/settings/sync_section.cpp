@@ -138,6 +138,12 @@ SyncActivationSettings::SyncActivationSettings(Providers &providers, QWidget *pa
     m_head->titleLabel()->setTextFormat(Qt::PlainText);
     m_head->subtitleLabel()->setTextFormat(Qt::PlainText);
     column->addWidget(m_head);
+    // Under the head, where a narrow window gives it lines of its own.
+    m_linkAgain = plainLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    m_linkAgain->setObjectName(QStringLiteral("onlineLinkAgain"));
+    m_linkAgain->setContentsMargins(56, 0, 24, 8);
+    m_linkAgain->hide();
+    column->addWidget(m_linkAgain);
     m_enterCode = new QPushButton(this);
     m_enterCode->hide();
     m_enterCode->setObjectName(QStringLiteral("enterCode"));
@@ -203,9 +209,9 @@ void SyncActivationSettings::refresh()
                                                                             : l.onlineNotActivated());
         // Linked at the service's earlier address: a code links it again at the new one.
         const QString linkAgainAt = syncSight(m_providers, false).linkAgainAt;
-        m_head->setSubtitle(!serviceKnown            ? l.onlineNotConfigured()
-                            : linkAgainAt.isEmpty() ? l.onlineInviteOnly()
-                                                    : l.syncLinkAgainMessage(linkAgainAt));
+        m_head->setSubtitle(serviceKnown ? l.onlineInviteOnly() : l.onlineNotConfigured());
+        m_linkAgain->setText(serviceKnown && !linkAgainAt.isEmpty() ? l.syncLinkAgainMessage(linkAgainAt) : QString());
+        m_linkAgain->setVisible(!m_linkAgain->text().isEmpty());
         if (m_head->trailing() != m_enterCode) {
             m_head->setTrailing(m_enterCode);
         }
@@ -214,6 +220,7 @@ void SyncActivationSettings::refresh()
         m_actions->hide();
         return;
     }
+    m_linkAgain->hide();
     if (m_head->trailing() == m_enterCode) {
         m_head->takeTrailing();
         m_enterCode->setParent(this);

@@ -46,6 +46,8 @@ public:
 
     ListTile *headTile() const { return m_head; }
     QPushButton *enterCodeButton() const { return m_enterCode; }
+    // Says that the device must be linked again at the service's new address.
+    QLabel *linkAgainLabel() const { return m_linkAgain; }
     // The used space; hidden without it.
     QWidget *quotaBar() const { return m_bar; }
     QLabel *figuresLabel() const { return m_figures; }
@@ -60,6 +62,7 @@ private:
 
     Providers &m_providers;
     ListTile *m_head;
+    QLabel *m_linkAgain;
     QPushButton *m_enterCode;
     QWidget *m_details;
     QWidget *m_bar;

@@ -314,15 +314,17 @@ void TestSyncSettings::unlinkAsksFirst()
 void TestSyncSettings::anotherAddressAsksToLinkAgain_data()
 {
     QTest::addColumn<bool>("serviceMoved");
-    QTest::addColumn<QString>("subtitle"); // %1: the new address
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("note"); // under the head; %1: the new address
     QTest::addColumn<QString>("cardTitle");
     QTest::addColumn<QString>("cardStatus");
     // What the card's Sync opens: the link dialog, or the offer of a folder.
     QTest::addColumn<bool>("asksForACode");
     const QString moved = QStringLiteral("Kelvara Online has a new address (%1): this device must be linked there again.");
-    QTest::newRow("another address") << true << moved << "Link this device again" << moved << true;
-    QTest::newRow("no service any more") << false << "No online service is configured." << "Sync not set up"
-                                         << "The archive is only on this device." << false;
+    QTest::newRow("another address") << true << "An invitation code is required." << moved << "Link this device again"
+                                     << moved << true;
+    QTest::newRow("no service any more") << false << "No online service is configured." << QString()
+                                         << "Sync not set up" << "The archive is only on this device." << false;
 }
 
 // The device's token belongs to the service that issued it: at another address (or with none) the
@@ -332,6 +334,7 @@ void TestSyncSettings::anotherAddressAsksToLinkAgain()
 {
     QFETCH(bool, serviceMoved);
     QFETCH(QString, subtitle);
+    QFETCH(QString, note);
     QFETCH(QString, cardTitle);
     QFETCH(QString, cardStatus);
     QFETCH(bool, asksForACode);
@@ -356,7 +359,9 @@ void TestSyncSettings::anotherAddressAsksToLinkAgain()
 
     const QString newAddress = moved.address().authority();
     QCOMPARE(screen.activation->headTile()->titleLabel()->text(), QStringLiteral("Sync not activated"));
-    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), subtitle.arg(newAddress));
+    QCOMPARE(screen.activation->headTile()->subtitleLabel()->text(), subtitle);
+    QCOMPARE(screen.activation->linkAgainLabel()->text(), note.arg(newAddress));
+    QCOMPARE(screen.activation->linkAgainLabel()->isVisible(), !note.isEmpty());
     QCOMPARE(screen.activation->enterCodeButton()->isVisible(), serviceMoved);
     QVERIFY(!screen.activation->devicesButton()->isVisible());
     QVERIFY(!screen.rows->onlineTile()->isVisible());
