@@ -58,6 +58,8 @@ private Q_SLOTS:
     void textsFollowTheLanguage();
     void rowLooksPlainAfterAPushedPage_data();
     void rowLooksPlainAfterAPushedPage();
+    void wrappedRowTextsTakeTheirLines_data();
+    void wrappedRowTextsTakeTheirLines();
 };
 
 void TestViewComponents::initTestCase()
@@ -448,6 +450,39 @@ void TestViewComponents::rowLooksPlainAfterAPushedPage()
     test::settle();
     QVERIFY(tile->grab().toImage() == plain);
     QVERIFY(tiles.last()->grab().toImage() == otherPlain);
+}
+
+// Beside a button in a narrow window the title and subtitle wrap: each gets the lines it needs,
+// one below the other, and the row grows with them.
+void TestViewComponents::wrappedRowTextsTakeTheirLines_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 900;
+    QTest::newRow("narrow") << 300;
+}
+
+void TestViewComponents::wrappedRowTextsTakeTheirLines()
+{
+    QFETCH(int, width);
+    test::TestWindow w({width, 400});
+    auto *layout = new QVBoxLayout(&w.window);
+    auto *tile = new ListTile;
+    tile->setLeading(label(QStringLiteral("■")));
+    tile->setTitle(QStringLiteral("Sync not activated"));
+    tile->setSubtitle(QStringLiteral("An invitation code is required."));
+    tile->setTrailing(new QPushButton(QStringLiteral("Enter code")));
+    layout->addWidget(tile);
+    layout->addStretch();
+    QVERIFY(w.show());
+    QLabel *title = tile->titleLabel();
+    QLabel *subtitle = tile->subtitleLabel();
+    QTRY_VERIFY(title->width() > 0);
+    QVERIFY(title->height() >= title->heightForWidth(title->width()));
+    QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
+    QVERIFY(title->geometry().bottom() < subtitle->geometry().top());
+    QVERIFY(tile->rect().contains(subtitle->geometry()));
+    const bool wraps = title->heightForWidth(title->width()) > title->fontMetrics().lineSpacing() * 3 / 2;
+    QCOMPARE(wraps, width < 400);
 }
 
 QTEST_MAIN(TestViewComponents)

@@ -46,10 +46,13 @@ ListTile::ListTile(QWidget *parent)
     m_title = textLabel(TextRole::bodyLarge, ColorRole::onSurface, this);
     m_subtitle = textLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, this);
     m_subtitle->hide();
+    // Centred by stretches, not by an alignment: an aligned layout is given the height of its
+    // one-line hint, and wrapped texts would overlap.
+    m_texts->addStretch();
     m_texts->addWidget(m_title);
     m_texts->addWidget(m_subtitle);
+    m_texts->addStretch();
     m_row->addLayout(m_texts, 1);
-    m_row->setAlignment(m_texts, Qt::AlignVCenter);
 
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { updateMetrics(); });
     updateMetrics();
