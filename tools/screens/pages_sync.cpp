@@ -149,7 +149,11 @@ void showInSettings(ScreenContext &c)
 {
     auto *page = qobject_cast<ui::SettingsPage *>(static_cast<ui::HomePage *>(c.home())->currentPage());
     if (auto *view = page ? page->findChild<T *>() : nullptr) {
-        QCoreApplication::processEvents();
+        // Wrapped texts settle their heights over a few layout passes: scroll once they have.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
         page->scrollArea()->ensureWidgetVisible(view, 0, 40);
     }
 }
