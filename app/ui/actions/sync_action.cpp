@@ -570,17 +570,21 @@ private:
                       }
                       auto keeping = std::make_shared<SyncActionRun>(self->m_context, self->m_providers, self->m_mode,
                                                                      std::nullopt, incomplete.copy);
-                      whenEnded(keeping->start(), self->m_step, [self](QFuture<SyncRun> again) {
-                          try {
-                              again.waitForFinished();
-                              self->finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt}
-                                                              : again.result());
-                          } catch (...) {
-                              self->m_promise.setException(std::current_exception());
-                              self->m_promise.finish();
-                          }
-                      });
+                      whenEnded(keeping->start(), self->m_step,
+                                [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
                   });
+    }
+
+    // Ends as the run started after an answer ended: pending when it was cancelled.
+    void finishAs(QFuture<SyncRun> again)
+    {
+        try {
+            again.waitForFinished();
+            finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt} : again.result());
+        } catch (...) {
+            m_promise.setException(std::current_exception());
+            m_promise.finish();
+        }
     }
 
     // Kept for the screens, in the words of the language they show, also when no message is.
@@ -619,16 +623,7 @@ private:
                       // The answer holds for the copy the question showed, and for no other.
                       const sync::ConflictChoice choice{*answer.result(), *result.remote};
                       whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, choice), self->m_step,
-                                [self](QFuture<SyncRun> again) {
-                                    try {
-                                        again.waitForFinished();
-                                        self->finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt}
-                                                                        : again.result());
-                                    } catch (...) {
-                                        self->m_promise.setException(std::current_exception());
-                                        self->m_promise.finish();
-                                    }
-                                });
+                                [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
                   });
     }
 
