@@ -69,6 +69,34 @@ void flushToDisk(const QString &path)
         fail(QStringLiteral("flush"), path, systemError());
 }
 
+bool moveFileIfFree(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                    reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return false;
+    fail(QStringLiteral("move %1 to").arg(QDir::toNativeSeparators(from)), to, QStringLiteral("error %1").arg(error));
+#else
+    // A hard link is made only where nothing stands; the old name goes after it.
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        if (::unlink(QFile::encodeName(from).constData()) != 0)
+            fail(QStringLiteral("remove"), from, systemError());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // File systems without hard links: a look, then a rename.
+    if (QFileInfo::exists(to))
+        return false;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(QStringLiteral("move %1 to").arg(QDir::toNativeSeparators(from)), to, systemError());
+    return true;
+#endif
+}
+
 void copyFileReplacing(const QString &source, const QString &target)
 {
     const QString copy = target + QStringLiteral(".tmp");

@@ -11,6 +11,9 @@ void makeParentFolder(const QString &path);
 // Moves `from` over `to` with one rename: `to` is the old file or the new one at every
 // moment, never missing.
 void replaceFile(const QString &from, const QString &to);
+// Moves `from` to `to` with one rename that never replaces: false, with nothing moved, when a
+// file stands at `to` (also one put there at the same moment by another program).
+bool moveFileIfFree(const QString &from, const QString &to);
 // Copies `source` beside `target` (its name with ".tmp" appended), puts the copy on the
 // disk and renames it over `target`. The copy goes again when anything fails.
 void copyFileReplacing(const QString &source, const QString &target);

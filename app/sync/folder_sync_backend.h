@@ -34,7 +34,9 @@ public:
     // The descriptor, when it parses and the copy stands beside it; else none.
     QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
     // Puts the snapshot in place of the copy, the copy it replaces into "backup/", writes
-    // the descriptor of the next revision and prunes the backups. Fails with
+    // the descriptor of a revision above every one the folder shows and prunes the backups. Every
+    // file it moves aside is checked to be the one it looked at: another computer's copy found
+    // there instead goes back (the upload is then lost, as below). Fails with
     // RevisionConflict, before anything is replaced, when the copy found differs from
     // `base` (another revision or archive id, or a copy where `base` is none); it looks
     // again just before the copy is replaced. Fails with CopyNotReadyError when the copy
@@ -44,6 +46,14 @@ public:
     QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot,
                                       const std::optional<RemoteArchiveInfo> &base) override;
     QFuture<void> download(const QString &targetPath) override;
+    // A copy in "backup/" or another computer's temporary copy, as a look named it.
+    QFuture<void> downloadFound(const QString &name, const QString &targetPath) override;
+    // Whether "backup/" holds `copy` among the files a user's keep set aside (their descriptor
+    // names it, or a copy has its digest).
+    QFuture<bool> holdsSetAside(const RemoteArchiveInfo &copy) override;
+    QFuture<RemoteArchiveInfo> describeCopy(const RemoteArchiveInfo &copy, const RemoteArchiveInfo &outdated,
+                                            const SnapshotUpload &snapshot) override;
+    QStringList lastSetAside() const override;
 
     // "kelvara-" + the UTC date and time as yyyyMMdd-HHmmss + "-r" + the revision padded to
     // six digits + ".db": names that sort by the time they were taken.
@@ -63,6 +73,8 @@ private:
 
     std::shared_ptr<RemoteFolder> m_folder;
     QString m_deviceId;
+    // The files the last upload set aside, as the folder names them.
+    std::shared_ptr<QStringList> m_setAside = std::make_shared<QStringList>();
     int m_keepBackups;
     Clock m_clock;
 };

@@ -48,6 +48,24 @@ QFuture<std::optional<FileDigest>> RemoteFolder::digest(const QString &path)
         .unwrap();
 }
 
+std::optional<QString> RemoteFolder::localPath(const QString &) const
+{
+    return std::nullopt;
+}
+
+QFuture<bool> RemoteFolder::moveIfFree(const QString &from, const QString &to)
+{
+    auto context = makeStepContext();
+    return exists(to)
+        .then(context.get(),
+              [this, from, to, context](bool taken) {
+                  if (taken)
+                      return QtFuture::makeReadyFuture(false);
+                  return move(from, to).then(context.get(), [] { return true; });
+              })
+        .unwrap();
+}
+
 namespace {
 
 QString localFile(const QString &directory, const QString &path)
@@ -106,6 +124,11 @@ QString LocalDirectoryRemoteFolder::description() const
     return QDir::toNativeSeparators(m_directory);
 }
 
+std::optional<QString> LocalDirectoryRemoteFolder::localPath(const QString &path) const
+{
+    return localFile(m_directory, path);
+}
+
 QFuture<std::optional<QString>> LocalDirectoryRemoteFolder::readText(const QString &path)
 {
     return runInPool([directory = m_directory, path]() -> std::optional<QString> {
@@ -160,6 +183,13 @@ QFuture<void> LocalDirectoryRemoteFolder::move(const QString &from, const QStrin
 {
     return runInPool([directory = m_directory, from, to] {
         replaceFile(localFile(directory, from), prepareTarget(directory, to));
+    });
+}
+
+QFuture<bool> LocalDirectoryRemoteFolder::moveIfFree(const QString &from, const QString &to)
+{
+    return runInPool([directory = m_directory, from, to] {
+        return moveFileIfFree(localFile(directory, from), prepareTarget(directory, to));
     });
 }
 

@@ -54,12 +54,17 @@ public:
     virtual QFuture<QStringList> list(const QString &path) = 0;
     // Moves a file, replacing the target.
     virtual QFuture<void> move(const QString &from, const QString &to) = 0;
+    // Moves a file only where nothing stands at `to`: false, with nothing moved, when something
+    // does. This one looks first, then moves.
+    virtual QFuture<bool> moveIfFree(const QString &from, const QString &to);
     virtual QFuture<bool> exists(const QString &path) = 0;
     // The file's size and SHA-256, none when it does not exist. This one fetches the file
     // into a temporary folder to read it.
     virtual QFuture<std::optional<FileDigest>> digest(const QString &path);
     // How the folder is shown in the settings.
     virtual QString description() const = 0;
+    // The file's path on this computer, where the folder is one of its own; else none.
+    virtual std::optional<QString> localPath(const QString &path) const;
 };
 
 // A folder of the local file system. Files are replaced in one step: written or copied
@@ -82,10 +87,13 @@ public:
     QFuture<void> remove(const QString &path) override;
     QFuture<QStringList> list(const QString &path) override;
     QFuture<void> move(const QString &from, const QString &to) override;
+    // In one step: nothing put at `to` at the same moment is replaced.
+    QFuture<bool> moveIfFree(const QString &from, const QString &to) override;
     QFuture<bool> exists(const QString &path) override;
     QFuture<std::optional<FileDigest>> digest(const QString &path) override;
     // The folder's full path, in the platform's notation.
     QString description() const override;
+    std::optional<QString> localPath(const QString &path) const override;
 
 private:
     QString m_directory;

@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 
+#include "files/json_file.h"
 #include "files/strict_values.h"
 #include "sync/sync_state.h"
 
@@ -107,6 +108,28 @@ CopyNotReadyError::CopyNotReadyError(const QString &why, const std::optional<QSt
 }
 
 SyncBackend::~SyncBackend() = default;
+
+QStringList SyncBackend::lastSetAside() const
+{
+    return {};
+}
+
+QFuture<void> SyncBackend::downloadFound(const QString &name, const QString &)
+{
+    return QtFuture::makeExceptionalFuture(
+        std::make_exception_ptr(FileError(QStringLiteral("The destination holds no file %1").arg(name))));
+}
+
+QFuture<bool> SyncBackend::holdsSetAside(const RemoteArchiveInfo &)
+{
+    return QtFuture::makeReadyFuture(false);
+}
+
+QFuture<RemoteArchiveInfo> SyncBackend::describeCopy(const RemoteArchiveInfo &, const RemoteArchiveInfo &outdated,
+                                                     const SnapshotUpload &)
+{
+    return QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(std::make_exception_ptr(RevisionConflict(outdated)));
+}
 
 QString textForm(SyncOutcome outcome)
 {

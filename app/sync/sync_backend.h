@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace kelvara::sync {
 
@@ -101,6 +102,10 @@ enum class IncompleteCopyKind {
     copyDamaged,
     // The destination holds nothing, where this computer has synced before.
     copyGone,
+    // A whole copy of the descriptor's archive that its descriptor does not describe: an older
+    // descriptor put back beside it (a cloud client's own handling of a conflict), or another
+    // computer's upload between its copy and its descriptor.
+    descriptorOutdated,
 };
 
 // A destination's copy found not complete: what is wrong, and what could be read of it.
@@ -109,16 +114,35 @@ struct IncompleteCopy
     IncompleteCopyKind kind = IncompleteCopyKind::copyMismatch;
     // The descriptor, where it could be read.
     std::optional<RemoteArchiveInfo> described{};
-    // SHA-256 of the copy actually found, where it was read.
+    // SHA-256 and size of the copy actually found, where it was read.
     std::optional<QString> foundSha256{};
-    // What the copy found holds, where it could be read as an archive.
+    std::optional<qint64> foundSize{};
+    // What would be set aside, where one of its files could be read as an archive: the copy in
+    // place, the described copy found elsewhere, a whole temporary copy.
     std::optional<qint64> foundLots{};
     std::optional<qint64> foundPieces{};
+    // Other computers' temporary copies in the destination (their uploads under way, or left
+    // when their programs ended), by name.
+    QStringList incoming{};
+    // Where the destination holds a whole copy of the descriptor out of its place (a folder:
+    // "backup/<name>", where an upload cut short had put it aside).
+    std::optional<QString> describedCopyAt{};
+    // This run lost a race: another computer's upload took the destination while it uploaded.
+    bool raceLost = false;
 
-    // The same state of the destination: the same fault, descriptor and copy.
+    // The same state of the destination: the same fault, descriptor, copy and uploads under way.
     bool sameAs(const IncompleteCopy &other) const
     {
-        return kind == other.kind && described == other.described && foundSha256 == other.foundSha256;
+        return kind == other.kind && described == other.described && foundSha256 == other.foundSha256
+               && incoming == other.incoming;
+    }
+    // Whether this may be another computer's upload under way (its temporary copy, the copy it
+    // replaces gone aside, its copy in place before its descriptor), rather than a copy stuck.
+    bool mayBeUnderWay() const
+    {
+        return raceLost || !incoming.isEmpty() || kind == IncompleteCopyKind::copyMissing
+               || kind == IncompleteCopyKind::descriptorOutdated
+               || (kind == IncompleteCopyKind::copyMismatch && foundLots.has_value());
     }
     bool operator==(const IncompleteCopy &) const = default;
 };
@@ -182,6 +206,9 @@ struct SyncConflict
     // This computer's archive has changes the copy does not hold; without them the copy is
     // simply another archive.
     bool localChanged = true;
+    // The copy is whole beside an older descriptor, which says nothing of when and by whom it
+    // was saved.
+    bool outdatedDescriptor = false;
 
     bool operator==(const SyncConflict &) const = default;
 };
@@ -196,6 +223,9 @@ struct SyncResult
     std::optional<SyncConflict> conflict;
     // The archive or copy this run replaced, kept in the local backups; empty when none was.
     QString backupPath;
+    // The files of a copy not complete that this run set aside in the destination, as the
+    // destination names them (a folder: "backup/<name>").
+    QStringList setAside;
 
     bool operator==(const SyncResult &) const = default;
 };
@@ -217,9 +247,15 @@ struct SnapshotUpload
     std::optional<QString> ownEarlierSha256;
     // The user keeps this archive over a copy that is not complete: what the destination holds
     // goes aside (a folder moves its files into "backup/") instead of refusing the upload, as
-    // long as its copy is still the one with `setAsideSha256` (when that is known).
-    bool setAsideIncomplete = false;
-    std::optional<QString> setAsideSha256{};
+    // long as it is still the state the user was shown (its copy, its descriptor, the other
+    // uploads' temporary copies).
+    std::optional<IncompleteCopy> setAside{};
+    // The revision this computer knows the copy in place by (the copy is its own last upload),
+    // where the descriptor beside it says otherwise.
+    std::optional<qint64> knownRevision{};
+    // The last revision this computer synced with the destination: an upload comes above it too,
+    // even where the destination no longer shows it.
+    std::optional<qint64> lastRevision{};
 };
 
 // A sync destination. Every operation runs asynchronously and is called from the UI
@@ -243,6 +279,26 @@ public:
     // Writes the destination's copy into the target file, replacing it. The sync service
     // checks it against the descriptor afterwards.
     virtual QFuture<void> download(const QString &targetPath) = 0;
+
+    // Writes a file the destination holds beside its copy (IncompleteCopy::describedCopyAt, a
+    // temporary copy among IncompleteCopy::incoming) into the target file. Only destinations that
+    // name such files have it.
+    virtual QFuture<void> downloadFound(const QString &name, const QString &targetPath);
+    // Whether the destination holds `copy` set aside as not complete, by a user who kept another
+    // archive over it. None hold any but a folder.
+    virtual QFuture<bool> holdsSetAside(const RemoteArchiveInfo &copy);
+    // Writes the descriptor of the copy in place, `copy` (its archive id, size and digest), while
+    // the destination still holds that copy beside the outdated descriptor `outdated`; its
+    // revision is `snapshot.knownRevision` where no revision seen in the destination reaches it,
+    // else the next above all. Gives the descriptor written. Fails with RevisionConflict or
+    // CopyNotReadyError when the destination holds anything else by then. Only destinations that
+    // can hold such a copy have it.
+    virtual QFuture<RemoteArchiveInfo> describeCopy(const RemoteArchiveInfo &copy, const RemoteArchiveInfo &outdated,
+                                                    const SnapshotUpload &snapshot);
+    // The files the last upload through this backend set aside (SnapshotUpload::setAside), as
+    // paths of this computer's file system where the destination is one of its folders, else as
+    // the destination names them.
+    virtual QStringList lastSetAside() const;
 };
 
 // The archive schema version that the service accepts from a destination and writes into

@@ -62,14 +62,20 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     CheckedCopy copy{path, digestOfFile(path), {}};
     const bool whole = (!remote.size || *remote.size == copy.digest.size)
                        && (!remote.sha256 || *remote.sha256 == copy.digest.sha256);
-    IncompleteCopy incomplete{.kind = IncompleteCopyKind::copyMismatch, .described = remote, .foundSha256 = copy.digest.sha256};
+    IncompleteCopy incomplete{.kind = IncompleteCopyKind::copyMismatch,
+                              .described = remote,
+                              .foundSha256 = copy.digest.sha256,
+                              .foundSize = copy.digest.size};
     if (!whole) {
-        // What the copy found holds, where it is an archive at all (another upload's copy).
+        // What the copy found holds, where it is an archive at all (another upload's copy). A whole
+        // copy of the descriptor's own archive stands beside an outdated descriptor.
         try {
             const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(path);
             if (found.intact && found.userVersion >= 1) {
                 incomplete.foundLots = found.lots;
                 incomplete.foundPieces = found.pieces;
+                if (found.archiveId == remote.archiveId && found.userVersion <= archive::ArchiveDatabase::schemaVersion)
+                    incomplete.kind = IncompleteCopyKind::descriptorOutdated;
             }
         } catch (const std::exception &) {
             // A damaged copy: nothing of it is counted.
@@ -145,13 +151,16 @@ class SyncService::Run : public std::enable_shared_from_this<Run>
 {
 public:
     // `setAside`: the user keeps this archive over that copy not complete, while it stays so.
+    // `takeDescribed`: the user takes the copy described, found whole out of its place, in that
+    // state.
     Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice,
-        std::optional<IncompleteCopy> setAside = std::nullopt)
+        std::optional<IncompleteCopy> setAside = std::nullopt, std::optional<IncompleteCopy> takeDescribed = std::nullopt)
         : m_serviceAt(&service)
         , m_context(new QObject(service.m_lifetime.get()))
         , m_backend(std::move(backend))
         , m_choice(std::move(choice))
         , m_setAside(std::move(setAside))
+        , m_takeDescribed(std::move(takeDescribed))
     {
     }
 
@@ -250,6 +259,16 @@ private:
         return changed;
     }
 
+    // Whether the copy not complete is of this computer's archive and past the revision it last
+    // synced: what it holds is newer than this archive, which has nothing of its own on top
+    // unless it changed.
+    bool isBehind(const IncompleteCopy &copy) const
+    {
+        const SyncState state = store().value();
+        return copy.described && state.lastArchiveId == copy.described->archiveId
+               && (!state.lastRevision || copy.described->revision > *state.lastRevision);
+    }
+
     // The run's end: the working files go; a copy found not complete is noted, with what this
     // archive holds, for the question that may get past it.
     QFuture<SyncResult> end(QFuture<SyncResult> done)
@@ -271,80 +290,144 @@ private:
             finish();
             return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
         }
-        // What the copy found holds, for the question: counted once per state of the destination,
-        // from the copy fetched again where the run did not read it as an archive.
+        // The damaged copy is known by its digest: only that one may be put aside.
+        const QString downloaded = QDir(service().m_workDir).filePath(downloadName);
+        if (incomplete->kind == IncompleteCopyKind::copyDamaged && QFileInfo(downloaded).isFile()) {
+            try {
+                const FileDigest damaged = digestOfFile(downloaded);
+                incomplete->foundSha256 = damaged.sha256;
+                incomplete->foundSize = damaged.size;
+            } catch (const std::exception &e) {
+                qWarning("The damaged copy cannot be read: %s", e.what());
+            }
+        }
+        // What would be set aside, for the question: counted once per state of the destination.
         const std::optional<IncompleteCopyReport> &before = service().m_incomplete;
+        // A copy found whole beside an outdated descriptor stays known as such.
+        if (before && before->copy.kind == IncompleteCopyKind::descriptorOutdated
+            && incomplete->kind == IncompleteCopyKind::copyMismatch) {
+            IncompleteCopy outdated = *incomplete;
+            outdated.kind = IncompleteCopyKind::descriptorOutdated;
+            if (before->copy.sameAs(outdated))
+                incomplete->kind = IncompleteCopyKind::descriptorOutdated;
+        }
         if (before && before->copy.sameAs(*incomplete) && !incomplete->foundLots) {
             incomplete->foundLots = before->copy.foundLots;
             incomplete->foundPieces = before->copy.foundPieces;
         }
-        const bool fetchAgain = !incomplete->foundLots && incomplete->foundSha256
-                                && (incomplete->kind == IncompleteCopyKind::copyMismatch
-                                    || incomplete->kind == IncompleteCopyKind::descriptorMissing
-                                    || incomplete->kind == IncompleteCopyKind::descriptorUnreadable);
-        const QString fetched = QDir(service().m_workDir).filePath(conflictName);
-        QFuture<void> fetching = QtFuture::makeReadyFuture();
-        if (fetchAgain) {
-            try {
-                prepareWorkFile(service().m_workDir, conflictName);
-                fetching = m_backend->download(fetched);
-            } catch (const std::exception &e) {
-                qWarning("The copy not complete cannot be fetched to count it: %s", e.what());
-            }
+        // The files that may hold it: the described copy found out of its place, the copy in
+        // place (where the run did not read it as an archive), other uploads' temporary copies.
+        QList<Found> files;
+        if (!incomplete->foundLots) {
+            if (incomplete->describedCopyAt && incomplete->described && incomplete->described->sha256)
+                files.append({*incomplete->describedCopyAt, *incomplete->described->sha256});
+            const bool copyInPlace = incomplete->kind == IncompleteCopyKind::copyMismatch
+                                     || incomplete->kind == IncompleteCopyKind::descriptorMissing
+                                     || incomplete->kind == IncompleteCopyKind::descriptorUnreadable;
+            if (incomplete->foundSha256 && copyInPlace)
+                files.append({QString(), *incomplete->foundSha256});
+            for (const QString &name : std::as_const(incomplete->incoming))
+                files.append({name, std::nullopt});
         }
-
-        struct Counted
-        {
-            std::optional<ArchiveSummary> local;
-            IncompleteCopy copy;
-        };
         auto self = shared_from_this();
-        const QString downloaded = QDir(service().m_workDir).filePath(downloadName);
-        return fetching
+        return countFound(files, *incomplete)
             .then(context(),
-                  [snapshot = snapshotPath(), downloaded, fetched, fetchAgain, copy = *incomplete](QFuture<void> fetch) {
-                      const bool counting = fetchAgain && !fetch.isCanceled() && QFileInfo(fetched).isFile();
-                      return runInPool([snapshot, downloaded, fetched, copy, counting] {
-                          Counted counted{std::nullopt, copy};
+                  [self, snapshot = snapshotPath()](const IncompleteCopy &counted) {
+                      return runInPool([snapshot, counted] {
+                          std::pair<std::optional<ArchiveSummary>, IncompleteCopy> sides{std::nullopt, counted};
                           try {
                               const archive::ArchiveCopyInfo local = archive::inspectArchiveCopy(snapshot);
-                              counted.local = ArchiveSummary{local.lots, local.pieces, QDateTime()};
+                              sides.first = ArchiveSummary{local.lots, local.pieces, QDateTime()};
                           } catch (const std::exception &) {
                               // No snapshot to count.
                           }
-                          // The damaged copy is known by its digest: only that one may be put aside.
-                          if (copy.kind == IncompleteCopyKind::copyDamaged && QFileInfo(downloaded).isFile())
-                              counted.copy.foundSha256 = digestOfFile(downloaded).sha256;
-                          // Only the very copy found is counted for it.
-                          if (counting && digestOfFile(fetched).sha256 == copy.foundSha256) {
-                              try {
-                                  const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(fetched);
-                                  if (found.intact && found.userVersion >= 1) {
-                                      counted.copy.foundLots = found.lots;
-                                      counted.copy.foundPieces = found.pieces;
-                                  }
-                              } catch (const std::exception &) {
-                                  // No archive: nothing of it to count.
-                              }
-                          }
-                          return counted;
+                          return sides;
                       });
                   })
             .unwrap()
-            .then(context(), [self, incomplete, failure](QFuture<Counted> done) -> SyncResult {
+            .then(context(), [self, incomplete, failure](QFuture<std::pair<std::optional<ArchiveSummary>, IncompleteCopy>> done) -> SyncResult {
                 IncompleteCopy noted = *incomplete;
                 std::optional<ArchiveSummary> local;
                 try {
-                    const Counted counted = done.result();
-                    local = counted.local;
-                    noted = counted.copy;
+                    std::tie(local, noted) = done.result();
                 } catch (const std::exception &e) {
                     qWarning("The copy not complete cannot be counted: %s", e.what());
                 }
-                self->service().noteIncomplete(noted, local);
+                self->service().noteIncomplete(noted, local, self->m_localChanged, self->isBehind(noted));
                 self->finish();
-                std::rethrow_exception(failure);
+                // Said as counted: what the copy holds, and whether its descriptor is only outdated.
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const CopyNotReadyError &e) {
+                    throw CopyNotReadyError(QString::fromUtf8(e.what()), noted);
+                }
             });
+    }
+
+    // A file of the destination that may hold what a copy not complete holds: its name (empty:
+    // the copy in place) and, where known, the digest it must have.
+    struct Found
+    {
+        QString name;
+        std::optional<QString> sha256;
+    };
+
+    // Fetches the files one after the other and counts what they hold, keeping the largest that
+    // opens as an archive; a file that cannot be fetched or read counts nothing.
+    QFuture<IncompleteCopy> countFound(QList<Found> files, IncompleteCopy copy)
+    {
+        if (files.isEmpty())
+            return QtFuture::makeReadyFuture(copy);
+        const Found file = files.takeFirst();
+        QFuture<void> fetching;
+        QString fetched;
+        try {
+            fetched = prepareWorkFile(service().m_workDir, conflictName);
+            fetching = file.name.isEmpty() ? m_backend->download(fetched) : m_backend->downloadFound(file.name, fetched);
+        } catch (const std::exception &e) {
+            qWarning("A copy not complete cannot be fetched to count it: %s", e.what());
+            return countFound(files, copy);
+        }
+        auto self = shared_from_this();
+        return fetching
+            .then(context(),
+                  [fetched, file](QFuture<void> fetch) {
+                      const bool arrived = !fetch.isCanceled() && QFileInfo(fetched).isFile();
+                      return runInPool([fetched, file, arrived]() -> std::optional<archive::ArchiveCopyInfo> {
+                          if (!arrived || (file.sha256 && digestOfFile(fetched).sha256 != *file.sha256))
+                              return std::nullopt;
+                          try {
+                              const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(fetched);
+                              if (found.intact && found.userVersion >= 1)
+                                  return found;
+                          } catch (const std::exception &) {
+                              // No archive: nothing of it to count.
+                          }
+                          return std::nullopt;
+                      });
+                  })
+            .unwrap()
+            .then(context(),
+                  [self, files, copy, file](QFuture<std::optional<archive::ArchiveCopyInfo>> counted) mutable {
+                      std::optional<archive::ArchiveCopyInfo> found;
+                      try {
+                          found = counted.result();
+                      } catch (const std::exception &e) {
+                          qWarning("A copy not complete cannot be counted: %s", e.what());
+                      }
+                      if (found && (!copy.foundLots || found->lots > *copy.foundLots)) {
+                          copy.foundLots = found->lots;
+                          copy.foundPieces = found->pieces;
+                      }
+                      // A whole copy in place of the descriptor's own archive: the descriptor is
+                      // the outdated one.
+                      if (found && file.name.isEmpty() && copy.kind == IncompleteCopyKind::copyMismatch && copy.described
+                          && found->archiveId == copy.described->archiveId
+                          && found->userVersion <= archive::ArchiveDatabase::schemaVersion)
+                          copy.kind = IncompleteCopyKind::descriptorOutdated;
+                      return self->countFound(files, copy);
+                  })
+            .unwrap();
     }
 
     // The destination holds no complete copy. Nothing is taken from it or put over it, but where
@@ -355,11 +438,15 @@ private:
         const IncompleteCopy &found = e.incomplete();
         const SyncState state = store().value();
         const bool changed = localChanged();
+        m_localChanged = changed;
         const bool ownUploadCutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
         if (m_setAside && m_setAside->sameAs(found)) {
             m_settingAside = true;
             return upload(found.described);
         }
+        // The user takes the copy the descriptor describes, found whole out of its place.
+        if (m_takeDescribed && m_takeDescribed->sameAs(found) && found.described && found.describedCopyAt)
+            return download(*found.described, found.describedCopyAt);
         // The copy described was put aside by this computer's own upload: the copy it last synced
         // (this archive holds it, and its changes on top), or one the user chose to replace with
         // this archive, which a local backup keeps.
@@ -405,13 +492,13 @@ private:
             return upload(remote);
         }
         if (remote->schemaVersion > supportedSchemaVersion)
-            return ready(SyncResult{SyncOutcome::remoteTooNew, remote, std::nullopt, QString()});
+            return ready(SyncResult{SyncOutcome::remoteTooNew, remote, std::nullopt, QString(), {}});
 
         const bool ours = remote->archiveId == m_localId;
         // The destination holds exactly this archive: nothing to move either way.
         if (ours && remote->sha256 == m_snapshot.sha256) {
             record(*remote, m_snapshot.sha256, m_snapshot.sha256, m_snapshotChanges);
-            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString()});
+            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString(), {}});
         }
         const bool known = state.lastRevision == remote->revision && state.lastArchiveId == remote->archiveId
                            && (!remote->sha256 || !state.lastSha256 || *remote->sha256 == *state.lastSha256);
@@ -427,21 +514,49 @@ private:
         if (!changed && !localChanged) {
             record(*remote, m_snapshot.sha256, remote->sha256.value_or(state.lastSha256.value_or(QString())),
                    m_snapshotChanges);
-            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString()});
+            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString(), {}});
         }
         if (!changed)
-            return upload(remote);
+            return finishingOwnUpload(upload(remote), *remote);
         // Another archive is never taken unasked by a computer that has synced its own.
         const bool otherArchive = !ours && state.lastSyncAt.has_value();
         QFuture<SyncResult> attempt;
-        if (!localChanged && !otherArchive)
-            attempt = download(*remote);
-        else if (m_choice && m_choice->shown.sameCopyAs(*remote))
+        if (m_choice && m_choice->shown.sameCopyAs(*remote))
             attempt = m_choice->resolution == ConflictResolution::keepLocal ? keepRemoteCopyThenUpload(*remote)
                                                                             : download(*remote);
+        else if (!localChanged && !otherArchive)
+            attempt = downloadUnlessSetAside(*remote);
         else
             attempt = ask(*remote);
         return finishingOwnUpload(std::move(attempt), *remote);
+    }
+
+    // A computer whose last sync was its own upload, unchanged since, meets a copy that replaced
+    // that upload without holding it: the same revision written again over it, or a later one
+    // where the destination keeps that upload set aside (a user kept another archive over it as
+    // not complete). It is asked, as for another archive; any other copy is downloaded.
+    QFuture<SyncResult> downloadUnlessSetAside(const RemoteArchiveInfo &remote)
+    {
+        const SyncState state = store().value();
+        const bool ownUploadLast = state.lastUploadSha256 && state.lastUploadSha256 == state.lastSha256
+                                   && state.lastRevision && state.lastArchiveId == remote.archiveId;
+        QFuture<bool> setAside = QtFuture::makeReadyFuture(false);
+        if (ownUploadLast && remote.revision == *state.lastRevision)
+            setAside = QtFuture::makeReadyFuture(remote.sha256.has_value() && remote.sha256 != state.lastSha256);
+        else if (ownUploadLast && remote.revision > *state.lastRevision)
+            setAside = m_backend->holdsSetAside(RemoteArchiveInfo(*state.lastArchiveId, *state.lastRevision, 0, QDateTime(),
+                                                                  QString(), std::nullopt, state.lastSha256));
+        auto self = shared_from_this();
+        return setAside
+            .then(context(),
+                  [self, remote](bool replaced) {
+                      if (!replaced)
+                          return self->download(remote);
+                      qInfo("La copia caricata da questo computer è stata messa da parte: si chiede");
+                      self->m_localChanged = false;
+                      return self->ask(remote);
+                  })
+            .unwrap();
     }
 
     // A copy that does not match its descriptor but is this computer's last upload, whose end was
@@ -459,9 +574,27 @@ private:
                       try {
                           return ready(done.result());
                       } catch (const CopyNotReadyError &e) {
+                          const SyncState state = self->store().value();
+                          const IncompleteCopy &found = e.incomplete();
+                          // An outdated descriptor beside this computer's own last upload, or beside
+                          // the copy the user's answer was about: that copy gets its descriptor.
+                          const bool wholeBesideIt = found.kind == IncompleteCopyKind::descriptorOutdated
+                                                     || found.kind == IncompleteCopyKind::copyMismatch;
+                          if (wholeBesideIt && found.foundSha256 && !self->m_describedOnce) {
+                              // Of the descriptor's own archive: this computer's upload of it, by a
+                              // revision the descriptor has not reached (a newer descriptor may come
+                              // ahead of its copy), or the copy a question showed as such.
+                              const bool ownUpload = state.lastUploadSha256 == found.foundSha256
+                                                     && state.lastSha256 == found.foundSha256
+                                                     && state.lastArchiveId == remote.archiveId && state.lastRevision
+                                                     && remote.revision < *state.lastRevision;
+                              const bool answered = self->m_choice && self->m_choice->shown.sha256 == found.foundSha256
+                                                    && self->m_choice->shown.archiveId == remote.archiveId;
+                              if (ownUpload || answered)
+                                  return self->describeThenGoOn(remote, found);
+                          }
                           // An upload whose end was recorded is one the folder has moved on from
                           // (a cloud client brings the next descriptor ahead of its copy).
-                          const SyncState state = self->store().value();
                           const bool cutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
                           if (cutShort && e.foundSha256() == state.lastUploadSha256)
                               return self->upload(remote);
@@ -473,14 +606,54 @@ private:
             .unwrap();
     }
 
+    // Writes the descriptor of the whole copy found beside the outdated descriptor `outdated`, then
+    // goes on as with any copy: this computer's own upload is then simply in place, and an answer
+    // about that copy holds for it.
+    QFuture<SyncResult> describeThenGoOn(const RemoteArchiveInfo &outdated, const IncompleteCopy &found)
+    {
+        m_describedOnce = true;
+        const SyncState state = store().value();
+        const RemoteArchiveInfo copy(outdated.archiveId, outdated.revision, outdated.schemaVersion, outdated.updatedAt,
+                                     QString(), found.foundSize, found.foundSha256);
+        SnapshotUpload snapshot = snapshotUpload();
+        // The revision this computer recorded for that copy, where it is the one it last synced.
+        if (state.lastSha256 == found.foundSha256 && state.lastArchiveId == outdated.archiveId)
+            snapshot.knownRevision = state.lastRevision;
+        auto self = shared_from_this();
+        return m_backend->describeCopy(copy, outdated, snapshot)
+            .then(context(),
+                  [self, found](QFuture<RemoteArchiveInfo> done) {
+                      RemoteArchiveInfo described;
+                      try {
+                          described = done.result();
+                      } catch (const RevisionConflict &conflict) {
+                          // Another computer's copy came in place meanwhile: that one is met now.
+                          return self->decide(conflict.remote());
+                      } catch (...) {
+                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
+                      }
+                      if (self->m_choice && self->m_choice->shown.sha256 == found.foundSha256)
+                          self->m_choice->shown = described;
+                      return self->decide(described);
+                  })
+            .unwrap();
+    }
+
     static QFuture<SyncResult> ready(const SyncResult &result) { return QtFuture::makeReadyFuture(result); }
+
+    // This run's snapshot as the destination gets it.
+    SnapshotUpload snapshotUpload() const
+    {
+        const SyncState state = store().value();
+        return SnapshotUpload{snapshotPath(),          m_localId,      m_snapshot.size,        m_snapshot.sha256,
+                              service().m_deviceName, state.deviceId, state.lastUploadSha256,
+                              m_settingAside ? m_setAside : std::nullopt, std::nullopt, state.lastRevision};
+    }
 
     QFuture<SyncResult> upload(const std::optional<RemoteArchiveInfo> &base)
     {
         const SyncState state = store().value();
-        SnapshotUpload snapshot{snapshotPath(),  m_localId,        m_snapshot.size, m_snapshot.sha256,
-                                service().m_deviceName, state.deviceId, state.lastUploadSha256, m_settingAside,
-                                m_settingAside ? m_setAside->foundSha256 : std::nullopt};
+        const SnapshotUpload snapshot = snapshotUpload();
         // Noted before the copy leaves: should the run end before its result is recorded, the
         // copy met later is known as this computer's own.
         if (state.lastUploadSha256 != m_snapshot.sha256)
@@ -500,24 +673,29 @@ private:
                       }
                       const QString sha256 = self->m_snapshot.sha256;
                       self->record(uploaded, sha256, sha256, self->m_snapshotChanges);
-                      return ready(SyncResult{SyncOutcome::uploaded, uploaded, std::nullopt, self->m_backupPath});
+                      SyncResult result{SyncOutcome::uploaded, uploaded, std::nullopt, self->m_backupPath, {}};
+                      if (self->m_settingAside)
+                          result.setAside = self->m_backend->lastSetAside();
+                      return ready(result);
                   })
             .unwrap();
     }
 
-    // Fetches the destination's copy into the working file `name` and checks it.
-    QFuture<CheckedCopy> fetch(const RemoteArchiveInfo &remote, const QString &name)
+    // Fetches the destination's copy (or its file `from`, where the copy was found out of its
+    // place) into the working file `name` and checks it.
+    QFuture<CheckedCopy> fetch(const RemoteArchiveInfo &remote, const QString &name,
+                               const std::optional<QString> &from = std::nullopt)
     {
         const QString file = prepareWorkFile(service().m_workDir, name);
-        return m_backend->download(file)
+        return (from ? m_backend->downloadFound(*from, file) : m_backend->download(file))
             .then(context(), [file, remote] { return runInPool([file, remote] { return checkCopy(file, remote); }); })
             .unwrap();
     }
 
-    QFuture<SyncResult> download(const RemoteArchiveInfo &remote)
+    QFuture<SyncResult> download(const RemoteArchiveInfo &remote, const std::optional<QString> &from = std::nullopt)
     {
         auto self = shared_from_this();
-        return fetch(remote, downloadName)
+        return fetch(remote, downloadName, from)
             .then(context(),
                   [self, remote](const CheckedCopy &copy) {
                       return self->archive()
@@ -559,7 +737,7 @@ private:
         return snapshotWithDigest(archive(), file, context())
             .then(context(), [self, remote, copy, changes](const FileDigest &installed) {
                 self->record(remote, installed.sha256, copy.digest.sha256, changes);
-                return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath};
+                return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath, {}};
             });
     }
 
@@ -600,7 +778,7 @@ private:
                               conflict.firstMeeting = !state.lastRevision.has_value();
                               conflict.otherArchive = remote.archiveId != self->m_localId;
                               conflict.localChanged = self->m_localChanged;
-                              return SyncResult{SyncOutcome::conflict, remote, conflict, QString()};
+                              return SyncResult{SyncOutcome::conflict, remote, conflict, QString(), {}};
                           });
                   })
             .unwrap();
@@ -630,6 +808,10 @@ private:
     std::optional<IncompleteCopy> m_setAside;
     // This run puts the incomplete copy aside.
     bool m_settingAside = false;
+    // The user takes the copy described, found whole out of its place in that state.
+    std::optional<IncompleteCopy> m_takeDescribed;
+    // This run has written a descriptor for a copy beside an outdated one: once is enough.
+    bool m_describedOnce = false;
     // The destination's descriptor as readInfo gave it.
     std::optional<RemoteArchiveInfo> m_remote;
     bool m_started = false;
@@ -678,6 +860,11 @@ QFuture<SyncResult> SyncService::keepArchiveOverIncompleteCopy(std::shared_ptr<S
     return start(std::make_shared<Run>(*this, std::move(backend), std::nullopt, shown));
 }
 
+QFuture<SyncResult> SyncService::takeDescribedCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown)
+{
+    return start(std::make_shared<Run>(*this, std::move(backend), std::nullopt, std::nullopt, shown));
+}
+
 QFuture<SyncResult> SyncService::start(std::shared_ptr<Run> run)
 {
     try {
@@ -688,15 +875,18 @@ QFuture<SyncResult> SyncService::start(std::shared_ptr<Run> run)
     }
 }
 
-void SyncService::noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local)
+void SyncService::noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local,
+                                 bool localChanged, bool behind)
 {
     if (m_incomplete && m_incomplete->copy.sameAs(copy)) {
         ++m_incomplete->runs;
         m_incomplete->copy = copy;
         m_incomplete->local = local;
+        m_incomplete->localChanged = localChanged;
+        m_incomplete->behind = behind;
         return;
     }
-    m_incomplete = IncompleteCopyReport{copy, local, 1, now(), false};
+    m_incomplete = IncompleteCopyReport{copy, local, 1, now(), false, localChanged, behind};
 }
 
 bool SyncService::incompleteCopyStays() const

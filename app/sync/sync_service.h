@@ -32,10 +32,16 @@ struct IncompleteCopyReport
     QDateTime since;
     // The user has been told of it.
     bool told = false;
+    // This computer's archive has changes since its last sync.
+    bool localChanged = true;
+    // The copy is of this computer's archive, past the revision it last synced.
+    bool behind = false;
 
-    // It has stayed so long that the user is offered a way past it: three runs over at least
+    // It has stayed so long that an automatic run offers a way past it: three runs over at least
     // ten minutes.
     bool stays(const QDateTime &now) const { return runs >= 3 && since.secsTo(now) >= 600; }
+    // It has lasted long enough not to be another computer's upload under way: a minute.
+    bool lasted(const QDateTime &now) const { return since.secsTo(now) >= 60; }
 
     bool operator==(const IncompleteCopyReport &) const = default;
 };
@@ -76,6 +82,8 @@ public:
     SyncService &operator=(const SyncService &) = delete;
 
     QString deviceName() const { return m_deviceName; }
+    // The clock the service reads (the system clock when empty), for tests that let time pass.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
     QString workDir() const { return m_workDir; }
     // Where the local backups are kept.
     QString backupFolder() const;
@@ -108,15 +116,23 @@ public:
     // "backup/", never deleting them) and this archive is uploaded as the next revision. When
     // the destination holds something else by then, the run goes as sync() without a choice.
     QFuture<SyncResult> keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown);
+    // The user takes the copy the descriptor of `shown` describes, found whole out of its place
+    // (IncompleteCopy::describedCopyAt): while the destination still holds that very state, it
+    // replaces the archive (kept in the local backups first) and is recorded. When the destination
+    // holds something else by then, the run goes as sync() without a choice.
+    QFuture<SyncResult> takeDescribedCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown);
+
+    // The time as the service reads it.
+    QDateTime now() const;
 
 private:
     // The steps of one sync().
     class Run;
 
-    QDateTime now() const;
     QFuture<SyncResult> start(std::shared_ptr<Run> run);
     // A run found the copy not complete.
-    void noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local);
+    void noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local, bool localChanged,
+                        bool behind);
 
     archive::ArchiveController &m_archive;
     SyncStateStore &m_store;

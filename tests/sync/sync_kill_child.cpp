@@ -38,9 +38,12 @@ QHash<QString, int> g_seen;
 // Notes one step, and dies when it is the one named.
 void step(QString name)
 {
-    // The temporary upload name carries the installation's id, which each set-up makes anew.
+    // The temporary upload name carries the installation's id, which each set-up makes anew, and a
+    // backup's name the time it was taken.
     static const QRegularExpression device(QStringLiteral("kelvara\\.db\\.[^/ ]+\\.tmp"));
+    static const QRegularExpression time(QStringLiteral("\\d{8}-\\d{6}"));
     name.replace(device, QStringLiteral("kelvara.db.<device>.tmp"));
+    name.replace(time, QStringLiteral("<time>"));
     QMutexLocker lock(&g_mutex);
     const QString counted = QStringLiteral("%1#%2").arg(name).arg(++g_seen[name]);
     std::printf("step %s\n", qPrintable(counted));

@@ -81,6 +81,10 @@ public:
     {
         return step(QStringLiteral("move ") + from, [=, this] { return LocalDirectoryRemoteFolder::move(from, to); });
     }
+    QFuture<bool> moveIfFree(const QString &from, const QString &to) override
+    {
+        return step(QStringLiteral("move ") + from, [=, this] { return LocalDirectoryRemoteFolder::moveIfFree(from, to); });
+    }
     QFuture<bool> exists(const QString &path) override
     {
         return step(QStringLiteral("exists ") + path, [=, this] { return LocalDirectoryRemoteFolder::exists(path); });
@@ -215,18 +219,33 @@ struct FolderComputer
     {
         return services->syncService().sync(backend(std::move(through)), std::move(choice));
     }
-    sync::SyncResult take(const sync::SyncResult &result)
+    // The result of a run; `answered`: the run carried out the user's answer to a question that
+    // showed both sides with their counts, so what it kept aside is a copy the user was told of.
+    sync::SyncResult take(const sync::SyncResult &result, bool answered = false)
     {
         if (result.outcome == sync::SyncOutcome::conflict)
             asked = result;
-        if (!result.backupPath.isEmpty())
+        if (answered && !result.backupPath.isEmpty())
             told.append(result.backupPath);
+        if (answered)
+            told.append(result.setAside);
         return result;
     }
     sync::SyncResult sync(std::optional<sync::ConflictChoice> choice = std::nullopt)
     {
-        return take(await(begin(std::move(choice))));
+        const bool answered = choice.has_value();
+        return take(await(begin(std::move(choice))), answered);
     }
+    // The user keeps this archive over the copy not complete the last run found.
+    QFuture<sync::SyncResult> beginKeep(std::shared_ptr<sync::RemoteFolder> through = {})
+    {
+        const std::optional<sync::IncompleteCopyReport> report = services->syncService().incompleteCopy();
+        if (!report)
+            return QtFuture::makeExceptionalFuture<sync::SyncResult>(
+                std::make_exception_ptr(std::runtime_error("no copy not complete to keep this archive over")));
+        return services->syncService().keepArchiveOverIncompleteCopy(backend(std::move(through)), report->copy);
+    }
+    sync::SyncResult keep() { return take(await(beginKeep()), true); }
     // The answer to the last question.
     sync::SyncResult choose(sync::ConflictResolution resolution)
     {
@@ -357,3 +376,5 @@ inline void checkNothingLost(const QList<FolderComputer *> &computers)
 }
 
 } // namespace kelvara::test
+
+Q_DECLARE_METATYPE(kelvara::sync::ConflictResolution)

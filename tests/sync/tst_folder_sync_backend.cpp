@@ -241,10 +241,12 @@ private Q_SLOTS:
         const QStringList before = QDir(synced()).entryList(QDir::Files | QDir::Hidden);
         FolderSyncBackend backend = makeBackend();
         backend.setDeviceId("laptop-id");
+        std::optional<IncompleteCopy> shown;
         try {
             await(backend.readInfo());
             QFAIL("a copy not complete was read as one");
         } catch (const CopyNotReadyError &e) {
+            shown = e.incomplete();
             QCOMPARE(e.incomplete().kind, kind);
             QCOMPARE(e.incomplete().described, descriptor == indentedJson(info(6).toJson()) ? std::optional(info(6)) : std::nullopt);
         }
@@ -255,7 +257,7 @@ private Q_SLOTS:
         }
 
         SnapshotUpload keeping = snapshot();
-        keeping.setAsideIncomplete = true;
+        keeping.setAside = shown;
         const RemoteArchiveInfo uploaded = await(backend.upload(keeping, std::nullopt));
         QCOMPARE(uploaded.revision, revision);
         QCOMPARE(await(backend.readInfo()), std::optional(uploaded));
@@ -450,7 +452,8 @@ private Q_SLOTS:
         SnapshotUpload upload = snapshot();
         upload.ownEarlierSha256 = sha256Of("without descriptor");
         FolderSyncBackend backend = makeBackend();
-        QCOMPARE(await(backend.upload(upload, std::nullopt)).revision, 1);
+        // Above every revision the backups hold: a revision is written once.
+        QCOMPARE(await(backend.upload(upload, std::nullopt)).revision, 11);
         const QStringList files = QDir(synced("backup")).entryList(QDir::Files);
         QCOMPARE(files.size(), 10);
         QVERIFY(files.contains("kelvara-20240501-102030-r000000.db"));

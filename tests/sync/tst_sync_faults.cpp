@@ -19,7 +19,6 @@ using kelvara::test::writeFile;
 using Computer = kelvara::test::FolderComputer;
 using kelvara::test::deliver;
 
-Q_DECLARE_METATYPE(kelvara::sync::ConflictResolution)
 
 class TestSyncFaults : public QObject
 {
@@ -241,6 +240,10 @@ void TestSyncFaults::failedUploadLeavesNoTemporaryFile()
         QFuture<void> move(const QString &, const QString &) override
         {
             return QtFuture::makeExceptionalFuture(std::make_exception_ptr(FileError(QStringLiteral("The disk is full"))));
+        }
+        QFuture<bool> moveIfFree(const QString &, const QString &) override
+        {
+            return QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(FileError(QStringLiteral("The disk is full"))));
         }
     };
     auto desktop = computer("desktop");
@@ -665,18 +668,18 @@ void TestSyncFaults::notCompleteIsNeverTakenForNone()
 
 void TestSyncFaults::simultaneousUploadsOneWins_data()
 {
-    QTest::addColumn<bool>("laptopWritesFirst");
-    QTest::newRow("the other copy lands after this descriptor") << false;
-    QTest::newRow("this descriptor written over the other's") << true;
+    QTest::addColumn<bool>("otherDescribed");
+    QTest::newRow("the other copy in place before its descriptor") << false;
+    QTest::newRow("the other upload finished") << true;
 }
 
-// Two computers upload at the same moment through a shared folder, both past their last look:
-// each puts its copy in place and writes its descriptor. Only the one whose copy is in place
-// records its upload; the other records nothing, keeps its change, and meets that copy as a
-// conflict.
+// Two computers upload at the same moment through a shared folder, both past their last look and
+// before their first move. The desk's copy goes in place first; the laptop's run then finds it
+// where it looked for the first copy: it puts it back and records nothing, keeps its change, and
+// meets that copy as a conflict.
 void TestSyncFaults::simultaneousUploadsOneWins()
 {
-    QFETCH(bool, laptopWritesFirst);
+    QFETCH(bool, otherDescribed);
     auto desk = computer("desk");
     auto laptop = computer("laptop");
     test::startTogether(*desk, *laptop, "D0");
@@ -684,47 +687,46 @@ void TestSyncFaults::simultaneousUploadsOneWins()
     laptop->change("L1");
 
     test::StepGates gates;
-    for (const char *key : {"desk:move kelvara.db#1", "laptop:move kelvara.db#1", "desk:writeText kelvara.json#1",
-                            "laptop:writeText kelvara.json#1"})
+    for (const char *key : {"desk:move kelvara.db#1", "laptop:move kelvara.db#1", "desk:writeText kelvara.json#1"})
         gates.close(key);
     QFuture<SyncResult> deskRun = desk->begin(std::nullopt, std::make_shared<test::SteppedFolder>(desk->folder(), gates.of("desk")));
+    QTRY_VERIFY(gates.reached("desk:move kelvara.db#1"));
     QFuture<SyncResult> laptopRun =
         laptop->begin(std::nullopt, std::make_shared<test::SteppedFolder>(laptop->folder(), gates.of("laptop")));
-    QTRY_VERIFY(gates.reached("desk:move kelvara.db#1") && gates.reached("laptop:move kelvara.db#1"));
-    // The desk's copy goes in place first, then the laptop's over it.
+    QTRY_VERIFY(gates.reached("laptop:move kelvara.db#1"));
     gates.open("desk:move kelvara.db#1");
     QTRY_VERIFY(gates.reached("desk:writeText kelvara.json#1"));
-    gates.open("laptop:move kelvara.db#1");
-    QTRY_VERIFY(gates.reached("laptop:writeText kelvara.json#1"));
-    if (laptopWritesFirst) {
-        gates.open("laptop:writeText kelvara.json#1");
-        QCOMPARE(laptop->take(await(laptopRun)).outcome, SyncOutcome::uploaded);
+    if (otherDescribed) {
         gates.open("desk:writeText kelvara.json#1");
-        desk->take(await(deskRun));
+        QCOMPARE(desk->take(await(deskRun)).outcome, SyncOutcome::uploaded);
+        gates.open("laptop:move kelvara.db#1");
+        QCOMPARE(laptop->take(await(laptopRun)).outcome, SyncOutcome::conflict);
     } else {
-        gates.open("desk:writeText kelvara.json#1");
-        QVERIFY(waitFor(deskRun));
-        gates.open("laptop:writeText kelvara.json#1");
-        QCOMPARE(laptop->take(await(laptopRun)).outcome, SyncOutcome::uploaded);
+        gates.open("laptop:move kelvara.db#1");
         try {
-            desk->take(await(deskRun));
+            laptop->take(await(laptopRun));
+            QFAIL("the laptop's upload went over the desk's copy");
         } catch (const CopyNotReadyError &e) {
-            qInfo("the desk: %s", e.what());
+            QVERIFY(e.incomplete().raceLost);
         }
+        gates.open("desk:writeText kelvara.json#1");
+        QCOMPARE(desk->take(await(deskRun)).outcome, SyncOutcome::uploaded);
     }
 
-    // The laptop's copy is the one in place, described as it is.
+    // The desk's copy is in place, described as it is; no backup holds it.
     const std::optional<RemoteArchiveInfo> inPlace = copyIn(*desk);
     QVERIFY(inPlace);
-    QCOMPARE(inPlace->sha256, laptop->store().value().lastSha256);
-    QCOMPARE(laptop->store().value().lastRevision, std::optional<qint64>(2));
-    QVERIFY(!laptop->store().value().dirty);
-    // The desk recorded nothing: still at the first copy, its change pending.
-    QCOMPARE(desk->store().value().lastRevision, std::optional<qint64>(1));
-    QVERIFY(desk->store().value().dirty);
-    QVERIFY(desk->parts().contains("D1"));
-    QCOMPARE(laptop->sync().outcome, SyncOutcome::upToDate);
-    QCOMPARE(desk->sync().outcome, SyncOutcome::conflict);
+    QCOMPARE(inPlace->sha256, desk->store().value().lastSha256);
+    QCOMPARE(desk->store().value().lastRevision, std::optional<qint64>(2));
+    const QByteArray deskCopy = readFile(desk->folder() + "/kelvara.db");
+    for (const QString &name : QDir(desk->folder() + "/backup").entryList(QDir::Files))
+        QVERIFY(readFile(desk->folder() + "/backup/" + name) != deskCopy);
+    // The laptop recorded nothing: still at the first copy, its change pending.
+    QCOMPARE(laptop->store().value().lastRevision, std::optional<qint64>(1));
+    QVERIFY(laptop->store().value().dirty);
+    QVERIFY(laptop->parts().contains("L1"));
+    QCOMPARE(desk->sync().outcome, SyncOutcome::upToDate);
+    QCOMPARE(laptop->sync().outcome, SyncOutcome::conflict);
 
     QVERIFY(test::converge({desk.get(), laptop.get()}, keepLocal));
     test::checkNothingLost({desk.get(), laptop.get()});
@@ -733,24 +735,19 @@ void TestSyncFaults::simultaneousUploadsOneWins()
 
 void TestSyncFaults::copyStayingNotCompleteIsGotPast_data()
 {
-    QTest::addColumn<QString>("state");
     QTest::addColumn<int>("computers");
-    QTest::newRow("copy cut short beside its descriptor, 2 computers") << "copy cut short" << 2;
-    QTest::newRow("copy cut short beside its descriptor, 3 computers") << "copy cut short" << 3;
-    QTest::newRow("old descriptor beside a newer copy") << "old descriptor" << 2;
+    QTest::newRow("copy cut short beside its descriptor, 2 computers") << 2;
+    QTest::newRow("copy cut short beside its descriptor, 3 computers") << 3;
 }
 
-// The copy stays not complete: cut short for good, or an old descriptor a cloud client settled on
-// beside a newer copy, in both computers' folders. Runs fail, each saying so, until the user keeps
+// The copy stays not complete: cut short for good. Runs fail, each saying so, until the user keeps
 // this computer's archive: the files go into the folder's "backup/" (never deleted), the archive
 // becomes the next copy, and the others take it or are asked.
 void TestSyncFaults::copyStayingNotCompleteIsGotPast()
 {
-    QFETCH(QString, state);
     QFETCH(int, computers);
-    const bool ownFolders = state == "old descriptor";
-    auto desk = computer("desk", ownFolders ? "desk-cloud" : "cloud");
-    auto laptop = computer("laptop", ownFolders ? "laptop-cloud" : "cloud");
+    auto desk = computer("desk");
+    auto laptop = computer("laptop");
     auto tablet = computer("tablet");
     test::startTogether(*desk, *laptop, "D0");
     QList<Computer *> all{desk.get(), laptop.get()};
@@ -764,14 +761,8 @@ void TestSyncFaults::copyStayingNotCompleteIsGotPast()
     laptop->change("L1");
 
     const QString copy = QStringLiteral("/kelvara.db");
-    if (state == "copy cut short") {
-        const QByteArray bytes = readFile(desk->folder() + copy);
-        writeFile(desk->folder() + copy, bytes.left(bytes.size() / 2));
-    } else {
-        // The laptop's folder gets the desk's new copy; both keep the first descriptor.
-        deliver(*desk, *laptop, "kelvara.db");
-        deliver(*laptop, *desk, "kelvara.json");
-    }
+    const QByteArray bytes = readFile(desk->folder() + copy);
+    writeFile(desk->folder() + copy, bytes.left(bytes.size() / 2));
     const QByteArray damaged = readFile(laptop->folder() + copy);
     const QByteArray oldDescriptor = readFile(laptop->folder() + "/kelvara.json");
 
@@ -794,20 +785,16 @@ void TestSyncFaults::copyStayingNotCompleteIsGotPast()
         QCOMPARE(recorded(), before);
         QCOMPARE(laptop->parts(), parts);
     }
-    // The desk's archive is the copy described, in place in one folder: nothing to do there; the
-    // others wait.
-    if (ownFolders)
-        QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, desk->sync());
-    else
-        QCOMPARE(desk->sync().outcome, SyncOutcome::upToDate);
+    // The desk's archive is the copy described: nothing to do there; the others wait.
+    QCOMPARE(desk->sync().outcome, SyncOutcome::upToDate);
     if (computers == 3)
         QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, tablet->sync());
     const IncompleteCopyReport report = *service.incompleteCopy();
     QCOMPARE(report.copy.kind, IncompleteCopyKind::copyMismatch);
-    QCOMPARE(report.copy.described->revision, ownFolders ? 1 : 2);
+    QCOMPARE(report.copy.described->revision, 2);
     QCOMPARE(report.local->lots, 2);
-    // A whole copy of another upload is counted; one cut short cannot be.
-    QCOMPARE(report.copy.foundLots, ownFolders ? std::optional<qint64>(2) : std::nullopt);
+    // A copy cut short cannot be counted.
+    QVERIFY(!report.copy.foundLots);
 
     // The user keeps this computer's archive.
     const SyncResult kept = await(service.keepArchiveOverIncompleteCopy(laptop->backend(), report.copy));
@@ -819,10 +806,6 @@ void TestSyncFaults::copyStayingNotCompleteIsGotPast()
     QCOMPARE(readFile(laptop->folder() + "/backup/" + aside.value(0)), damaged);
     QCOMPARE(readFile(laptop->folder() + "/backup/" + aside.value(1)), oldDescriptor);
 
-    if (ownFolders) {
-        deliver(*laptop, *desk, "kelvara.db");
-        deliver(*laptop, *desk, "kelvara.json");
-    }
     QVERIFY(test::converge(all, keepRemote));
     test::checkNothingLost(all);
     for (Computer *computer : all)

@@ -223,7 +223,16 @@ SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure
     } catch (const sync::SyncFolderMissingError &error) {
         failed(error, say([&error](const L &l) { return l.syncFolderMissing(error.folder()); }));
     } catch (const sync::CopyNotReadyError &error) {
-        failed(error, say([online](const L &l) { return online ? l.onlineCopyNotReady() : l.syncCopyNotReady(); }));
+        // Another computer's upload under way, or one that won a race with this run, is no copy
+        // stuck: said so.
+        const sync::IncompleteCopy &found = error.incomplete();
+        failed(error, say([online, &found](const L &l) {
+                   if (online)
+                       return l.onlineCopyNotReady();
+                   if (found.raceLost)
+                       return l.syncRaceLost();
+                   return found.mayBeUnderWay() ? l.syncAnotherSyncing() : l.syncCopyNotReady();
+               }));
     } catch (const sync::SyncFormatError &error) {
         failed(error, say([](const L &l) { return l.syncInvalidCopy(); }));
     } catch (const sync::SyncStateWriteError &error) {
@@ -333,9 +342,11 @@ private:
 class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
 {
 public:
-    // `setAside`: the user keeps this archive over that copy not complete.
+    // `pastIncomplete`: the user's way past that copy not complete (keep this archive, or take
+    // the copy described).
     SyncActionRun(QWidget *context, Providers &providers, routes::SyncMode mode,
-                  std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside = std::nullopt)
+                  std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside = std::nullopt,
+                  IncompleteCopyOffer offer = IncompleteCopyOffer::keepLocal)
         : m_context(context)
         , m_messages(context ? &MessageArea::of(context) : nullptr)
         , m_providers(providers)
@@ -343,6 +354,7 @@ public:
         , m_mode(mode)
         , m_resolution(resolution)
         , m_setAside(std::move(setAside))
+        , m_offer(offer)
         // A child of the hub: when the services go (the program ends), the run's steps go too.
         , m_step(new QObject(&providers))
     {
@@ -438,9 +450,13 @@ private:
                 return;
             }
             sync::SyncService &service = self->m_providers.services().syncService();
-            QFuture<sync::SyncResult> syncing = self->m_setAside
-                                                    ? service.keepArchiveOverIncompleteCopy(backend, *self->m_setAside)
-                                                    : service.sync(backend, self->m_resolution);
+            QFuture<sync::SyncResult> syncing;
+            if (!self->m_setAside)
+                syncing = service.sync(backend, self->m_resolution);
+            else if (self->m_offer == IncompleteCopyOffer::takeDescribed)
+                syncing = service.takeDescribedCopy(backend, *self->m_setAside);
+            else
+                syncing = service.keepArchiveOverIncompleteCopy(backend, *self->m_setAside);
             whenEnded(syncing, self->m_step, [self](QFuture<sync::SyncResult> ended) {
                 try {
                     ended.waitForFinished(); // a failure first: a failed future also reads as cancelled
@@ -484,10 +500,14 @@ private:
         const std::optional<sync::ConflictResolution> choice =
             m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
         SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
-        // This archive in place of the copy not complete: said in either mode.
+        // This archive in place of the copy not complete: said in either mode, with the files set
+        // aside, which Show finds where they are on this computer.
         if (m_setAside && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
-            report.message = incompleteCopyKeptMessage(L::of(m_messages.data()), m_online);
+            report.message = incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside);
             report.shownWhenAutomatic = true;
+            report.backupPath.clear();
+            if (!result.setAside.isEmpty() && QFileInfo(result.setAside.first()).isAbsolute())
+                report.backupPath = result.setAside.first();
         }
         if (m_context && !report.message.isEmpty() && mayShow(m_automatic, report.shownWhenAutomatic, report.onceKey))
             show(report.message, report.backupPath);
@@ -528,7 +548,7 @@ private:
         keepFailure(failure);
         const std::optional<sync::IncompleteCopyReport> incomplete = incompleteCopyOf(failure);
         if (incomplete && m_context
-            && asksAboutIncompleteCopy(*incomplete, QDateTime::currentDateTime(), m_automatic)) {
+            && asksAboutIncompleteCopy(*incomplete, m_providers.services().syncService().now(), m_automatic)) {
             askAboutIncompleteCopy(*incomplete);
             return;
         }
@@ -557,19 +577,25 @@ private:
         return m_providers.services().syncService().incompleteCopy();
     }
 
-    // The copy stays not complete: keep this archive over it, or wait.
+    // The copy stays not complete: keep this archive over it or take the copy described, or wait;
+    // a whole copy beside an outdated descriptor is a choice of sides, as in a conflict.
     void askAboutIncompleteCopy(const sync::IncompleteCopyReport &incomplete)
     {
+        const IncompleteCopyOffer offer = incompleteCopyOffer(incomplete);
+        if (offer == IncompleteCopyOffer::chooseSide) {
+            askAboutConflict(incompleteCopyConflict(incomplete));
+            return;
+        }
         auto self = shared_from_this();
         whenEnded(ui::askAboutIncompleteCopy(m_context, incomplete, m_online), m_step,
-                  [self, incomplete](QFuture<bool> answer) {
+                  [self, incomplete, offer](QFuture<bool> answer) {
                       if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context) {
                           // Waiting, or the screen went with the question.
                           self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
                           return;
                       }
                       auto keeping = std::make_shared<SyncActionRun>(self->m_context, self->m_providers, self->m_mode,
-                                                                     std::nullopt, incomplete.copy);
+                                                                     std::nullopt, incomplete.copy, offer);
                       whenEnded(keeping->start(), self->m_step,
                                 [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
                   });
@@ -653,6 +679,7 @@ private:
     routes::SyncMode m_mode;
     std::optional<sync::ConflictChoice> m_resolution;
     std::optional<sync::IncompleteCopy> m_setAside;
+    IncompleteCopyOffer m_offer = IncompleteCopyOffer::keepLocal;
     bool m_online = false;
     bool m_busy = false;
     QPointer<QObject> m_step;

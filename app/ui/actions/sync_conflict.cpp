@@ -71,6 +71,12 @@ ConflictQuestion conflictQuestion(const L &l, const QString &language, const syn
                       l.syncSideLastChange(formatDateTime(language, sides.local.changedAt))};
     question.remote = {online ? l.onlineSideCopy() : l.syncSideCopy(), sideCounts(l, language, sides.remote),
                        l.syncSideSaved(remote.device, saved)};
+    // A whole copy beside an older descriptor: nothing says when or by whom it was saved.
+    if (sides.outdatedDescriptor) {
+        question.title = l.syncOutdatedDescriptorTitle();
+        question.message = l.syncOutdatedDescriptorMessage();
+        question.remote.time = l.syncSideSavedUnknown();
+    }
     question.keepRemoteLabel = online ? l.onlineKeepRemote() : l.syncKeepRemote();
     question.keepLocalLabel = l.syncKeepLocal();
     question.copyIsFilled = sides.remote.lots >= sides.local.lots;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QFileInfo>
+
 #include "l10n/app_localizations.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/formatting.h"
@@ -31,6 +33,7 @@ QString whatIsWrong(const L &l, IncompleteCopyKind kind, bool online)
     }
     switch (kind) {
     case IncompleteCopyKind::copyMismatch:
+    case IncompleteCopyKind::descriptorOutdated:
         return l.syncIncompleteCopyMismatch();
     case IncompleteCopyKind::descriptorUnreadable:
         return l.syncIncompleteDescriptorUnreadable();
@@ -59,7 +62,40 @@ QString counts(const L &l, const QString &language, std::optional<qint64> lots, 
 
 bool asksAboutIncompleteCopy(const sync::IncompleteCopyReport &report, const QDateTime &now, bool automatic)
 {
-    return report.stays(now) || (!automatic && report.told);
+    if (incompleteCopyOffer(report) == IncompleteCopyOffer::none)
+        return false;
+    return report.stays(now) || (!automatic && report.told && report.lasted(now));
+}
+
+IncompleteCopyOffer incompleteCopyOffer(const sync::IncompleteCopyReport &report)
+{
+    if (report.copy.kind == IncompleteCopyKind::descriptorOutdated && report.copy.foundSha256 && report.copy.described)
+        return IncompleteCopyOffer::chooseSide;
+    if (report.localChanged)
+        return IncompleteCopyOffer::keepLocal;
+    // Without a change of its own, this archive never replaces a copy that holds more than it.
+    if (report.copy.describedCopyAt)
+        return IncompleteCopyOffer::takeDescribed;
+    const bool holdsMore = report.behind
+                           || (report.copy.foundLots && (!report.local || *report.copy.foundLots > report.local->lots));
+    return holdsMore ? IncompleteCopyOffer::none : IncompleteCopyOffer::keepLocal;
+}
+
+sync::SyncResult incompleteCopyConflict(const sync::IncompleteCopyReport &report)
+{
+    const sync::IncompleteCopy &copy = report.copy;
+    sync::RemoteArchiveInfo found = copy.described.value_or(sync::RemoteArchiveInfo());
+    found.device = QString();
+    found.deviceId = std::nullopt;
+    found.size = copy.foundSize;
+    found.sha256 = copy.foundSha256;
+    sync::SyncConflict sides;
+    if (report.local)
+        sides.local = *report.local;
+    sides.remote = {copy.foundLots.value_or(0), copy.foundPieces.value_or(0), QDateTime()};
+    sides.localChanged = report.localChanged;
+    sides.outdatedDescriptor = true;
+    return sync::SyncResult{sync::SyncOutcome::conflict, found, sides, QString(), {}};
 }
 
 Confirmation incompleteCopyQuestion(const L &l, const QString &language, const sync::IncompleteCopyReport &report,
@@ -73,20 +109,30 @@ Confirmation incompleteCopyQuestion(const L &l, const QString &language, const s
     Confirmation question;
     question.icon = QStringLiteral("warning");
     question.title = online ? l.onlineIncompleteTitle() : l.syncIncompleteTitle();
+    const bool take = incompleteCopyOffer(report) == IncompleteCopyOffer::takeDescribed;
+    const QString offer = take ? l.syncIncompleteDescribedQuestion()
+                               : (online ? l.onlineIncompleteQuestion() : l.syncIncompleteQuestion());
     question.message = QStringList{whatIsWrong(l, report.copy.kind, online),
                                    l.syncIncompleteSince(formatDateTime(language, report.since)), sides}
                            .join(QLatin1Char(' '))
-                       + QStringLiteral("\n\n") + (online ? l.onlineIncompleteQuestion() : l.syncIncompleteQuestion());
-    question.confirmLabel = l.syncIncompleteKeepLocal();
+                       + QStringLiteral("\n\n") + offer;
+    question.confirmLabel = take ? l.syncIncompleteTakeDescribed() : l.syncIncompleteKeepLocal();
     question.cancelLabel = l.syncIncompleteWait();
-    // It replaces what the destination holds for everyone.
-    question.destructive = true;
+    // Keeping replaces what the destination holds for everyone.
+    question.destructive = !take;
     return question;
 }
 
-QString incompleteCopyKeptMessage(const L &l, bool online)
+QString incompleteCopyKeptMessage(const L &l, bool online, const QStringList &setAside)
 {
-    return online ? l.onlineIncompleteKept() : l.syncIncompleteKept();
+    if (online)
+        return l.onlineIncompleteKept();
+    if (setAside.isEmpty())
+        return l.syncIncompleteKept();
+    QStringList names;
+    for (const QString &path : setAside)
+        names.append(QFileInfo(path).fileName());
+    return l.syncIncompleteKeptFiles(names.join(QStringLiteral(", ")));
 }
 
 QFuture<bool> askAboutIncompleteCopy(QWidget *context, const sync::IncompleteCopyReport &report, bool online)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include "sync/sync_service.h"
 
@@ -17,21 +18,41 @@ namespace kelvara::ui {
 struct Confirmation;
 
 // Whether a run that found the destination's copy not complete asks the user how to get past
-// it: when the copy has stayed so (three runs over at least ten minutes), or at once when the
-// user starts a run again after being told. An automatic run asks only in the first case.
+// it: when the copy has stayed so (three runs over at least ten minutes), or when the user starts
+// a run again after being told, once the same state has lasted a minute (before that it may be
+// another computer's upload under way). An automatic run asks only in the first case. A state
+// that offers no way past it (incompleteCopyOffer) is never asked about.
 bool asksAboutIncompleteCopy(const sync::IncompleteCopyReport &report, const QDateTime &now, bool automatic);
 
-// The question: what is wrong, since when, what each side holds where it could be counted; keep
-// this computer's archive (the confirming answer) or wait (the cancel button). `online` is the
-// destination.
+// The way past a copy not complete that the question offers.
+enum class IncompleteCopyOffer {
+    // None: the copy holds more than this archive, which has nothing of its own to put over it.
+    none,
+    // Keep this computer's archive, the files of the copy set aside.
+    keepLocal,
+    // Take the copy the descriptor describes, found whole out of its place: this archive has no
+    // change of its own since its last sync.
+    takeDescribed,
+    // The copy is whole beside an outdated descriptor: which of the two is kept, as in a conflict.
+    chooseSide,
+};
+IncompleteCopyOffer incompleteCopyOffer(const sync::IncompleteCopyReport &report);
+
+// The question of the offers keepLocal and takeDescribed: what is wrong, since when, what each side
+// holds where it could be counted; the offer (the confirming answer) or wait (the cancel button).
+// `online` is the destination.
 Confirmation incompleteCopyQuestion(const l10n::AppLocalizations &l, const QString &language,
                                     const sync::IncompleteCopyReport &report, bool online);
+// The conflict of the offer chooseSide, for the conflict question: the copy found, as it would be
+// described, against this archive.
+sync::SyncResult incompleteCopyConflict(const sync::IncompleteCopyReport &report);
 
-// What is said once this computer's archive has replaced the copy not complete.
-QString incompleteCopyKeptMessage(const l10n::AppLocalizations &l, bool online);
+// What is said once this computer's archive has replaced the copy not complete; `setAside` are the
+// files set aside.
+QString incompleteCopyKeptMessage(const l10n::AppLocalizations &l, bool online, const QStringList &setAside);
 
-// Asks the question in the window of `context`: true when the user keeps this computer's
-// archive. One question at a time: while one is open, another run gets false at once.
+// Asks the question in the window of `context`: true when the user takes the offer. One question
+// at a time: while one is open, another run gets false at once.
 QFuture<bool> askAboutIncompleteCopy(QWidget *context, const sync::IncompleteCopyReport &report, bool online);
 
 } // namespace kelvara::ui

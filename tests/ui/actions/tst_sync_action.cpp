@@ -240,6 +240,24 @@ void TestSyncAction::failures_data()
                                        << "The cloud copy is not complete yet: sync again in a few minutes."
                                        << "Die Cloud-Kopie ist noch nicht vollständig: Synchronisiere in ein paar "
                                           "Minuten erneut.";
+    using Kind = sync::IncompleteCopyKind;
+    QTest::newRow("another computer's upload under way")
+        << std::make_exception_ptr(sync::CopyNotReadyError(
+               "only another upload", sync::IncompleteCopy{.kind = Kind::uploadUnfinished, .incoming = {"kelvara.db.desk.tmp"}}))
+        << SyncRunStatus::retry << -1 << Shown::userOnly << false
+        << "Another computer is syncing with the cloud right now: sync again in a moment."
+        << "Ein anderer Computer synchronisiert gerade mit der Cloud: Synchronisiere gleich noch einmal.";
+    QTest::newRow("the copy moved aside by another upload")
+        << std::make_exception_ptr(sync::CopyNotReadyError("copy missing", sync::IncompleteCopy{.kind = Kind::copyMissing}))
+        << SyncRunStatus::retry << -1 << Shown::userOnly << false
+        << "Another computer is syncing with the cloud right now: sync again in a moment."
+        << "Ein anderer Computer synchronisiert gerade mit der Cloud: Synchronisiere gleich noch einmal.";
+    QTest::newRow("a race lost") << std::make_exception_ptr(sync::CopyNotReadyError(
+                                        "another copy in place", sync::IncompleteCopy{.kind = Kind::copyMismatch, .raceLost = true}))
+                                 << SyncRunStatus::retry << -1 << Shown::userOnly << false
+                                 << "Another computer synced at the same moment, so nothing was uploaded: sync again."
+                                 << "Ein anderer Computer hat im selben Moment synchronisiert, daher wurde nichts "
+                                    "hochgeladen: Synchronisiere erneut.";
     QTest::newRow("not a database")
         << std::make_exception_ptr(sync::SyncFormatError(sync::SyncService::invalidCopyMessage)) << SyncRunStatus::retry
         << -1 << Shown::userOnly << false << "The remote copy is not a valid database."

@@ -1,0 +1,495 @@
+#include <functional>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "files/json_file.h"
+#include "sync/file_digest.h"
+#include "sync_world.h"
+
+using namespace kelvara;
+using namespace kelvara::sync;
+using kelvara::test::await;
+using kelvara::test::readFile;
+using kelvara::test::writeFile;
+using Computer = kelvara::test::FolderComputer;
+
+namespace {
+
+// Computers sharing one sync folder in a temporary folder of their own.
+struct RaceWorld
+{
+    QTemporaryDir dir;
+    std::map<QString, std::unique_ptr<Computer>> computers;
+
+    Computer &operator[](const QString &name)
+    {
+        std::unique_ptr<Computer> &computer = computers[name];
+        if (!computer)
+            computer = std::make_unique<Computer>(dir.filePath(name), dir.filePath(QStringLiteral("cloud")));
+        return *computer;
+    }
+    QList<Computer *> all()
+    {
+        QList<Computer *> list;
+        for (auto &[name, computer] : computers)
+            list.append(computer.get());
+        return list;
+    }
+};
+
+// How a race is played: one run held before one step of its folder, another run (or two) going to
+// its end meanwhile.
+struct Race
+{
+    // The run held, through the folder given.
+    std::function<QFuture<SyncResult>(std::shared_ptr<RemoteFolder>)> held;
+    // Whether the held run carries out the user's answer (a keep): what it sets aside was shown.
+    bool heldAnswered = false;
+    Computer *heldBy = nullptr;
+    // What the others do while it is held.
+    std::function<void()> meanwhile;
+};
+
+using RaceScene = std::function<Race(RaceWorld &, ConflictResolution)>;
+
+// Checks an outcome while a scene is set up (the test looks for a failure once it is).
+void expectOutcome(SyncOutcome outcome, SyncOutcome expected)
+{
+    QTest::qCompare(outcome, expected, "outcome", "expected", __FILE__, __LINE__);
+}
+
+// The copy in the folder made unreadable for good, as a cloud client that gave up halfway leaves it.
+void cutTheCopy(Computer &computer)
+{
+    const QString copy = computer.folder() + QStringLiteral("/kelvara.db");
+    const QByteArray bytes = readFile(copy);
+    writeFile(copy, bytes.left(bytes.size() / 2));
+}
+
+// Runs that fail because the copy is not complete, as the user sees them before the question.
+void meetNotComplete(Computer &computer)
+{
+    try {
+        computer.sync();
+        QFAIL("the copy not complete was taken for one");
+    } catch (const CopyNotReadyError &) {
+    }
+}
+
+// The computer's upload dies once it has put the copy aside, leaving its temporary copy.
+void uploadDiesHalfway(Computer &computer)
+{
+    bool dead = false;
+    auto dying = std::make_shared<test::SteppedFolder>(computer.folder(), [&dead](const QString &step) {
+        dead = dead || step.startsWith(QLatin1String("move kelvara.db."));
+        if (dead)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(FileError(QStringLiteral("killed"))));
+        return QtFuture::makeReadyFuture();
+    });
+    QVERIFY(test::failureOf(computer.begin(std::nullopt, dying)));
+    QVERIFY(!QFile::exists(computer.folder() + QStringLiteral("/kelvara.db")));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RaceScene)
+
+// Two computers' runs through one folder overlap: one is held before each step of its folder in
+// turn (each look, listing, move and read-back) while the others run to their end, then goes on.
+// Whatever the step, every change made on any computer ends in every archive or in a copy kept
+// aside that a question showed with its counts; no run sets aside a copy it did not look at.
+class TestSyncRaces : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void heldAtEachStep_data();
+    void heldAtEachStep();
+
+    void finishedUploadIsNotSetAside();
+    void revisionIsWrittenOnce();
+    void ownUploadReplacedIsAsked_data();
+    void ownUploadReplacedIsAsked();
+    void computerBehindTakesTheDescribedCopy();
+    void outdatedDescriptorBesideAWholeCopy_data();
+    void outdatedDescriptorBesideAWholeCopy();
+};
+
+void TestSyncRaces::heldAtEachStep_data()
+{
+    QTest::addColumn<RaceScene>("scene");
+    QTest::addColumn<ConflictResolution>("answer");
+
+    const auto twoUploads = [](RaceWorld &world, ConflictResolution answer) -> Race {
+        Computer &desk = world["desk"];
+        Computer &laptop = world["laptop"];
+        test::startTogether(desk, laptop, "D0");
+        desk.change("D1");
+        laptop.change("L1");
+        Race race;
+        race.heldBy = &laptop;
+        race.held = [&laptop](std::shared_ptr<RemoteFolder> folder) { return laptop.begin(std::nullopt, folder); };
+        race.meanwhile = [&desk, answer] { desk.settle(answer); };
+        return race;
+    };
+    QTest::newRow("two uploads, questions answered with this computer's")
+        << RaceScene(twoUploads) << ConflictResolution::keepLocal;
+    QTest::newRow("two uploads, questions answered with the other copy")
+        << RaceScene(twoUploads) << ConflictResolution::keepRemote;
+
+    QTest::newRow("two uploads, a third computer reading meanwhile")
+        << RaceScene([twoUploads](RaceWorld &world, ConflictResolution answer) -> Race {
+               Race race = twoUploads(world, answer);
+               Computer &tablet = world["tablet"];
+               tablet.chooseFolder();
+               expectOutcome(tablet.sync().outcome, SyncOutcome::downloaded);
+               const std::function<void()> upload = race.meanwhile;
+               race.meanwhile = [upload, &tablet, answer] {
+                   upload();
+                   tablet.settle(answer);
+               };
+               return race;
+           })
+        << ConflictResolution::keepRemote;
+
+    // The desk's copy cut short for good; the laptop and the tablet each keep their own archive.
+    QTest::newRow("two keeps over one damaged copy") << RaceScene([](RaceWorld &world, ConflictResolution) -> Race {
+        Computer &desk = world["desk"];
+        Computer &laptop = world["laptop"];
+        Computer &tablet = world["tablet"];
+        test::startTogether(desk, laptop, "D0");
+        tablet.chooseFolder();
+        expectOutcome(tablet.sync().outcome, SyncOutcome::downloaded);
+        desk.change("D1");
+        expectOutcome(desk.sync().outcome, SyncOutcome::uploaded);
+        cutTheCopy(desk);
+        laptop.change("L1");
+        tablet.change("T1");
+        meetNotComplete(laptop);
+        meetNotComplete(tablet);
+        Race race;
+        race.heldBy = &laptop;
+        race.heldAnswered = true;
+        race.held = [&laptop](std::shared_ptr<RemoteFolder> folder) { return laptop.beginKeep(folder); };
+        race.meanwhile = [&tablet] { tablet.keep(); };
+        return race;
+    }) << ConflictResolution::keepRemote;
+
+    // The desk's upload died halfway (its copy put aside, its temporary copy left); the laptop
+    // keeps its own archive while the desk comes back to finish its upload, in either order.
+    const auto interrupted = [](RaceWorld &world, bool keepHeld) -> Race {
+        Computer &desk = world["desk"];
+        Computer &laptop = world["laptop"];
+        test::startTogether(desk, laptop, "D0");
+        desk.change("D1");
+        uploadDiesHalfway(desk);
+        laptop.change("L1");
+        meetNotComplete(laptop);
+        Race race;
+        if (keepHeld) {
+            race.heldBy = &laptop;
+            race.heldAnswered = true;
+            race.held = [&laptop](std::shared_ptr<RemoteFolder> folder) { return laptop.beginKeep(folder); };
+            race.meanwhile = [&desk] { desk.settle(ConflictResolution::keepRemote); };
+        } else {
+            race.heldBy = &desk;
+            race.held = [&desk](std::shared_ptr<RemoteFolder> folder) { return desk.begin(std::nullopt, folder); };
+            race.meanwhile = [&laptop] { laptop.keep(); };
+        }
+        return race;
+    };
+    QTest::newRow("a keep held, the interrupted upload coming back")
+        << RaceScene([interrupted](RaceWorld &world, ConflictResolution) -> Race { return interrupted(world, true); })
+        << ConflictResolution::keepRemote;
+    QTest::newRow("the interrupted upload coming back held, a keep")
+        << RaceScene([interrupted](RaceWorld &world, ConflictResolution) -> Race { return interrupted(world, false); })
+        << ConflictResolution::keepLocal;
+}
+
+void TestSyncRaces::heldAtEachStep()
+{
+    QFETCH(RaceScene, scene);
+    QFETCH(ConflictResolution, answer);
+    for (int held = 1;; ++held) {
+        RaceWorld world;
+        Race race = scene(world, answer);
+        if (QTest::currentTestFailed())
+            return;
+
+        int steps = 0;
+        QString stepHeld;
+        QPromise<void> gate;
+        gate.start();
+        auto folder = std::make_shared<test::SteppedFolder>(race.heldBy->folder(), [&](const QString &step) {
+            if (++steps != held)
+                return QtFuture::makeReadyFuture();
+            stepHeld = step;
+            return gate.future();
+        });
+        QFuture<SyncResult> running = race.held(folder);
+        // The held run reaches its gate before the others start, or ends before it.
+        QTRY_VERIFY(running.isFinished() || !stepHeld.isEmpty());
+        if (stepHeld.isEmpty()) {
+            try {
+                await(running);
+            } catch (const std::exception &e) {
+                qInfo("the run without a hold: %s", e.what());
+            }
+            QVERIFY2(held > 8, "the held run took fewer steps than an upload");
+            break;
+        }
+        // The others' runs may find the folder halfway: they are told so, as a user is.
+        try {
+            race.meanwhile();
+        } catch (const std::exception &e) {
+            qInfo("meanwhile: %s", e.what());
+        }
+        gate.finish();
+        QVERIFY(test::waitFor(running));
+        try {
+            race.heldBy->take(await(running), race.heldAnswered);
+        } catch (const std::exception &e) {
+            qInfo("held before %s: %s", qPrintable(stepHeld), e.what());
+        }
+        const QList<Computer *> all = world.all();
+        QVERIFY2(test::converge(all, ConflictResolution::keepRemote), qPrintable(stepHeld));
+        test::checkNothingLost(all);
+        if (QTest::currentTestFailed()) {
+            qWarning("held before step %d, %s", held, qPrintable(stepHeld));
+            return;
+        }
+        const QStringList left = QDir(race.heldBy->folder()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left == QStringList({"kelvara.db", "kelvara.json"}), qPrintable(left.join(", ") + " after " + stepHeld));
+    }
+}
+
+// The laptop's run has looked at the folder and waits before its first move; the desk uploads
+// meanwhile. The laptop's run then finds the desk's copy where it looked for the first one: it
+// puts it back, records nothing and meets it as a conflict.
+void TestSyncRaces::finishedUploadIsNotSetAside()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    laptop.change("L1");
+
+    test::StepGates gates;
+    gates.close("laptop:move kelvara.db#1");
+    QFuture<SyncResult> held = laptop.begin(std::nullopt, std::make_shared<test::SteppedFolder>(laptop.folder(), gates.of("laptop")));
+    QTRY_VERIFY(gates.reached("laptop:move kelvara.db#1"));
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    const QByteArray deskCopy = readFile(desk.folder() + "/kelvara.db");
+    gates.open("laptop:move kelvara.db#1");
+    const SyncResult met = laptop.take(await(held));
+    QCOMPARE(met.outcome, SyncOutcome::conflict);
+    QCOMPARE(met.remote->revision, 2);
+    QCOMPARE(met.remote->sha256, desk.store().value().lastSha256);
+    QVERIFY(laptop.store().value().dirty);
+    QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(1));
+    // The desk's copy is in place, and no backup holds it under another revision.
+    QCOMPARE(readFile(desk.folder() + "/kelvara.db"), deskCopy);
+    for (const QString &name : QDir(desk.folder() + "/backup").entryList(QDir::Files))
+        QVERIFY2(readFile(desk.folder() + "/backup/" + name) != deskCopy, qPrintable(name));
+    QCOMPARE(desk.sync().outcome, SyncOutcome::upToDate);
+}
+
+// A keep writes above every revision the folder shows: its descriptor and its backups' names. The
+// first descriptor comes back over revision 3's, whose copy is cut short: the backups hold
+// revisions 1 and 2, so the laptop's copy is revision 3, which the desk, whose revision 3 it
+// replaces, is asked about.
+void TestSyncRaces::revisionIsWrittenOnce()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    const QString descriptor = desk.folder() + "/kelvara.json";
+    const QByteArray first = readFile(descriptor);
+    for (const char *part : {"D1", "D2"}) {
+        desk.change(part);
+        QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    }
+    writeFile(descriptor, first);
+    cutTheCopy(desk);
+    laptop.change("L1");
+    meetNotComplete(laptop);
+    QCOMPARE(laptop.keep().outcome, SyncOutcome::uploaded);
+    QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(3));
+    QCOMPARE(desk.sync().outcome, SyncOutcome::conflict);
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+void TestSyncRaces::ownUploadReplacedIsAsked_data()
+{
+    QTest::addColumn<bool>("sameRevision");
+    QTest::newRow("the same revision written again over it") << true;
+    QTest::newRow("a later revision, the upload set aside as not complete") << false;
+}
+
+// The desk's last upload was replaced by a copy that does not hold it. The desk, unchanged since,
+// is asked, with both sides counted, as for another archive; it never simply downloads.
+void TestSyncRaces::ownUploadReplacedIsAsked()
+{
+    QFETCH(bool, sameRevision);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    desk.change("D2");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    const QString copy = desk.folder() + "/kelvara.db";
+    const QString descriptor = desk.folder() + "/kelvara.json";
+    const RemoteArchiveInfo deskUpload = *RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(descriptor)));
+
+    laptop.change("L1");
+    if (sameRevision) {
+        // The laptop's copy written as revision 2 too, over the desk's (as a run past its look did).
+        const QString snapshot = dir.filePath("laptop.db");
+        await(laptop.services->archive().exportSnapshot(snapshot));
+        RemoteArchiveInfo written = deskUpload;
+        const FileDigest digest = digestOfFile(snapshot);
+        written.size = digest.size;
+        written.sha256 = digest.sha256;
+        written.device = "laptop";
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QFile::copy(snapshot, copy));
+        writeFile(descriptor, indentedJson(written.toJson()));
+    } else {
+        // The desk's copy found cut short; the laptop keeps its own over it.
+        cutTheCopy(desk);
+        meetNotComplete(laptop);
+        QCOMPARE(laptop.keep().outcome, SyncOutcome::uploaded);
+    }
+    const SyncResult asked = desk.sync();
+    QCOMPARE(asked.outcome, SyncOutcome::conflict);
+    QVERIFY(!asked.conflict->localChanged);
+    QCOMPARE(asked.conflict->local.lots, 3);
+    QCOMPARE(asked.conflict->remote.lots, 2);
+    QVERIFY(desk.parts().contains("D2"));
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// The folder holds the descriptor of revision 2 beside the laptop's whole temporary copy, its
+// upload cut short once it had put revision 2 aside. The tablet, unchanged one revision behind,
+// is not offered to keep its older archive: it can take revision 2 from the backups, and the desk,
+// whose work revision 2 holds, loses nothing.
+void TestSyncRaces::computerBehindTakesTheDescribedCopy()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    Computer tablet(dir.filePath("tablet"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    tablet.chooseFolder();
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::downloaded);
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::downloaded);
+    laptop.change("L2");
+    uploadDiesHalfway(laptop);
+    QCOMPARE(QDir(laptop.folder()).entryList({"kelvara.db.*.tmp"}, QDir::Files).size(), 1);
+
+    SyncService &service = tablet.services->syncService();
+    for (int run = 0; run < 2; ++run)
+        meetNotComplete(tablet);
+    const IncompleteCopyReport report = *service.incompleteCopy();
+    QCOMPARE(report.copy.kind, IncompleteCopyKind::copyMissing);
+    QVERIFY(!report.localChanged);
+    QVERIFY(report.behind);
+    QVERIFY(report.copy.describedCopyAt);
+    QVERIFY(report.copy.describedCopyAt->startsWith("backup/"));
+    // Counted: the largest of what would be set aside, the laptop's temporary copy.
+    QCOMPARE(report.copy.foundLots, std::optional<qint64>(3));
+
+    const SyncResult taken = await(service.takeDescribedCopy(tablet.backend(), report.copy));
+    QCOMPARE(taken.outcome, SyncOutcome::downloaded);
+    QCOMPARE(tablet.parts(), QStringList({"D0", "D1"}));
+    QCOMPARE(tablet.store().value().lastRevision, std::optional<qint64>(2));
+    // The laptop comes back and finishes its upload; everyone takes it.
+    QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop, &tablet});
+    QCOMPARE(tablet.parts(), QStringList({"D0", "D1", "L2"}));
+}
+
+void TestSyncRaces::outdatedDescriptorBesideAWholeCopy_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<ConflictResolution>("answer");
+    QTest::newRow("the computer whose upload it is") << "desk" << ConflictResolution::keepRemote;
+    QTest::newRow("another computer keeps the copy") << "laptop" << ConflictResolution::keepRemote;
+    QTest::newRow("another computer keeps its own") << "laptop" << ConflictResolution::keepLocal;
+}
+
+// A cloud client puts the first descriptor back beside the desk's whole second copy. The desk
+// writes the descriptor of its copy again without asking; another computer is asked which of the
+// two to keep, and its answer holds for that copy.
+void TestSyncRaces::outdatedDescriptorBesideAWholeCopy()
+{
+    QFETCH(QString, who);
+    QFETCH(ConflictResolution, answer);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    const QString descriptor = desk.folder() + "/kelvara.json";
+    const QByteArray first = readFile(descriptor);
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    const QByteArray copy = readFile(desk.folder() + "/kelvara.db");
+    laptop.change("L1");
+    writeFile(descriptor, first);
+
+    if (who == "desk") {
+        QCOMPARE(desk.sync().outcome, SyncOutcome::upToDate);
+        const std::optional<RemoteArchiveInfo> written = RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(descriptor)));
+        QVERIFY(written);
+        QCOMPARE(written->revision, 2);
+        QCOMPARE(written->sha256, desk.store().value().lastSha256);
+        QCOMPARE(readFile(desk.folder() + "/kelvara.db"), copy);
+        QCOMPARE(laptop.sync().outcome, SyncOutcome::conflict);
+        QVERIFY(test::converge({&desk, &laptop}, answer));
+        test::checkNothingLost({&desk, &laptop});
+        return;
+    }
+
+    try {
+        laptop.sync();
+        QFAIL("a copy beside an outdated descriptor was taken");
+    } catch (const CopyNotReadyError &e) {
+        QCOMPARE(e.incomplete().kind, IncompleteCopyKind::descriptorOutdated);
+    }
+    const IncompleteCopyReport report = *laptop.services->syncService().incompleteCopy();
+    QCOMPARE(report.copy.foundLots, std::optional<qint64>(2));
+    QCOMPARE(readFile(descriptor), first);
+    // The answer to the question about that copy: as the question shows it.
+    RemoteArchiveInfo shown = *report.copy.described;
+    shown.sha256 = report.copy.foundSha256;
+    shown.size = report.copy.foundSize;
+    const SyncResult done = laptop.sync(ConflictChoice{answer, shown});
+    QCOMPARE(done.outcome, answer == ConflictResolution::keepRemote ? SyncOutcome::downloaded : SyncOutcome::uploaded);
+    QVERIFY(!done.backupPath.isEmpty());
+    const QStringList backups = QDir(desk.folder() + "/backup").entryList(QDir::Files);
+    if (answer == ConflictResolution::keepLocal) {
+        // The desk's copy went into the backups under its own revision, 2.
+        QCOMPARE(readFile(desk.folder() + "/backup/" + backups.filter("-r000002").value(0)), copy);
+        QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(3));
+    } else {
+        QCOMPARE(laptop.parts(), QStringList({"D0", "D1"}));
+        QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(2));
+    }
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+QTEST_GUILESS_MAIN(TestSyncRaces)
+#include "tst_sync_races.moc"
