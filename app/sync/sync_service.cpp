@@ -15,6 +15,7 @@
 #include "files/json_file.h"
 #include "sync/file_digest.h"
 #include "sync/folder_sync_backend.h"
+#include "sync/sync_copies.h"
 #include "sync/sync_state_store.h"
 
 namespace kelvara::sync {
@@ -30,118 +31,12 @@ const QString downloadName = QStringLiteral("download.db");
 const QString conflictName = QStringLiteral("conflict.db");
 const QString checkName = QStringLiteral("check.db");
 
-// A working file made ready: its folder there, no older file of that name, nor SQLite's
-// side files, which would be played back into it.
-QString prepareWorkFile(const QString &workDir, const QString &name)
-{
-    const QString path = QDir(workDir).filePath(name);
-    makeParentFolder(path);
-    removeFileIfExists(path);
-    removeSideFiles(path);
-    return path;
-}
-
-[[noreturn]] void refuseCopy(const QString &why)
-{
-    qWarning("The downloaded copy is refused: %s", qPrintable(why));
-    throw SyncFormatError(SyncService::invalidCopyMessage);
-}
-
-// A copy fetched from the destination and found whole.
-struct CheckedCopy
-{
-    QString path;
-    FileDigest digest;
-    archive::ArchiveCopyInfo content;
-};
-
-// Only the very copy the descriptor names, whole, a sound archive of a schema this program
-// reads, may replace the archive or be counted for a question. Blocks.
-CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
-{
-    CheckedCopy copy{path, digestOfFile(path), {}};
-    const bool whole = (!remote.size || *remote.size == copy.digest.size)
-                       && (!remote.sha256 || *remote.sha256 == copy.digest.sha256);
-    IncompleteCopy incomplete{.kind = IncompleteCopyKind::copyMismatch,
-                              .described = remote,
-                              .foundSha256 = copy.digest.sha256,
-                              .foundSize = copy.digest.size};
-    if (!whole) {
-        // What the copy found holds, where it is an archive at all (another upload's copy). A whole
-        // copy of the descriptor's own archive stands beside an outdated descriptor.
-        try {
-            const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(path);
-            if (found.intact && found.userVersion >= 1) {
-                incomplete.foundLots = found.lots;
-                incomplete.foundPieces = found.pieces;
-                if (found.archiveId == remote.archiveId && found.userVersion <= archive::ArchiveDatabase::schemaVersion)
-                    incomplete.kind = IncompleteCopyKind::descriptorOutdated;
-            }
-        } catch (const std::exception &) {
-            // A damaged copy: nothing of it is counted.
-        }
-        throw CopyNotReadyError(
-            QStringLiteral("La copia della revisione %1 non corrisponde al suo descrittore").arg(remote.revision), incomplete);
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
-    // The SQLite header without its final zero byte.
-    if (file.read(15) != QByteArrayLiteral("SQLite format 3"))
-        refuseCopy(QStringLiteral("no SQLite database"));
-    file.close();
-    try {
-        copy.content = archive::inspectArchiveCopy(path);
-    } catch (const std::exception &e) {
-        refuseCopy(QString::fromUtf8(e.what()));
-    }
-    if (copy.content.userVersion < 1 || copy.content.userVersion > archive::ArchiveDatabase::schemaVersion)
-        refuseCopy(QStringLiteral("schema version %1").arg(copy.content.userVersion));
-    if (!copy.content.intact)
-        refuseCopy(QStringLiteral("damaged pages"));
-    if (copy.content.archiveId != remote.archiveId) {
-        const QString why = QStringLiteral("archivio %1 dove il descrittore dice %2")
-                                .arg(copy.content.archiveId.value_or(QStringLiteral("none")), remote.archiveId);
-        // Without a digest to say otherwise, the descriptor may have come ahead of its copy.
-        if (remote.sha256)
-            refuseCopy(why);
-        incomplete.foundLots = copy.content.lots;
-        incomplete.foundPieces = copy.content.pieces;
-        throw CopyNotReadyError(why, incomplete);
-    }
-    return copy;
-}
-
-// A snapshot of the archive as it is now, written to `file`, and its digest; the step after the
-// export runs in `context`.
-QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, const QString &file, QObject *context)
-{
-    return archive.exportSnapshot(file)
-        .then(context, [file] { return runInPool([file] { return digestOfFile(file); }); })
-        .unwrap();
-}
-
-// Whether a local backup holds the copy `remote` (its digest; only backups named with its
-// revision are read). Blocks.
-bool keptLocally(const QString &folder, const RemoteArchiveInfo &remote)
-{
-    const QRegularExpression named(QStringLiteral("-r0*%1(?:-\\d+)?\\.db$").arg(remote.revision));
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-        if (named.match(name).hasMatch() && remote.sha256 == digestOfFile(QDir(folder).filePath(name)).sha256)
-            return true;
-    }
-    return false;
-}
-
-// Moves a file into the local backups under a name by the time, never over another backup.
-QString keepAsBackup(const QString &file, const QString &folder, qint64 revision, const QDateTime &time)
-{
-    QDir().mkpath(folder);
-    const QStringList taken = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    const QString target = QDir(folder).filePath(freeBackupName(FolderSyncBackend::backupName(revision, time), taken));
-    replaceFile(file, target);
-    return target;
-}
+using copies::CheckedCopy;
+using copies::checkCopy;
+using copies::keepAsBackup;
+using copies::keptLocally;
+using copies::prepareWorkFile;
+using copies::snapshotWithDigest;
 
 } // namespace
 
