@@ -33,8 +33,9 @@ void appendCsvField(QString &out, const QString &value)
 
 ExchangeReadResult readRebrickableCsv(QString text)
 {
-    if (const qsizetype mark = text.indexOf(QChar(0xFEFF)); mark >= 0)
-        text.remove(mark, 1);
+    // A byte-order mark only at the very start: a U+FEFF anywhere else is part of a value.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     const QList<QStringList> rows = catalog::parseCsv(text);
     if (rows.isEmpty())
         throw ExchangeFormatError(ExchangeError::emptyFile);

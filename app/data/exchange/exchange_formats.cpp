@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include <QStringDecoder>
 #include <QtNumeric>
 
 #include "data/archive/archive_records.h"
@@ -175,7 +176,7 @@ ExchangeReadResult readExchangeFile(ExchangeFormat format, const QByteArray &byt
         throw ExchangeFormatError(ExchangeError::notUtf8, QString::number(bad));
     switch (format) {
     case ExchangeFormat::rebrickableCsv:
-        return io::readRebrickableCsv(QString::fromUtf8(bytes));
+        return io::readRebrickableCsv(io::utf8Text(bytes));
     case ExchangeFormat::brickLinkXml:
         return io::readBrickLinkXml(bytes);
     case ExchangeFormat::brickStore:
@@ -203,6 +204,12 @@ ExchangeWriteResult writeBrickLinkWantedList(const QList<ExchangeLot> &lots)
 }
 
 namespace io {
+
+QString utf8Text(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
 
 std::optional<qint64> parseInteger(QStringView text)
 {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -11,6 +12,10 @@
 
 // The readers and writers behind readExchange and writeExchange, and what they share.
 namespace kelvara::exchange::io {
+
+// The text of UTF-8 bytes, a U+FEFF at their start kept: QString::fromUtf8 drops it as a
+// byte-order mark, where in a value or after a file's own mark it is part of the text.
+QString utf8Text(QByteArrayView utf8);
 
 // Optional sign and decimal digits, nothing else; none for anything else and for a number
 // that does not fit in 64 bits.

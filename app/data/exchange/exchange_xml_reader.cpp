@@ -50,8 +50,9 @@ struct XmlFile
 void parseXml(XmlFile &file, QByteArray utf8)
 {
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    if (const qsizetype mark = utf8.indexOf(byteOrderMark); mark >= 0)
-        utf8.remove(mark, byteOrderMark.size());
+    // A byte-order mark only at the very start: a U+FEFF anywhere else is part of a value.
+    if (utf8.startsWith(byteOrderMark))
+        utf8.remove(0, byteOrderMark.size());
     if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0)
         throw ExchangeFormatError(ExchangeError::xmlNulCharacter, QString::number(nul));
     file.buffer = std::move(utf8);
@@ -199,7 +200,7 @@ QString textBelow(pugi::xml_node element)
     if (!element)
         return {};
     if (!element.first_child() && !std::strchr(element.value(), '&'))
-        return QString::fromUtf8(element.value()).trimmed();
+        return utf8Text(element.value()).trimmed();
     std::string utf8;
     pugi::xml_node node = element;
     while (node) {
@@ -215,7 +216,7 @@ QString textBelow(pugi::xml_node element)
             node = node.parent();
         node = node == element ? pugi::xml_node() : node.next_sibling();
     }
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed();
+    return utf8Text(QByteArrayView(utf8.data(), qsizetype(utf8.size()))).trimmed();
 }
 
 // The tags of one format's items, in lower case. Each item is read by one pass over its

@@ -371,21 +371,51 @@ private Q_SLOTS:
     {
         QTest::addColumn<ExchangeFormat>("format");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("partNum");
         const QString mark(QChar(0xFEFF));
-        QTest::newRow("BrickLink") << ExchangeFormat::brickLinkXml << mark + inventory(item({}));
-        QTest::newRow("BrickStore") << ExchangeFormat::brickStore
-                                    << mark + brickStore("<Item><ItemID>3001</ItemID></Item>");
-        QTest::newRow("CSV") << ExchangeFormat::rebrickableCsv << mark + "Part,Color,Quantity\n3001,9999,1";
-        // Only the first one goes, wherever it stands.
-        QTest::newRow("after blanks") << ExchangeFormat::brickLinkXml << "\n " + mark + inventory(item({}));
+        const QString csvHeader = QStringLiteral("Part,Color,Quantity\n");
+        const auto brickLinkOf = [](const QString &partNum) {
+            return inventory("<ITEM><ITEMID>" + partNum + "</ITEMID></ITEM>");
+        };
+        const auto brickStoreOf = [](const QString &partNum) {
+            return brickStore("<Item><ItemID>" + partNum + "</ItemID></Item>");
+        };
+        QTest::newRow("BrickLink") << ExchangeFormat::brickLinkXml << mark + brickLinkOf("3001") << "3001";
+        QTest::newRow("BrickStore") << ExchangeFormat::brickStore << mark + brickStoreOf("3001") << "3001";
+        QTest::newRow("CSV") << ExchangeFormat::rebrickableCsv << mark + csvHeader + "3001,9999,1" << "3001";
+        // Only a mark at the very start is one: a U+FEFF anywhere else is part of the value.
+        for (const QString &before : {QString(), mark}) {
+            const QString with = before.isEmpty() ? QStringLiteral(", no mark") : QStringLiteral(", after a mark");
+            QTest::addRow("BrickLink part number holding one%s", qPrintable(with))
+                << ExchangeFormat::brickLinkXml << before + brickLinkOf(mark + "3001") << mark + "3001";
+            QTest::addRow("BrickStore part number holding one%s", qPrintable(with))
+                << ExchangeFormat::brickStore << before + brickStoreOf("30" + mark + "01") << "30" + mark + "01";
+            QTest::addRow("CSV part number holding one%s", qPrintable(with))
+                << ExchangeFormat::rebrickableCsv << before + csvHeader + "3001" + mark + ",9999,1" << "3001" + mark;
+        }
+        // One standing before the root element is text outside it, which XML leaves out.
+        QTest::newRow("BrickLink, one after blanks")
+            << ExchangeFormat::brickLinkXml << "\n " + mark + brickLinkOf(mark + "3001") << mark + "3001";
     }
 
     void byteOrderMark()
     {
         QFETCH(ExchangeFormat, format);
         QFETCH(QString, text);
-        QCOMPARE(readExchange(format, text).lots, Lots{lot("3001", 9999, 1)});
-        QCOMPARE(readExchangeFile(format, text.toUtf8()).lots, Lots{lot("3001", 9999, 1)});
+        QFETCH(QString, partNum);
+        QCOMPARE(readExchange(format, text).lots, Lots{lot(partNum, 9999, 1)});
+        QCOMPARE(readExchangeFile(format, text.toUtf8()).lots, Lots{lot(partNum, 9999, 1)});
+    }
+
+    // A second mark at the start is no mark: in a CSV it stands in the first column's name.
+    void onlyOneMarkIsDropped()
+    {
+        const QString marks(2, QChar(0xFEFF));
+        const QString text = marks + QStringLiteral("Part,Color,Quantity\n3001,9999,1");
+        const std::optional<QString> missingColumns(QStringLiteral("Servono le colonne Part, Color e Quantity"));
+        QCOMPARE(formatErrorOf([&] { readExchange(ExchangeFormat::rebrickableCsv, text); }), missingColumns);
+        QCOMPARE(formatErrorOf([&] { readExchangeFile(ExchangeFormat::rebrickableCsv, text.toUtf8()); }),
+                 missingColumns);
     }
 };
 
