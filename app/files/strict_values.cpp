@@ -49,6 +49,16 @@ QDateTime localDateTime(QDate date, QTime time)
     return wall.addSecs(-offsetBefore).toLocalTime();
 }
 
+// The time when its UTC year has four digits: Qt writes any other as no text at all, so that it
+// would read back as no time.
+std::optional<QDateTime> writableTime(const QDateTime &time)
+{
+    const int year = time.toUTC().date().year();
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    return time;
+}
+
 } // namespace
 
 std::optional<StrictJsonObject> StrictJsonObject::parse(const QByteArray &json)
@@ -127,13 +137,13 @@ std::optional<QDateTime> readIsoDateTime(QStringView text)
     if (!date.isValid())
         return std::nullopt;
     if (!match.hasCaptured(4))
-        return localDateTime(date, QTime(0, 0));
+        return writableTime(localDateTime(date, QTime(0, 0)));
     const int milliseconds = match.hasCaptured(7) ? match.captured(7).left(3).leftJustified(3, u'0').toInt() : 0;
     const QTime time(number(4), number(5), number(6), milliseconds);
     if (!time.isValid())
         return std::nullopt;
     if (!match.hasCaptured(8))
-        return localDateTime(date, time);
+        return writableTime(localDateTime(date, time));
     int offset = 0;
     if (match.hasCaptured(9)) {
         const int hours = number(10);
@@ -143,7 +153,7 @@ std::optional<QDateTime> readIsoDateTime(QStringView text)
             return std::nullopt;
         offset = (match.capturedView(9).front() == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
     }
-    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offset).toLocalTime();
+    return writableTime(QDateTime(date, time, QTimeZone::utc()).addSecs(-offset).toLocalTime());
 }
 
 bool isSha256Hex(QStringView text)

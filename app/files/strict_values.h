@@ -43,7 +43,8 @@ private:
 // an offset of at most 14 hours (+hh, +hhmm, +hh:mm), converted. Without a zone the time is a
 // local one and a bare date that day's midnight; a local time that the clocks skipped is moved
 // forward by the length of the gap, as the platform's own clock functions do. None for anything
-// else, also for a blank or a line break before or after the value.
+// else, also for a blank or a line break before or after the value, and for a time whose year in
+// UTC falls outside 1 to 9999, which would be written back as no text.
 std::optional<QDateTime> readIsoDateTime(QStringView text);
 
 // Whether the text is a SHA-256 in hexadecimal: exactly 64 hexadecimal digits and nothing else.

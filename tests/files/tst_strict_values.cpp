@@ -27,6 +27,8 @@ private Q_SLOTS:
     void dates();
     void localTimesAroundAChange_data();
     void localTimesAroundAChange();
+    void yearsThatWriteBack_data();
+    void yearsThatWriteBack();
     void digests_data();
     void digests();
     void digits_data();
@@ -185,6 +187,47 @@ void TestStrictValues::localTimesAroundAChange()
     QVERIFY(read->isValid());
     QCOMPARE(read->timeSpec(), Qt::LocalTime);
     QCOMPARE(read->toUTC().toString(Qt::ISODateWithMs), QDateTime::fromString(utc, Qt::ISODateWithMs).toString(Qt::ISODateWithMs));
+}
+
+void TestStrictValues::yearsThatWriteBack_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("utc"); // as written back; empty when the time is refused
+
+    // A time is written in UTC with a year of four digits: one whose UTC year falls before 1 or
+    // after 9999 would be written as no text at all, so it is no time here.
+    const QByteArray east("Europe/Berlin");
+    const QByteArray west("America/New_York");
+    QTest::newRow("first moment") << east << "0001-01-01T00:00:00Z" << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("last moment") << east << "9999-12-31T23:59:59.999Z" << "9999-12-31T23:59:59.999Z";
+    QTest::newRow("year 1 east of UTC") << east << "0001-01-01T00:30:00+01:00" << "";
+    QTest::newRow("year 1, one minute into it") << east << "0001-01-01T01:01:00+01:00" << "0001-01-01T00:01:00.000Z";
+    QTest::newRow("year 9999 west of UTC") << east << "9999-12-31T23:00-01:00" << "";
+    QTest::newRow("year 9999, the last minute west of UTC") << east << "9999-12-31T22:59:59.999-01:00"
+                                                            << "9999-12-31T23:59:59.999Z";
+    QTest::newRow("bare first day, local east of UTC") << east << "0001-01-01" << "";
+    QTest::newRow("last day, local west of UTC") << west << "9999-12-31T23:30:00" << "";
+    QTest::newRow("last day, local east of UTC") << east << "9999-12-31T23:30:00" << "9999-12-31T22:30:00.000Z";
+    QTest::newRow("year 0") << east << "0000-06-01T00:00:00Z" << "";
+}
+
+void TestStrictValues::yearsThatWriteBack()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, text);
+    QFETCH(QString, utc);
+    const test::LocalZone inZone(zone.constData());
+    const std::optional<QDateTime> read = readIsoDateTime(text);
+    if (utc.isEmpty()) {
+        QCOMPARE(read, std::optional<QDateTime>());
+        return;
+    }
+    QVERIFY(read);
+    const QString written = read->toUTC().toString(Qt::ISODateWithMs);
+    QCOMPARE(written, utc);
+    // Written as this program writes it, it reads back as the same time.
+    QCOMPARE(readIsoDateTime(written), read);
 }
 
 void TestStrictValues::digests_data()

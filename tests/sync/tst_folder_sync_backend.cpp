@@ -164,6 +164,8 @@ private Q_SLOTS:
         QTest::newRow("time 14 hours 30 behind") << at("2024-05-01T10:20:30-14:30") << none;
         QTest::newRow("time with a line break after it") << at("2024-05-01T10:20:30.123Z\n") << none;
         QTest::newRow("time with a word after it") << at("2024-05-01T10:20:30.123Zjunk") << none;
+        QTest::newRow("time after the year 9999 in UTC") << at("9999-12-31T23:00:00.000-01:00") << none;
+        QTest::newRow("time before the year 1 in UTC") << at("0001-01-01T00:30:00+01:00") << none;
         QTest::newRow("time with microseconds") << at("2024-05-01T10:20:30.123456Z") << std::optional(info(3));
     }
 

@@ -146,6 +146,11 @@ private Q_SLOTS:
             << std::optional<QByteArray>(R"({"lastSyncAt":"2024-05-01T10:20:30+15:00"})") << SyncState();
         QTest::newRow("time with a line break after it")
             << std::optional<QByteArray>(R"({"lastSyncAt":"2024-05-01T10:20:30Z\n"})") << SyncState();
+        // Its UTC year has no four digits: it would be written back as no time at all.
+        QTest::newRow("time after the year 9999 in UTC")
+            << std::optional<QByteArray>(R"({"lastSyncAt":"9999-12-31T23:00:00.000-01:00"})") << SyncState();
+        QTest::newRow("time before the year 1 in UTC")
+            << std::optional<QByteArray>(R"({"lastSyncAt":"0001-01-01T00:30:00+01:00"})") << SyncState();
         QTest::newRow("folder as a number") << std::optional<QByteArray>(R"({"folderPath":5})") << dirtyDefault();
         QTest::newRow("date as a number") << std::optional<QByteArray>(R"({"lastSyncAt":5})") << dirtyDefault();
         QTest::newRow("not UTF-8") << std::optional<QByteArray>("{\"folderPath\":\"\xff\"}") << dirtyDefault();

@@ -609,6 +609,8 @@ void TestOnlineClient::dates_data()
     QTest::newRow("empty") << QJsonValue("") << std::optional<QDateTime>();
     QTest::newRow("not a date") << QJsonValue("yesterday") << std::optional<QDateTime>();
     QTest::newRow("no such day") << QJsonValue("2024-02-30") << std::optional<QDateTime>();
+    QTest::newRow("after the year 9999 in UTC") << QJsonValue("9999-12-31T23:00:00-01:00") << std::optional<QDateTime>();
+    QTest::newRow("before the year 1 in UTC") << QJsonValue("0001-01-01T00:30:00+01:00") << std::optional<QDateTime>();
     QTest::newRow("a number") << QJsonValue(1714558830) << std::optional<QDateTime>();
     QTest::newRow("null") << QJsonValue() << std::optional<QDateTime>();
 }
@@ -655,6 +657,10 @@ void TestOnlineClient::descriptors_data()
     QTest::newRow("a digest with a blank after it is none")
         << QStringLiteral(R"({"revisione":5,"archive_id":"a","sha256":"%1 "})").arg(digest).toUtf8() << read(withoutDigest)
         << false;
+    // A time that could not be written back is as none.
+    QTest::newRow("time after the year 9999 in UTC")
+        << QByteArray(R"({"revisione":5,"archive_id":"a","aggiornato_alle":"9999-12-31T23:00:00-01:00"})")
+        << read(withoutDigest) << false;
     QTest::newRow("revision 0") << QByteArray(R"({"revisione":0,"archive_id":"a"})") << none << false;
     QTest::newRow("no revision") << QByteArray(R"({"archive_id":"a"})") << none << false;
     QTest::newRow("no archive id") << QByteArray(R"({"revisione":5})") << none << false;
