@@ -299,7 +299,7 @@ void TestAppLocalizations::wantedListHasOneNameInEachLanguage()
     QFETCH(QString, name);
     const auto l = catalogue(language);
     // The given import summary fixes the name; the page, its actions and undo labels use it too.
-    const QStringList texts = {l->importWantedSummary(2, "5"), l->importToWanted(), l->wantedAdd(),
+    const QStringList texts = {l->importWantedSummary(2, 5, "5"), l->importToWanted(), l->wantedAdd(),
                                l->wantedAddMissingTitle(), l->wantedEditTitle(), l->wantedSearchHint(),
                                l->wantedReceiveSummary("5"), l->opAddWanted(), l->opEditWanted()};
     for (const QString &text : texts)

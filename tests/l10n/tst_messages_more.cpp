@@ -95,13 +95,13 @@ void TestMessagesMore::exchangeFormats_data()
     row("fr importUnknownParts 7", l10n("fr").importUnknownParts(7, "1, 2, 3, 4, 5…"),
         "7 numéros de pièce ne sont pas dans le catalogue (1, 2, 3, 4, 5…) : importés quand même, sans nom ni image. BrickLink et Rebrickable numérotent parfois la même pièce différemment.");
     row("en importLocationsMatched 0 of 1", en.importLocationsMatched(0, 1),
-        "Recognized for 0 of 1 lots. The others go to the location below, with the text in their notes.");
+        "Recognized for 0 of 1 lot. The others go to the location below, with the text in their notes.");
     row("fr importLocationsMatched 3 of 12", l10n("fr").importLocationsMatched(3, 12),
         "Reconnus pour 3 lots sur 12. Les autres vont à l'emplacement ci-dessous, avec le texte dans leurs notes.");
-    row("en importSummary formatted pieces", en.importSummary(12345, "1,234,567"),
+    row("en importSummary formatted pieces", en.importSummary(12345, 1234567, "1,234,567"),
         "12,345 lots, 1,234,567 pieces. Identical lots already in the same location are added up.");
-    row("de importSummary 1", l10n("de").importSummary(1, "3"), "1 Posten, 3 Teile. Gleiche Posten am selben Lagerort werden addiert.");
-    row("en importWantedSummary 1", en.importWantedSummary(1, "4"), "1 row, 4 pieces. Identical rows already in the wanted list are added up.");
+    row("de importSummary 1", l10n("de").importSummary(1, 3, "3"), "1 Posten, 3 Teile. Gleiche Posten am selben Lagerort werden addiert.");
+    row("en importWantedSummary 1", en.importWantedSummary(1, 4, "4"), "1 row, 4 pieces. Identical rows already in the wanted list are added up.");
     row("en importFailed empty", en.importFailed(""), "Could not read the file: ");
     row("en exportFailed empty", en.exportFailed(""), "Export failed: ");
     row("fr exportFailed", l10n("fr").exportFailed("disque plein"), "Échec de l'export : disque plein");

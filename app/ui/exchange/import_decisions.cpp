@@ -127,8 +127,10 @@ QString importSummaryText(const l10n::AppLocalizations &l, const QString &langua
 {
     if (result.lots.isEmpty())
         return l.importNothing();
-    const QString pieces = formatNumber(languageCode, result.pieces());
-    return toWanted ? l.importWantedSummary(result.lots.size(), pieces) : l.importSummary(result.lots.size(), pieces);
+    const qint64 pieces = result.pieces();
+    const QString piecesText = formatNumber(languageCode, pieces);
+    return toWanted ? l.importWantedSummary(result.lots.size(), pieces, piecesText)
+                    : l.importSummary(result.lots.size(), pieces, piecesText);
 }
 
 UnknownCatalogColors unknownCatalogColors(const QList<ExchangeLot> &lots, const QSet<int> &known)

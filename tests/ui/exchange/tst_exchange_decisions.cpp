@@ -60,6 +60,8 @@ private Q_SLOTS:
     void unknownPartsList_data();
     void unknownPartsList();
     void summaryAndNotices();
+    void countsAgreeWithTheirNumber_data();
+    void countsAgreeWithTheirNumber();
     void noticesByKind_data();
     void noticesByKind();
     void unknownColorsList_data();
@@ -223,6 +225,67 @@ void TestExchangeDecisions::summaryAndNotices()
     QCOMPARE(importSummaryText(english(), QStringLiteral("en"), empty, true),
              QStringLiteral("The file contains no parts to import."));
     QCOMPARE(importNoticeTexts(english(), empty, {}), QStringList());
+}
+
+// Each number of the import dialog with the form of its noun, in every language: one lot of one
+// piece, a place recognised among one lot, and one recognised among three.
+void TestExchangeDecisions::countsAgreeWithTheirNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    ExchangeReadResult one;
+    one.lots = {lot("3001", 0, 1)};
+    ExchangeReadResult three;
+    three.lots = {lot("3001", 0, 1), lot("3002", 0, 1), lot("3003", 0, 1)};
+    const auto add = [&](const char *language, const QStringList &expected) {
+        const auto l = test::localizationsFor(QString::fromLatin1(language));
+        const QString code = QString::fromLatin1(language);
+        const QStringList texts = {importSummaryText(*l, code, one, false), importSummaryText(*l, code, one, true),
+                                   importSummaryText(*l, code, three, false), l->importLocationsMatched(0, 1),
+                                   l->importLocationsMatched(1, 3)};
+        const char *const what[] = {"1 lot of 1 piece", "1 row of 1 piece", "3 lots of 3 pieces", "0 of 1 lot",
+                                    "1 of 3 lots"};
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QTest::addRow("%s %s", language, what[i]) << texts.at(i) << expected.at(i);
+    };
+    add("en", {"1 lot, 1 piece. Identical lots already in the same location are added up.",
+               "1 row, 1 piece. Identical rows already in the wanted list are added up.",
+               "3 lots, 3 pieces. Identical lots already in the same location are added up.",
+               "Recognized for 0 of 1 lot. The others go to the location below, with the text in their notes.",
+               "Recognized for 1 of 3 lots. The others go to the location below, with the text in their notes."});
+    add("de", {"1 Posten, 1 Teil. Gleiche Posten am selben Lagerort werden addiert.",
+               "1 Zeile, 1 Teil. Gleiche Zeilen, die schon auf der Wunschliste stehen, werden addiert.",
+               "3 Posten, 3 Teile. Gleiche Posten am selben Lagerort werden addiert.",
+               "Für 0 von 1 Posten erkannt. Die anderen kommen an den Lagerort unten, mit dem Text in ihren Notizen.",
+               "Für 1 von 3 Posten erkannt. Die anderen kommen an den Lagerort unten, mit dem Text in ihren Notizen."});
+    add("es", {"1 lote, 1 pieza. Los lotes idénticos que ya estén en la misma ubicación se suman.",
+               "1 fila, 1 pieza. Las filas idénticas que ya estén en la lista de deseos se suman.",
+               "3 lotes, 3 piezas. Los lotes idénticos que ya estén en la misma ubicación se suman.",
+               "Reconocidas para 0 de 1 lote. Los demás van a la ubicación de abajo, con el texto en sus notas.",
+               "Reconocidas para 1 de 3 lotes. Los demás van a la ubicación de abajo, con el texto en sus notas."});
+    add("fr", {"1 lot, 1 pièce. Les lots identiques déjà au même emplacement sont additionnés.",
+               "1 ligne, 1 pièce. Les lignes identiques déjà dans la liste de souhaits sont additionnées.",
+               "3 lots, 3 pièces. Les lots identiques déjà au même emplacement sont additionnés.",
+               "Reconnus pour 0 lots sur 1. Les autres vont à l'emplacement ci-dessous, avec le texte dans leurs notes.",
+               "Reconnus pour 1 lot sur 3. Les autres vont à l'emplacement ci-dessous, avec le texte dans leurs notes."});
+    add("it", {"1 lotto, 1 pezzo. Quelli uguali già presenti nella stessa posizione vengono sommati.",
+               "1 riga, 1 pezzo. Le righe uguali già nella wanted list vengono sommate.",
+               "3 lotti, 3 pezzi. Quelli uguali già presenti nella stessa posizione vengono sommati.",
+               "Riconosciute per 0 lotti su 1. Per gli altri si usa la posizione qui sotto e il testo finisce nelle note.",
+               "Riconosciute per 1 lotto su 3. Per gli altri si usa la posizione qui sotto e il testo finisce nelle note."});
+    add("pt", {"1 lote, 1 peça. Lotes idênticos já no mesmo local são somados.",
+               "1 linha, 1 peça. Linhas idênticas já na lista de desejos são somadas.",
+               "3 lotes, 3 peças. Lotes idênticos já no mesmo local são somados.",
+               "Reconhecidos para 0 de 1 lote. Os outros vão para o local abaixo, com o texto nas notas.",
+               "Reconhecidos para 1 de 3 lotes. Os outros vão para o local abaixo, com o texto nas notas."});
+}
+
+void TestExchangeDecisions::countsAgreeWithTheirNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
 }
 
 // What the dialog says it leaves out, one line per kind, in a fixed order; colours the catalogue
