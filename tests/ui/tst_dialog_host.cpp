@@ -1,5 +1,7 @@
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -9,6 +11,7 @@
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
 #include "view_test_support.h"
 
 using namespace kelvara;
@@ -58,6 +61,33 @@ struct Form : Dialog
     }
 };
 
+// A dialog of the controls Enter can meet, its buttons styled as a screen styles its own (they
+// do not press themselves on Enter), so that the dialog helper alone decides what Enter does.
+struct Controls : Dialog
+{
+    QLineEdit *field = new QLineEdit;
+    // Enter takes its first hit.
+    QLineEdit *search = new QLineEdit;
+    QCheckBox *box = new QCheckBox(QStringLiteral("Keep"));
+    QPlainTextEdit *notes = new QPlainTextEdit;
+    QPushButton *other = new QPushButton(QStringLiteral("Other"));
+    QPushButton *confirm = new QPushButton(QStringLiteral("Confirm"));
+    int searches = 0;
+
+    Controls()
+    {
+        auto *layout = new QVBoxLayout(this);
+        for (QWidget *control : std::initializer_list<QWidget *>{field, search, box, notes, other, confirm})
+            layout->addWidget(control);
+        styleButton(other, ButtonKind::tonal);
+        styleButton(confirm, ButtonKind::filled);
+        keepEnterInField(search);
+        connect(search, &QLineEdit::returnPressed, this, [this] { ++searches; });
+        connect(other, &QPushButton::clicked, this, [this] { done(QStringLiteral("other")); });
+        connect(confirm, &QPushButton::clicked, this, [this] { done(QStringLiteral("confirm")); });
+    }
+};
+
 void clickBarrier(DialogHost &host)
 {
     QWidget *layer = host.top()->parentWidget();
@@ -75,6 +105,8 @@ private Q_SLOTS:
     void initTestCase();
     void confirmationAnswers_data();
     void confirmationAnswers();
+    void enterPressesTheFilledButton_data();
+    void enterPressesTheFilledButton();
     void deletionConfirmsInTheErrorColour();
     void undismissibleDialogIgnoresBarrierAndEscape();
     void answerIsDroppedWhenTheCallerHasGone();
@@ -142,6 +174,55 @@ void TestDialogHost::confirmationAnswers()
     QVERIFY(!host.top());
     // The focus is back where it was before the question.
     QTRY_VERIFY(screen.search->hasFocus());
+}
+
+void TestDialogHost::enterPressesTheFilledButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("filledEnabled");
+    QTest::addColumn<QString>("answer"); // empty: the dialog stays open
+
+    QTest::newRow("in a field") << "field" << int(Qt::Key_Return) << true << "confirm";
+    QTest::newRow("keypad Enter in a field") << "field" << int(Qt::Key_Enter) << true << "confirm";
+    QTest::newRow("on a check box") << "box" << int(Qt::Key_Return) << true << "confirm";
+    QTest::newRow("on the dialog itself") << "dialog" << int(Qt::Key_Return) << true << "confirm";
+    QTest::newRow("on the filled button") << "confirm" << int(Qt::Key_Return) << true << "confirm";
+    QTest::newRow("on another button") << "other" << int(Qt::Key_Return) << true << "other";
+    QTest::newRow("in a multi-line field") << "notes" << int(Qt::Key_Return) << true << "";
+    QTest::newRow("in a field with an Enter of its own") << "search" << int(Qt::Key_Return) << true << "";
+    QTest::newRow("with the filled button disabled") << "field" << int(Qt::Key_Return) << false << "";
+}
+
+void TestDialogHost::enterPressesTheFilledButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, filledEnabled);
+    QFETCH(QString, answer);
+    Screen screen;
+    QVERIFY(screen.showFocused());
+    auto *dialog = new Controls;
+    dialog->confirm->setEnabled(filledEnabled);
+    QFuture<QVariant> future = showDialog(&screen.window, dialog);
+    const QHash<QString, QWidget *> targets{{"field", dialog->field}, {"box", dialog->box},     {"dialog", dialog},
+                                            {"confirm", dialog->confirm}, {"other", dialog->other},
+                                            {"notes", dialog->notes}, {"search", dialog->search}};
+    targets.value(focus)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), targets.value(focus));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (!answer.isEmpty()) {
+        QCOMPARE(test::await(future).toString(), answer);
+        return;
+    }
+    QVERIFY(!future.isFinished());
+    QCOMPARE(DialogHost::of(&screen.window).top(), dialog);
+    // The field that keeps Enter ran its own action once; the multi-line one took a line break.
+    QCOMPARE(dialog->searches, focus == QLatin1String("search") ? 1 : 0);
+    QCOMPARE(dialog->notes->toPlainText(), focus == QLatin1String("notes") ? QStringLiteral("\n") : QString());
+    dialog->dismiss();
+    QVERIFY(!test::await(future).isValid());
 }
 
 void TestDialogHost::deletionConfirmsInTheErrorColour()

@@ -135,6 +135,7 @@ ColorWheelSheet::ColorWheelSheet(const QList<catalog::CatalogColor> &colors, con
         refresh();
     });
     connect(m_filter, &QLineEdit::returnPressed, this, &ColorWheelSheet::chooseCurrent);
+    keepEnterInField(m_filter);
 
     auto *partLayout = new QHBoxLayout;
     partLayout->setContentsMargins(0, kBlockGap, 0, 0);

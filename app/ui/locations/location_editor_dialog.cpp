@@ -127,7 +127,9 @@ LocationEditorDialog::LocationEditorDialog(Providers &providers, const std::opti
     m_save = addButton(QString(), ButtonKind::filled);
     connect(m_save, &QPushButton::clicked, this, &LocationEditorDialog::save);
     // Enter in the name saves, also while Save is disabled (save() checks the input itself).
+    // Enter in the name saves even while the button is disabled, and then shows what is missing.
     connect(m_name, &QLineEdit::returnPressed, this, &LocationEditorDialog::save);
+    keepEnterInField(m_name);
     for (QLineEdit *edit : m_size)
         connect(edit, &QLineEdit::textChanged, this, &LocationEditorDialog::refresh);
     connect(m_kindField, &LocationKindDropdown::changed, this, [this](archive::LocationKind kind) {

@@ -74,6 +74,7 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     connect(m_whereIs, &QPushButton::clicked, this, &LotEditorDialog::showWhereIs);
     connect(m_save, &QPushButton::clicked, this, &LotEditorDialog::save);
     connect(m_quantity, &QuantityField::submitted, this, &LotEditorDialog::save);
+    keepEnterInField(m_quantity);
     connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this] { m_quantity->setError(false); });
 
     m_providers.locationTreeProvider().watch(this, [this] { followTree(); });

@@ -106,6 +106,7 @@ OnlineLinkDialog::OnlineLinkDialog(Providers &providers, const std::optional<QSt
         if (isValid() && !m_busy)
             link();
     });
+    keepEnterInField(m_code);
     connect(m_link, &QPushButton::clicked, this, [this] { link(); });
 
     onLanguageChanged(this, [this, codeField](const l10n::AppLocalizations &l) {

@@ -15,6 +15,7 @@
 #include "providers.h"
 #include "ui/icons.h"
 #include "ui/shared/chip_strip.h"
+#include "ui/shared/dialog_host.h"
 #include "ui/shared/elided_label.h"
 #include "ui/shared/failure_text.h"
 #include "ui/shared/input_field.h"
@@ -200,6 +201,7 @@ QWidget *PartFinder::buildSearch()
         refreshVisibility();
     });
     connect(m_edit, &QLineEdit::returnPressed, this, &PartFinder::onSubmitted);
+    keepEnterInField(m_edit);
     connect(m_camera, &QToolButton::clicked, this, &PartFinder::recognizeRequested);
     connect(m_burst, &QToolButton::clicked, this, &PartFinder::batchRequested);
     connect(m_list, &ResultList::chosen, this, [this](const catalog::PartSearchResult &result) {

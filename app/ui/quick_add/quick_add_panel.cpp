@@ -249,6 +249,8 @@ QWidget *QuickAddPanel::buildQuantitySection()
 
     connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, &QuickAddPanel::refresh);
     connect(m_quantity, &QuantityField::submitted, this, [this] { add(true); });
+    // Enter adds and keeps the panel open, where the filled button adds and closes it.
+    keepEnterInField(m_quantity);
     connect(m_conditionSwitch, &SegmentedSwitch::chosen, this, [this](int index) {
         m_condition = conditionCodes(m_options.wanted).value(index, m_condition);
         refresh();

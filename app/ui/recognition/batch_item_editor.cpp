@@ -17,6 +17,7 @@
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/clamped_label.h"
 #include "ui/shared/color_dot.h"
+#include "ui/shared/dialog_host.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_dropdown.h"
@@ -155,6 +156,7 @@ QWidget *BatchItemEditor::buildQuantityRow()
         if (m_options.onSubmit)
             m_options.onSubmit();
     });
+    keepEnterInField(m_quantity);
     connect(m_condition, &SegmentedSwitch::chosen, this, [this](int index) {
         const QStringList codes = conditionCodes(m_options.wanted);
         if (index < 0 || index >= codes.size())

@@ -3,15 +3,21 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPromise>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QVariantAnimation>
 
 #include "ui/shared/message_area.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui {
 
@@ -36,6 +42,37 @@ constexpr QSize kHandleSize{32, 4};
 bool canTakeTabFocus(const QWidget *widget)
 {
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+constexpr const char *kOwnEnter = "kelvaraOwnEnter";
+
+bool isEnterKey(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The dialog's confirming button: the last of its filled ones that is shown (a dialog's row ends
+// with it); null when it has none.
+QPushButton *filledButtonOf(const QWidget *dialog)
+{
+    QPushButton *filled = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        const std::optional<ButtonKind> kind = buttonKindOf(button);
+        if ((kind == ButtonKind::filled || kind == ButtonKind::danger) && button->isVisibleTo(dialog))
+            filled = button;
+    }
+    return filled;
+}
+
+// A button that Enter presses when it has the focus: one that acts, not a check box or a radio
+// button, which only choose.
+QAbstractButton *pressableButton(QWidget *widget)
+{
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (!button || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+        return nullptr;
+    return button;
 }
 
 } // namespace
@@ -199,6 +236,9 @@ protected:
             event->accept();
             return;
         }
+        // A held key presses once.
+        if (isEnterKey(event) && !event->isAutoRepeat())
+            pressForEnter();
         // Nothing below the dialog sees the keys that its controls leave alone.
         event->accept();
     }
@@ -220,6 +260,24 @@ protected:
     }
 
 private:
+    // Enter that no control of the dialog took: the focused button, else the filled one.
+    void pressForEnter()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && m_dialog->isAncestorOf(focus)) {
+            for (QWidget *w = focus; w && w != m_dialog; w = w->parentWidget()) {
+                if (w->property(kOwnEnter).toBool() || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+                    return;
+            }
+            if (QAbstractButton *button = pressableButton(focus)) {
+                button->click();
+                return;
+            }
+        }
+        if (QPushButton *filled = filledButtonOf(m_dialog); filled && filled->isEnabled())
+            filled->click();
+    }
+
     // The dialog's controls that Tab reaches, in the window's focus order.
     QList<QWidget *> focusChain() const
     {
@@ -506,6 +564,11 @@ void DialogHost::onFocusChanged(QWidget *, QWidget *now)
 QFuture<QVariant> showDialog(QWidget *context, Dialog *dialog)
 {
     return DialogHost::of(context).open(dialog, context);
+}
+
+void keepEnterInField(QWidget *field)
+{
+    field->setProperty(kOwnEnter, true);
 }
 
 } // namespace kelvara::ui

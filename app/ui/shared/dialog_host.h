@@ -25,8 +25,11 @@
 //
 // While a dialog is open the keyboard focus stays inside it: Tab and Shift+Tab cycle through
 // its controls, and focus put on the window below is taken back. A click on the barrier or
-// Escape dismisses it (answer: none), unless it is not dismissible. Dialogs stack: the newest
-// is on top and gets the focus; when it closes, the focus returns to where it was.
+// Escape dismisses it (answer: none), unless it is not dismissible. Enter (or Return) presses
+// its filled button, the confirming one, when that is shown and enabled; but Enter on another
+// button presses that one, a multi-line field takes Enter as a line break, and a field given
+// keepEnterInField keeps it for its own action. Dialogs stack: the newest is on top and gets
+// the focus; when it closes, the focus returns to where it was.
 namespace kelvara::ui {
 
 class DialogLayer;
@@ -138,5 +141,10 @@ private:
 
 // Shorthand for DialogHost::of(context).open(dialog, context).
 QFuture<QVariant> showDialog(QWidget *context, Dialog *dialog);
+
+// Enter in `field` (or a control inside it) is the field's own: it runs what the field does on
+// Enter (a search's first hit, a typed quantity added) or nothing, and never presses the
+// dialog's filled button as well.
+void keepEnterInField(QWidget *field);
 
 } // namespace kelvara::ui

@@ -120,20 +120,24 @@ void styleButton(QAbstractButton *button, ButtonKind kind)
     setDynamicProperty(button, "kelvaraButton", QString::fromLatin1(kButtonKindNames[static_cast<int>(kind)]));
 }
 
+std::optional<ButtonKind> buttonKindOf(const QAbstractButton *button)
+{
+    const QString kind = button->property("kelvaraButton").toString();
+    for (int i = 0; i < int(std::size(kButtonKindNames)); ++i) {
+        if (kind == QLatin1String(kButtonKindNames[i]))
+            return ButtonKind(i);
+    }
+    return std::nullopt;
+}
+
 QColor buttonForeground(const QAbstractButton *button, const Theme &theme)
 {
     if (!button->isEnabled())
         return theme.colors.onSurface();
     if (button->property("kelvaraChip").toBool())
         return theme.chipColors(button->isChecked()).foreground;
-    if (qobject_cast<const QPushButton *>(button)) {
-        const QString kind = button->property("kelvaraButton").toString();
-        for (int i = 0; i < int(std::size(kButtonKindNames)); ++i) {
-            if (kind == QLatin1String(kButtonKindNames[i]))
-                return theme.button(ButtonKind(i)).foreground;
-        }
-        return theme.button(ButtonKind::outlined).foreground;
-    }
+    if (qobject_cast<const QPushButton *>(button))
+        return theme.button(buttonKindOf(button).value_or(ButtonKind::outlined)).foreground;
     return theme.iconButtonForeground();
 }
 

@@ -51,6 +51,8 @@ QLabel *createSymbol(const QString &name, ColorRole color, int size, IconForm fo
 // The kind of a button (ButtonKind in ui/theme/theme.h): its fill and colours from the style
 // sheet, its symbols in its foreground (see ui/icons.h).
 void styleButton(QAbstractButton *button, ButtonKind kind);
+// The kind styleButton gave the button; none for a button without one.
+std::optional<ButtonKind> buttonKindOf(const QAbstractButton *button);
 // The colour of the button's text and symbols now, for its kind, chip or icon-button form, its
 // checked and enabled state (the same colours the style sheet gives).
 QColor buttonForeground(const QAbstractButton *button, const Theme &theme);

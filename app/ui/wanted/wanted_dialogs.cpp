@@ -67,6 +67,8 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
     connect(m_delete, &QPushButton::clicked, this, &WantedEditorDialog::deleteRow);
     connect(m_save, &QPushButton::clicked, this, &WantedEditorDialog::save);
     connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, &WantedEditorDialog::refresh);
+    // Enter in the quantity saves nothing: a row changes only through its Save button.
+    keepEnterInField(m_quantity);
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         setTitle(l.wantedEditTitle());

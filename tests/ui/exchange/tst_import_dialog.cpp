@@ -77,6 +77,8 @@ private Q_SLOTS:
     void wantedListFromTheSettingsButton();
     void placesFromTheFile_data();
     void placesFromTheFile();
+    void enterPressesImport_data();
+    void enterPressesImport();
     void doubleClickImportsOnce();
     void declinedCapacityWritesNothing();
     void deletedPlaceKeepsTheDialog();
@@ -189,6 +191,47 @@ void TestImportDialog::placesFromTheFile()
 
     QTRY_COMPARE(f.lots(), lots);
     QTRY_VERIFY(!f.importDialog());
+}
+
+void TestImportDialog::enterPressesImport_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("lots");
+
+    const QStringList imported{QStringLiteral("3001/0 N x2 @- [Shelf 9]")};
+    QTest::newRow("as the dialog opens") << "" << imported;
+    QTest::newRow("on the check box") << "box" << imported;
+    QTest::newRow("on the place list") << "places" << imported;
+    QTest::newRow("on the condition") << "condition" << imported;
+    // A button with the focus is the one Enter presses.
+    QTest::newRow("on Cancel") << "cancel" << QStringList();
+}
+
+void TestImportDialog::enterPressesImport()
+{
+    QFETCH(QString, focus);
+    QFETCH(QStringList, lots);
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    const QString path = f.file(QStringLiteral("two.bsx"), brickStore({{.part = "3001", .qty = 2, .remarks = "Shelf 9"}}));
+    QFuture<void> done = openImport(f, path);
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    if (focus == QLatin1String("box"))
+        dialog->fileLocationsBox()->setFocus();
+    else if (focus == QLatin1String("places"))
+        dialog->placeField()->comboBox()->setFocus();
+    else if (focus == QLatin1String("condition"))
+        dialog->conditionSwitch()->setFocus();
+    else if (focus == QLatin1String("cancel"))
+        dialog->buttons().constFirst()->setFocus();
+    QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(done.isFinished());
+    QVERIFY(!f.importDialog());
+    QTRY_COMPARE(f.lots(), lots);
 }
 
 void TestImportDialog::doubleClickImportsOnce()
