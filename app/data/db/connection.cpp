@@ -50,6 +50,12 @@ DatabaseError::DatabaseError(const QString &message, int code)
 {
 }
 
+bool DatabaseError::isBusy() const
+{
+    // The primary code, under any extended one (SQLITE_BUSY_SNAPSHOT and the like).
+    return (m_code & 0xff) == SQLITE_BUSY;
+}
+
 Value::Value(sqlite3_value *source)
     : m_value(source ? sqlite3_value_dup(source) : nullptr)
 {

@@ -27,6 +27,9 @@ public:
     explicit DatabaseError(const QString &message, int code = 0);
     QString message() const { return m_message; }
     int code() const { return m_code; }
+    // Another connection (another program) held the file for longer than the busy wait: the
+    // statement was refused and wrote nothing; the same may go through later.
+    bool isBusy() const;
 
 private:
     QString m_message;
