@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include "data/db/connection.h"
+#include "l10n/app_localizations.h"
 #include "files/json_file.h"
 #include "provider.h"
 #include "preferences_store.h"
@@ -39,6 +42,9 @@ private Q_SLOTS:
     void failedWritesShowTheirError();
     void failuresInTheUsersWords_data();
     void failuresInTheUsersWords();
+    void busyWritesSayWhatWasNotDone_data();
+    void busyWritesSayWhatWasNotDone();
+    void everyWriteActionHasWordsOfItsOwn();
 };
 
 void TestMessageArea::initTestCase()
@@ -267,6 +273,79 @@ void TestMessageArea::failuresInTheUsersWords()
         w.scope.setPreferredLanguage(QStringLiteral("de"));
         area.showFailure(error);
         QCOMPARE(area.text(), german);
+    }
+}
+
+void TestMessageArea::busyWritesSayWhatWasNotDone_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("lots");
+    QTest::addColumn<QString>("words");
+    const QString en = QStringLiteral("the archive is in use by another program. Try again.");
+    QTest::newRow("en") << "en" << 2 << "The lots were not moved: " + en;
+    QTest::newRow("en, one lot") << "en" << 1 << "The lot was not moved: " + en;
+    QTest::newRow("de") << "de" << 2
+                        << "Die Posten wurden nicht verschoben: Das Archiv wird gerade von einem anderen Programm "
+                           "verwendet. Versuche es erneut.";
+    QTest::newRow("es") << "es" << 2
+                        << "No se han movido los lotes: otro programa está usando el archivo. Vuelve a intentarlo.";
+    QTest::newRow("fr") << "fr" << 2
+                        << "Les lots n'ont pas été déplacés : l'archive est utilisée par un autre programme. "
+                           "Réessayez.";
+    QTest::newRow("it") << "it" << 2
+                        << "I lotti non sono stati spostati: l'archivio è in uso da parte di un altro programma. "
+                           "Riprova.";
+    QTest::newRow("pt") << "pt" << 2
+                        << "Os lotes não foram movidos: o arquivo está sendo usado por outro programa. Tente de novo.";
+}
+
+// A write that another program kept out of the archive (SQLite's busy, also in its extended
+// forms) says what was not done and why; any other failure of the same write keeps the general
+// words, and so does a busy failure of something that names no action.
+void TestMessageArea::busyWritesSayWhatWasNotDone()
+{
+    QFETCH(QString, language);
+    QFETCH(int, lots);
+    QFETCH(QString, words);
+    test::TestWindow w;
+    w.scope.setPreferredLanguage(language);
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    const l10n::AppLocalizations &l = l10n::AppLocalizations::of(&w.window);
+    const auto failing = [](int code) {
+        return QtFuture::makeExceptionalFuture(
+            std::make_exception_ptr(db::DatabaseError(QStringLiteral("database is locked"), code)));
+    };
+    const WriteAction move{WriteAction::moveLots, lots};
+
+    QVERIFY(test::failureOf(reportFailure(&w.window, failing(SQLITE_BUSY), move)));
+    QCOMPARE(area.text(), words);
+    QCOMPARE(area.duration(), 4000ms);
+    area.clearMessage();
+    QVERIFY(test::failureOf(reportFailure(&w.window, failing(SQLITE_BUSY_SNAPSHOT), move)));
+    QCOMPARE(area.text(), words);
+
+    QVERIFY(test::failureOf(reportFailure(&w.window, failing(SQLITE_FULL), move)));
+    QCOMPARE(area.text(), l.failureData());
+    area.clearMessage();
+    QVERIFY(test::failureOf(reportFailure(&w.window, failing(SQLITE_BUSY))));
+    QCOMPARE(area.text(), l.failureData());
+}
+
+// Each writing action is named in words of its own, in every language.
+void TestMessageArea::everyWriteActionHasWordsOfItsOwn()
+{
+    test::TestWindow w;
+    for (const QString &language : QStringList{"de", "en", "es", "fr", "it", "pt"}) {
+        w.scope.setPreferredLanguage(language);
+        const l10n::AppLocalizations &l = l10n::AppLocalizations::of(&w.window);
+        QSet<QString> texts;
+        for (int kind = WriteAction::addPieces; kind <= WriteAction::redo; ++kind) {
+            const QString text = notDoneText(l, WriteAction(WriteAction::Kind(kind)));
+            QVERIFY2(!text.isEmpty(), qPrintable(language + " " + QString::number(kind)));
+            texts.insert(text);
+        }
+        QCOMPARE(texts.size(), WriteAction::redo + 1);
     }
 }
 

@@ -20,6 +20,61 @@ QString failureText(const l10n::AppLocalizations &l, const std::exception &failu
     return l.failureUnexpected();
 }
 
+QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action)
+{
+    switch (action.kind) {
+    case WriteAction::addPieces:
+        return l.notDoneAddPieces();
+    case WriteAction::addToWanted:
+        return l.notDoneAddToWanted();
+    case WriteAction::partOut:
+        return l.notDonePartOut();
+    case WriteAction::receiveWanted:
+        return l.notDoneReceiveWanted();
+    case WriteAction::importFile:
+        return l.notDoneImport();
+    case WriteAction::editLot:
+        return l.notDoneEditLot();
+    case WriteAction::moveLots:
+        return l.notDoneMoveLots(action.count);
+    case WriteAction::placeLots:
+        return l.notDonePlaceLots(action.count);
+    case WriteAction::deleteLots:
+        return l.notDoneDeleteLots(action.count);
+    case WriteAction::editWanted:
+        return l.notDoneEditWanted();
+    case WriteAction::deleteWanted:
+        return l.notDoneDeleteWanted(action.count);
+    case WriteAction::addLocation:
+        return l.notDoneAddLocation();
+    case WriteAction::addLocations:
+        return l.notDoneAddLocations();
+    case WriteAction::editLocation:
+        return l.notDoneEditLocation();
+    case WriteAction::moveLocation:
+        return l.notDoneMoveLocation();
+    case WriteAction::deleteLocation:
+        return l.notDoneDeleteLocation();
+    case WriteAction::editGrid:
+        return l.notDoneEditGrid();
+    case WriteAction::saveFillFactor:
+        return l.notDoneFillFactor();
+    case WriteAction::undo:
+        return l.notDoneUndo();
+    case WriteAction::redo:
+        return l.notDoneRedo();
+    }
+    return {};
+}
+
+QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure)
+{
+    const auto *database = dynamic_cast<const db::DatabaseError *>(&failure);
+    if (database && database->isBusy())
+        return l.archiveBusy(notDoneText(l, action));
+    return failureText(l, failure);
+}
+
 QString failureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure)
 {
     try {

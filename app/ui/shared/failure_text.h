@@ -10,6 +10,50 @@ class AppLocalizations;
 
 namespace kelvara::ui {
 
+// A writing action of the screens, as the words of a refused write name it: what it does and,
+// for an action on several things, on how many.
+struct WriteAction
+{
+    enum Kind {
+        addPieces,
+        addToWanted,
+        partOut,
+        receiveWanted,
+        importFile,
+        editLot,
+        moveLots,
+        placeLots,
+        deleteLots,
+        editWanted,
+        deleteWanted,
+        addLocation,
+        addLocations,
+        editLocation,
+        moveLocation,
+        deleteLocation,
+        editGrid,
+        saveFillFactor,
+        undo,
+        redo,
+    };
+
+    // An action on one thing is named by its kind alone.
+    WriteAction(Kind kind, qint64 count = 1)
+        : kind(kind)
+        , count(count)
+    {
+    }
+
+    Kind kind;
+    qint64 count;
+};
+
+// What `action` did not do, as the start of a sentence ("The lots were not moved").
+QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action);
+// The words of a failed write: when another program held the archive, what was not done and
+// why, so that the user knows nothing changed and may try again; otherwise failureText.
+QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure);
+
 // The words in which a screen tells a failure that has none of its own: a text of the message
 // catalogue by the kind of failure (a database, a file, anything else). The failure's own text is
 // a diagnostic for the debug log, never shown: it may be Italian, English or the system's.

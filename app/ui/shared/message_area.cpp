@@ -166,6 +166,12 @@ void MessageArea::showFailure(const std::exception &error)
     showMessage(failureText(l10n::AppLocalizations::of(this), error));
 }
 
+void MessageArea::showFailure(const std::exception &error, const WriteAction &action)
+{
+    logFailure("Operazione non riuscita:", error);
+    showMessage(writeFailureText(l10n::AppLocalizations::of(this), action, error));
+}
+
 void MessageArea::showFailure(const QString &diagnostic,
                               const std::function<QString(const l10n::AppLocalizations &)> &words)
 {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include "ui/shared/failure_text.h"
 
 class QPushButton;
 
@@ -24,7 +27,8 @@ class AppLocalizations;
 //
 //   showMessage(this, l.calibrateDone(percent));            // 4 s
 //   showMessage(this, l.locationsListHint(), MessageArea::hintDuration);
-//   reportFailure(this, repository->deleteLots(ids));        // the error's text, 4 s, when it fails
+//   reportFailure(this, repository->deleteLots(ids), {WriteAction::deleteLots, ids.size()});
+//                                                    // the failure in words, 4 s, when it fails
 //   MessageArea::of(this).text()                             // what is shown now (tests)
 //
 // An action that waits first takes the area before its first wait, as a QPointer, and shows its
@@ -79,6 +83,8 @@ public:
     // Shows the failure `error` in the user's words (failureText) for the default time; its own
     // text goes to the debug log.
     void showFailure(const std::exception &error);
+    // The same for the failed write `action`, in the words of writeFailureText.
+    void showFailure(const std::exception &error, const WriteAction &action);
 
 Q_SIGNALS:
     // A message was shown (also one that replaced another).
@@ -114,7 +120,31 @@ private:
 void showMessage(const QWidget *context, const QString &text,
                  std::chrono::milliseconds duration = MessageArea::defaultDuration);
 
-// When `future` fails, shows its exception's own text in the message area of `context`'s
+namespace detail {
+
+template<class T>
+QFuture<T> reportFailure(const QWidget *context, QFuture<T> future, std::optional<WriteAction> action)
+{
+    QPointer<MessageArea> area = &MessageArea::of(context);
+    return future.then(QCoreApplication::instance(), [area, action](QFuture<T> done) {
+        try {
+            if constexpr (std::is_void_v<T>)
+                done.waitForFinished();
+            else
+                return done.result();
+        } catch (const std::exception &error) {
+            if (area && action)
+                area->showFailure(error, *action);
+            else if (area)
+                area->showFailure(error);
+            throw;
+        }
+    });
+}
+
+} // namespace detail
+
+// When `future` fails, shows the failure in the user's words in the message area of `context`'s
 // window for 4 s (also when `context` has gone meanwhile, as long as the window is there);
 // a success shows nothing. The one way a screen reports a failed write: nothing fails silently.
 // A future takes one continuation only: chain further steps on the future this returns, which
@@ -122,19 +152,15 @@ void showMessage(const QWidget *context, const QString &text,
 template<class T>
 QFuture<T> reportFailure(const QWidget *context, QFuture<T> future)
 {
-    QPointer<MessageArea> area = &MessageArea::of(context);
-    return future.then(QCoreApplication::instance(), [area](QFuture<T> done) {
-        try {
-            if constexpr (std::is_void_v<T>)
-                done.waitForFinished();
-            else
-                return done.result();
-        } catch (const std::exception &error) {
-            if (area)
-                area->showFailure(error);
-            throw;
-        }
-    });
+    return detail::reportFailure(context, std::move(future), std::nullopt);
+}
+
+// The same for a write of the archive, named by its `action`: a write that another program kept
+// out says what was not done.
+template<class T>
+QFuture<T> reportFailure(const QWidget *context, QFuture<T> future, const WriteAction &action)
+{
+    return detail::reportFailure(context, std::move(future), std::optional(action));
 }
 
 // Whether a write that reportFailure watched went through (its failure was shown already).
