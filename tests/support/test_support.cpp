@@ -112,6 +112,29 @@ bool changeDatabaseElsewhere(const QString &path, const QByteArray &sql)
     return ran;
 }
 
+DatabaseHeldElsewhere::DatabaseHeldElsewhere(const QString &path)
+{
+    if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+        return;
+    // The program may be reading the file just now.
+    sqlite3_busy_timeout(m_db, 5000);
+    m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+DatabaseHeldElsewhere::~DatabaseHeldElsewhere()
+{
+    release();
+}
+
+void DatabaseHeldElsewhere::release()
+{
+    if (m_held)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_held = false;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
 QByteArray imageFile(const QColor &color, const char *format, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTest>
 
+struct sqlite3;
+
 namespace kelvara::test {
 
 // How long a future is waited for by default: long enough that only a future that never
@@ -81,6 +83,27 @@ QByteArray readFile(const QString &path);
 // Runs `sql` on the SQLite database `path` from a connection of its own, as another program
 // would; whether it ran.
 bool changeDatabaseElsewhere(const QString &path, const QByteArray &sql);
+
+// Holds a write transaction open on the SQLite database `path` from a connection of its own, as
+// another program in the middle of a change would, until release() or the end of its life: the
+// program's writes meanwhile wait out their busy time and are refused; reads go on.
+class DatabaseHeldElsewhere
+{
+public:
+    explicit DatabaseHeldElsewhere(const QString &path);
+    ~DatabaseHeldElsewhere();
+    DatabaseHeldElsewhere(const DatabaseHeldElsewhere &) = delete;
+    DatabaseHeldElsewhere &operator=(const DatabaseHeldElsewhere &) = delete;
+
+    // Whether the lock was taken.
+    bool isHeld() const { return m_held; }
+    // Ends the transaction, writing nothing, and closes the connection.
+    void release();
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
 
 // An image of one colour encoded as a file of the format ("PNG", "JPEG"), as a server sends it.
 QByteArray imageFile(const QColor &color, const char *format, QSize size = QSize(40, 30));

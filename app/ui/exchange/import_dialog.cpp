@@ -227,13 +227,15 @@ void ImportDialog::import()
     if (isWriting() || lots.isEmpty())
         return;
     if (m_preview.toWanted) {
-        closeAfter(m_providers.archiveRepoProvider().current()->addWanted(wantedImportRows(lots)));
+        closeAfter(m_providers.archiveRepoProvider().current()->addWanted(wantedImportRows(lots)),
+                   WriteAction::importFile);
         return;
     }
     const QList<archive::LotImportRow> rows = lotImportRows(lots, m_preview.matches, inventoryChoices());
-    closeAfterCheck(occupancy::confirmCapacity(this, m_providers, stockChangesOf(rows)), [this, rows] {
-        return m_providers.archiveRepoProvider().current()->importLots(rows);
-    });
+    closeAfterCheck(
+        occupancy::confirmCapacity(this, m_providers, stockChangesOf(rows)),
+        [this, rows] { return m_providers.archiveRepoProvider().current()->importLots(rows); },
+        WriteAction::importFile);
 }
 
 void ImportDialog::fitTitle()

@@ -325,14 +325,17 @@ QFuture<void> GridPage::createGrid(int rows, int cols, bool fill)
     const QList<archive::GridPosition> cells = GridOccupancy(rows, cols, tree->childrenOf(place->id)).freeCells();
     const archive::LocationKind kind = archive::defaultChild(place->kind);
     const QString id = place->id;
-    reportFailure(this, repository->setGrid(id, rows, cols)).then(this, [=, this](QFuture<void> set) {
+    QFuture<void> setting = reportFailure(this, repository->setGrid(id, rows, cols), WriteAction::editGrid);
+    setting.then(this, [=, this](QFuture<void> set) {
         if (!succeeded(set))
             return done->finish();
         if (!fill) {
             setMode(GridMode::design);
             return done->finish();
         }
-        reportFailure(this, repository->addGridCells(id, cells, kind)).then(this, [=, this](QFuture<void> filled) {
+        QFuture<void> filling =
+            reportFailure(this, repository->addGridCells(id, cells, kind), WriteAction::editGrid);
+        filling.then(this, [=, this](QFuture<void> filled) {
             if (succeeded(filled))
                 setMode(GridMode::use);
             done->finish();
@@ -347,7 +350,7 @@ void GridPage::resizeGrid(int rows, int cols)
     const QString id = m_locationId;
     occupancy::confirmLayoutCapacity(this, m_providers, id, cols, rows).then(this, [=, this](bool proceed) {
         if (proceed)
-            reportFailure(this, repository->setGrid(id, rows, cols));
+            reportFailure(this, repository->setGrid(id, rows, cols), WriteAction::editGrid);
     });
 }
 
@@ -359,8 +362,10 @@ void GridPage::fillEmptyCells()
     const QList<archive::GridPosition> cells = m_view->state().grid.freeCells();
     if (cells.isEmpty())
         return;
-    reportFailure(this, m_providers.archiveRepoProvider().current()->addGridCells(place->id, cells,
-                                                                                  archive::defaultChild(place->kind)));
+    reportFailure(this,
+                  m_providers.archiveRepoProvider().current()->addGridCells(place->id, cells,
+                                                                            archive::defaultChild(place->kind)),
+                  WriteAction::editGrid);
 }
 
 void GridPage::removeGrid()
@@ -377,7 +382,7 @@ void GridPage::removeGrid()
     confirm(this, question).then(this, [=, this](bool yes) {
         if (!yes)
             return;
-        reportFailure(this, repository->clearGrid(id)).then(this, [this](QFuture<void> cleared) {
+        reportFailure(this, repository->clearGrid(id), WriteAction::editGrid).then(this, [this](QFuture<void> cleared) {
             if (!succeeded(cleared))
                 return;
             m_chosenMode.reset();
@@ -426,7 +431,7 @@ void GridPage::commit(const GridCell &selection)
         input.kind = archive::defaultChild(container->kind);
         input.parentId = container->id;
         input.cell = selection;
-        reportFailure(this, m_providers.archiveRepoProvider().current()->addLocation(input));
+        reportFailure(this, m_providers.archiveRepoProvider().current()->addLocation(input), WriteAction::addLocation);
         break;
     }
     case CommitAction::merge:
@@ -460,7 +465,7 @@ void GridPage::merge(const QStringList &ids, const GridCell &selection)
     const auto mergeInto = [this, repository, ids, selection](const QString &survivor) {
         occupancy::confirmMergeCapacity(this, m_providers, survivor, ids, selection).then(this, [=, this](bool proceed) {
             if (proceed)
-                reportFailure(this, repository->mergeLocations(survivor, ids, selection));
+                reportFailure(this, repository->mergeLocations(survivor, ids, selection), WriteAction::editGrid);
         });
     };
     if (places.size() == 1) {
@@ -482,7 +487,7 @@ void GridPage::place(const QString &id, const GridCell &selection)
     occupancy::confirmLayoutCapacity(this, m_providers, m_locationId, grid.gridCols(), grid.gridRows(), moved)
         .then(this, [=, this](bool proceed) {
             if (proceed)
-                reportFailure(this, repository->placeInGrid(id, selection));
+                reportFailure(this, repository->placeInGrid(id, selection), WriteAction::editGrid);
         });
 }
 
@@ -514,10 +519,10 @@ void GridPage::tileMenu(const Location &place)
             setPlacingId(place.id);
             break;
         case CellAction::split:
-            reportFailure(this, repository->splitLocation(place.id));
+            reportFailure(this, repository->splitLocation(place.id), WriteAction::editGrid);
             break;
         case CellAction::unplace:
-            reportFailure(this, repository->placeInGrid(place.id, std::nullopt));
+            reportFailure(this, repository->placeInGrid(place.id, std::nullopt), WriteAction::editGrid);
             break;
         case CellAction::open:
             open(place);

@@ -372,7 +372,8 @@ QFuture<void> moveLocationInto(const QWidget *context, Providers &providers, con
 {
     const std::shared_ptr<archive::ArchiveRepository> repository = providers.archiveRepoProvider().current();
     const std::optional<QString> targetId = target ? std::optional(target->id) : std::nullopt;
-    QFuture<void> moved = reportFailure(context, repository->moveLocation(placeId, targetId));
+    QFuture<void> moved =
+        reportFailure(context, repository->moveLocation(placeId, targetId), WriteAction::moveLocation);
     if (!targetId)
         return moved;
     return moved.then(&providers, [&providers, id = *targetId] {

@@ -248,7 +248,7 @@ void LocationEditorDialog::save()
                     })
                     .then([](const QString &) {});
     }
-    closeAfter(write);
+    closeAfter(write, m_existing ? WriteAction::editLocation : WriteAction::addLocation);
 }
 
 QFuture<QVariant> showLocationEditor(QWidget *context, Providers &providers,

@@ -114,7 +114,7 @@ void LocationSeriesDialog::create()
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
     const QFuture<void> write =
         repository->addLocationSeries(m_prefix->text().trimmed(), series->from, series->to, m_kind, m_parent.id);
-    closeAfter(write);
+    closeAfter(write, WriteAction::addLocations);
 }
 
 QFuture<QVariant> showSeriesDialog(QWidget *context, Providers &providers, const archive::Location &parent)

@@ -221,7 +221,8 @@ QFuture<void> confirmDeleteLocation(QWidget *context, Providers &providers, cons
                               promise->finish();
                               return;
                           }
-                          onFailure(reportFailure(context, repository->deleteLocation(place.id))
+                          onFailure(reportFailure(context, repository->deleteLocation(place.id),
+                                                  WriteAction::deleteLocation)
                                         .then(context, [promise] { promise->finish(); }),
                                     [promise](const std::exception &) { promise->finish(); });
                       });

@@ -50,10 +50,10 @@ std::optional<T> resultOf(const QWidget *context, QFuture<T> done, const Done &a
     return std::nullopt;
 }
 
-// Writes, reporting a failure; `done` tells whether it went through.
-void write(const QWidget *context, QFuture<void> change, const Done &done)
+// Writes, reporting a failure in the words of `action`; `done` tells whether it went through.
+void write(const QWidget *context, QFuture<void> change, const WriteAction &action, const Done &done)
 {
-    reportFailure(context, std::move(change)).then(QtFuture::Launch::Sync, [done](QFuture<void> written) {
+    reportFailure(context, std::move(change), action).then(QtFuture::Launch::Sync, [done](QFuture<void> written) {
         finish(done, succeeded(written));
     });
 }
@@ -135,7 +135,7 @@ QFuture<bool> moveSelectedLots(QWidget *context, Providers &providers, const QSe
                             }
                             write(context,
                                   providers.archiveRepoProvider().current()->moveLots(ids.values(), destination->placeId),
-                                  done);
+                                  {WriteAction::moveLots, ids.size()}, done);
                         });
                 });
             });
@@ -159,7 +159,8 @@ QFuture<bool> deleteSelectedLots(QWidget *context, Providers &providers, const Q
             finish(done, false);
             return;
         }
-        write(context, providers.archiveRepoProvider().current()->deleteLots(ids.values()), done);
+        write(context, providers.archiveRepoProvider().current()->deleteLots(ids.values()),
+              {WriteAction::deleteLots, ids.size()}, done);
     });
     return result;
 }

@@ -165,7 +165,8 @@ void LotEditorDialog::write(const LotFieldChanges &changes, const archive::Lot &
                 return;
             }
             closeAfter(m_providers.archiveRepoProvider().current()->updateLot(
-                edited.id, edited.quantity, edited.condition, edited.locationId, edited.notes));
+                           edited.id, edited.quantity, edited.condition, edited.locationId, edited.notes),
+                       WriteAction::editLot);
         })
         .onCanceled(this, [this] {
             m_busy = false;
@@ -186,7 +187,7 @@ void LotEditorDialog::deleteLot()
     question.destructive = true;
     confirm(this, question).then(this, [this](bool yes) {
         if (yes && !isBusy())
-            closeAfter(m_providers.archiveRepoProvider().current()->deleteLot(m_row.lot.id));
+            closeAfter(m_providers.archiveRepoProvider().current()->deleteLot(m_row.lot.id), WriteAction::deleteLots);
     });
 }
 

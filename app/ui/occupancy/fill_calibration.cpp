@@ -70,7 +70,9 @@ QFuture<void> calibrateFillFactor(QWidget *context, Providers &providers, const 
                 return stop();
             const std::shared_ptr<archive::ArchiveRepository> repository = providers.archiveRepoProvider().current();
             // A failed write shows its error for 4 s and is passed on.
-            whenFinished(reportFailure(screen.data(), repository->setFillFactor(factor)), [=](QFuture<void> write) {
+            const QFuture<void> written =
+                reportFailure(screen.data(), repository->setFillFactor(factor), WriteAction::saveFillFactor);
+            whenFinished(written, [=](QFuture<void> write) {
                 std::exception_ptr writeFailure;
                 if (outcomeOf(write, &writeFailure) == Outcome::failed)
                     return fail(writeFailure);

@@ -271,7 +271,9 @@ void PlacementPage::apply()
                       setBusy(false);
                       return;
                   }
-                  reportFailure(this, repository->placeLots(targets)).then(this, [this, planner](QFuture<void> done) {
+                  const WriteAction action{WriteAction::placeLots, targets.size()};
+                  QFuture<void> written = reportFailure(this, repository->placeLots(targets), action);
+                  written.then(this, [this, planner](QFuture<void> done) {
                       // The placements shown stay until the lots' new places arrive; they are
                       // not to be written again meanwhile.
                       if (succeeded(done))

@@ -480,7 +480,8 @@ void QuickAddPanel::add(bool keepOpen)
         const bool wanted = m_options.wanted;
         QPointer<QuickAddPanel> self(this);
         // Runs also when the panel has closed meanwhile: the next one starts where this add went.
-        reportFailure(this, written).then(qApp, [=](QFuture<void> done) {
+        reportFailure(this, written, wanted ? WriteAction::addToWanted : WriteAction::addPieces)
+            .then(qApp, [=](QFuture<void> done) {
             const bool ok = succeeded(done);
             if (self) {
                 self->m_busy = false;

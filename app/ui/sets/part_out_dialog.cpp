@@ -128,7 +128,7 @@ void PartOutDialog::confirm()
                         return m_providers.archiveRepoProvider().current()->addStockBatch(items, condition,
                                                                                           locationId);
                     },
-                    QVariant::fromValue(PartOutResult{locationId, pieces}));
+                    WriteAction::partOut, QVariant::fromValue(PartOutResult{locationId, pieces}));
 }
 
 QFuture<std::optional<PartOutResult>> showPartOut(QWidget *context, Providers &providers,

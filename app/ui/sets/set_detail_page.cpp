@@ -650,7 +650,8 @@ void SetDetailPage::addMissingToWanted()
         question.confirmLabel = l.add();
         confirm(this, question).then(this, [this, rows](bool yes) {
             if (yes)
-                reportFailure(this, m_providers.archiveRepoProvider().current()->addWanted(rows));
+                reportFailure(this, m_providers.archiveRepoProvider().current()->addWanted(rows),
+                              WriteAction::addToWanted);
         });
     });
 }

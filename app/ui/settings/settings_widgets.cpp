@@ -422,7 +422,8 @@ void FillFactorControl::write(std::optional<double> value)
         m_dragged.reset();
         refresh();
     };
-    onFailure(reportFailure(this, repository->setFillFactor(value)).then(this, settle), this, settle);
+    onFailure(reportFailure(this, repository->setFillFactor(value), WriteAction::saveFillFactor).then(this, settle),
+              this, settle);
 }
 
 } // namespace kelvara::ui::settings

@@ -4,11 +4,11 @@
 
 namespace kelvara::ui {
 
-void WritingDialog::closeAfter(QFuture<void> write, const QVariant &answer)
+void WritingDialog::closeAfter(QFuture<void> write, const WriteAction &action, const QVariant &answer)
 {
     m_writing = true;
     refresh();
-    reportFailure(this, write).then(this, [this, answer](QFuture<void> written) {
+    reportFailure(this, write, action).then(this, [this, answer](QFuture<void> written) {
         m_writing = false;
         try {
             written.waitForFinished();
@@ -21,7 +21,8 @@ void WritingDialog::closeAfter(QFuture<void> write, const QVariant &answer)
     });
 }
 
-void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write, const QVariant &answer)
+void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<void>()> write,
+                                    const WriteAction &action, const QVariant &answer)
 {
     m_writing = true;
     refresh();
@@ -31,14 +32,14 @@ void WritingDialog::closeAfterCheck(QFuture<bool> check, std::function<QFuture<v
     };
     check
         .then(this,
-              [this, stop, write = std::move(write), answer](QFuture<bool> asked) {
+              [this, stop, write = std::move(write), action, answer](QFuture<bool> asked) {
                   bool proceed = false;
                   try {
                       proceed = asked.result();
                   } catch (...) {
                   }
                   if (proceed)
-                      closeAfter(write(), answer);
+                      closeAfter(write(), action, answer);
                   else
                       stop();
               })

@@ -62,7 +62,9 @@ QFuture<void> run(const QWidget *context, Providers &providers, Step step)
     const QPointer<MessageArea> messages = &MessageArea::of(context);
     const std::shared_ptr<archive::ArchiveRepository> repository = providers.archiveRepoProvider().current();
     QFuture<std::optional<ArchiveOp>> done = step == Step::undo ? repository->undo() : repository->redo();
-    return reportFailure(context, done).then(messages.data(), [messages, step](const std::optional<ArchiveOp> &op) {
+    const WriteAction action = step == Step::undo ? WriteAction::undo : WriteAction::redo;
+    done = reportFailure(context, done, action);
+    return done.then(messages.data(), [messages, step](const std::optional<ArchiveOp> &op) {
         if (!op || !messages)
             return;
         const l10n::LocalizationScope *scope = l10n::LocalizationScope::find(messages);

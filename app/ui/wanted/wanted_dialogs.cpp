@@ -120,13 +120,14 @@ void WantedEditorDialog::save()
     closeAfterCheck(read, [repository, current, changes = *changes] {
         const archive::WantedItem edited = editedWantedItem(*current, changes);
         return repository->updateWanted(edited.id, edited.quantity, edited.condition, edited.notes);
-    });
+    }, WriteAction::editWanted);
 }
 
 void WantedEditorDialog::deleteRow()
 {
     if (!isWriting())
-        closeAfter(m_providers.archiveRepoProvider().current()->deleteWanted({m_row.item.id}));
+        closeAfter(m_providers.archiveRepoProvider().current()->deleteWanted({m_row.item.id}),
+                   WriteAction::deleteWanted);
 }
 
 ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const archive::LocationTree &tree,
@@ -194,7 +195,8 @@ void ReceiveDialog::confirm()
                     [this, place, anyCondition] {
                         return m_providers.archiveRepoProvider().current()->receiveWanted(
                             wantedReceipts(m_rows, anyCondition), place);
-                    });
+                    },
+                    WriteAction::receiveWanted);
 }
 
 QFuture<QVariant> showWantedEditor(QWidget *context, Providers &providers, const WantedRow &row)

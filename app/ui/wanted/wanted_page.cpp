@@ -292,9 +292,8 @@ void WantedPage::deleteSelected()
                   const std::shared_ptr<archive::ArchiveRepository> repository =
                       m_providers.archiveRepoProvider().current();
                   // A failed delete shows its error; the selection stays.
-                  reportFailure(this, repository->deleteWanted(ids)).then(this, [this](QFuture<void> done) {
-                      endAction(succeeded(done));
-                  });
+                  reportFailure(this, repository->deleteWanted(ids), {WriteAction::deleteWanted, ids.size()})
+                      .then(this, [this](QFuture<void> done) { endAction(succeeded(done)); });
               })
         .onCanceled(this, [this] { endAction(false); });
 }

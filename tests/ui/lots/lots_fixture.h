@@ -153,12 +153,16 @@ public:
         execute(QByteArray("DROP TRIGGER refuse_") + table + "_" + event + ";");
     }
 
+    QString archiveFile() const
+    {
+        return QDir(dir.filePath(QStringLiteral("support"))).filePath(QStringLiteral("kelvara.db"));
+    }
+
     // Runs `sql` on the archive file through a connection of its own.
     void execute(const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
-        const QString file = QDir(dir.filePath(QStringLiteral("support"))).filePath(QStringLiteral("kelvara.db"));
-        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_open(archiveFile().toUtf8().constData(), &db), SQLITE_OK);
         // The providers may still be reading the archive.
         sqlite3_busy_timeout(db, 5000);
         QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void equalLotsMergeAndOneUndoRestoresBoth();
     void capacityRefusedWritesNothing();
     void vanishedLotLeavesTheCountAndDeleteFailsVisibly();
+    void moveRefusedByABusyArchive();
     void exportKeepsTheSelection();
 };
 
@@ -257,6 +258,40 @@ void TestLotList::vanishedLotLeavesTheCountAndDeleteFailsVisibly()
     QTRY_VERIFY(!host.area->isActing());
     QCOMPARE(host.header(), QStringLiteral("2 selected"));
     QCOMPARE(f.lots().size(), 2);
+}
+
+// Another program in the middle of a change holds the archive: the move waits its turn, is
+// refused and says what was not done and why; nothing moved and the lots stay selected. Once
+// the other program is done, the same move goes through.
+void TestLotList::moveRefusedByABusyArchive()
+{
+    test::LotsFixture f;
+    const QString shelf = f.place(QStringLiteral("Shelf"));
+    f.place(QStringLiteral("Box"));
+    const QString a = f.stock("3001", 4, 3, shelf);
+    const QString b = f.stock("3003", 1, 4, std::nullopt);
+    QVERIFY(f.caughtUp());
+    Host host(f);
+    QTRY_COMPARE(host.view()->lotModel()->rowCount(), 2);
+    host.longPress(a);
+    host.tap(b);
+    const int before = f.changes();
+
+    test::DatabaseHeldElsewhere otherProgram(f.archiveFile());
+    QVERIFY(otherProgram.isHeld());
+    QCOMPARE(host.move(QStringLiteral("Box")), QStringLiteral("Move 2 lots"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.message(), QStringLiteral("The lots were not moved: the archive is in use by another program. Try again."),
+        30000);
+    QTRY_VERIFY(!host.area->isActing());
+    QCOMPARE(host.header(), QStringLiteral("2 selected"));
+    QCOMPARE(f.lots(), (QStringList{"3001 4 N @Shelf x3", "3003 1 N @- x4"}));
+    QCOMPARE(f.changes(), before);
+
+    otherProgram.release();
+    host.move(QStringLiteral("Box"));
+    QTRY_COMPARE(f.lots(), (QStringList{"3001 4 N @Box x3", "3003 1 N @Box x4"}));
+    QTRY_COMPARE(host.area->selection(), Selection());
 }
 
 void TestLotList::exportKeepsTheSelection()

@@ -191,6 +191,7 @@ private Q_SLOTS:
     void nothingToPlaceShowsOnlyTheEmptyState();
     void leavingALotOutAndBack();
     void anotherPlaceThenCapacityQuestion();
+    void applyRefusedByABusyArchive();
     void failuresInTheUsersLanguage_data();
     void failuresInTheUsersLanguage();
 };
@@ -328,6 +329,35 @@ void TestPlacementPage::anotherPlaceThenCapacityQuestion()
     test::settle(100);
     QCOMPARE(f.changes(), before + 1);
     QCOMPARE(DialogHost::of(&f.window.window).dialogs().size(), 0);
+}
+
+// Another program in the middle of a change holds the archive: applying waits its turn, is
+// refused and says what was not done and why; nothing was placed, the suggestions stay and the
+// button comes back for another try, which goes through once the other program is done.
+void TestPlacementPage::applyRefusedByABusyArchive()
+{
+    PageFixture f;
+    f.unplaced(1, 2);
+    f.unplaced(4, 3);
+    f.open();
+    const QStringList suggested = f.cards();
+    const int before = f.changes();
+
+    test::DatabaseHeldElsewhere otherProgram(QDir(f.dir.path()).filePath(QStringLiteral("support/kelvara.db")));
+    QVERIFY(otherProgram.isHeld());
+    QTest::mouseClick(f.page->applyButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        MessageArea::of(&f.window.window).text(),
+        QStringLiteral("The lots were not placed: the archive is in use by another program. Try again."), 30000);
+    QTRY_VERIFY(f.page->applyButton()->isEnabled());
+    QCOMPARE(f.cards(), suggested);
+    QCOMPARE(f.lots(), (QStringList{"1@- x2", "4@- x3", "4@D1 x2"}));
+    QCOMPARE(f.changes(), before);
+
+    otherProgram.release();
+    QTest::mouseClick(f.page->applyButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.page->currentBody(), f.page->emptyState(), 10000);
+    QTRY_COMPARE(f.lots(), (QStringList{"1@D1 x2", "4@D1 x5"}));
 }
 
 // A planner that cannot be built is told in the user's language, and in the next one when the

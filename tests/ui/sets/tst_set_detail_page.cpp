@@ -494,6 +494,41 @@ private Q_SLOTS:
         QCOMPARE(f.topDialog(), dialog);
         QCOMPARE(f.lotCount(), lotsBefore);
     }
+
+    // Another program in the middle of a change holds the archive: the part-out waits its turn,
+    // is refused and says what was not done and why; nothing was added and the dialog stays, its
+    // choices kept, for another try that goes through once the other program is done.
+    void partOutRefusedByABusyArchive()
+    {
+        SetsApp f;
+        QVERIFY(f.ready());
+        SetDetailPage *page = openShown(f);
+        QVERIFY(page);
+        PartOutDialog *dialog = openPartOut(f, page);
+        QVERIFY(dialog);
+        choosePlace(dialog, f.boxA);
+        const qsizetype lotsBefore = f.lotCount();
+        const int changesBefore = f.services->localChanges().value();
+
+        test::DatabaseHeldElsewhere otherProgram(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")));
+        QVERIFY(otherProgram.isHeld());
+        QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.message(),
+                                  QStringLiteral("The parts of the set were not added: the archive is in use by "
+                                                 "another program. Try again."),
+                                  30000);
+        QTRY_VERIFY(dialog->addPartsButton()->isEnabled());
+        QCOMPARE(f.topDialog(), dialog);
+        QCOMPARE(dialog->locationDropdown()->value(), std::optional<QString>(f.boxA));
+        QCOMPARE(f.quantityOf(QStringLiteral("3001"), red, f.boxA), 12);
+        QCOMPARE(f.lotCount(), lotsBefore);
+        QCOMPARE(f.services->localChanges().value(), changesBefore);
+
+        otherProgram.release();
+        QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f.topDialog());
+        QTRY_COMPARE(f.quantityOf(QStringLiteral("3001"), red, f.boxA), 16);
+    }
 };
 
 QTEST_MAIN(TestSetDetailPage)
