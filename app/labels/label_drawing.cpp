@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <QTextBoundaryFinder>
 
@@ -24,16 +25,17 @@ constexpr QChar ellipsis{0x2026};
 // A landscape label below this much room under its QR code sets its text beside it instead.
 constexpr double minBandedRest = 4.48;
 
-// A text fitted to its box: the lines to draw and how high the box is.
+// A text fitted to its box: the lines to draw and how high each is.
 struct SetText
 {
     QStringList lines;
     double size = 0;
-    double lineHeight = 0;
+    // One for each line, and one for each line kept free below them.
+    QList<double> lineHeights;
     bool bold = false;
-    int lineCount = 0;
 
-    double height() const { return lineCount * lineHeight; }
+    int lineCount() const { return int(lineHeights.size()); }
+    double height() const { return std::accumulate(lineHeights.cbegin(), lineHeights.cend(), 0.0); }
 };
 
 // How a text column's rest is shared out at one font size.
@@ -284,7 +286,7 @@ private:
         const double oneLine = std::min(cap, w / m_titleWidth);
         if (oneLine <= 0)
             return {};
-        SetText set{QStringList{m_data.title}, oneLine, pitch * oneLine, true, 1};
+        SetText set{QStringList{m_data.title}, oneLine, {pitch * oneLine}, true};
         if (m_titleWords.size() >= 2) {
             double c = std::min({0.6 * cap, band / (2 * pitch), 1.7 * w / m_titleWidth, w / m_widestTitleWord});
             while (oneLine < c && c > 0) {
@@ -295,7 +297,7 @@ private:
             if (c > 1.15 * oneLine && c > 0) {
                 const QStringList lines
                     = joinedLines(wrapWords(m_titleWords, m_titleWordWidths, m_spaceWidth, c, w), 2);
-                set = {lines, c, pitch * c, true, int(lines.size())};
+                set = {lines, c, lineHeightsOf(lines, true, c), true};
             }
         }
         return set.size >= legibleNameSize ? set : legibleTitle(w, band);
@@ -311,11 +313,54 @@ private:
         for (double size = std::max(start, legibleNameSize);; size = std::max(0.95 * size, legibleNameSize)) {
             const QList<BrokenLine> lines
                 = breakLines(m_titleWords, m_titleWordWidths, m_spaceWidth, true, size, w);
-            const qsizetype room = std::max<qsizetype>(1, qsizetype(std::floor(band / (pitch * size) + 0.000001)));
-            if (lines.size() <= room || size <= legibleNameSize) {
-                const QStringList shown = cutLines(lines, room, true, size, w);
-                return {shown, size, pitch * size, true, int(shown.size())};
-            }
+            if (linesFitting(lines, true, size, band) >= lines.size() || size <= legibleNameSize)
+                return linesIn(lines, true, size, w, band);
+        }
+    }
+
+    // How high a line of the text is at `size`: 1.4 times the size, or more where its fonts reach
+    // further.
+    double lineHeightOf(const QString &line, bool bold, double size) const
+    {
+        return std::max(lineFactor, reach(line, bold)) * size;
+    }
+
+    QList<double> lineHeightsOf(const QStringList &lines, bool bold, double size) const
+    {
+        QList<double> heights;
+        heights.reserve(lines.size());
+        for (const QString &line : lines)
+            heights.append(lineHeightOf(line, bold, size));
+        return heights;
+    }
+
+    // How many of the lines, from the first, fit one below the other into `room`, each as high as
+    // its own fonts need (a line of the label font alone is not given the room of another's
+    // fallback font); one at least.
+    qsizetype linesFitting(const QList<BrokenLine> &lines, bool bold, double size, double room) const
+    {
+        qsizetype fit = 0;
+        double used = 0;
+        for (const BrokenLine &line : lines) {
+            const double height = lineHeightOf(line.text, bold, size);
+            if (used + height > room + 0.000001 * height)
+                break;
+            used += height;
+            ++fit;
+        }
+        return std::max<qsizetype>(fit, 1);
+    }
+
+    // The lines that fit into `room` at `size`, the last cut with an ellipsis when some are left
+    // out; one at least.
+    SetText linesIn(const QList<BrokenLine> &lines, bool bold, double size, double w, double room) const
+    {
+        for (qsizetype fit = linesFitting(lines, bold, size, room);; --fit) {
+            const QStringList shown = cutLines(lines, fit, bold, size, w);
+            const SetText set{shown, size, lineHeightsOf(shown, bold, size), bold};
+            // The cut line may take in a character of a font that reaches further: one line fewer.
+            if (fit <= 1 || set.height() <= room + 0.000001 * set.lineHeights.last())
+                return set;
         }
     }
 
@@ -328,10 +373,10 @@ private:
         const QString &text = m_data.subtitle;
         const double t = std::max(m_measure.width(text, false), minTextWidth);
         if (t * size <= w)
-            return {QStringList{text}, size, lineHeight, false, 1};
+            return {QStringList{text}, size, {lineHeight}, false};
         const double least = std::max(0.65 * size, std::min(size, legibleNameSize));
         if (w / t >= std::max(0.8 * size, least))
-            return {QStringList{text}, w / t, lineHeight, false, 1};
+            return {QStringList{text}, w / t, {lineHeight}, false};
         const QStringList words = catalog::splitWords(text);
         QList<double> widths;
         widths.reserve(words.size());
@@ -340,12 +385,8 @@ private:
         const double spaceWidth = m_measure.width(QStringLiteral(" "), false);
         for (double s = size;; s = std::max(0.95 * s, least)) {
             const QList<BrokenLine> lines = breakLines(words, widths, spaceWidth, false, s, w);
-            const double pitch = m_subtitlePitch * s;
-            const qsizetype fit = std::max<qsizetype>(1, qsizetype(std::floor(room / pitch + 0.000001)));
-            if (lines.size() <= fit || s <= least) {
-                const QStringList shown = cutLines(lines, fit, false, s, w);
-                return {shown, s, pitch, false, int(shown.size())};
-            }
+            if (linesFitting(lines, false, s, room) >= lines.size() || s <= least)
+                return linesIn(lines, false, s, w, room);
         }
     }
 
@@ -366,10 +407,10 @@ private:
     {
         const double t = std::max(m_measure.width(text, false), minTextWidth);
         if (t * size <= w)
-            return {QStringList{text}, size, lineHeight, false, 1};
+            return {QStringList{text}, size, {lineHeight}, false};
         const double f = w / t;
         if ((!uniform && f >= 0.8 * size) || maxLines < 2)
-            return {QStringList{text}, std::max(f, 0.65 * size), lineHeight, false, 1};
+            return {QStringList{text}, std::max(f, 0.65 * size), {lineHeight}, false};
         const double wrappedSize = std::min(size, 1.7 * w / t);
         const QStringList words = catalog::splitWords(text);
         QList<double> widths;
@@ -378,7 +419,7 @@ private:
             widths.append(m_measure.width(word, false));
         const QStringList lines
             = joinedLines(wrapWords(words, widths, m_measure.width(QStringLiteral(" "), false), wrappedSize, w), 2);
-        return {lines, wrappedSize, lineHeight, false, 2};
+        return {lines, wrappedSize, {lineHeight, lineHeight}, false};
     }
 
     void place(const SetText &set, double x, double y, double w, QRgb color, const QRectF &clip)
@@ -388,7 +429,7 @@ private:
         const QRectF box(x, y, w, set.height());
         // Cut at the box's sides; above and below, the area it sits in decides.
         const QRectF runClip = clip.intersected(QRectF(x, clip.top(), w, clip.height()));
-        m_drawing.texts.append({box, set.lines, set.size, set.lineHeight, set.bold, color, runClip});
+        m_drawing.texts.append({box, set.lines, set.size, set.lineHeights, set.bold, color, runClip});
     }
 
     ColumnPlan plan(double fs, double rest) const
@@ -484,7 +525,7 @@ private:
                                        labelInk::swatchBorder, 0.3, 0});
             place(set, x + swatch + swatchSpace, top, textWidth, labelInk::text, clip);
             top += rowHeight;
-            left -= set.lineCount;
+            left -= set.lineCount();
             ++drawn;
         }
         if (n == 1 && drawn == 1 && left > 0) {

@@ -39,14 +39,14 @@ inline constexpr QRgb outline = 0xFFBDBDBD;
 inline constexpr QRgb swatchBorder = 0xFF757575;
 } // namespace labelInk
 
-// Lines of text set left-aligned in a box: line i fills box.top() + i × lineHeight and
-// onwards, its glyphs centred vertically in the line. Nothing outside `clip` shows.
+// Lines of text set left-aligned in a box, one below the other: line i is lineHeights[i] high,
+// its glyphs centred vertically in it. Nothing outside `clip` shows.
 struct LabelTextRun
 {
     QRectF box;
     QStringList lines;
     double size = 0; // the em height in millimetres
-    double lineHeight = 0;
+    QList<double> lineHeights; // one at least for each line
     bool bold = false;
     QRgb color = labelInk::text;
     QRectF clip;

@@ -80,18 +80,19 @@ void LabelPainter::paintText(QPainter &painter, const LabelTextRun &run) const
 {
     const QRawFont &raw = run.bold ? m_bold : m_regular;
     const double pixelSize = raw.pixelSize();
-    if (pixelSize <= 0 || run.size <= 0 || run.lines.isEmpty())
+    if (pixelSize <= 0 || run.size <= 0 || run.lines.isEmpty() || run.lineHeights.size() < run.lines.size())
         return;
     painter.save();
     painter.setClipRect(run.clip, Qt::IntersectClip);
     painter.setPen(QColor::fromRgb(run.color));
-    // Glyphs centred vertically in each line by the extent of the fonts that draw them, the same
-    // in every line of the run, so that a fallback font reaching further stays in its line too.
-    TextExtent extent = m_measure.extent(run.lines.first(), run.bold);
-    for (const QString &line : run.lines)
-        extent = extent.united(m_measure.extent(line, run.bold));
-    const double baseline = (run.lineHeight - extent.height() * run.size) / 2 + extent.ascent * run.size;
+    double top = run.box.top();
     for (qsizetype i = 0; i < run.lines.size(); ++i) {
+        // Glyphs centred vertically in their line by the extent of the fonts that draw them, which
+        // the line is as high as at least: a fallback font reaching further stays in its line too.
+        const double lineHeight = run.lineHeights[i];
+        const TextExtent extent = m_measure.extent(run.lines[i], run.bold);
+        const double baseline = top + (lineHeight - extent.height() * run.size) / 2 + extent.ascent * run.size;
+        top += lineHeight;
         // The glyphs of each font in a run of their own, at the advances they were measured with.
         struct Glyphs
         {
@@ -100,7 +101,7 @@ void LabelPainter::paintText(QPainter &painter, const LabelTextRun &run) const
         };
         QMap<int, Glyphs> runs;
         painter.save();
-        painter.translate(run.box.left(), run.box.top() + double(i) * run.lineHeight + baseline);
+        painter.translate(run.box.left(), baseline);
         painter.scale(run.size / pixelSize, run.size / pixelSize);
         double x = 0;
         for (const MeasuredGlyph &g : m_measure.glyphs(run.lines[i], run.bold)) {

@@ -213,7 +213,8 @@ void TestLabelDrawing::arrangement()
         VERIFY_NEAR(run->box.x(), title.x());
         VERIFY_NEAR(run->box.y(), title.y());
         VERIFY_NEAR(run->size, titleSize);
-        VERIFY_NEAR(run->lineHeight, 1.4 * titleSize);
+        QCOMPARE(run->lineHeights.size(), 1);
+        VERIFY_NEAR(run->lineHeights[0], 1.4 * titleSize);
     }
     QCOMPARE(drawing.photos.size(), photos);
     if (photos == 1) {
@@ -352,7 +353,9 @@ void TestLabelDrawing::longTitlesStayLegible()
     QCOMPARE(run->lines.size(), lines);
     QVERIFY2(run->size >= legible - 1e-9, qPrintable(QString::number(run->size)));
     QCOMPARE(near(run->size, legible), atLegibleSize);
-    VERIFY_NEAR(run->lineHeight, 1.4 * run->size);
+    QCOMPARE(run->lineHeights.size(), lines);
+    for (const double height : run->lineHeights)
+        VERIFY_NEAR(height, 1.4 * run->size);
     for (const QString &line : run->lines)
         QVERIFY2(measure().width(line, true) * run->size <= run->box.width() + 1e-9, qPrintable(line));
     QVERIFY(run->clip.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(run->box));
@@ -404,7 +407,9 @@ void TestLabelDrawing::longNameUnderTheCode()
         VERIFY_NEAR(name->size, size);
     } else {
         QVERIFY2(name->size >= legible - 1e-9 && name->size < 3.2, qPrintable(QString::number(name->size)));
-        VERIFY_NEAR(name->lineHeight, 1.4 * name->size);
+        QCOMPARE(name->lineHeights.size(), lines);
+        for (const double height : name->lineHeights)
+            VERIFY_NEAR(height, 1.4 * name->size);
     }
     for (const QString &line : name->lines)
         QVERIFY2(measure().width(line, false) * name->size <= name->box.width() + 1e-9, qPrintable(line));
@@ -499,7 +504,9 @@ void TestLabelDrawing::partLineWrapsOrShrinks()
         QCOMPARE(runs.size(), 1);
         const LabelTextRun *run = runWith(drawing, runs[0]);
         QCOMPARE(run->lines.size(), 2);
-        VERIFY_NEAR(run->box.height(), 2 * run->lineHeight);
+        QCOMPARE(run->lineHeights.size(), 2);
+        VERIFY_NEAR(run->lineHeights[0], run->lineHeights[1]);
+        VERIFY_NEAR(run->box.height(), 2 * run->lineHeights[0]);
         for (const QString &line : run->lines)
             QVERIFY(measure().width(line, false) * run->size <= run->box.width() + 1e-9);
         // The swatch is centred on the two lines.

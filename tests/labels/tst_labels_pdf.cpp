@@ -164,6 +164,8 @@ private Q_SLOTS:
     void mixedScriptsDoNotOverlap();
     void longNameStaysLegible_data();
     void longNameStaysLegible();
+    void mixedScriptNameKeepsItsLines_data();
+    void mixedScriptNameKeepsItsLines();
     void photosOfALabel();
     void photosInTheDocument();
     void everyCodeReadsBack_data();
@@ -516,6 +518,72 @@ void TestLabelsPdf::longNameStaysLegible()
         for (qsizetype i = 0; i < areas.size() && readCodes; ++i)
             QCOMPARE(pdf.qrCodes(page, 300, areas[i]), QStringList{codes[i]});
     }
+}
+
+void TestLabelsPdf::mixedScriptNameKeepsItsLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("lines");
+
+    // Each fills the title's band beside the code, 6.381 mm, with lines of 6 pt: one of the label
+    // font is 1.4 em high (2.963 mm), one with Japanese 1.513 em (3.202 mm), as high as that
+    // font's 1.16 em above the baseline and the label font's 0.353 em below reach.
+    QTest::newRow("Latin") << QStringLiteral("Drawers of Technic axles, pins and connectors on the second shelf to "
+                                             "the left of the workbench in the cellar")
+                           << QStringList{"Drawers of Technic axles, pins and", "connectors on the second shelf to th…"};
+    QTest::newRow("a Latin line, then one with Japanese")
+        << QStringLiteral("Technic gears and beams of the top box, 押入れ上段 ビーム")
+        << QStringList{"Technic gears and beams of the top", "box, 押入れ上段 ビーム"};
+    QTest::newRow("a line with Japanese, then a Latin one")
+        << QStringLiteral("押入れ上段 ビーム, Technic gears and beams of the top box")
+        << QStringList{"押入れ上段 ビーム, Technic gears and", "beams of the top box"};
+    // Two such lines need 6.405 mm: one, cut.
+    QTest::newRow("Japanese on both lines") << QStringLiteral("Technic ギア gears 押入れ上段 box ビーム beams")
+                                            << QStringList{"Technic ギア gears 押入れ上段 box ビ…"};
+}
+
+// A place's name as the title of a label on the lowest roll: its band holds as many lines as fit
+// at the height each line's own fonts need, so that a line of the label font alone is not given
+// the room of the taller Japanese font of another. No word runs into another, and none is set
+// below 6 pt.
+void TestLabelsPdf::mixedScriptNameKeepsItsLines()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, lines);
+    const LabelData label{idOf(1), name, QString(), QString(), {}};
+    const PdfFile pdf(writeLabelsPdf(input({label}, settingsFor(QStringLiteral("brother-dk11204")))));
+    const QList<PdfFile::Word> words = pdf.words();
+    // Words of one line share its baseline, so their boxes share a band of heights.
+    QList<QRectF> lineBoxes;
+    QStringList shown;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QRectF box = words[i].box;
+        // Nunito's box is 1.364 em high, the Japanese font's 1.448 em.
+        QVERIFY2(box.height() >= 6 * 1.364 - 0.01,
+                 qPrintable(QStringLiteral("\"%1\" is %2 pt high").arg(words[i].text).arg(box.height())));
+        // A word is split where the font changes; its pieces touch, to the rounding of the positions.
+        for (qsizetype k = 0; k < i; ++k)
+            QVERIFY2(!box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(words[k].box),
+                     qPrintable(QStringLiteral("\"%1\" runs into \"%2\"").arg(words[i].text, words[k].text)));
+        if (!lineBoxes.isEmpty() && lineBoxes.last().top() < box.bottom() && box.top() < lineBoxes.last().bottom()) {
+            shown.last() += (box.left() - lineBoxes.last().right() < 0.5 ? QString() : QStringLiteral(" ")) + words[i].text;
+            lineBoxes.last() = lineBoxes.last().united(box);
+        } else {
+            lineBoxes.append(box);
+            shown.append(words[i].text);
+        }
+    }
+    for (qsizetype i = 1; i < lineBoxes.size(); ++i)
+        QVERIFY2(lineBoxes[i - 1].bottom() <= lineBoxes[i].top() + 0.01,
+                 qPrintable(QStringLiteral("line %1 runs into the next").arg(i)));
+    // The reader names a shared glyph by its compatibility character (入 as the radical ⼊).
+    const auto normalized = [](const QStringList &texts) {
+        QStringList result;
+        for (const QString &text : texts)
+            result.append(text.normalized(QString::NormalizationForm_KC));
+        return result;
+    };
+    QCOMPARE(normalized(shown), normalized(lines));
 }
 
 // The first nine parts' pictures, in order; one that failed leaves no gap.
