@@ -81,7 +81,9 @@ std::optional<QString> decodeSegment(QStringView segment)
         done = escape + 3;
     }
     bytes += segment.sliced(done).toUtf8();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark at the start is a character of the id, not a mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString decoded = utf8(bytes);
     if (utf8.hasError())
         return std::nullopt;

@@ -40,6 +40,11 @@ void TestLabelUri::writes_data()
         << "?#%&=+:;,@$[]" << "kelvara://loc/%3F%23%25%26%3D%2B%3A%3B%2C%40%24%5B%5D";
     QTest::newRow("UTF-8 bytes") << QString::fromUtf8("Kiste ü €") << "kelvara://loc/Kiste%20%C3%BC%20%E2%82%AC";
     QTest::newRow("outside the basic plane") << QString::fromUtf8("\U0001F9F1") << "kelvara://loc/%F0%9F%A7%B1";
+    // A byte-order mark is a character of the id like any other, first or alone too.
+    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFbox") << "kelvara://loc/%EF%BB%BFbox";
+    QTest::newRow("byte-order mark alone") << QStringLiteral("\uFEFF") << "kelvara://loc/%EF%BB%BF";
+    QTest::newRow("two byte-order marks") << QStringLiteral("\uFEFF\uFEFFa\uFEFF")
+                                          << "kelvara://loc/%EF%BB%BF%EF%BB%BFa%EF%BB%BF";
 }
 
 void TestLabelUri::writes()
@@ -80,6 +85,8 @@ void TestLabelUri::reads_data()
     QTest::newRow("lower-case escapes") << QStringLiteral("kelvara://loc/a%2fb%c3%bc")
                                         << some("a/bü");
     QTest::newRow("user and port") << "kelvara://me@loc:80/" + uuid << theId;
+    QTest::newRow("escaped byte-order mark first, lower-case escapes")
+        << QStringLiteral("kelvara://loc/%ef%bb%bf%41") << std::optional<QString>(QStringLiteral("\uFEFFA"));
 
     QTest::newRow("two segments") << "kelvara://loc/a/" + uuid << none;
     QTest::newRow("no segment") << QStringLiteral("kelvara://loc/") << none;
