@@ -81,9 +81,15 @@ void Navigator::setRoot(QWidget *root)
 QFuture<void> Navigator::push(QWidget *page)
 {
     Q_ASSERT(page);
+    // The page below hides, and a focused widget in it would hand the focus on along the tab
+    // chain as if Tab had been pressed: onto the new page's back button, which a blank typed next
+    // (a scanner's after its code) would press. The focus leaves first; the page takes it below.
+    QWidget *focused = QApplication::focusWidget();
+    if (QWidget *below = top(); focused && below && (below == focused || below->isAncestorOf(focused)))
+        focused->clearFocus();
     auto *entry = new Entry;
     entry->page = page;
-    entry->previousFocus = QApplication::focusWidget();
+    entry->previousFocus = focused;
     entry->left.start();
     QFuture<void> left = entry->left.future();
     m_entries.append(entry);

@@ -46,4 +46,12 @@ std::optional<QString> labelOnSubmit(const QString &text)
     return labels::LabelUri::locationId(text);
 }
 
+bool isBlankAfterCode(int key, Qt::KeyboardModifiers modifiers)
+{
+    // A keypad's Enter carries the keypad's flag.
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return key == Qt::Key_Space || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 } // namespace kelvara::ui::where_is

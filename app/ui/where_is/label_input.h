@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <Qt>
 
 // Reading a label in the where-is search field: when its text becomes a label URI the field is
 // cleared and the label's place opens. A scanner that types sends one character at a time; the
@@ -21,5 +22,10 @@ std::optional<QString> labelOnEdit(const QString &before, const QString &after);
 
 // The place to open when the user presses Enter on `text`, or none.
 std::optional<QString> labelOnSubmit(const QString &text);
+
+// Whether the key is a blank that a scanner may send after its code: a space, a tab or a line end.
+// Right after a label the field ignores such keys, so that they neither start a search nor move
+// the focus away from the field.
+bool isBlankAfterCode(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace kelvara::ui::where_is

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
@@ -105,6 +106,7 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
 
     column->addWidget(new PageBody(content, maxBodyWidth, this), 1);
 
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textEdited, this, &WhereIsPage::onEdited);
     connect(m_search, &QLineEdit::textChanged, this, &WhereIsPage::scheduleResults);
     connect(m_search, &QLineEdit::returnPressed, this, &WhereIsPage::onSubmitted);
@@ -150,6 +152,25 @@ void WhereIsPage::showEvent(QShowEvent *event)
     }
 }
 
+void WhereIsPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The label's place covers the page: the keys that follow go there, and back here the field
+    // takes the user's keys as they come.
+    m_afterLabel = false;
+}
+
+bool WhereIsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_afterLabel && isBlankAfterCode(key->key(), key->modifiers()))
+            return true;
+        m_afterLabel = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WhereIsPage::onEdited(const QString &text)
 {
     if (const std::optional<QString> id = labelOnEdit(std::exchange(m_lastText, text), text))
@@ -171,6 +192,7 @@ void WhereIsPage::onSubmitted()
 
 void WhereIsPage::openLabel(const QString &placeId)
 {
+    m_afterLabel = true;
     setFieldText(QString());
     openLabelLocation(this, m_providers, placeId);
 }

@@ -55,6 +55,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onEdited(const QString &text);
@@ -73,6 +75,9 @@ private:
     bool m_resultsScheduled = false;
     // The field's text before the user's next edit, to tell a typed character from a paste.
     QString m_lastText;
+    // A label was read and no other key has come since: blanks a scanner sends after its code
+    // are ignored.
+    bool m_afterLabel = false;
     QList<PartGroup> m_groups;
 
     TopBar *m_topBar;

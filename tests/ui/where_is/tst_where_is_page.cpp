@@ -87,12 +87,23 @@ public:
         return id;
     }
 
-    void open(const QString &query)
+    // The page alone in the window, or, `pushed`, on a page stack as the home page opens it, so
+    // that it hides when a page opens on top of it.
+    void open(const QString &query, bool pushed = false)
     {
         page = new WhereIsPage(*providers, query);
-        window.window.layout()->addWidget(page);
-        if (!window.show())
-            qFatal("the test window was not shown");
+        if (pushed) {
+            auto *stack = new Navigator;
+            window.window.layout()->addWidget(stack);
+            stack->setRoot(new QWidget);
+            if (!window.show())
+                qFatal("the test window was not shown");
+            stack->push(page);
+        } else {
+            window.window.layout()->addWidget(page);
+            if (!window.show())
+                qFatal("the test window was not shown");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(providers->inventoryRowsProvider().isReady()
                                      && providers->locationTreeProvider().isReady(),
                                  10000);
@@ -150,6 +161,8 @@ private Q_SLOTS:
     void emptyQueryFocusesAndShowsTheStates();
     void labels_data();
     void labels();
+    void blankAfterAScannedLabel_data();
+    void blankAfterAScannedLabel();
     void failuresInTheUsersLanguage_data();
     void failuresInTheUsersLanguage();
 };
@@ -266,6 +279,53 @@ void TestWhereIsPage::labels()
     QCOMPARE(f.field()->text(), left);
     if (!notFound)
         QCOMPARE(f.message(), QString());
+}
+
+void TestWhereIsPage::blankAfterAScannedLabel_data()
+{
+    QTest::addColumn<Qt::Key>("blank");
+    QTest::addColumn<bool>("known");
+    for (const auto &[name, key] : {std::pair{"space", Qt::Key_Space}, {"tab", Qt::Key_Tab}, {"Enter", Qt::Key_Return}}) {
+        QTest::addRow("%s after a place", name) << key << true;
+        QTest::addRow("%s after no place", name) << key << false;
+    }
+}
+
+// A scanner set to send a blank after each code types the label's link and then the blank, each
+// key to whatever has the focus. The place opens and stays open; a link that names no place says
+// so and leaves the field empty with the focus, ready for the next code. A search typed with
+// blanks between its words still finds.
+void TestWhereIsPage::blankAfterAScannedLabel()
+{
+    QFETCH(Qt::Key, blank);
+    QFETCH(bool, known);
+    PageFixture f;
+    // As the home page opens it: on the page stack, so that it hides under the place's page.
+    f.open(QString(), true);
+    QTRY_VERIFY(f.field()->hasFocus());
+    const auto scan = [blank](const QString &id) {
+        QTest::keyClicks(nullptr, labels::LabelUri::forLocation(id));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), blank);
+    };
+    if (!known) {
+        scan(placeId);
+        QTRY_COMPARE(f.message(), QStringLiteral("Location not found in this archive: it may have been deleted, or "
+                                                 "this device isn't synced yet."));
+        QVERIFY(f.field()->hasFocus());
+        QCOMPARE(f.field()->text(), QString());
+    }
+    scan(f.box);
+    QTRY_COMPARE(f.opened(), QStringList{"inventory Box"});
+    test::settle(100);
+    QCOMPARE(f.opened(), QStringList{"inventory Box"});
+    QCOMPARE(f.field()->text(), QString());
+
+    Navigator::of(&f.window.window).pop();
+    QTRY_VERIFY(f.field()->hasFocus());
+    QTest::keyClicks(nullptr, QStringLiteral(" 30010 box "));
+    QCOMPARE(f.field()->text(), QStringLiteral(" 30010 box "));
+    QTRY_COMPARE(f.page->cards().size(), 1);
+    QCOMPARE(f.page->cards()[0]->titleLabel()->text(), QStringLiteral("30010"));
 }
 
 // Rows that cannot be read are told in the user's language, and in the next one when the language
