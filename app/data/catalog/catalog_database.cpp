@@ -86,6 +86,14 @@ const char *const catalogInfoTable = R"(CREATE TABLE IF NOT EXISTS catalog_info 
     PRIMARY KEY (key)
 ))";
 
+// How many inventory lines list each part, keyed by the part's full-text row, so that the search
+// orders thousands of matches by it without reading their parts. Parts in no line have no row.
+const char *const partCountsTable = R"(CREATE TABLE IF NOT EXISTS part_counts (
+    fts_rowid INTEGER NOT NULL,
+    num_inventories INTEGER NOT NULL,
+    PRIMARY KEY (fts_rowid)
+))";
+
 const char *const elementsPartColorIndex = "CREATE INDEX elements_part_color ON elements (part_num, color_id)";
 const char *const inventoriesSetNumIndex = "CREATE UNIQUE INDEX inventories_set_num ON inventories (set_num)";
 // The prefix index answers the prefix phrases of one to three characters from index
@@ -114,9 +122,10 @@ void create(db::Connection &connection)
     run(connection, elementsPartColorIndex);
     run(connection, inventoriesSetNumIndex);
     run(connection, partsFtsTable);
+    run(connection, partCountsTable);
 }
 
-// Rules act only on versions below 3, so a newer file gets no statement here.
+// Rules act only on versions below the current one, so a newer file gets no statement here.
 void upgrade(db::Connection &connection, int from)
 {
     if (from < 2)
@@ -124,6 +133,11 @@ void upgrade(db::Connection &connection, int from)
     if (from < 3) {
         createSetTables(connection);
         run(connection, inventoriesSetNumIndex);
+    }
+    // A file built before the counts were kept gets them from what it holds, on its worker.
+    if (from < 4) {
+        run(connection, partCountsTable);
+        writePartCounts(connection);
     }
 }
 
@@ -146,6 +160,15 @@ db::Schema catalogSchema()
         connection.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
     };
     return schema;
+}
+
+void writePartCounts(db::Connection &connection)
+{
+    connection.exec(QStringLiteral("DELETE FROM part_counts"));
+    connection.exec(QStringLiteral(
+        "INSERT INTO part_counts (fts_rowid, num_inventories) "
+        "SELECT f.rowid, c.num_inventories FROM parts_fts f JOIN (SELECT part_num, SUM(num_inventories) AS "
+        "num_inventories FROM part_colors GROUP BY part_num) c ON c.part_num = f.part_num"));
 }
 
 std::shared_ptr<db::Database> openCatalogDatabase(const QString &path)

@@ -11,12 +11,17 @@
 namespace kelvara::catalog {
 
 // The catalogue file's schema version, kept in the SQLite header's user_version.
-inline constexpr int catalogSchemaVersion = 3;
+inline constexpr int catalogSchemaVersion = 4;
 
-// The schema of "catalog.db": eleven tables, two indices and the full-text table
-// `parts_fts`. An upgrade only adds the tables a version lacks; the next catalogue
-// update fills them by replacing the whole file.
+// The schema of "catalog.db": eleven tables, two indices, the full-text table `parts_fts`
+// and `part_counts`, how many inventory lines list the part of each full-text row. An
+// upgrade adds the tables a version lacks, empty but for the counts, which it works out
+// from the file; the next catalogue update fills them by replacing the whole file.
 db::Schema catalogSchema();
+
+// Refills `part_counts` from `part_colors` and `parts_fts`: one row per full-text row whose
+// part has inventory lines, with their number summed over its colours.
+void writePartCounts(db::Connection &connection);
 
 // A catalogue database on `path`, opened on its own worker at the first job.
 std::shared_ptr<db::Database> openCatalogDatabase(const QString &path);

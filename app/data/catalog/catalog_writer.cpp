@@ -229,6 +229,7 @@ void writeSearchIndex(db::Connection &connection, const DumpTables &tables)
                                           + normalizeSearchText(name));
                   return true;
               });
+    writePartCounts(connection);
 }
 
 void writeImportTime(db::Connection &connection, const QDateTime &now)

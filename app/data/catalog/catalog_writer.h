@@ -52,7 +52,8 @@ private:
 
 // Writes every table but the full-text index. Runs inside the build's transaction.
 void writeTables(db::Connection &connection, const DumpTables &tables);
-// Refills `parts_fts` from the parts file.
+// Refills `parts_fts` from the parts file, and the counts of its rows' parts from the part
+// colours written before.
 void writeSearchIndex(db::Connection &connection, const DumpTables &tables);
 // Records when the file was built, as ISO-8601 UTC ending in "Z".
 void writeImportTime(db::Connection &connection, const QDateTime &now);

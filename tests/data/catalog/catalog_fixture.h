@@ -23,10 +23,15 @@ public:
 
     const std::shared_ptr<db::Database> &database() const { return m_database; }
 
+    // Runs `body`, then counts the parts' inventory lines from the part colours it wrote, as an
+    // import does.
     template<class Body>
     void fill(Body &&body)
     {
-        await(m_database->write([body = std::forward<Body>(body)](db::Connection &c) { body(c); }));
+        await(m_database->write([body = std::forward<Body>(body)](db::Connection &c) {
+            body(c);
+            catalog::writePartCounts(c);
+        }));
     }
 
     // A part with its full-text row written the way the importer writes it.

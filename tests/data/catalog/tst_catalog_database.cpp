@@ -50,6 +50,7 @@ const QStringList allObjects = {
     QStringLiteral("index:elements_part_color"),
     QStringLiteral("index:inventories_set_num"),
     QStringLiteral("table:parts_fts"),
+    QStringLiteral("table:part_counts"),
 };
 
 } // namespace
@@ -63,7 +64,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db")));
         QCOMPARE(schemaObjects(*database), allObjects);
-        QCOMPARE(userVersion(*database), 3);
+        QCOMPARE(userVersion(*database), 4);
         for (const QString &object : allObjects) {
             if (object.startsWith(QStringLiteral("table:")))
                 QCOMPARE(rowCount(*database, object.mid(6)), 0);
@@ -75,9 +76,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::newRow("from 1") << 1;
         QTest::newRow("from 2") << 2;
+        QTest::newRow("from 3") << 3;
     }
 
-    // An older file gains the tables it lacks, empty; its rows and index stay.
+    // An older file gains the tables it lacks, empty but for the parts' counts, worked out from its
+    // part colours; its rows and index stay.
     void upgradeAddsMissingTables()
     {
         QFETCH(int, version);
@@ -87,42 +90,61 @@ private Q_SLOTS:
             db::Schema old;
             old.version = version;
             old.create = [version](db::Connection &c) {
-                c.exec(QStringLiteral(
-                    "CREATE TABLE colors (id INTEGER NOT NULL, name TEXT NOT NULL, rgb TEXT NOT NULL, "
-                    "is_trans INTEGER NOT NULL, num_parts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (id));"
-                    "CREATE TABLE part_categories (id INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (id));"
-                    "CREATE TABLE parts (part_num TEXT NOT NULL, name TEXT NOT NULL, category_id INTEGER NOT NULL, "
-                    "material TEXT NOT NULL DEFAULT '', PRIMARY KEY (part_num));"
-                    "CREATE TABLE elements (element_id TEXT NOT NULL, part_num TEXT NOT NULL, "
-                    "color_id INTEGER NOT NULL, PRIMARY KEY (element_id));"
-                    "CREATE TABLE catalog_info (key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (key));"
-                    "CREATE INDEX elements_part_color ON elements (part_num, color_id);"
-                    "CREATE VIRTUAL TABLE parts_fts USING fts5(part_num UNINDEXED, terms, tokenize = 'unicode61');"
-                    "INSERT INTO colors VALUES (0, 'Black', '05131D', 0, 1);"
-                    "INSERT INTO parts VALUES ('3001', 'Brick 2 x 4', 11, 'Plastic');"
-                    "INSERT INTO parts_fts VALUES ('3001', '3001 brick 2 x 4 brick 2x4');"));
-                if (version == 2)
-                    c.exec(QStringLiteral("CREATE TABLE part_colors (part_num TEXT NOT NULL, color_id INTEGER NOT NULL, "
-                                          "num_inventories INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (part_num, color_id));"
-                                          "INSERT INTO part_colors VALUES ('3001', 0, 7)"));
+                if (version == 3) {
+                    catalogSchema().create(c);
+                    c.exec(QStringLiteral("DROP TABLE part_counts"));
+                } else {
+                    c.exec(QStringLiteral(
+                        "CREATE TABLE colors (id INTEGER NOT NULL, name TEXT NOT NULL, rgb TEXT NOT NULL, "
+                        "is_trans INTEGER NOT NULL, num_parts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (id));"
+                        "CREATE TABLE part_categories (id INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (id));"
+                        "CREATE TABLE parts (part_num TEXT NOT NULL, name TEXT NOT NULL, category_id INTEGER NOT NULL, "
+                        "material TEXT NOT NULL DEFAULT '', PRIMARY KEY (part_num));"
+                        "CREATE TABLE elements (element_id TEXT NOT NULL, part_num TEXT NOT NULL, "
+                        "color_id INTEGER NOT NULL, PRIMARY KEY (element_id));"
+                        "CREATE TABLE catalog_info (key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (key));"
+                        "CREATE INDEX elements_part_color ON elements (part_num, color_id);"
+                        "CREATE VIRTUAL TABLE parts_fts USING fts5(part_num UNINDEXED, terms, tokenize = 'unicode61');"));
+                    if (version == 2)
+                        c.exec(QStringLiteral("CREATE TABLE part_colors (part_num TEXT NOT NULL, "
+                                              "color_id INTEGER NOT NULL, num_inventories INTEGER NOT NULL DEFAULT 0, "
+                                              "PRIMARY KEY (part_num, color_id))"));
+                }
+                c.exec(QStringLiteral("INSERT INTO colors VALUES (0, 'Black', '05131D', 0, 1);"
+                                      "INSERT INTO parts VALUES ('3001', 'Brick 2 x 4', 11, 'Plastic');"
+                                      "INSERT INTO parts VALUES ('3003', 'Brick 2 x 2', 11, 'Plastic');"
+                                      "INSERT INTO parts_fts VALUES ('3001', '3001 brick 2 x 4 brick 2x4');"
+                                      "INSERT INTO parts_fts VALUES ('3003', '3003 brick 2 x 2 brick 2x2');"));
+                if (version >= 2)
+                    c.exec(QStringLiteral("INSERT INTO part_colors VALUES ('3003', 0, 7), ('3003', 4, 5)"));
             };
             db::Database database(path, old);
             await(database.run([](db::Connection &) {}));
             await(database.close());
         }
         auto database = openCatalogDatabase(path);
-        QCOMPARE(userVersion(*database), 3);
+        QCOMPARE(userVersion(*database), 4);
         QStringList expected = allObjects;
         QStringList actual = schemaObjects(*database);
         expected.sort();
         actual.sort();
         QCOMPARE(actual, expected);
         QCOMPARE(rowCount(*database, QStringLiteral("colors")), 1);
-        QCOMPARE(rowCount(*database, QStringLiteral("parts")), 1);
-        QCOMPARE(rowCount(*database, QStringLiteral("parts_fts")), 1);
-        QCOMPARE(rowCount(*database, QStringLiteral("part_colors")), version == 2 ? 1 : 0);
-        for (const char *table : {"themes", "sets", "inventories", "inventory_parts", "inventory_minifigs"})
-            QCOMPARE(rowCount(*database, QString::fromLatin1(table)), 0);
+        QCOMPARE(rowCount(*database, QStringLiteral("parts")), 2);
+        QCOMPARE(rowCount(*database, QStringLiteral("parts_fts")), 2);
+        QCOMPARE(rowCount(*database, QStringLiteral("part_colors")), version >= 2 ? 2 : 0);
+        if (version < 3) {
+            for (const char *table : {"themes", "sets", "inventories", "inventory_parts", "inventory_minifigs"})
+                QCOMPARE(rowCount(*database, QString::fromLatin1(table)), 0);
+        }
+        const auto counts = await(database->run([](db::Connection &c) {
+            QStringList rows;
+            c.query(QStringLiteral("SELECT f.part_num, n.num_inventories FROM part_counts n "
+                                   "JOIN parts_fts f ON f.rowid = n.fts_rowid"),
+                    [&](db::Statement &row) { rows << row.text(0) + QLatin1Char('=') + row.text(1); });
+            return rows;
+        }));
+        QCOMPARE(counts, version >= 2 ? QStringList{QStringLiteral("3003=12")} : QStringList());
     }
 
     void setNumberHasOneInventory()

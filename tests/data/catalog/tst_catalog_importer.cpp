@@ -41,7 +41,8 @@ qint64 count(db::Database &database, const QString &table)
 
 const QStringList allTables = {"colors",      "part_categories", "parts",           "elements",
                                "part_colors", "themes",          "sets",            "inventories",
-                               "inventory_parts", "inventory_minifigs", "catalog_info", "parts_fts"};
+                               "inventory_parts", "inventory_minifigs", "catalog_info", "parts_fts",
+                               "part_counts"};
 
 // A build into a fresh catalogue file from a server of its own.
 struct BuildFixture
@@ -279,6 +280,10 @@ private Q_SLOTS:
                  (QStringList{"11|3001|0|0|6", "11|3001|0|1|1", "12|3003|36|0|1", "13|3001|36|0|2"}));
         QCOMPARE(queryRows(db, "SELECT * FROM part_colors ORDER BY part_num, color_id"),
                  (QStringList{"3001|0|4", "3001|36|1", "3003|36|1"}));
+        // Each part's lines over its colours, by its full-text row.
+        QCOMPARE(queryRows(db, "SELECT f.part_num, n.num_inventories FROM part_counts n "
+                               "JOIN parts_fts f ON f.rowid = n.fts_rowid ORDER BY f.part_num"),
+                 (QStringList{"3001|5", "3003|1"}));
         QCOMPARE(queryRows(db, "SELECT * FROM elements ORDER BY element_id"),
                  (QStringList{"300121|3001|36", "300126|3001|0"}));
         QCOMPARE(queryRows(db, "SELECT terms FROM parts_fts WHERE part_num = '3001'"),
@@ -480,6 +485,9 @@ private Q_SLOTS:
         QCOMPARE(queryRows(db, "SELECT name FROM parts WHERE part_num = '3001'"), QStringList{"Brick 2 x 4"});
         QCOMPARE(queryRows(db, "SELECT num_inventories FROM part_colors WHERE part_num = '3001' AND color_id = 0"),
                  QStringList{QString::number(lines / 3 * 2)});
+        QCOMPARE(queryRows(db, "SELECT n.num_inventories FROM part_counts n JOIN parts_fts f ON f.rowid = n.fts_rowid "
+                               "WHERE f.part_num = '3001'"),
+                 queryRows(db, "SELECT SUM(num_inventories) FROM part_colors WHERE part_num = '3001'"));
         QCOMPARE(queryRows(db, "SELECT part_num FROM parts_fts WHERE parts_fts MATCH '\"brick\" AND \"2x4\"' "
                                "AND part_num = '3001'"),
                  QStringList{"3001"});
