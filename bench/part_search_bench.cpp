@@ -2,9 +2,9 @@
 // for a fixed list of 200 typed texts, against the bare full-text statements of the same
 // texts, and the slowest search (median of its runs) of that list and of ten pasted texts
 // of 10,000 characters. Usage: part_search_bench [--catalog PATH] (a catalogue file, such as one left by
-// catalog_import_bench --keep; when it does not exist, or without the option, the
-// reference dump is imported there or into a temporary folder, without set inventories,
-// which the search does not read).
+// catalog_import_bench --keep; when it does not exist, or without the option, a copy of the real
+// catalogue the other benchmarks share, with inventory lines of the real size, whose counts the
+// search orders by).
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -19,12 +19,9 @@
 
 #include "bench_support.h"
 #include "data/catalog/catalog_database.h"
-#include "data/catalog/catalog_importer.h"
 #include "data/catalog/catalog_repository.h"
-#include "data/catalog/catalog_test_dump.h"
 #include "data/catalog/part_search.h"
 #include "future_failure.h"
-#include "support/test_support.h"
 
 using namespace kelvara;
 
@@ -131,22 +128,6 @@ QStringList pastedTexts(db::Database &database)
     };
 }
 
-// Imports the reference dump, with an empty inventory parts file, into `path`.
-void importReferenceDump(const QString &path)
-{
-    auto database = catalog::openCatalogDatabase(path);
-    const catalog::CatalogImporter importer([](const QString &fileName) {
-        if (fileName == QLatin1String("inventory_parts.csv.gz"))
-            return QtFuture::makeReadyFuture(test::gzip("inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
-        QFile file(test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(file.fileName()));
-        return QtFuture::makeReadyFuture(file.readAll());
-    });
-    test::await(importer.buildInto(database, [](catalog::CatalogImportStep, const QString &) {}), 300000);
-    test::await(database->close());
-}
-
 // Milliseconds from sending the job to its result on this thread.
 template<class Send>
 double timed(QCoreApplication &app, QEventLoop &loop, Send &&send)
@@ -177,11 +158,8 @@ int main(int argc, char **argv)
     QString path;
     const qsizetype at = args.indexOf(QStringLiteral("--catalog"));
     path = at > 0 && at + 1 < args.size() ? args.at(at + 1) : dir.filePath(QStringLiteral("catalog.db"));
-    // Quick: the small catalogue the other benchmarks share, in place of an import of its own.
-    if (bench::quick() && at < 0 && !QFile::copy(bench::cachedRealCatalog(), path))
+    if (!QFile::exists(path) && !QFile::copy(bench::cachedRealCatalog(), path))
         qFatal("cannot copy the catalogue");
-    if (!QFile::exists(path))
-        importReferenceDump(path);
 
     auto database = catalog::openCatalogDatabase(path);
     catalog::CatalogRepository repository(database);

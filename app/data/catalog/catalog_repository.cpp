@@ -101,44 +101,22 @@ const QString partSearchSelect = QStringLiteral(
     "SELECT p.*, c.name AS category_name, "
     "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = p.part_num) AS element_id");
 
-// The classes of full-text hits, best first: a part named like the text, one whose name holds
-// the typed words one after the other, any other. The search orders by class before rank, so
-// that "tile 1x2" puts Tile 1 x 2 with Groove before Tile Round 1 x 2 and "brick 1x1" puts
-// Brick 1 x 1 before Brick 1 x 16, which rank alike.
-struct HitClasses
+// The full-text rows of the parts named like the text (the same words), which the search puts
+// right after a part numbered like it: "brick 1x1" puts Brick 1 x 1 before Brick 1 x 16.
+QSet<qint64> exactNameRows(db::Connection &c, const QStringList &words, const QString &categories)
 {
-    QSet<qint64> exactNames; // full-text row ids
-    QSet<qint64> inOrder;
-    // One word: every hit holds it in order.
-    bool everyHitInOrder = true;
-
-    int of(qint64 rowid) const
-    {
-        if (exactNames.contains(rowid))
-            return 0;
-        return everyHitInOrder || inOrder.contains(rowid) ? 1 : 2;
-    }
-};
-
-HitClasses hitClasses(db::Connection &c, const QStringList &words, const QString &categories)
-{
-    HitClasses classes;
+    QSet<qint64> rows;
     if (const std::optional<QString> exact = buildExactNameQuery(words)) {
         c.query(QStringLiteral("SELECT f.rowid, p.name FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
                                "WHERE parts_fts MATCH ?1 ")
                     + categories,
                 [&](db::Statement &row) {
                     if (searchWords(row.text(1)) == words)
-                        classes.exactNames.insert(row.integer(0));
+                        rows.insert(row.integer(0));
                 },
                 *exact);
     }
-    if (const std::optional<QString> phrase = buildFtsPhrase(words)) {
-        classes.everyHitInOrder = false;
-        c.query(QStringLiteral("SELECT rowid FROM parts_fts WHERE parts_fts MATCH ?1"),
-                [&](db::Statement &row) { classes.inOrder.insert(row.integer(0)); }, *phrase);
-    }
-    return classes;
+    return rows;
 }
 
 // A JSON array of row ids, for json_each.
@@ -152,17 +130,19 @@ QString rowIdArray(const QSet<qint64> &rowIds)
 }
 
 // The search order of full-text hits in one statement: the part numbered like the text
-// first, then the class of the hit (?4 the part named like it, ?5 those holding the words in
-// order, as JSON arrays of row ids), the rank, the length of the part number and the number.
+// first, then the parts named like it (?4, a JSON array of row ids), then the parts in the most
+// inventory lines (none after all counted), the rank, the length of the part number and the
+// number. So the common part comes before a rare one whose short or odd name ranks better:
+// "tile 1x2" gives Tile 1 x 2 with Groove before the tile without and Tile Round 1 x 2.
 QString rankedSearchStatement(const QString &categories)
 {
     return partSearchSelect
         + QLatin1String(" FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
+                        "LEFT JOIN part_counts n ON n.fts_rowid = f.rowid "
                         "LEFT JOIN part_categories c ON c.id = p.category_id WHERE parts_fts MATCH ?1 ")
         + categories
         + QLatin1String("ORDER BY (lower(p.part_num) = ?2) DESC, f.rowid IN (SELECT value FROM json_each(?4)) DESC, "
-                        "f.rowid IN (SELECT value FROM json_each(?5)) DESC, bm25(parts_fts), length(p.part_num), "
-                        "p.part_num LIMIT ?3");
+                        "n.num_inventories DESC, bm25(parts_fts), length(p.part_num), p.part_num LIMIT ?3");
 }
 
 // Whether some part number lower-cases (ASCII letters only, like SQLite's lower()) to
@@ -216,42 +196,55 @@ bool hasPartNumbered(db::Connection &c, const QString &lowered)
 }
 
 // The full-text hits in the order of rankedSearchStatement when no category is chosen and
-// no part is numbered like the text. The index scores every match by row id alone; only
-// the best rows, with all rows tied with the last of them, are read with their parts, so
-// the part numbers of thousands of matches are never loaded. None when a matched row has
-// no part, as the single statement would then reach further down.
+// no part is numbered like the text. Every match is scored from its full-text row alone (named
+// like the text, its count, its rank); only the best rows, with all rows tied with the last of
+// them, are read with their parts, so the part numbers of thousands of matches are never
+// loaded. None when a matched row has no part, as the single statement would then reach
+// further down.
 std::optional<QList<PartSearchResult>> bestRankedHits(db::Connection &c, const QString &ftsQuery,
-                                                      const HitClasses &classes)
+                                                      const QSet<qint64> &exactNames)
 {
     const auto limit = std::size_t(CatalogRepository::searchLimit);
-    // The class and the rank of a row, then its id.
-    using Scored = std::tuple<int, double, qint64>;
-    const auto key = [](const Scored &s) { return std::pair(std::get<0>(s), std::get<1>(s)); };
+    struct Scored
+    {
+        int named; // 0 for a part named like the text, else 1
+        qint64 lessUsed; // the count negated; a row without one comes after a count of 0
+        double rank;
+        qint64 rowid;
+
+        auto key() const { return std::tuple(named, lessUsed, rank); }
+        bool operator<(const Scored &other) const
+        {
+            return std::tuple(key(), rowid) < std::tuple(other.key(), other.rowid);
+        }
+    };
     std::vector<Scored> scored;
-    c.query(QStringLiteral("SELECT rowid, bm25(parts_fts) FROM parts_fts WHERE parts_fts MATCH ?1"),
+    c.query(QStringLiteral("SELECT f.rowid, bm25(parts_fts), n.num_inventories FROM parts_fts f "
+                           "LEFT JOIN part_counts n ON n.fts_rowid = f.rowid WHERE parts_fts MATCH ?1"),
             [&](db::Statement &row) {
                 const qint64 rowid = row.integer(0);
-                scored.emplace_back(classes.of(rowid), row.real(1), rowid);
+                const qint64 uses = row.isNull(2) ? -1 : row.integer(2);
+                scored.push_back({exactNames.contains(rowid) ? 0 : 1, -uses, row.real(1), rowid});
             },
             ftsQuery);
     if (scored.size() > limit) {
         std::nth_element(scored.begin(), scored.begin() + std::ptrdiff_t(limit - 1), scored.end());
-        const auto cut = key(scored[limit - 1]);
-        scored.erase(std::remove_if(scored.begin(), scored.end(), [&](const Scored &s) { return key(s) > cut; }),
+        const auto cut = scored[limit - 1].key();
+        scored.erase(std::remove_if(scored.begin(), scored.end(), [&](const Scored &s) { return s.key() > cut; }),
                      scored.end());
     }
     std::sort(scored.begin(), scored.end());
 
-    // Equal classes and scores share a rank, so that the part number orders them.
+    // Equal keys share a place, so that the part number orders them.
     QString candidates = QStringLiteral("[");
-    qint64 rank = 0;
+    qint64 place = 0;
     for (std::size_t i = 0; i < scored.size(); ++i) {
         if (i > 0) {
             candidates.append(QLatin1Char(','));
-            if (key(scored[i]) != key(scored[i - 1]))
-                ++rank;
+            if (scored[i].key() != scored[i - 1].key())
+                ++place;
         }
-        candidates.append(QStringLiteral("[%1,%2]").arg(std::get<2>(scored[i])).arg(rank));
+        candidates.append(QStringLiteral("[%1,%2]").arg(scored[i].rowid).arg(place));
     }
     candidates.append(QLatin1Char(']'));
 
@@ -463,15 +456,15 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
         const auto addHit = [&](db::Statement &row) { hits.append(searchResult(row, false)); };
         if (ftsQuery) {
             const QString lowered = trimmed.toLower();
-            const HitClasses classes = hitClasses(c, searchWords(trimmed), categories);
+            const QSet<qint64> exactNames = exactNameRows(c, searchWords(trimmed), categories);
             std::optional<QList<PartSearchResult>> best;
             if (categoryIds.isEmpty() && !hasPartNumbered(c, lowered))
-                best = bestRankedHits(c, *ftsQuery, classes);
+                best = bestRankedHits(c, *ftsQuery, exactNames);
             if (best)
                 hits += *best;
             else
                 c.query(rankedSearchStatement(categories), addHit, *ftsQuery, lowered, searchLimit,
-                        rowIdArray(classes.exactNames), rowIdArray(classes.inOrder));
+                        rowIdArray(exactNames));
         } else if (!categoryIds.isEmpty()) {
             c.query(partSearchSelect
                         + QLatin1String(" FROM parts p LEFT JOIN part_categories c ON c.id = p.category_id WHERE 1 ")

@@ -86,7 +86,9 @@ public:
     QFuture<QList<SetInfo>> searchSets(const QString &text) const;
 
     // Parts by element number, part number or name words, narrowed to the categories
-    // (empty = all); with categories and no usable text, the most used parts of them.
+    // (empty = all): the element, the part numbered like the text, the parts named like it,
+    // then the parts in the most inventory lines first. With categories and no usable text, the
+    // most used parts of them.
     QFuture<QList<PartSearchResult>> search(const QString &text, const QList<int> &categoryIds = {}) const;
 
     // The families of the categories that hold at least one part.

@@ -62,13 +62,6 @@ std::optional<QString> buildFtsQuery(const QString &text)
     return phrases.join(QLatin1Char(' '));
 }
 
-std::optional<QString> buildFtsPhrase(const QStringList &words)
-{
-    if (words.size() < 2 || words.size() > maxSearchWords)
-        return std::nullopt;
-    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1String("\"*");
-}
-
 std::optional<QString> buildExactNameQuery(const QStringList &words)
 {
     if (words.isEmpty() || words.size() > maxSearchWords)

@@ -31,12 +31,6 @@ std::optional<QString> buildFtsQuery(const QString &text);
 // way gives the words a typed text must hold to name the part exactly.
 QStringList searchWords(const QString &text);
 
-// The FTS5 phrase of `words` one after the other, the last as a prefix: a name that holds them
-// in this order with nothing between ("tile 1x2" in "Tile 1 x 2 with Groove", not in "Tile Round
-// 1 x 2"). None for fewer than two words, where every hit holds them in order, and for more
-// than maxSearchWords.
-std::optional<QString> buildFtsPhrase(const QStringList &words);
-
 // An FTS5 query that finds every part whose name (in a-z, 0-9 and punctuation) has exactly
 // `words`, and few others: the index holds the lower-cased name right before its normalised
 // form, so such a name's entry shows the name's last piece followed by all of `words`. Sizes may

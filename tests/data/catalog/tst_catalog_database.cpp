@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "data/catalog/catalog_database.h"
+#include "data/catalog/catalog_repository.h"
 #include "support/test_support.h"
 
 using namespace kelvara;
@@ -80,7 +81,7 @@ private Q_SLOTS:
     }
 
     // An older file gains the tables it lacks, empty but for the parts' counts, worked out from its
-    // part colours; its rows and index stay.
+    // part colours, which the search then ranks by; its rows and index stay.
     void upgradeAddsMissingTables()
     {
         QFETCH(int, version);
@@ -145,6 +146,11 @@ private Q_SLOTS:
             return rows;
         }));
         QCOMPARE(counts, version >= 2 ? QStringList{QStringLiteral("3003=12")} : QStringList());
+        // The used part first; without counts the numbers decide.
+        QStringList found;
+        for (const PartSearchResult &hit : await(CatalogRepository(database).search(QStringLiteral("brick"))))
+            found << hit.part.partNum;
+        QCOMPARE(found, version >= 2 ? QStringList({"3003", "3001"}) : QStringList({"3001", "3003"}));
     }
 
     void setNumberHasOneInventory()

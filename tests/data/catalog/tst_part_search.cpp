@@ -3,10 +3,10 @@
 #include <tuple>
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include "catalog_fixture.h"
 #include "catalog_test_dump.h"
+#include "data/catalog/catalog_dump_reader.h"
 #include "data/catalog/catalog_importer.h"
 #include "data/catalog/catalog_repository.h"
 #include "data/catalog/catalog_settings.h"
@@ -27,30 +27,10 @@ QStringList partNums(const QList<PartSearchResult> &hits)
 }
 
 // The order of full-text hits, worked out here the long way over every hit: the part numbered
-// like the text, the part named like it (the same words), a name holding the typed words one after
-// the other in the index's terms (the last as the beginning of a word), then the rank, the length
-// of the part number and the number.
-using HitKey = std::tuple<bool, bool, bool, double, qint64, QString>;
-
-QStringList termTokens(const QString &text)
-{
-    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
-    return text.toLower().split(separators, Qt::SkipEmptyParts);
-}
-
-bool holdsInOrder(const QStringList &tokens, const QStringList &words)
-{
-    if (words.size() < 2)
-        return true;
-    for (qsizetype start = 0; start + words.size() <= tokens.size(); ++start) {
-        qsizetype i = 0;
-        while (i + 1 < words.size() && tokens.at(start + i) == words.at(i))
-            ++i;
-        if (i + 1 == words.size() && tokens.at(start + i).startsWith(words.constLast()))
-            return true;
-    }
-    return false;
-}
+// like the text, the part named like it (the same words), the part in the most inventory lines
+// (summed over its colours; none after all counted), then the rank, the length of the part
+// number and the number.
+using HitKey = std::tuple<bool, bool, qint64, double, qint64, QString>;
 
 QStringList expectedOrder(kelvara::db::Database &database, const QString &text, const QList<int> &categories)
 {
@@ -64,16 +44,15 @@ QStringList expectedOrder(kelvara::db::Database &database, const QString &text, 
                                                 : QStringLiteral(" AND p.category_id IN (%1)").arg(ids.join(','));
     QList<HitKey> keys = await(database.run([=](kelvara::db::Connection &c) {
         QList<HitKey> keys;
-        c.query(QStringLiteral("SELECT p.part_num, p.name, bm25(parts_fts) FROM parts_fts f "
-                               "JOIN parts p ON p.part_num = f.part_num WHERE parts_fts MATCH ?1")
+        c.query(QStringLiteral("SELECT p.part_num, p.name, bm25(parts_fts), "
+                               "(SELECT SUM(num_inventories) FROM part_colors pc WHERE pc.part_num = p.part_num) "
+                               "FROM parts_fts f JOIN parts p ON p.part_num = f.part_num WHERE parts_fts MATCH ?1")
                     + filter,
                 [&](kelvara::db::Statement &row) {
                     const QString partNum = row.text(0);
-                    const QString name = row.text(1);
-                    const QStringList terms = termTokens(partNum + QLatin1Char(' ') + name.toLower() + QLatin1Char(' ')
-                                                         + normalizeSearchText(name));
-                    keys.append({partNum.toLower() != lowered, searchWords(name) != words,
-                                 !holdsInOrder(terms, words), row.real(2), partNum.size(), partNum});
+                    const qint64 uses = row.isNull(3) ? -1 : row.integer(3);
+                    keys.append({partNum.toLower() != lowered, searchWords(row.text(1)) != words, -uses, row.real(2),
+                                 partNum.size(), partNum});
                 },
                 fts);
         return keys;
@@ -111,7 +90,8 @@ private Q_SLOTS:
             CatalogFixture::addPart(c, QStringLiteral("Ab2"), QStringLiteral("Tile Special"), 99);
             CatalogFixture::addPart(c, QStringLiteral("AbC1"), QStringLiteral("Tile Special"), 99);
             CatalogFixture::addPart(c, QStringLiteral("aB1"), QStringLiteral("Tile Special Long Name"), 99);
-            // A word between the typed words ranks better than the words in order would alone.
+            // A word between the typed words ranks better than the words in order: the round tile
+            // outranks the more used one.
             CatalogFixture::addPart(c, QStringLiteral("1126"), QStringLiteral("Tile Round 1 x 2"), 19);
             CatalogFixture::addPart(c, QStringLiteral("3069b"), QStringLiteral("Tile 1 x 2 with Groove"), 19);
             // A full-text row whose part is missing ranks high but is never a hit.
@@ -120,9 +100,11 @@ private Q_SLOTS:
             CatalogFixture::addElement(c, QStringLiteral("300101"), QStringLiteral("3001"), 15);
             CatalogFixture::addElement(c, QStringLiteral("4211001"), QStringLiteral("3023"), 71);
             CatalogFixture::addElement(c, QStringLiteral("302301"), QStringLiteral("3023"), 15);
-            // Part-colour counts for browsing: 3023 is the most used, 3020 is never counted.
+            // Inventory lines per part and colour: 3023 is the most used, 3001a and 30010 more than
+            // 3001, 3020 is never counted.
             c.execute(QStringLiteral("INSERT INTO part_colors VALUES ('3023', 15, 900), ('3023', 71, 50), "
-                                     "('99.5b', 0, 12), ('3001', 4, 400)"));
+                                     "('99.5b', 0, 12), ('3001', 4, 400), ('3001a', 0, 600), ('30010', 0, 500), "
+                                     "('3069b', 15, 2000), ('3069b', 0, 89), ('1126', 15, 40)"));
         });
     }
 
@@ -190,33 +172,27 @@ private Q_SLOTS:
             QCOMPARE(query.value_or(QStringLiteral("<none>")), expected);
     }
 
-    void phraseAndExactNameQueries_data()
+    void exactNameQuery_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("phrase"); // empty: none
         QTest::addColumn<QString>("exactName"); // empty: none
-        QTest::newRow("two words") << "Tile 1 x 2" << R"("tile 1x2"*)"
-                                   << R"("1x2 tile 1x2" OR "x2 tile 1x2" OR "2 tile 1x2")";
-        // One word: every hit holds it in order.
-        QTest::newRow("one word") << "brick" << "" << R"("brick brick")";
-        QTest::newRow("a size of three") << "1X2X3" << ""
+        QTest::newRow("two words") << "Tile 1 x 2" << R"("1x2 tile 1x2" OR "x2 tile 1x2" OR "2 tile 1x2")";
+        QTest::newRow("one word") << "brick" << R"("brick brick")";
+        QTest::newRow("a size of three") << "1X2X3"
                                          << R"("1x2x3 1x2x3" OR "x2x3 1x2x3" OR "2x3 1x2x3" OR "x3 1x2x3" OR "3 1x2x3")";
-        QTest::newRow("repeats kept") << "brick 2x4 brick" << R"("brick 2x4 brick"*)" << R"("brick brick 2x4 brick")";
-        QTest::newRow("an x that is no size") << "2x plate" << R"("2x plate"*)" << R"("plate 2x plate")";
-        QTest::newRow("punctuation only") << "-- !" << "" << "";
+        QTest::newRow("repeats kept") << "brick 2x4 brick" << R"("brick brick 2x4 brick")";
+        QTest::newRow("an x that is no size") << "2x plate" << R"("plate 2x plate")";
+        QTest::newRow("punctuation only") << "-- !" << "";
         QString many;
         for (int i = 0; i <= kelvara::catalog::maxSearchWords; ++i)
             many += QStringLiteral("w%1 ").arg(i);
-        QTest::newRow("more words than a search takes") << many << "" << "";
+        QTest::newRow("more words than a search takes") << many << "";
     }
-    void phraseAndExactNameQueries()
+    void exactNameQuery()
     {
         QFETCH(QString, text);
-        QFETCH(QString, phrase);
         QFETCH(QString, exactName);
-        const QStringList words = searchWords(text);
-        QCOMPARE(buildFtsPhrase(words).value_or(QString()), phrase);
-        QCOMPARE(buildExactNameQuery(words).value_or(QString()), exactName);
+        QCOMPARE(buildExactNameQuery(searchWords(text)).value_or(QString()), exactName);
     }
 
     void partImageUrl_data()
@@ -284,37 +260,43 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("categories");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("ranked"); // leading hits whose order is certain; the rest tie on rank
-        QTest::newRow("exact part number first") << "3001" << QList<int>() << QStringList{"3001", "3001a", "30010"}
-                                                 << 1;
+        QTest::newRow("exact part number before more used parts") << "3001" << QList<int>()
+                                                                 << QStringList{"3001", "3001a", "30010"} << 3;
         QTest::newRow("part number ignores case and blanks") << "  3001A " << QList<int>() << QStringList{"3001a"} << 99;
-        QTest::newRow("size typed with blanks") << "brick 2 x 4" << QList<int>() << QStringList{"3001", "3001a"} << 99;
+        QTest::newRow("exact name before a more used part, size typed with blanks")
+            << "brick 2 x 4" << QList<int>() << QStringList{"3001", "3001a"} << 2;
         QTest::newRow("part number with capitals first") << "bb12" << QList<int>()
                                                          << QStringList{"Bb12", "bB12x", "bb1234"} << 1;
         QTest::newRow("same in capitals") << "BB12" << QList<int>() << QStringList{"Bb12", "bB12x", "bb1234"} << 1;
         QTest::newRow("capital variants stepped over") << "ab1" << QList<int>() << QStringList{"aB1", "AB1x"} << 99;
         QTest::newRow("full-text row without part") << "brick" << QList<int>()
-                                                    << QStringList{"3001", "3001a", "bb1234", "Bb12", "bB12x"} << 0;
+                                                    << QStringList{"3001a", "3001", "bb1234", "Bb12", "bB12x"} << 2;
         QTest::newRow("only a full-text row without part") << "ghost" << QList<int>() << QStringList() << 0;
         QTest::newRow("capitals but no equal number") << "bb1" << QList<int>()
                                                       << QStringList{"bB12x", "Bb12", "bb1234"} << 0;
-        QTest::newRow("size prefix") << "2x" << QList<int>()
-                                     << QStringList{"2x4-sticker", "3001", "3020", "bb1234", "3001a"} << 0;
+        QTest::newRow("size prefix, most used first") << "2x" << QList<int>()
+                                                      << QStringList{"3001a", "3001", "2x4-sticker", "3020", "bb1234"}
+                                                      << 2;
         QTest::newRow("punctuated part number") << "99.5b" << QList<int>() << QStringList{"99.5b"} << 99;
         QTest::newRow("accented name typed plainly") << "CHATEAU fort" << QList<int>() << QStringList{"99.5b"} << 99;
         // Typed words split at letters outside a-z, so an accented word no longer matches whole.
         QTest::newRow("accented letter splits") << "château" << QList<int>() << QStringList() << 99;
         QTest::newRow("name words any case") << "PLATE 1x2" << QList<int>() << QStringList{"3023"} << 99;
-        QTest::newRow("words in order first") << "tile 1x2" << QList<int>() << QStringList{"3069b", "1126"} << 2;
-        QTest::newRow("words in order first, in a category") << "tile 1 x 2" << QList<int>{19}
-                                                            << QStringList{"3069b", "1126"} << 2;
-        QTest::newRow("words out of order") << "1x2 tile" << QList<int>() << QStringList{"1126", "3069b"} << 2;
+        QTest::newRow("most used before a better rank") << "tile 1x2" << QList<int>() << QStringList{"3069b", "1126"}
+                                                        << 2;
+        QTest::newRow("most used before a better rank, in a category") << "tile 1 x 2" << QList<int>{19}
+                                                                      << QStringList{"3069b", "1126"} << 2;
+        QTest::newRow("words in another order") << "1x2 tile" << QList<int>() << QStringList{"3069b", "1126"} << 2;
+        // Parts in no inventory line: the names like the text, then the rank, shorter numbers, the number.
+        QTest::newRow("uncounted parts by rank and number") << "tile special" << QList<int>()
+                                                            << QStringList{"Ab2", "AB1x", "AbC1", "aB1"} << 4;
         QTest::newRow("category filter") << "2x4" << QList<int>{14} << QStringList{"3020"} << 99;
         QTest::newRow("nothing found") << "zebra" << QList<int>() << QStringList() << 99;
         QTest::newRow("punctuation only") << "?!" << QList<int>() << QStringList() << 99;
         QTest::newRow("empty") << "" << QList<int>() << QStringList() << 99;
         QTest::newRow("browse family, most used first") << "" << QList<int>{11, 14}
-                                                       << QStringList{"3023", "3001", "99.5b", "Bb12", "3020",
-                                                                      "3001a", "bB12x", "30010", "bb1234"} << 99;
+                                                       << QStringList{"3023", "3001a", "30010", "3001", "99.5b",
+                                                                      "Bb12", "3020", "bB12x", "bb1234"} << 99;
         QTest::newRow("punctuation browses family") << "--" << QList<int>{14}
                                                     << QStringList{"3023", "99.5b", "3020"} << 99;
     }
@@ -416,19 +398,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("first");
         QTest::newRow("part number") << "3001" << "3001";
+        QTest::newRow("element number") << "300121" << "3001";
         QTest::newRow("name with a size") << "brick 2x4" << "3001";
         QTest::newRow("name with a size, spaced") << "brick 2 x 4" << "3001";
         QTest::newRow("plate 2x4") << "plate 2x4" << "3020";
         QTest::newRow("plate 1x2") << "plate 1x2" << "3023";
-        // Words in order (Tile 1 x 2 ...) before a word between them (Tile Round 1 x 2).
-        QTest::newRow("tile 1x2") << "tile 1x2" << "3069a";
-        QTest::newRow("tile 1 x 2") << "tile 1 x 2" << "3069a";
+        // The most used part before a rare one that ranks better: Tile 1 x 2 with Groove, not the
+        // one without (in no inventory) nor Tile Round 1 x 2 (a word between the typed ones).
+        QTest::newRow("tile 1x2") << "tile 1x2" << "3069b";
+        QTest::newRow("tile 1 x 2") << "tile 1 x 2" << "3069b";
+        QTest::newRow("slope 45 2x1") << "slope 45 2x1" << "3040b";
+        // Plate Round 1 x 1 holds the words in another order than the plant piece does.
+        QTest::newRow("plate 1x1 round") << "plate 1x1 round" << "6141";
+        QTest::newRow("tile 2x2 round") << "tile 2x2 round" << "4150";
         // The name itself before names that rank alike (Brick 1 x 16, Brick 1 x 10).
         QTest::newRow("brick 1x1") << "brick 1x1" << "3005";
         QTest::newRow("tile round 1x1") << "tile round 1x1" << "98138";
         // The degree sign of "Slope 45° 2 x 2" is no word.
         QTest::newRow("slope 45 2x2") << "slope 45 2x2" << "3039";
-        QTest::newRow("technic pin") << "technic pin" << "4274";
+        // No part is named just so: the most used of the names holding both words.
+        QTest::newRow("technic pin") << "technic pin" << "6536";
     }
     void firstHitOfTheRealCatalogue()
     {
@@ -471,11 +460,11 @@ private Q_SLOTS:
 
         // Broad, narrow, tied, capitalised and sized texts, and words that run from the end of
         // a name into its normalised form: the hits are the first 40 of all full-text hits in the
-        // search's order, worked out here over every hit.
+        // search's order, worked out here over every hit with each part's count.
         const QStringList texts = {"with", "black", "x", "2x", "brick 2 x 4", "3001", "1011a", "1011A", "3626cpr",
                                    "sticker sheet for set", "technic pin", "zzzq", "973pr1", "bb", "tile 1x2",
-                                   "brick 1x1", "plate 2 x4", "slope 45 2x2", "plate 1x1 round", "1 x", "groove tile",
-                                   "brick brick", "cross"};
+                                   "brick 1x1", "plate 2 x4", "slope 45 2x2", "plate 1x1 round", "tile 2x2 round", "1 x",
+                                   "groove tile", "brick brick", "cross"};
         for (const QString &text : texts) {
             QStringList got;
             for (const PartSearchResult &hit : await(repository.search(text)))
@@ -498,21 +487,34 @@ private Q_SLOTS:
     }
 
 private:
-    // The catalogue built from the reference dump (without set inventories, which only the
-    // browse order reads), once for the tests that read it; they check first that the dump is there.
+    // The catalogue built from the reference dump, once for the tests that read it; they check
+    // first that the dump is there. The dump here has no inventory lines: in their place each
+    // element counts as one line of an inventory of no set, so that a part is the more used the
+    // more elements it has, and no set inventory is written.
     std::shared_ptr<kelvara::db::Database> referenceCatalogue()
     {
         if (m_reference)
             return m_reference;
         m_reference = openCatalogDatabase(m_referenceDir.filePath(QStringLiteral("catalog.db")));
-        const CatalogImporter importer([](const QString &fileName) {
-            if (fileName == QLatin1String("inventory_parts.csv.gz"))
-                return QtFuture::makeReadyFuture(kelvara::test::gzip(
-                    "inventory_id,part_num,color_id,quantity,is_spare,img_url\n"));
+        const auto read = [](const QString &fileName) {
             QFile file(kelvara::test::sharedDataPath(QStringLiteral("rebrickable/") + fileName));
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read " + file.fileName().toStdString());
-            return QtFuture::makeReadyFuture(file.readAll());
+            return file.readAll();
+        };
+        const CatalogImporter importer([read](const QString &fileName) {
+            if (fileName != QLatin1String("inventory_parts.csv.gz"))
+                return QtFuture::makeReadyFuture(read(fileName));
+            QByteArray elements;
+            inflateGzip(read(QStringLiteral("elements.csv.gz")), qint64(1) << 30,
+                        [&](const char *data, qsizetype size) { elements.append(data, size); });
+            QByteArray lines = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
+            for (const QByteArray &line : elements.split('\n').mid(1)) {
+                const QList<QByteArray> fields = line.trimmed().split(',');
+                if (fields.size() >= 3)
+                    lines += "0," + fields.at(1) + ',' + fields.at(2) + ",1,False,\n";
+            }
+            return QtFuture::makeReadyFuture(kelvara::test::gzip(lines));
         });
         await(importer.buildInto(m_reference, [](CatalogImportStep, const QString &) {}), 400000);
         return m_reference;
