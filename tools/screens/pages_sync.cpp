@@ -2,7 +2,9 @@
 // section (not linked, linked, folder set or not and without a link, the service unreachable), the link dialog with
 // an error, pairing valid, expired and used, the devices page, the conflict question, the overview's
 // sync card (not set up, failed, pending, clean, the folder moved on, linked at an old address), the
-// message of a download that kept this computer's archive and the wait for the last sync at exit.
+// message of a download that kept this computer's archive and the wait for the last sync at exit; the
+// questions about a folder's copy that stays not complete (keep this archive, take the copy found in
+// the backups, a whole copy beside an outdated descriptor) and the message once this archive was kept.
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +30,8 @@
 #include "sync/sync_state_store.h"
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_action.h"
+#include "ui/actions/sync_conflict.h"
+#include "ui/actions/sync_incomplete.h"
 #include "ui/actions/sync_status.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
@@ -39,7 +43,9 @@
 #include "ui/routes.h"
 #include "ui/settings/settings_page.h"
 #include "ui/settings/sync_section.h"
+#include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/formatting.h"
 #include "ui/shared/message_area.h"
 #include "ui/sync_fixture.h"
 
@@ -128,6 +134,23 @@ void linkAtAnOldAddress(ScreenContext &c)
     sync::SyncState state = store(c).value();
     state.onlineHost = QStringLiteral("kelvara-old.example");
     store(c).update(state);
+}
+
+// A folder's copy that has stayed not complete since half an hour ago, as a run reports it: this
+// computer's archive (2,034 lots) against what the folder holds.
+sync::IncompleteCopyReport incompleteReport(sync::IncompleteCopyKind kind, std::optional<qint64> foundLots)
+{
+    sync::IncompleteCopyReport report;
+    report.copy.kind = kind;
+    report.copy.described = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 12, archive::ArchiveDatabase::schemaVersion,
+                                                   QDateTime::currentDateTime().addSecs(-7200), QStringLiteral("Anna's laptop"));
+    report.copy.foundLots = foundLots;
+    report.copy.foundPieces = foundLots ? std::optional<qint64>(*foundLots * 5) : std::nullopt;
+    report.local = sync::ArchiveSummary{2034, 10228, QDateTime::currentDateTime().addSecs(-900)};
+    report.runs = 2;
+    report.since = QDateTime::currentDateTime().addSecs(-1800);
+    report.told = true;
+    return report;
 }
 
 // Waits for a dialog's answer from the local fake; a picture without it still gets taken.
@@ -365,6 +388,45 @@ const ScreenPageGroup syncPages({
          const ui::SyncOutcomeReport report = ui::reportSyncOutcome(c.home(), result, true);
          ui::MessageArea::of(c.home()).showMessage(report.message, 2 * ui::MessageArea::defaultDuration,
                                                    l10n::AppLocalizations::of(c.home()).syncShowBackup(), [] {});
+     }},
+    // The folder's copy cut short for good: keep this computer's archive, or wait.
+    {QStringLiteral("sync-incomplete-keep"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, true, QStringLiteral("/home/anna/Dropbox"));
+         const sync::IncompleteCopyReport report = incompleteReport(sync::IncompleteCopyKind::copyMismatch, std::nullopt);
+         (void)ui::confirm(c.home(), ui::incompleteCopyQuestion(l10n::AppLocalizations::of(c.home()),
+                                                                ui::languageOf(c.home()), report, false));
+     }},
+    // An upload cut short put the described copy aside; this computer, unchanged and behind, can take it.
+    {QStringLiteral("sync-incomplete-take"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, false, QStringLiteral("/home/anna/Dropbox"));
+         sync::IncompleteCopyReport report = incompleteReport(sync::IncompleteCopyKind::copyMissing, 2041);
+         report.localChanged = false;
+         report.behind = true;
+         report.copy.describedCopyAt = QStringLiteral("backup/kelvara-20261216-101010-r000012.db");
+         report.copy.incoming = {QStringLiteral("kelvara.db.laptop.tmp")};
+         (void)ui::confirm(c.home(), ui::incompleteCopyQuestion(l10n::AppLocalizations::of(c.home()),
+                                                                ui::languageOf(c.home()), report, false));
+     }},
+    // A whole copy beside an older descriptor put back by a cloud client: which one to keep.
+    {QStringLiteral("sync-outdated-conflict"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, true, QStringLiteral("/home/anna/Dropbox"));
+         sync::IncompleteCopyReport report = incompleteReport(sync::IncompleteCopyKind::descriptorOutdated, 2041);
+         report.copy.foundSha256 = QString(64, QLatin1Char('a'));
+         (void)ui::askAboutConflict(c.home(), ui::incompleteCopyConflict(report), false);
+     }},
+    // This computer's archive kept over the copy not complete: the files set aside, with Show.
+    {QStringLiteral("sync-incomplete-kept"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, false, QStringLiteral("/home/anna/Dropbox"));
+         showSyncCard(c);
+         const QStringList aside{QStringLiteral("/home/anna/Dropbox/Kelvara/backup/incomplete-20261216-101010-kelvara.db"),
+                                 QStringLiteral("/home/anna/Dropbox/Kelvara/backup/incomplete-20261216-101010-kelvara.json")};
+         const l10n::AppLocalizations &l = l10n::AppLocalizations::of(c.home());
+         ui::MessageArea::of(c.home()).showMessage(ui::incompleteCopyKeptMessage(l, false, aside),
+                                                   2 * ui::MessageArea::defaultDuration, l.syncShowBackup(), [] {});
      }},
     // The service moved to another address: the link made at the old one no longer holds.
     {QStringLiteral("sync-card-link-again"),
