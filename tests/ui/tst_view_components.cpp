@@ -67,37 +67,50 @@ void TestViewComponents::initTestCase()
     test::applyTheme();
 }
 
+// A step never moves a quantity the wrong way: plus raises it up to the top or leaves it, minus
+// takes one piece away, past the top too (merged rows and lots lie there).
 void TestViewComponents::steppedQuantities_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("delta");
-    QTest::addColumn<qint64>("expected");
-    QTest::newRow("abc plus") << "abc" << 1 << qint64(1);
-    QTest::newRow("abc minus") << "abc" << -1 << qint64(0);
-    QTest::newRow("empty plus") << "" << 1 << qint64(1);
-    QTest::newRow("plus") << "41" << 1 << qint64(42);
-    QTest::newRow("minus") << "41" << -1 << qint64(40);
-    QTest::newRow("top stays") << "999999" << 1 << qint64(999999);
-    QTest::newRow("minus from the top") << "999999" << -1 << qint64(999998);
-    QTest::newRow("zero stays") << "0" << -1 << qint64(0);
-    QTest::newRow("typed past the top, plus") << "1200000" << 1 << qint64(999999);
-    // A step down is one piece, whatever was typed.
-    QTest::newRow("typed past the top, minus") << "1200000" << -1 << qint64(1199999);
-    QTest::newRow("just past the top, minus") << "1000000" << -1 << qint64(999999);
-    QTest::newRow("largest number, minus") << "9223372036854775807" << -1 << qint64(9223372036854775806);
-    QTest::newRow("largest number, plus") << "9223372036854775807" << 1 << qint64(999999);
-    QTest::newRow("negative") << "-5" << 1 << qint64(0);
-    QTest::newRow("negative, minus") << "-9223372036854775808" << -1 << qint64(0);
-    QTest::newRow("blanks round it") << " 7 " << 1 << qint64(8);
-    QTest::newRow("too long for a number") << "99999999999999999999" << 1 << qint64(1);
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("abc plus") << "abc" << 1 << "1";
+    QTest::newRow("abc minus") << "abc" << -1 << "0";
+    QTest::newRow("empty plus") << "" << 1 << "1";
+    QTest::newRow("plus") << "41" << 1 << "42";
+    QTest::newRow("minus") << "41" << -1 << "40";
+    QTest::newRow("zero stays") << "0" << -1 << "0";
+    QTest::newRow("negative") << "-5" << 1 << "1";
+    QTest::newRow("negative, minus") << "-9223372036854775808" << -1 << "0";
+    QTest::newRow("blanks round it") << " 7 " << 1 << "8";
+    QTest::newRow("leading zeros") << "0041" << 1 << "42";
+    // Round the top.
+    QTest::newRow("below the top, plus") << "999998" << 1 << "999999";
+    QTest::newRow("top stays") << "999999" << 1 << "999999";
+    QTest::newRow("minus from the top") << "999999" << -1 << "999998";
+    QTest::newRow("just past the top, plus") << "1000000" << 1 << "1000000";
+    QTest::newRow("just past the top, minus") << "1000000" << -1 << "999999";
+    QTest::newRow("merged past the top, plus") << "1000004" << 1 << "1000004";
+    QTest::newRow("merged past the top, minus") << "1000004" << -1 << "1000003";
+    QTest::newRow("typed past the top, plus") << "1200000" << 1 << "1200000";
+    QTest::newRow("typed past the top, minus") << "1200000" << -1 << "1199999";
+    // Round the largest number of 64 bits, and past it (only typed).
+    QTest::newRow("largest number, plus") << "9223372036854775807" << 1 << "9223372036854775807";
+    QTest::newRow("largest number, minus") << "9223372036854775807" << -1 << "9223372036854775806";
+    QTest::newRow("past 64 bits, plus") << "9223372036854775808" << 1 << "9223372036854775808";
+    QTest::newRow("past 64 bits, minus") << "9223372036854775808" << -1 << "9223372036854775807";
+    QTest::newRow("20 digits, plus") << "99999999999999999999" << 1 << "99999999999999999999";
+    QTest::newRow("20 digits, minus") << "99999999999999999999" << -1 << "99999999999999999998";
+    QTest::newRow("a power of ten, minus") << "100000000000000000000" << -1 << "99999999999999999999";
+    QTest::newRow("past 64 bits in blanks, minus") << " 10000000000000000000 " << -1 << "9999999999999999999";
 }
 
 void TestViewComponents::steppedQuantities()
 {
     QFETCH(QString, text);
     QFETCH(int, delta);
-    QFETCH(qint64, expected);
-    QCOMPARE(qint64(steppedQuantity(text, delta)), expected);
+    QFETCH(QString, expected);
+    QCOMPARE(steppedQuantity(text, delta), expected);
 }
 
 void TestViewComponents::typedQuantities_data()
@@ -171,10 +184,17 @@ void TestViewComponents::quantityFieldTypingAndButtons()
     QTest::mouseClick(field->minusButton(), Qt::LeftButton);
     QCOMPARE(line->text(), QStringLiteral("1199999"));
 
-    // Plus clamps, leaves the cursor at the end and does not submit.
+    // Plus never lowers it; below the top it raises it, leaves the cursor at the end and does
+    // not submit.
+    QTest::mouseClick(field->plusButton(), Qt::LeftButton);
+    QCOMPARE(line->text(), QStringLiteral("1199999"));
+    line->setText(QStringLiteral("999998"));
+    line->setCursorPosition(0);
     QTest::mouseClick(field->plusButton(), Qt::LeftButton);
     QCOMPARE(line->text(), QStringLiteral("999999"));
     QCOMPARE(line->cursorPosition(), 6);
+    QTest::mouseClick(field->plusButton(), Qt::LeftButton);
+    QCOMPARE(line->text(), QStringLiteral("999999"));
     QCOMPARE(submitted.count(), 0);
     // The text keeps the focus.
     QVERIFY(line->hasFocus());

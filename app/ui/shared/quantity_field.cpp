@@ -1,5 +1,7 @@
 #include "ui/shared/quantity_field.h"
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -10,16 +12,56 @@
 
 namespace kelvara::ui {
 
-qint64 steppedQuantity(const QString &text, int delta)
+namespace {
+
+// One less than `digits`, a whole number above 0 written in decimal digits.
+QString oneLess(QString digits)
 {
+    qsizetype at = digits.size() - 1;
+    while (at > 0 && digits[at] == u'0')
+        digits[at--] = u'9';
+    digits[at] = QChar(digits[at].unicode() - 1);
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    return digits;
+}
+
+bool onlyDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QToolButton *stepButton(const QString &iconName, const QString &tip)
+{
+    auto *button = new QToolButton;
+    button->setIcon(icon(iconName));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    // A click keeps the focus in the text; Tab still reaches the buttons.
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+QString steppedQuantity(const QString &text, int delta)
+{
+    const QString trimmed = text.trimmed();
     bool ok = false;
-    const qint64 read = text.trimmed().toLongLong(&ok);
-    const qint64 value = ok ? read : 0;
-    // The top holds going up only: a number typed past it comes down one step at a time.
+    const qint64 read = trimmed.toLongLong(&ok);
+    if (!ok && onlyDigits(trimmed)) {
+        // Too many digits for 64 bits: far past the top, where plus stays and minus steps down.
+        QString stepped = trimmed;
+        for (int i = 0; i > delta; --i)
+            stepped = oneLess(stepped);
+        return stepped;
+    }
+    const qint64 value = ok ? qMax<qint64>(read, 0) : 0;
     const qint64 top = maxQuantity;
     if (delta > 0)
-        return qBound<qint64>(0, qMin(value, top) + delta, top);
-    return qMax<qint64>(0, qMax<qint64>(value, 0) + delta);
+        return QString::number(value >= top ? value : qMin<qint64>(value + delta, top));
+    return QString::number(qMax<qint64>(0, value + delta));
 }
 
 std::optional<int> typedQuantity(const QString &text, int least)
@@ -37,22 +79,6 @@ QuantityEdit quantityEdit(qint64 opened, const QString &text, int least)
         return {};
     return {false, typedQuantity(text, least)};
 }
-
-namespace {
-
-QToolButton *stepButton(const QString &iconName, const QString &tip)
-{
-    auto *button = new QToolButton;
-    button->setIcon(icon(iconName));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    // A click keeps the focus in the text; Tab still reaches the buttons.
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
-} // namespace
 
 QuantityField::QuantityField(QWidget *parent)
     : InputField(new QLineEdit, QString(), parent)
@@ -80,7 +106,7 @@ QLineEdit *QuantityField::lineEdit() const
 void QuantityField::step(int delta)
 {
     QLineEdit *line = lineEdit();
-    line->setText(QString::number(steppedQuantity(line->text(), delta)));
+    line->setText(steppedQuantity(line->text(), delta));
     line->setCursorPosition(int(line->text().size()));
 }
 

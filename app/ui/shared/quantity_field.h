@@ -11,10 +11,12 @@ namespace kelvara::ui {
 
 inline constexpr int maxQuantity = 999999;
 
-// The value a step button writes: the text read as a whole number (0 when it is none), plus
-// `delta`, not below 0; going up not past 999999 either (a number typed past it comes back to
-// it), going down one step at a time from any number.
-qint64 steppedQuantity(const QString &text, int delta);
+// The text a step button writes for the field's `text`: a step never moves a quantity the wrong
+// way. Read as a whole number (blanks round it ignored; 0 when it is none or below 0), plus
+// raises it by one up to 999999 and leaves a number at or past 999999 as it is; minus takes one
+// away down to 0, also past 999999 (where a merged row or lot may lie), whatever the number of
+// digits.
+QString steppedQuantity(const QString &text, int delta);
 
 // The quantity the user typed: the text, blanks round it ignored, read as a whole number from
 // `least` (1 unless given; the lot editor takes 0) to 999999; none for anything else (empty,
