@@ -55,6 +55,7 @@ private Q_SLOTS:
     void pageBodyHoldsItsChildAtTheTopCentre();
     void colorDotShowsTheColourOrARing();
     void inputFieldLabelFloatsWithFocusOrContent();
+    void inputFieldHelperTakesTheLinesItNeeds();
     void textsFollowTheLanguage();
     void rowLooksPlainAfterAPushedPage_data();
     void rowLooksPlainAfterAPushedPage();
@@ -386,6 +387,31 @@ void TestViewComponents::inputFieldLabelFloatsWithFocusOrContent()
     QTRY_COMPARE(buttons->width(), 88);
     QVERIFY(field->editorRect().right() < buttons->geometry().left());
     QVERIFY(buttons->geometry().right() < field->width());
+}
+
+// A helper line too long for the field wraps, and the field grows by its lines in a column that
+// keeps a fixed height at the hint; wide again, it takes one line.
+void TestViewComponents::inputFieldHelperTakesTheLinesItNeeds()
+{
+    test::TestWindow w({220, 400});
+    auto *layout = new QVBoxLayout(&w.window);
+    auto *field = new InputField(new QLineEdit, QStringLiteral("Label code"));
+    layout->addWidget(field);
+    auto *below = new QLineEdit;
+    layout->addWidget(below);
+    layout->addStretch(1);
+    QVERIFY(w.show());
+    const int plain = field->height();
+    const int line = QFontMetrics(Theme::current().text.font(TextRole::bodySmall)).height();
+
+    field->setHelperText(QStringLiteral("Short code to print on the drawer, e.g. A-03"));
+    QTRY_VERIFY(field->height() >= plain + 2 * line);
+    QCOMPARE(field->height(), field->heightForWidth(field->width()));
+    QVERIFY(below->geometry().top() >= field->geometry().bottom());
+
+    w.window.resize(800, 400);
+    QTRY_COMPARE(field->height(), field->heightForWidth(field->width()));
+    QVERIFY(field->height() < plain + 2 * line);
 }
 
 void TestViewComponents::textsFollowTheLanguage()

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextEdit>
 #include <QtMath>
 
@@ -116,7 +117,8 @@ void InputField::setHelperText(const QString &text)
         return;
     const bool hadLine = !m_helper.isEmpty();
     m_helper = text;
-    if (hadLine != !text.isEmpty())
+    // Another text may take another number of lines.
+    if (hadLine || !text.isEmpty())
         updateGeometry();
     update();
 }
@@ -210,14 +212,39 @@ void InputField::refresh()
     update();
 }
 
+QRect InputField::helperRect(int width) const
+{
+    const int room = qMax(1, width - 2 * kHelperIndent);
+    const QFontMetrics metrics(Theme::current().text.font(TextRole::bodySmall));
+    const int height = metrics.boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_helper).height();
+    return {kHelperIndent, kLabelRoom + boxRect().height() + kHelperGap, room, qMax(height, metrics.height())};
+}
+
+bool InputField::hasHeightForWidth() const
+{
+    return !m_helper.isEmpty();
+}
+
+int InputField::heightForWidth(int width) const
+{
+    const int box = kLabelRoom + boxRect().height();
+    // A layout asks at the width it has, which a field of fixed width does not take.
+    return m_helper.isEmpty() ? box : helperRect(qMin(width, maximumWidth())).bottom() + 1;
+}
+
 QSize InputField::sizeHint() const
 {
     const QSize editor = m_editor->sizeHint();
-    const int width = editor.width() + affixWidth(m_leading) + affixWidth(m_trailing);
-    int height = kLabelRoom + boxRect().height();
-    if (!m_helper.isEmpty())
-        height += kHelperGap + QFontMetrics(Theme::current().text.font(TextRole::bodySmall)).height();
-    return {qMax(width, 120), height};
+    const int width = qMax(editor.width() + affixWidth(m_leading) + affixWidth(m_trailing), 120);
+    // The helper's lines at the width the field has: a layout that keeps the height of a fixed
+    // policy at the hint would cut the lines heightForWidth gives. Its width is fixed, or the one
+    // a layout gave it (one line before the first).
+    int at = QWIDGETSIZE_MAX;
+    if (minimumWidth() == maximumWidth())
+        at = maximumWidth();
+    else if (testAttribute(Qt::WA_Resized))
+        at = this->width();
+    return {width, heightForWidth(at)};
 }
 
 int InputField::labelWidthHint() const
@@ -255,8 +282,11 @@ bool InputField::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void InputField::resizeEvent(QResizeEvent *)
+void InputField::resizeEvent(QResizeEvent *event)
 {
+    // Another width may wrap the helper onto another number of lines.
+    if (!m_helper.isEmpty() && heightForWidth(event->oldSize().width()) != heightForWidth(event->size().width()))
+        updateGeometry();
     arrange();
 }
 
@@ -362,10 +392,8 @@ void InputField::paintEvent(QPaintEvent *)
         painter.setFont(small);
         painter.setPen(m_error ? theme.colors.error() : enabled ? theme.colors.onSurfaceVariant()
                                                               : withOpacity(theme.colors.onSurface(), 0.38));
-        const QRectF helper(kHelperIndent, box.bottom() + kHelperGap, box.width() - 2 * kHelperIndent,
-                            smallMetrics.height() + 2);
-        painter.drawText(helper, Qt::AlignLeft | Qt::AlignTop,
-                         smallMetrics.elidedText(m_helper, Qt::ElideRight, helper.width()));
+        // Wrapped, never cut: it says what the field takes.
+        painter.drawText(helperRect(width()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_helper);
     }
 }
 

@@ -44,7 +44,7 @@ public:
     void setDense(bool dense);
     bool isDense() const { return m_dense; }
 
-    // A line below the box; none when empty.
+    // A line below the box, wrapped onto more lines where it needs them; none when empty.
     void setHelperText(const QString &text);
     QString helperText() const { return m_helper; }
     // The outline, the label and the helper line in the error colour.
@@ -61,6 +61,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // With a helper line, the height depends on the width it wraps in.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,6 +78,8 @@ private:
     bool editorHasFocus() const;
     bool editorHasContent() const;
     QRect boxRect() const;
+    // Where the helper line goes in a field `width` wide.
+    QRect helperRect(int width) const;
     void arrange();
     void refresh();
 
