@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "support/test_support.h"
+#include "ui/quantity_steps.h"
 #include "ui/shared/color_dot.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/filters_toggle.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void typedQuantitiesFromZero_data();
     void typedQuantitiesFromZero();
     void quantityFieldTypingAndButtons();
+    void quantityRefusalSaysTheLimitInFull_data();
+    void quantityRefusalSaysTheLimitInFull();
     void filtersToggleBadgeAndColour_data();
     void filtersToggleBadgeAndColour();
     void actionMovesBelowOnNarrowWidths_data();
@@ -207,6 +210,52 @@ void TestViewComponents::quantityFieldTypingAndButtons()
     QTest::keyClick(line, Qt::Key_Return);
     QCOMPARE(submitted.count(), 1);
     QCOMPARE(submitted.at(0).at(0).toString(), QStringLiteral("0"));
+}
+
+// A refused quantity says what the screen takes, the limit in full, in the window's language: the
+// line below a narrow field wraps rather than cut the number off.
+void TestViewComponents::quantityRefusalSaysTheLimitInFull_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("wanted editor and quick-add") << "en" << 1 << 200 << "A whole number from 1 to 999,999";
+    QTest::newRow("lot editor") << "en" << 0 << 200 << "A whole number from 0 to 999,999";
+    QTest::newRow("batch editor, German") << "de" << 1 << 170 << "Eine ganze Zahl von 1 bis 999.999";
+}
+
+void TestViewComponents::quantityRefusalSaysTheLimitInFull()
+{
+    QFETCH(QString, language);
+    QFETCH(int, least);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    test::TestWindow w({400, 300});
+    w.scope.setPreferredLanguage(language);
+    auto *layout = new QVBoxLayout(&w.window);
+    auto *field = new QuantityField;
+    field->setFixedWidth(width);
+    field->setLeast(least);
+    layout->addWidget(field, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+    QVERIFY(w.show());
+    const int plain = field->height();
+    QVERIFY(!field->hasError());
+    QVERIFY(field->helperText().isEmpty());
+
+    field->setRefused(true);
+    QVERIFY(field->isRefused());
+    QVERIFY(field->hasError());
+    QCOMPARE(field->helperText(), expected);
+    // Too long for one line at this width: wrapped, and the field as high as its lines.
+    QTRY_VERIFY(test::showsWholeHelper(field));
+    QVERIFY(test::helperLines(field, plain) >= 2);
+
+    field->setRefused(false);
+    QVERIFY(!field->hasError());
+    QVERIFY(field->helperText().isEmpty());
+    QTRY_COMPARE(field->height(), plain);
 }
 
 void TestViewComponents::filtersToggleBadgeAndColour_data()

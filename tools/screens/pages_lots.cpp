@@ -1,10 +1,15 @@
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QTest>
 
 #include "providers.h"
 #include "screen_pages.h"
 #include "support/test_support.h"
 #include "ui/lots/lot_bulk_actions.h"
 #include "ui/lots/lot_editor_dialog.h"
+#include "ui/shared/dialog_host.h"
+#include "ui/shared/quantity_field.h"
 
 namespace kelvara::tools {
 
@@ -34,9 +39,21 @@ QSet<QString> firstLots(ScreenContext &c, int count)
     return ids;
 }
 
+// The editor after Save with a quantity it refuses, typed over the lot's.
+void openRefusingLotEditor(ScreenContext &c)
+{
+    ui::lots::showLotEditor(c.home(), c.providers, placedUsedLot(c));
+    auto *editor = qobject_cast<ui::lots::LotEditorDialog *>(ui::DialogHost::of(c.home()).top());
+    if (!editor)
+        qFatal("the lot editor did not open");
+    QTest::keyClicks(editor->quantityField()->lineEdit(), QStringLiteral("1000003"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+}
+
 const ScreenPageGroup lotsPages({
     {QStringLiteral("lot-editor"),
      [](ScreenContext &c) { ui::lots::showLotEditor(c.home(), c.providers, placedUsedLot(c)); }},
+    {QStringLiteral("lot-editor-refused"), openRefusingLotEditor},
     {QStringLiteral("lots-move"),
      [](ScreenContext &c) { ui::lots::moveSelectedLots(c.home(), c.providers, firstLots(c, 3)); }},
     {QStringLiteral("lots-delete"),

@@ -1,7 +1,12 @@
+#include <QLineEdit>
+#include <QTest>
+
 #include "providers.h"
 #include "screen_pages.h"
 #include "support/test_support.h"
+#include "ui/shared/dialog_host.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/quantity_field.h"
 #include "ui/wanted/wanted_dialogs.h"
 #include "ui/wanted/wanted_page.h"
 
@@ -19,6 +24,17 @@ ui::wanted::WantedPage *openPage(ScreenContext &c)
     auto *page = new ui::wanted::WantedPage(c.providers);
     ui::pushPage(c.home(), page);
     return page;
+}
+
+// The editor of the first row with a quantity it refuses, typed over the row's.
+void openRefusingEditor(ScreenContext &c)
+{
+    openPage(c);
+    ui::wanted::showWantedEditor(c.home(), c.providers, wantedRows(c).constFirst());
+    auto *editor = qobject_cast<ui::wanted::WantedEditorDialog *>(ui::DialogHost::of(c.home()).top());
+    if (!editor)
+        qFatal("the wanted-row editor did not open");
+    QTest::keyClicks(editor->quantityField()->lineEdit(), QStringLiteral("1000003"));
 }
 
 const ScreenPageGroup wantedPages({
@@ -44,6 +60,7 @@ const ScreenPageGroup wantedPages({
          }
          ui::wanted::showWantedEditor(c.home(), c.providers, shown);
      }},
+    {QStringLiteral("wanted-editor-refused"), openRefusingEditor},
     {QStringLiteral("wanted-receive"),
      [](ScreenContext &c) {
          openPage(c);

@@ -75,7 +75,11 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     connect(m_save, &QPushButton::clicked, this, &LotEditorDialog::save);
     connect(m_quantity, &QuantityField::submitted, this, &LotEditorDialog::save);
     keepEnterInField(m_quantity);
-    connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this] { m_quantity->setError(false); });
+    m_quantity->setLeast(0);
+    // A refused number says so at once; an emptied field only on Save, the user typing anew.
+    connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_quantity->setRefused(!text.trimmed().isEmpty() && !editorChanges(m_row.lot, input()));
+    });
 
     m_providers.locationTreeProvider().watch(this, [this] { followTree(); });
     followTree();
@@ -131,7 +135,7 @@ void LotEditorDialog::save()
         return;
     const std::optional<LotFieldChanges> changes = editorChanges(m_row.lot, input());
     if (!changes) {
-        m_quantity->setError(true);
+        m_quantity->setRefused(true);
         m_quantity->lineEdit()->setFocus();
         return;
     }

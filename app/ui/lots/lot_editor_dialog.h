@@ -34,9 +34,11 @@ namespace kelvara::ui::lots {
 // Save reads the lot again: the fields the user left as they were take the lot's values of now
 // (an undo or a sync may have changed it meanwhile), the others the typed ones; the capacity
 // check counts minus the lot as it is now and plus the lot as it will be. Busy from the press
-// on, so that a double click saves once; a quantity that is not a whole number from 0 to 999,999
-// marks the field instead of saving. A click outside, Escape and Cancel save nothing; a failed
-// write keeps the editor open and shows its error for 4 s.
+// on, so that a double click saves once. A typed quantity that is not a whole number from 0 to
+// 999,999 is refused: the field says why as soon as it shows one (an emptied field on Save), and
+// Save writes nothing; the quantity the lot opened with is never refused, however large. A click
+// outside, Escape and Cancel save nothing; a failed write keeps the editor open and shows its
+// error for 4 s.
 class LotEditorDialog : public WritingDialog
 {
     Q_OBJECT

@@ -655,7 +655,7 @@ void QuickAddPanel::refresh()
     }
 
     const QString quantityText = m_quantity->lineEdit()->text();
-    m_quantity->setError(!quantityText.trimmed().isEmpty() && !typedQuantity(quantityText));
+    m_quantity->setRefused(!quantityText.trimmed().isEmpty() && !typedQuantity(quantityText));
     m_conditionSwitch->setSelected(int(qMax<qsizetype>(0, conditionCodes(m_options.wanted).indexOf(m_condition))));
     if (m_dropdown && m_dropdown->value() != m_locationId)
         m_dropdown->setValue(m_locationId);

@@ -139,14 +139,15 @@ QWidget *BatchItemEditor::buildColorCard()
 
 QWidget *BatchItemEditor::buildQuantityRow()
 {
+    const int opened = m_item->quantity;
     const QuantityConditionLine amounts =
-        createQuantityConditionLine(QString::number(m_item->quantity), quantityWidth, 12, 8, this);
+        createQuantityConditionLine(QString::number(opened), quantityWidth, 12, 8, this);
     m_quantity = amounts.quantity;
     m_condition = amounts.condition;
 
-    connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_quantity->setError(!text.trimmed().isEmpty() && !typedQuantity(text));
-        const int quantity = batchItemQuantity(text);
+    connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this, opened](const QString &text) {
+        const int quantity = batchItemQuantity(opened, text);
+        m_quantity->setRefused(quantity <= 0 && !text.trimmed().isEmpty());
         if (quantity == m_item->quantity)
             return;
         m_item->quantity = quantity;

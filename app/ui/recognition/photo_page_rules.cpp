@@ -104,9 +104,10 @@ BatchColorLook batchColorLook(const l10n::AppLocalizations &l, const PhotoBatchI
     return look;
 }
 
-int batchItemQuantity(const QString &text)
+int batchItemQuantity(int opened, const QString &text)
 {
-    return typedQuantity(text).value_or(0);
+    const QuantityEdit edit = quantityEdit(opened, text);
+    return edit.untouched ? opened : edit.typed.value_or(0);
 }
 
 } // namespace kelvara::ui::recognition

@@ -72,8 +72,10 @@ struct BatchColorLook
 BatchColorLook batchColorLook(const l10n::AppLocalizations &l, const PhotoBatchItem &item,
                               const QHash<int, catalog::CatalogColor> &colors);
 
-// The quantity the editor gives the item for the field's text: the typed quantity, else 0 (not
-// ready), so that letters, signs and numbers past the top are refused alike.
-int batchItemQuantity(const QString &text);
+// The quantity the editor gives the item for the field's text, the editor having opened on
+// `opened`: that quantity while the text still shows it (an entry that took in others may hold
+// more than can be typed), else the typed quantity, else 0 (not ready), so that letters, signs
+// and numbers past the top are refused alike.
+int batchItemQuantity(int opened, const QString &text);
 
 } // namespace kelvara::ui::recognition

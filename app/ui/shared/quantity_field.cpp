@@ -95,12 +95,35 @@ QuantityField::QuantityField(QWidget *parent)
     connect(m_minus, &QToolButton::clicked, this, [this] { step(-1); });
     connect(m_plus, &QToolButton::clicked, this, [this] { step(1); });
     connect(line, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(lineEdit()->text()); });
-    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) { setLabel(l.sortQuantity()); });
+    onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
+        m_texts = &l;
+        setLabel(l.sortQuantity());
+        showRefusal();
+    });
 }
 
 QLineEdit *QuantityField::lineEdit() const
 {
     return static_cast<QLineEdit *>(editor());
+}
+
+void QuantityField::setLeast(int least)
+{
+    m_least = least;
+    showRefusal();
+}
+
+void QuantityField::setRefused(bool refused)
+{
+    m_refused = refused;
+    showRefusal();
+}
+
+void QuantityField::showRefusal()
+{
+    setError(m_refused);
+    // The field is narrow: the line below wraps rather than cut the limit off.
+    setHelperText(m_refused && m_texts ? m_texts->quantityRange(m_least, maxQuantity) : QString());
 }
 
 void QuantityField::step(int delta)

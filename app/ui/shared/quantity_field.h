@@ -7,6 +7,10 @@
 class QLineEdit;
 class QToolButton;
 
+namespace kelvara::l10n {
+class AppLocalizations;
+}
+
 namespace kelvara::ui {
 
 inline constexpr int maxQuantity = 999999;
@@ -38,6 +42,7 @@ QuantityEdit quantityEdit(qint64 opened, const QString &text, int least = 1);
 // The quantity field: a one-line field labelled "Quantity", its text centred, digits only, with a
 // minus button before it ("−1") and a plus button after it ("+1"). Typing is not clamped; the
 // buttons write the stepped value, put the cursor at its end and do not submit the field.
+// A screen that refuses the text marks it, and the field then says what it takes.
 class QuantityField : public InputField
 {
     Q_OBJECT
@@ -49,15 +54,26 @@ public:
     QToolButton *minusButton() const { return m_minus; }
     QToolButton *plusButton() const { return m_plus; }
 
+    // The least quantity the screen takes (1 unless set; the lot editor takes 0).
+    void setLeast(int least);
+    // Marks the text as refused, or no more: the field in error, and below it what a quantity
+    // must be, the limit in full ("A whole number from 1 to 999,999").
+    void setRefused(bool refused);
+    bool isRefused() const { return m_refused; }
+
 Q_SIGNALS:
     // The user submitted the field (Enter), with its text.
     void submitted(const QString &text);
 
 private:
     void step(int delta);
+    void showRefusal();
 
     QToolButton *m_minus;
     QToolButton *m_plus;
+    const l10n::AppLocalizations *m_texts = nullptr;
+    int m_least = 1;
+    bool m_refused = false;
 };
 
 } // namespace kelvara::ui

@@ -72,7 +72,6 @@ WantedEditorDialog::WantedEditorDialog(Providers &providers, const WantedRow &ro
 
     onLanguageChanged(this, [this](const l10n::AppLocalizations &l) {
         setTitle(l.wantedEditTitle());
-        m_quantityRange = l.wantedQuantityRange(formatNumber(this, qint64(maxQuantity)));
         m_condition->setSegments({l.conditionNew(), l.conditionUsed(), l.conditionAny()});
         m_notesField->setLabel(l.notes());
         m_delete->setText(l.deleteAction());
@@ -96,8 +95,7 @@ WantedEditorInput WantedEditorDialog::input() const
 void WantedEditorDialog::refresh()
 {
     const bool valid = wantedEditorChanges(m_row.item, input()).has_value();
-    m_quantity->setError(!valid);
-    m_quantity->setHelperText(valid ? QString() : m_quantityRange);
+    m_quantity->setRefused(!valid);
     m_save->setEnabled(valid && !isWriting());
     m_delete->setEnabled(!isWriting());
 }

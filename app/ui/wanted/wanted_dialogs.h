@@ -62,8 +62,6 @@ private:
     QPushButton *m_delete;
     QPushButton *m_cancel;
     QPushButton *m_save;
-    // What a refused quantity says.
-    QString m_quantityRange;
 };
 
 // Books the rows as received: every row's whole quantity into one place (or none), rows wanted in

@@ -8,6 +8,7 @@
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/navigator.h"
 #include "ui/shared/quantity_field.h"
+#include "ui/quantity_steps.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/where_is/where_is_page.h"
 
@@ -22,7 +23,8 @@ namespace {
 class EditorFixture : public test::LotsFixture
 {
 public:
-    EditorFixture()
+    explicit EditorFixture(QSize size = {900, 800})
+        : LotsFixture(size)
     {
         small = place(QStringLiteral("P"), true);
         lotId = stock("3001", 4, 12, small, archive::condition::used);
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void unchangedSaveAsksNothingAndWritesTheLot();
     void refusedQuantitiesWriteNothing_data();
     void refusedQuantitiesWriteNothing();
+    void steppersAroundTheTop_data();
+    void steppersAroundTheTop();
     void notesTypedWhilePiecesArriveKeepThePieces();
     void conditionChangeMergesWithAnEqualLot();
     void biggerQuantityAsksAndCancelKeepsTheEditor();
@@ -139,18 +143,119 @@ void TestLotEditor::refusedQuantitiesWriteNothing()
     editor->quantityField()->lineEdit()->setText(typed);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     if (written.isEmpty()) {
+        // The field says why.
         QVERIFY(editor->quantityField()->hasError());
+        QCOMPARE(editor->quantityField()->helperText(), QStringLiteral("A whole number from 0 to 999,999"));
         test::settle(100);
         QVERIFY(f.editorOpen());
         QCOMPARE(f.changes(), before);
         QCOMPARE(f.message(), QString());
-        // Typing again clears the mark.
-        QTest::keyClick(editor->quantityField()->lineEdit(), Qt::Key_5);
+        // A quantity it takes clears the mark.
+        test::typeQuantity(editor->quantityField(), QStringLiteral("5"));
         QVERIFY(!editor->quantityField()->hasError());
+        QVERIFY(editor->quantityField()->helperText().isEmpty());
         return;
     }
     QTRY_VERIFY(!f.editorOpen());
     QTRY_COMPARE(f.lots(), QStringList{written});
+}
+
+// A lot merged past the largest quantity that can be typed: the steppers never lower it, a
+// refused quantity says why with the limit in full, and Save never stores fewer pieces than
+// the user chose.
+void TestLotEditor::steppersAroundTheTop_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown");
+    // What the field says after Save; empty: it takes the quantity.
+    QTest::addColumn<QString>("hint");
+    // The lot after Save; empty: the editor stays open and writes nothing.
+    QTest::addColumn<QString>("saved");
+    const QString hint = QStringLiteral("A whole number from 0 to 999,999");
+    QTest::newRow("merged, plus") << qint64(1000004) << QString() << "+" << 900 << "1000004" << QString()
+                                  << "3003 1 N @Shelf x1000004";
+    QTest::newRow("merged, plus twice") << qint64(1000004) << QString() << "++" << 400 << "1000004" << QString()
+                                        << "3003 1 N @Shelf x1000004";
+    QTest::newRow("merged, minus") << qint64(1000004) << QString() << "-" << 900 << "1000003" << hint << QString();
+    QTest::newRow("merged, minus, narrow") << qint64(1000004) << QString() << "-" << 400 << "1000003" << hint
+                                           << QString();
+    QTest::newRow("merged, minus then plus") << qint64(1000004) << QString() << "-+" << 900 << "1000003" << hint
+                                             << QString();
+    QTest::newRow("merged, minus, minus, plus, plus") << qint64(1000004) << QString() << "--++" << 900 << "1000002"
+                                                      << hint << QString();
+    QTest::newRow("merged, emptied") << qint64(1000004) << QString() << "c" << 400 << "" << hint << QString();
+    QTest::newRow("merged, the top typed, plus") << qint64(1000004) << "999999" << "+" << 900 << "999999"
+                                                 << QString() << "3003 1 N @Shelf x999999";
+    QTest::newRow("merged, below the top typed, plus") << qint64(1000004) << "999998" << "+" << 900 << "999999"
+                                                       << QString() << "3003 1 N @Shelf x999999";
+    QTest::newRow("merged, typed back") << qint64(1000004) << "1000004" << "" << 900 << "1000004" << QString()
+                                        << "3003 1 N @Shelf x1000004";
+    QTest::newRow("top, plus") << qint64(999999) << QString() << "+" << 900 << "999999" << QString()
+                               << "3003 1 N @Shelf x999999";
+    QTest::newRow("top, minus") << qint64(999999) << QString() << "-" << 900 << "999998" << QString()
+                                << "3003 1 N @Shelf x999998";
+    QTest::newRow("below the top, plus") << qint64(999998) << QString() << "+" << 900 << "999999" << QString()
+                                         << "3003 1 N @Shelf x999999";
+    QTest::newRow("past the top typed, narrow") << qint64(7) << "1000000" << "" << 400 << "1000000" << hint
+                                                << QString();
+}
+
+void TestLotEditor::steppersAroundTheTop()
+{
+    QFETCH(qint64, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, steps);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    QFETCH(QString, hint);
+    QFETCH(QString, saved);
+
+    EditorFixture f({width, 800});
+    // A shelf without a size: no capacity question.
+    const QString shelf = f.place(QStringLiteral("Shelf"));
+    const qint64 first = qMin<qint64>(stored, 999999);
+    const QString lot = f.stock("3003", 1, first, shelf);
+    if (stored > first) // two adds merged
+        f.stock("3003", 1, stored - first, shelf);
+    QVERIFY(f.caughtUp());
+    const QString before = QStringLiteral("3003 1 N @Shelf x%1").arg(stored);
+    QVERIFY(f.lots().contains(before));
+    LotEditorDialog *editor = f.open(lot);
+    QVERIFY(editor);
+    QuantityField *field = editor->quantityField();
+    QCOMPARE(field->lineEdit()->text(), QString::number(stored));
+    const int plain = field->height();
+
+    if (!typed.isEmpty())
+        test::typeQuantity(field, typed);
+    test::stepQuantity(field, steps);
+    QCOMPARE(field->lineEdit()->text(), shown);
+    // A refused number says so at once; an emptied field on Save.
+    const QString live = shown.isEmpty() ? QString() : hint;
+    QCOMPARE(field->hasError(), !live.isEmpty());
+    QCOMPARE(field->helperText(), live);
+    QVERIFY(editor->saveButton()->isEnabled());
+
+    const int changes = f.changes();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    if (!saved.isEmpty()) {
+        QTRY_VERIFY(!f.editorOpen());
+        QTRY_VERIFY2(f.lots().contains(saved), qPrintable(f.lots().join(u'\n')));
+        return;
+    }
+    // Save says why it writes nothing, the limit in full also in a narrow window.
+    QVERIFY(field->hasError());
+    QCOMPARE(field->helperText(), hint);
+    QTRY_VERIFY(test::showsWholeHelper(field));
+    QVERIFY(test::helperLines(field, plain) >= 2);
+    test::settle(100);
+    QVERIFY(f.editorOpen());
+    QCOMPARE(f.changes(), changes);
+    QVERIFY(f.lots().contains(before));
+    QCOMPARE(f.message(), QString());
 }
 
 void TestLotEditor::notesTypedWhilePiecesArriveKeepThePieces()

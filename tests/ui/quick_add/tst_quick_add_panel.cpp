@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "ui/color_wheel/color_dial.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
 #include "ui/home/app_fixture.h"
+#include "ui/quantity_steps.h"
 #include "ui/quick_add/quick_add_panel.h"
 #include "ui/recognition/photo_batch_page.h"
 #include "ui/routes.h"
@@ -825,15 +827,27 @@ void TestQuickAddPanel::addAndContinue()
     QVERIFY(f.select(brick2x4Red));
     QTRY_VERIFY(f.panel->locationDropdown());
     f.choosePlace(box);
-    // Past the top is refused like zero: buttons off, the field in error.
-    for (const QString &refused : {QStringLiteral("1000000"), QStringLiteral("0")}) {
+    // Past the top is refused like zero: buttons off, the field in error saying why. Plus leaves
+    // a number past the top as it is, and stops at the top.
+    QuantityField *field = f.panel->quantityField();
+    for (const auto &[refused, steps] : {std::pair{QStringLiteral("1000000"), QStringLiteral("+")},
+                                         std::pair{QStringLiteral("0"), QString()}}) {
         f.typeQuantity(refused);
+        test::stepQuantity(field, steps);
+        QCOMPARE(field->lineEdit()->text(), refused);
         QVERIFY(!f.panel->addAndContinueButton()->isEnabled());
         QVERIFY(!f.panel->addButton()->isEnabled());
-        QVERIFY(f.panel->quantityField()->hasError());
+        QVERIFY(field->hasError());
+        QCOMPARE(field->helperText(), QStringLiteral("A whole number from 1 to 999,999"));
+        QTRY_VERIFY(test::showsWholeHelper(field));
     }
+    f.typeQuantity(QStringLiteral("999999"));
+    test::stepQuantity(field, QStringLiteral("+"));
+    QCOMPARE(field->lineEdit()->text(), QStringLiteral("999999"));
+    QVERIFY(f.panel->addButton()->isEnabled());
     f.typeQuantity(QStringLiteral("3"));
-    QVERIFY(!f.panel->quantityField()->hasError());
+    QVERIFY(!field->hasError());
+    QVERIFY(field->helperText().isEmpty());
     QVERIFY(f.panel->addAndContinueButton()->isEnabled());
     // Enter in the quantity adds and continues.
     QTest::keyClick(f.panel->quantityField()->lineEdit(), Qt::Key_Return);

@@ -12,6 +12,7 @@
 #include "data/archive/archive_repository.h"
 #include "data/catalog/catalog_repository.h"
 #include "ui/color_wheel/color_wheel_sheet.h"
+#include "ui/quantity_steps.h"
 #include "ui/recognition/batch_item_editor.h"
 #include "ui/recognition/photo_recognition_page.h"
 #include "ui/recognition/recognition_fixture.h"
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void showsTheItem();
     void typedQuantity_data();
     void typedQuantity();
+    void entryPastTheTopKeepsItsPieces();
     void otherCandidates();
     void pickedColour();
     void conditionsAndPlaceByMode_data();
@@ -195,6 +197,46 @@ void TestBatchItemEditor::typedQuantity()
     f.quantity()->setText(QStringLiteral("3"));
     QTest::mouseClick(f.editor->quantityField()->plusButton(), Qt::LeftButton);
     QCOMPARE(item->quantity, 4);
+}
+
+// An entry that took in others may hold more than can be typed: plus leaves it, minus steps it
+// down and is refused with the limit in full, until the quantity is typed back.
+void TestBatchItemEditor::entryPastTheTopKeepsItsPieces()
+{
+    EditorFixture f;
+    auto item = f.item({brick2x4});
+    item->quantity = 1000004; // two entries of 999,999 and 5 merged
+    QVERIFY(f.open(item));
+    QuantityField *field = f.editor->quantityField();
+    QCOMPARE(f.quantity()->text(), QStringLiteral("1000004"));
+    QVERIFY(item->isReady());
+    const int plain = field->height();
+
+    test::stepQuantity(field, QStringLiteral("+"));
+    QCOMPARE(f.quantity()->text(), QStringLiteral("1000004"));
+    QCOMPARE(item->quantity, 1000004);
+    QVERIFY(item->isReady());
+    QVERIFY(!field->hasError());
+    QCOMPARE(f.changes, 0);
+
+    test::stepQuantity(field, QStringLiteral("-+"));
+    QCOMPARE(f.quantity()->text(), QStringLiteral("1000003"));
+    QCOMPARE(item->quantity, 0);
+    QVERIFY(!item->isReady());
+    QVERIFY(field->hasError());
+    QCOMPARE(field->helperText(), QStringLiteral("A whole number from 1 to 999,999"));
+    QTRY_VERIFY(test::showsWholeHelper(field));
+    QVERIFY(test::helperLines(field, plain) >= 2);
+
+    test::typeQuantity(field, QStringLiteral("1000004"));
+    QCOMPARE(item->quantity, 1000004);
+    QVERIFY(item->isReady());
+    QVERIFY(!field->hasError());
+    QVERIFY(field->helperText().isEmpty());
+
+    test::typeQuantity(field, QStringLiteral("999999"));
+    test::stepQuantity(field, QStringLiteral("+"));
+    QCOMPARE(item->quantity, 999999);
 }
 
 void TestBatchItemEditor::otherCandidates()

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "ui/lots/lots_fixture.h"
+#include "ui/quantity_steps.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/location_dropdown.h"
 #include "ui/shared/quantity_field.h"
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void editorKeepsChangesMadeMeanwhile_data();
     void editorKeepsChangesMadeMeanwhile();
     void editorOfARowPastTheLargestTypedQuantity();
+    void editorSteppersAroundTheTop_data();
+    void editorSteppersAroundTheTop();
     void editorDeleteIsUndone();
     void receiveBooksTheRows();
     void receiveTitlesAndCondition_data();
@@ -474,6 +477,89 @@ void TestWantedPage::editorOfARowPastTheLargestTypedQuantity()
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(f.dialogCount(), 0);
     QCOMPARE(p.wanted(), QStringList{"3001 4 N x1000004 [two orders]"});
+}
+
+// A row merged past the largest quantity that can be typed: the steppers never lower it, a
+// refused quantity turns Save off and says why with the limit in full, also in a narrow window.
+void TestWantedPage::editorSteppersAroundTheTop_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown");
+    // What the field says; empty: it takes the quantity.
+    QTest::addColumn<QString>("hint");
+    // The row after Save; empty: Save is off.
+    QTest::addColumn<QString>("saved");
+    const QString hint = QStringLiteral("A whole number from 1 to 999,999");
+    QTest::newRow("merged, plus") << qint64(1000004) << QString() << "+" << 900 << "1000004" << QString()
+                                  << "3001 4 N x1000004";
+    QTest::newRow("merged, plus twice, narrow") << qint64(1000004) << QString() << "++" << 400 << "1000004"
+                                                << QString() << "3001 4 N x1000004";
+    QTest::newRow("merged, minus") << qint64(1000004) << QString() << "-" << 900 << "1000003" << hint << QString();
+    QTest::newRow("merged, minus, narrow") << qint64(1000004) << QString() << "-" << 400 << "1000003" << hint
+                                           << QString();
+    QTest::newRow("merged, minus then plus") << qint64(1000004) << QString() << "-+" << 900 << "1000003" << hint
+                                             << QString();
+    QTest::newRow("merged, emptied, narrow") << qint64(1000004) << QString() << "c" << 400 << "" << hint << QString();
+    QTest::newRow("merged, the top typed, plus") << qint64(1000004) << "999999" << "+" << 900 << "999999"
+                                                 << QString() << "3001 4 N x999999";
+    QTest::newRow("merged, typed back") << qint64(1000004) << "1000004" << "" << 900 << "1000004" << QString()
+                                        << "3001 4 N x1000004";
+    QTest::newRow("top, plus") << qint64(999999) << QString() << "+" << 900 << "999999" << QString()
+                               << "3001 4 N x999999";
+    QTest::newRow("top, minus") << qint64(999999) << QString() << "-" << 900 << "999998" << QString()
+                                << "3001 4 N x999998";
+    QTest::newRow("one, minus") << qint64(1) << QString() << "-" << 400 << "0" << hint << QString();
+}
+
+void TestWantedPage::editorSteppersAroundTheTop()
+{
+    QFETCH(qint64, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, steps);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    QFETCH(QString, hint);
+    QFETCH(QString, saved);
+
+    test::LotsFixture f({width, 800});
+    Page p(f);
+    const qint64 first = qMin<qint64>(stored, 999999);
+    const QString row = p.want("3001", 4, first, "N");
+    if (stored > first) // two adds merged
+        test::await(f.repo().addWanted({{"3001", 4, "N", QString(), stored - first}}));
+    const QStringList before{QStringLiteral("3001 4 N x%1").arg(stored)};
+    QCOMPARE(p.wanted(), before);
+    p.open();
+    p.tap(row);
+    auto *editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    QuantityField *field = editor->quantityField();
+    QCOMPARE(field->lineEdit()->text(), QString::number(stored));
+    const int plain = field->height();
+
+    if (!typed.isEmpty())
+        test::typeQuantity(field, typed);
+    test::stepQuantity(field, steps);
+    QCOMPARE(field->lineEdit()->text(), shown);
+    QCOMPARE(field->hasError(), !hint.isEmpty());
+    QCOMPARE(field->helperText(), hint);
+    QCOMPARE(editor->saveButton()->isEnabled(), !saved.isEmpty());
+
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    if (!saved.isEmpty()) {
+        QTRY_COMPARE(f.dialogCount(), 0);
+        QCOMPARE(p.wanted(), QStringList{saved});
+        return;
+    }
+    // The limit in full, also in a narrow window.
+    QTRY_VERIFY(test::showsWholeHelper(field));
+    QVERIFY(test::helperLines(field, plain) >= 2);
+    test::settle(100);
+    QCOMPARE(f.dialogCount(), 1);
+    QCOMPARE(p.wanted(), before);
 }
 
 void TestWantedPage::editorDeleteIsUndone()
