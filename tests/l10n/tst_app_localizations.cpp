@@ -78,14 +78,15 @@ void TestAppLocalizations::messages_data()
     row("piecesAndLots empty pt", "pt", [](auto &l) { return l.piecesAndLots(0, "0", 0); }, "0 peças · 0 lotes");
     row("syncLast empty date", "en", [](auto &l) { return l.syncLast(""); }, "Last sync: ");
 
-    // Only the rows are a plural choice in the wanted card.
-    row("wantedCard 3 in 1", "en", [](auto &l) { return l.wantedCard("3", 1); }, "To buy: 3 pieces in 1 row");
-    row("wantedCard 3 in 2", "en", [](auto &l) { return l.wantedCard("3", 2); }, "To buy: 3 pieces in 2 rows");
-    row("wantedCard 1 in 1", "en", [](auto &l) { return l.wantedCard("1", 1); }, "To buy: 1 pieces in 1 row");
+    // The pieces and the rows of the wanted card choose their forms each on its own count.
+    row("wantedCard 3 in 1", "en", [](auto &l) { return l.wantedCard(3, "3", 1); }, "To buy: 3 pieces in 1 row");
+    row("wantedCard 3 in 2", "en", [](auto &l) { return l.wantedCard(3, "3", 2); }, "To buy: 3 pieces in 2 rows");
+    row("wantedCard 1 in 1", "en", [](auto &l) { return l.wantedCard(1, "1", 1); }, "To buy: 1 piece in 1 row");
     row("unassignedPieces 1", "en", [](auto &l) { return l.unassignedPieces(1, "1"); }, "1 piece without a location");
     row("unassignedPieces grouped", "en", [](auto &l) { return l.unassignedPieces(1234, "1,234"); },
         "1,234 pieces without a location");
-    row("catalogStatus grouped colours", "en", [](auto &l) { return l.catalogStatus("12,345", 1234, "20,000"); },
+    row("catalogStatus grouped colours", "en",
+        [](auto &l) { return l.catalogStatus(12345, "12,345", 1234, 20000, "20,000"); },
         "12,345 parts, 1,234 colors, 20,000 sets");
     row("catalogStepDownloading en", "en", [](auto &l) { return l.catalogStepDownloading("inventory_parts.csv.gz"); },
         "Downloading inventory_parts.csv.gz…");
@@ -125,8 +126,8 @@ void TestAppLocalizations::messages_data()
         "location.");
 
     // Parts and lists views.
-    row("inventorySummary 1 lot", "en", [](auto &l) { return l.inventorySummary(1, "7"); }, "1 lot · 7 pieces");
-    row("inventorySummary 2 lots", "en", [](auto &l) { return l.inventorySummary(2, "7"); }, "2 lots · 7 pieces");
+    row("inventorySummary 1 lot", "en", [](auto &l) { return l.inventorySummary(1, 7, "7"); }, "1 lot · 7 pieces");
+    row("inventorySummary 2 lots", "en", [](auto &l) { return l.inventorySummary(2, 7, "7"); }, "2 lots · 7 pieces");
     row("wantedDeleteTitle 1", "en", [](auto &l) { return l.wantedDeleteTitle(1); }, "Delete the row?");
     row("wantedDeleteTitle 2", "en", [](auto &l) { return l.wantedDeleteTitle(2); }, "Delete 2 rows?");
     row("wantedReceiveTitle 1", "en", [](auto &l) { return l.wantedReceiveTitle(1); }, "Pieces received");
@@ -134,16 +135,16 @@ void TestAppLocalizations::messages_data()
     row("selectedCount 0 en", "en", [](auto &l) { return l.selectedCount(0); }, "0 selected");
     row("selectedCount 0 fr", "fr", [](auto &l) { return l.selectedCount(0); }, "0 sélectionnés");
     row("selectedCount 1 pt", "pt", [](auto &l) { return l.selectedCount(1); }, "1 selecionado");
-    row("wantedSummary 0", "en", [](auto &l) { return l.wantedSummary(0, "0"); }, "0 rows, 0 pieces to buy");
+    row("wantedSummary 0", "en", [](auto &l) { return l.wantedSummary(0, 0, "0"); }, "0 rows, 0 pieces to buy");
     row("quickAddDone unnamed colour", "en", [](auto &l) { return l.quickAddDone(2, "Brick 2 x 4", "", "A1"); },
         "Added 2 × Brick 2 x 4 () → A1");
     row("quickAddDone de", "de", [](auto &l) { return l.quickAddDone(2, "Stein 2 x 4", "Rot", "A1"); },
         "2 × Stein 2 x 4 (Rot) hinzugefügt → A1");
     row("wantedQuickAddDone unnamed colour", "en", [](auto &l) { return l.wantedQuickAddDone(2, "Brick 2 x 4", ""); },
         "2 × Brick 2 x 4  in the wanted list");
-    row("buildProgress fr", "fr", [](auto &l) { return l.buildProgress("87", "1 204", 3); },
+    row("buildProgress fr", "fr", [](auto &l) { return l.buildProgress("87", 1204, "1 204", 3); },
         "87 % des pièces · 1 204 manquantes (3 types)");
-    row("buildProgress it one kind", "it", [](auto &l) { return l.buildProgress("99", "2", 1); },
+    row("buildProgress it one kind", "it", [](auto &l) { return l.buildProgress("99", 2, "2", 1); },
         "99% dei pezzi · ne mancano 2 (1 tipo)");
     row("inventoryEmptyMessage pt", "pt", [](auto &l) { return l.inventoryEmptyMessage(); },
         "Use “Adicionar peças” para cadastrar seus tijolinhos.");
@@ -158,9 +159,9 @@ void TestAppLocalizations::messages_data()
 
     // The counts of the screens, each through a message's count, beside the pieces a screen
     // formats itself: both come out grouped alike.
-    row("inventory en", "en", [](auto &l) { return l.inventorySummary(1516, "15,158,484"); },
+    row("inventory en", "en", [](auto &l) { return l.inventorySummary(1516, 15158484, "15,158,484"); },
         "1,516 lots · 15,158,484 pieces");
-    row("inventory de", "de", [](auto &l) { return l.inventorySummary(1516, "15.158.484"); },
+    row("inventory de", "de", [](auto &l) { return l.inventorySummary(1516, 15158484, "15.158.484"); },
         "1.516 Posten · 15.158.484 Teile");
     row("lot count en", "en", [](auto &l) { return l.lotCount(2034); }, "2,034 lots");
     row("lot count de", "de", [](auto &l) { return l.lotCount(2034); }, "2.034 Posten");
@@ -170,7 +171,8 @@ void TestAppLocalizations::messages_data()
         "20.497 Teile · 1.514 Posten");
     row("labels en", "en", [](auto &l) { return l.labelsSummary(1480, 50); }, "1,480 labels on 50 pages");
     row("labels de", "de", [](auto &l) { return l.labelsSummary(1480, 50); }, "1.480 Etiketten auf 50 Seiten");
-    row("wanted rows en", "en", [](auto &l) { return l.wantedSummary(1000, "1,000"); }, "1,000 rows, 1,000 pieces to buy");
+    row("wanted rows en", "en", [](auto &l) { return l.wantedSummary(1000, 1000, "1,000"); },
+        "1,000 rows, 1,000 pieces to buy");
     row("selected de", "de", [](auto &l) { return l.selectedCount(1234567); }, "1.234.567 ausgewählt");
     row("small count en", "en", [](auto &l) { return l.lotCount(999); }, "999 lots");
     row("negative en", "en", [](auto &l) { return l.lotCount(-1234); }, "-1,234 lots");
@@ -301,7 +303,7 @@ void TestAppLocalizations::wantedListHasOneNameInEachLanguage()
     // The given import summary fixes the name; the page, its actions and undo labels use it too.
     const QStringList texts = {l->importWantedSummary(2, 5, "5"), l->importToWanted(), l->wantedAdd(),
                                l->wantedAddMissingTitle(), l->wantedEditTitle(), l->wantedSearchHint(),
-                               l->wantedReceiveSummary("5"), l->opAddWanted(), l->opEditWanted()};
+                               l->wantedReceiveSummary(5, "5"), l->opAddWanted(), l->opEditWanted()};
     for (const QString &text : texts)
         QVERIFY2(text.contains(name, Qt::CaseInsensitive), qPrintable(text));
 }

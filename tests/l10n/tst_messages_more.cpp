@@ -277,9 +277,9 @@ void TestMessagesMore::storageViews_data()
         "Diventeranno un unico cassetto di 2 × 3 celle. Il contenuto degli altri viene spostato nel cassetto scelto, sommando i pezzi uguali.");
     row("en gridFillOnCreate", en.gridFillOnCreate(24, "Drawer"), "Create 24 × Drawer now, one per cell");
     row("en placementChooseTitle", en.placementChooseTitle("3001"), "Where does 3001 go?");
-    row("en whereIsSummary 1", en.whereIsSummary("1,234", 1), "1,234 pieces in 1 location");
-    row("en whereIsSummary 0", en.whereIsSummary("0", 0), "0 pieces in 0 locations");
-    row("pt whereIsSummary 3", l10n("pt").whereIsSummary("12", 3), "12 peças em 3 locais");
+    row("en whereIsSummary 1", en.whereIsSummary(1234, "1,234", 1), "1,234 pieces in 1 location");
+    row("en whereIsSummary 0", en.whereIsSummary(0, "0", 0), "0 pieces in 0 locations");
+    row("pt whereIsSummary 3", l10n("pt").whereIsSummary(12, "12", 3), "12 peças em 3 locais");
 }
 
 void TestMessagesMore::serviceNameStaysTheSame()

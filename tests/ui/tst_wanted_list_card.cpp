@@ -62,6 +62,8 @@ void TestWantedListCard::subtitle_data()
     QTest::newRow("empty") << "en" << true << QList<WantedItem>() << invitation;
     QTest::newRow("two rows") << "en" << true << items({3, 4}) << "To buy: 7 pieces in 2 rows";
     QTest::newRow("one row") << "en" << true << items({5}) << "To buy: 5 pieces in 1 row";
+    QTest::newRow("one piece") << "en" << true << items({1}) << "To buy: 1 piece in 1 row";
+    QTest::newRow("one piece in German") << "de" << true << items({1}) << "Zu kaufen: 1 Teil in 1 Zeile";
     QTest::newRow("grouped in German") << "de" << true << items({12000, 345}) << "Zu kaufen: 12.345 Teile in 2 Zeilen";
 }
 

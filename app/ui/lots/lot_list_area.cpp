@@ -155,7 +155,7 @@ void LotListArea::refreshHeader()
     qint64 pieces = 0;
     for (int i = 0; i < model.rowCount(); ++i)
         pieces += model.lotAt(i).lot.quantity;
-    m_summary->setText(m_texts->inventorySummary(model.rowCount(), formatNumber(this, pieces)));
+    m_summary->setText(m_texts->inventorySummary(model.rowCount(), pieces, formatNumber(this, pieces)));
 }
 
 } // namespace kelvara::ui::lots

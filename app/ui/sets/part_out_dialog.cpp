@@ -111,7 +111,7 @@ void PartOutDialog::refresh()
         return;
     const QString language = languageOf(this);
     m_spares->setText(buttonText(m_texts->partOutIncludeSpares(formatNumber(language, totals.spares))));
-    m_summary->setText(m_texts->partOutSummary(formatNumber(language, totals.pieces), totals.lots));
+    m_summary->setText(m_texts->partOutSummary(totals.pieces, formatNumber(language, totals.pieces), totals.lots));
 }
 
 void PartOutDialog::confirm()

@@ -277,7 +277,7 @@ void BuildLineTile::setLine(const l10n::AppLocalizations &l, const QString &lang
     const bool missing = line.missing() > 0;
     m_count->setText(formatNumber(language, line.have) + QStringLiteral(" / ") + formatNumber(language, line.needed));
     setTextColor(m_count, missing ? ColorRole::error : ColorRole::onSurface);
-    m_missing->setText(l.buildMissingCount(formatNumber(language, line.missing())));
+    m_missing->setText(l.buildMissingCount(line.missing(), formatNumber(language, line.missing())));
     m_missing->setVisible(missing);
     m_check->setVisible(!missing);
 }
@@ -640,7 +640,8 @@ void SetDetailPage::addMissingToWanted()
         Confirmation question;
         question.icon = QStringLiteral("playlist_add");
         question.title = l.wantedAddMissingTitle();
-        question.message = l.wantedAddMissingMessage(formatNumber(this, check.missingPieces), rows.size(), note);
+        question.message =
+            l.wantedAddMissingMessage(check.missingPieces, formatNumber(this, check.missingPieces), rows.size(), note);
         if (wantsPiecesOf(wanted, m_setNum)) {
             auto *warning = createLabel(TextRole::bodyMedium, ColorRole::error);
             warning->setText(l.wantedAddMissingAgain());

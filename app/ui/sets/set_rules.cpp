@@ -41,7 +41,8 @@ QString setDetails(const l10n::AppLocalizations &l, const QString &language, con
         parts.append(QString::number(info.set.year));
     if (info.themeName)
         parts.append(*info.themeName);
-    parts.append(l.setPieces(formatNumber(language, qint64(info.set.numParts))));
+    const qint64 pieces = info.set.numParts;
+    parts.append(l.setPieces(pieces, formatNumber(language, pieces)));
     return parts.join(separator);
 }
 
@@ -100,8 +101,8 @@ QString buildProgressText(const l10n::AppLocalizations &l, const QString &langua
 {
     if (check.complete())
         return l.buildComplete();
-    return l.buildProgress(QString::number(check.percentCovered()), formatNumber(language, check.missingPieces),
-                           check.missingLines);
+    return l.buildProgress(QString::number(check.percentCovered()), check.missingPieces,
+                           formatNumber(language, check.missingPieces), check.missingLines);
 }
 
 LotChipLabel lotChipLabel(const l10n::AppLocalizations &l, const QString &language, const archive::LocationTree &tree,

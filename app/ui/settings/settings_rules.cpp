@@ -54,8 +54,8 @@ CatalogTile catalogTile(const l10n::AppLocalizations &l, const QString &language
 {
     CatalogTile tile;
     tile.hasParts = status && status->parts != 0;
-    tile.title = tile.hasParts ? l.catalogStatus(formatNumber(languageCode, status->parts), status->colors,
-                                                 formatNumber(languageCode, status->sets))
+    tile.title = tile.hasParts ? l.catalogStatus(status->parts, formatNumber(languageCode, status->parts),
+                                                 status->colors, status->sets, formatNumber(languageCode, status->sets))
                                : l.catalogMissingTitle();
     tile.subtitle = status && status->importedAt
                         ? l.catalogUpdatedAt(formatDateTime(languageCode, status->importedAt->toLocalTime()))

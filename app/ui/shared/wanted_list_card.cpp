@@ -20,7 +20,7 @@ QString wantedCardSubtitle(const l10n::AppLocalizations &l, const QString &langu
     qint64 pieces = 0;
     for (const archive::WantedItem &item : *items)
         pieces += item.quantity;
-    return l.wantedCard(formatNumber(languageCode, pieces), items->size());
+    return l.wantedCard(pieces, formatNumber(languageCode, pieces), items->size());
 }
 
 WantedListCard::WantedListCard(Providers &providers, QWidget *parent)

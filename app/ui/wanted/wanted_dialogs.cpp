@@ -158,7 +158,8 @@ ReceiveDialog::ReceiveDialog(Providers &providers, QList<WantedRow> rows, const 
 
     onLanguageChanged(this, [this, conditionText](const l10n::AppLocalizations &l) {
         setTitle(l.wantedReceiveTitle(int(m_rows.size())));
-        setMessage(l.wantedReceiveSummary(formatNumber(this, wantedPieces(m_rows))));
+        const qint64 pieces = wantedPieces(m_rows);
+        setMessage(l.wantedReceiveSummary(pieces, formatNumber(this, pieces)));
         if (m_condition) {
             conditionText->setText(l.wantedReceiveCondition());
             m_condition->setSegments({l.conditionNew(), l.conditionUsed()});

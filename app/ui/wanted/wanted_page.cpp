@@ -198,7 +198,7 @@ void WantedPage::refreshHeader()
     if (!l10n::LocalizationScope::find(this) || !m_rows)
         return;
     const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
-    m_summary->setText(l.wantedSummary(int(m_shown.rows), formatNumber(this, m_shown.pieces)));
+    m_summary->setText(l.wantedSummary(int(m_shown.rows), m_shown.pieces, formatNumber(this, m_shown.pieces)));
 }
 
 void WantedPage::changeSelection(const Selection &selection)

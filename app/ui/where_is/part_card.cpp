@@ -59,7 +59,7 @@ PartCard::PartCard(const l10n::AppLocalizations &l, const QString &languageCode,
     texts->addWidget(m_title);
     m_subtitle = createLabel(TextRole::bodyMedium, ColorRole::onSurfaceVariant, this);
     m_subtitle->setText(group.partNum + QStringLiteral(" · ")
-                        + l.whereIsSummary(formatNumber(languageCode, group.pieces), group.places));
+                        + l.whereIsSummary(group.pieces, formatNumber(languageCode, group.pieces), group.places));
     texts->addWidget(m_subtitle);
     header->addLayout(texts, 1);
     column->addLayout(header);

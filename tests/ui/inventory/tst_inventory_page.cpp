@@ -174,11 +174,16 @@ void TestInventoryPage::summaryCountsTheShownLots()
     const QString box = f.place("Box");
     f.stock("3001", red, 1500, box);
     f.stock("3003", blue, 2, box);
+    f.stock("3020", red, 1, box);
     QVERIFY(f.open());
-    QTRY_COMPARE(f.summary(), QStringLiteral("2 lots · 1,502 pieces"));
+    QTRY_COMPARE(f.summary(), QStringLiteral("3 lots · 1,503 pieces"));
     QTest::keyClicks(f.page->searchEdit(), " 3001 ");
     QTRY_COMPARE(f.summary(), QStringLiteral("1 lot · 1,500 pieces"));
     QCOMPARE(f.shown(), QStringList{"3001×1500"});
+    // A single piece is named in the singular.
+    QTest::keyClick(f.page->searchEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.page->searchEdit(), "3020");
+    QTRY_COMPARE(f.summary(), QStringLiteral("1 lot · 1 piece"));
 }
 
 void TestInventoryPage::placePageFrame()

@@ -132,6 +132,8 @@ private Q_SLOTS:
                                         << "1234-1 · 2019 · Space · 250 pieces";
         QTest::newRow("year 1 counts") << "en" << 1 << std::optional<QString>() << 3 << "1234-1 · 1 · 3 pieces";
         QTest::newRow("grouped pieces") << "en" << 0 << std::optional<QString>() << 1500 << "1234-1 · 1,500 pieces";
+        QTest::newRow("one piece") << "en" << 0 << std::optional<QString>() << 1 << "1234-1 · 1 piece";
+        QTest::newRow("one piece in French") << "fr" << 0 << std::optional<QString>() << 1 << "1234-1 · 1 pièce";
         QTest::newRow("grouped in German") << "de" << 0 << std::optional<QString>() << 1500 << "1234-1 · 1.500 Teile";
     }
 

@@ -211,7 +211,7 @@ private Q_SLOTS:
                                     << "12,345 parts, 215 colors, 2,000 sets" << "Updated on Mar 4, 2026 09:05"
                                     << "Update";
         QTest::newRow("one part, no import time") << std::optional(catalog::CatalogStatus{1, 1, 0, std::nullopt})
-                                                  << "1 parts, 1 colors, 0 sets" << missingMessage << "Update";
+                                                  << "1 part, 1 color, 0 sets" << missingMessage << "Update";
     }
 
     void catalogTexts()

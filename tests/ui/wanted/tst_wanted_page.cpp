@@ -192,21 +192,25 @@ void TestWantedPage::searchSummaryAndTiles()
     Page p(f);
     const QString five = p.want("3001", 4, 5);
     const QString seven = p.want("3003", 1050, 7, "U", "<b>for the hall</b>");
+    const QString one = p.want("3020", 4, 1);
     f.stock("3003", 1050, 12, std::nullopt);
     p.open();
-    QTRY_COMPARE(p.header(), QStringLiteral("2 rows, 12 pieces to buy"));
+    QTRY_COMPARE(p.header(), QStringLiteral("3 rows, 13 pieces to buy"));
 
     p.search(QStringLiteral("  3001 "));
     QCOMPARE(p.shownIds(), QStringList{five});
     QCOMPARE(p.header(), QStringLiteral("1 row, 5 pieces to buy"));
     p.search(QStringLiteral("HALL #1050"));
     QCOMPARE(p.shownIds(), QStringList{seven});
+    p.search(QStringLiteral("3020"));
+    QCOMPARE(p.shownIds(), QStringList{one});
+    QCOMPARE(p.header(), QStringLiteral("1 row, 1 piece to buy"));
     p.search(QStringLiteral("nothing"));
     QCOMPARE(p.header(), QStringLiteral("0 rows, 0 pieces to buy"));
     QVERIFY(p.page->noResultsState()->isVisible());
     QCOMPARE(p.page->noResultsState()->titleLabel()->text(), QStringLiteral("No results"));
     p.search(QStringLiteral("   "));
-    QCOMPARE(p.shownIds().size(), 2);
+    QCOMPARE(p.shownIds().size(), 3);
 
     // A tile with pieces held or notes is three lines high, else two.
     QTRY_COMPARE(p.view()->rowRect(seven).height(), int(WantedDelegate::tallTileHeight));
@@ -620,14 +624,17 @@ void TestWantedPage::receiveTitlesAndCondition_data()
 {
     QTest::addColumn<QStringList>("conditions");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("summary");
     QTest::addColumn<bool>("asksCondition");
     QTest::addColumn<QStringList>("lots");
-    QTest::newRow("one row") << QStringList{"U"} << "Pieces received" << false << QStringList{"3001 4 U @- x1"};
+    const QString where = QStringLiteral(" from the wanted list to the inventory, in the chosen location.");
+    QTest::newRow("one row") << QStringList{"U"} << "Pieces received" << "1 piece moves" + where << false
+                             << QStringList{"3001 4 U @- x1"};
     QTest::newRow("three rows, none any")
-        << QStringList{"N", "U", "N"} << "Pieces received: 3 rows" << false
+        << QStringList{"N", "U", "N"} << "Pieces received: 3 rows" << "5 pieces move" + where << false
         << QStringList{"3001 4 N @- x1", "3001 4 U @- x1", "3003 4 N @- x3"};
     QTest::newRow("one any among three: New by default")
-        << QStringList{"N", "X", "U"} << "Pieces received: 3 rows" << true
+        << QStringList{"N", "X", "U"} << "Pieces received: 3 rows" << "6 pieces move" + where << true
         << QStringList{"3001 4 N @- x1", "3002 4 N @- x2", "3003 4 U @- x3"};
 }
 
@@ -635,6 +642,7 @@ void TestWantedPage::receiveTitlesAndCondition()
 {
     QFETCH(QStringList, conditions);
     QFETCH(QString, title);
+    QFETCH(QString, summary);
     QFETCH(bool, asksCondition);
     QFETCH(QStringList, lots);
     test::LotsFixture f;
@@ -653,6 +661,7 @@ void TestWantedPage::receiveTitlesAndCondition()
     ReceiveDialog *dialog = p.openReceive();
     QVERIFY(dialog);
     QCOMPARE(dialog->titleLabel()->text(), title);
+    QCOMPARE(dialog->messageLabel()->text(), summary);
     QCOMPARE(dialog->conditionSwitch() != nullptr, asksCondition);
     // None of the parts lies anywhere: nothing is chosen until "No location" is.
     QVERIFY(!dialog->addButton()->isEnabled());
