@@ -48,6 +48,8 @@ private Q_SLOTS:
     void setPages() { compare(); }
     void catalogStatus_data();
     void catalogStatus() { compare(); }
+    void countsWithoutANoun_data();
+    void countsWithoutANoun() { compare(); }
 
 private:
     void compare()
@@ -166,6 +168,47 @@ void TestCountAgreement::catalogStatus_data()
                  "2 pièces, 1 couleur, 1 set");
     agreementRow("it one part, one colour", agreementTexts("it").catalogStatus(1, "1", 1, 2, "2"),
                  "1 parte, 1 colore, 2 set");
+}
+
+// Counts whose noun is understood (a series to create, the places or parts left off a list, the
+// rows selected, pieces added as "n ×"): the words around them still agree with 1.
+void TestCountAgreement::countsWithoutANoun_data()
+{
+    agreementColumns();
+    const auto &de = agreementTexts("de");
+    const auto &fr = agreementTexts("fr");
+    const auto &it = agreementTexts("it");
+    const auto &es = agreementTexts("es");
+    const auto &pt = agreementTexts("pt");
+    agreementRow("de seriesPreview 1", de.seriesPreview(1, "A1 … A1"), "1 wird erstellt: A1 … A1");
+    agreementRow("de seriesPreview 2", de.seriesPreview(2, "A1 … A2"), "2 werden erstellt: A1 … A2");
+    agreementRow("es seriesPreview 1", es.seriesPreview(1, "A1 … A1"), "Se creará 1: A1 … A1");
+    agreementRow("fr seriesPreview 1", fr.seriesPreview(1, "A1 … A1"), "1 sera créé : A1 … A1");
+    agreementRow("it seriesPreview 1", it.seriesPreview(1, "A1 … A1"), "Verrà creato 1: A1 … A1");
+    agreementRow("pt seriesPreview 1", pt.seriesPreview(1, "A1 … A1"), "Será criado 1: A1 … A1");
+
+    agreementRow("de overfillMore 1", de.overfillMore(1), "… und 1 weiterer");
+    agreementRow("fr overfillMore 1", fr.overfillMore(1), "… et 1 autre");
+    agreementRow("fr overfillMore 2", fr.overfillMore(2), "… et 2 autres");
+    agreementRow("it overfillMore 1", it.overfillMore(1), "… e 1 altra");
+    agreementRow("it overfillMore 4", it.overfillMore(4), "… e altre 4");
+
+    agreementRow("de labelsMore 1", de.labelsMore(1), "+1 weiteres");
+    agreementRow("fr labelsMore 1", fr.labelsMore(1), "+1 autre");
+    agreementRow("it labelsMore 1", it.labelsMore(1), "+1 altro");
+    agreementRow("it labelsMore 3", it.labelsMore(3), "+3 altri");
+
+    agreementRow("es photoBatchSelectedCount 1 of 3", es.photoBatchSelectedCount(1, 3), "1 de 3 seleccionada");
+    agreementRow("es photoBatchSelectedCount 0 of 3", es.photoBatchSelectedCount(0, 3), "0 de 3 seleccionadas");
+    agreementRow("fr photoBatchSelectedCount 1 of 1", fr.photoBatchSelectedCount(1, 1), "1 sur 1 sélectionnée");
+    agreementRow("it photoBatchSelectedCount 1 of 2", it.photoBatchSelectedCount(1, 2), "1 di 2 selezionato");
+    agreementRow("pt photoBatchSelectedCount 1 of 3", pt.photoBatchSelectedCount(1, 3), "1 de 3 selecionada");
+    agreementRow("pt photoBatchSelectedCount 2 of 3", pt.photoBatchSelectedCount(2, 3), "2 de 3 selecionadas");
+
+    agreementRow("it quickAddDone 1", it.quickAddDone(1, "Mattoncino 2 x 4", "Rosso", "A1"),
+                 "Aggiunto 1 × Mattoncino 2 x 4 (Rosso) → A1");
+    agreementRow("it quickAddDone 2", it.quickAddDone(2, "Mattoncino 2 x 4", "Rosso", "A1"),
+                 "Aggiunti 2 × Mattoncino 2 x 4 (Rosso) → A1");
 }
 
 QTEST_APPLESS_MAIN(TestCountAgreement)

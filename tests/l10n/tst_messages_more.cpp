@@ -178,7 +178,7 @@ void TestMessagesMore::recognition_data()
     row("en photoBatchOtherCandidates 1", en.photoBatchOtherCandidates(1), "1 other suggestion");
     row("en photoBatchOtherCandidates 4", en.photoBatchOtherCandidates(4), "4 other suggestions");
     row("en photoBatchSelectedCount 0", en.photoBatchSelectedCount(0, 5), "0 of 5 selected");
-    row("fr photoBatchSelectedCount 1", l10n("fr").photoBatchSelectedCount(1, 1), "1 sur 1 sélectionnées");
+    row("fr photoBatchSelectedCount 1", l10n("fr").photoBatchSelectedCount(1, 1), "1 sur 1 sélectionnée");
     row("de photoBatchSelectedCount 0", l10n("de").photoBatchSelectedCount(0, 12345), "0 von 12.345 ausgewählt");
     row("en photoBatchFinish", en.photoBatchFinish(12), "Done (12)");
     row("en photoBatchAddSelected", en.photoBatchAddSelected(1000), "Add selected (1,000)");
