@@ -492,11 +492,14 @@ void TestSyncService::twoComputersOneFolder()
         {
             if (!gate)
                 return LocalDirectoryRemoteFolder::uploadFile(path, source);
+            held = true;
             return std::exchange(gate, {})->future().then([this, path, source] {
                 return LocalDirectoryRemoteFolder::uploadFile(path, source);
             }).unwrap();
         }
         std::shared_ptr<QPromise<void>> gate;
+        // An upload waits at the gate.
+        bool held = false;
     };
     const QString synced = file("Sync/Kelvara");
     const auto backendOf = [&](std::shared_ptr<RemoteFolder> folder) {
@@ -520,11 +523,17 @@ void TestSyncService::twoComputersOneFolder()
     await(desktopServices->archive().repository()->addStock("3004", 2, 5, "N", std::nullopt));
     const auto gate = ScriptedBackend::hold(desktopFolder->gate);
     QFuture<SyncResult> desktopRun = desktop->sync(backendOf(desktopFolder));
+    // The desktop has read the folder and holds its copy at the gate before the laptop begins: a
+    // read between the laptop's moves would find a copy not complete.
+    QTRY_VERIFY(desktopFolder->held || desktopRun.isFinished());
+    QVERIFY2(!desktopRun.isFinished(), qPrintable(failureOf(desktopRun).value_or("the desktop's run ended early")));
     m_now = m_now.addSecs(60);
     QCOMPARE(await(laptop.sync(backendOf(std::make_shared<LocalDirectoryRemoteFolder>(synced)))).outcome,
              SyncOutcome::uploaded);
     gate->finish();
-    const SyncResult refused = await(desktopRun);
+    QVERIFY(test::waitFor(desktopRun));
+    QCOMPARE(failureOf(desktopRun), std::optional<QString>());
+    const SyncResult refused = desktopRun.result();
     QCOMPARE(refused.outcome, SyncOutcome::conflict);
     QCOMPARE(refused.remote->revision, 2);
     QCOMPARE(desktopServices->syncStateStore().value().lastRevision, std::optional<qint64>(1));
