@@ -1,6 +1,11 @@
 #include "sync/sync_state.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QCborArray>
 #include <QCborValue>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QTimeZone>
 #include <QUuid>
@@ -32,6 +37,61 @@ QCborValue orNull(const std::optional<QString> &text)
 QString newDeviceId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QCborValue timeOrNull(const std::optional<QDateTime> &time)
+{
+    return time ? QCborValue(utcTimeText(*time)) : QCborValue(QCborValue::Null);
+}
+
+QCborMap earlierSyncJson(const EarlierSync &e)
+{
+    QCborMap map;
+    map.insert(QStringLiteral("destination"), destinationName(e.place.destination));
+    map.insert(QStringLiteral("folderPath"), orNull(e.place.folderPath));
+    map.insert(QStringLiteral("onlineHost"), orNull(e.place.onlineHost));
+    map.insert(QStringLiteral("onlineDeviceId"), orNull(e.place.onlineDeviceId));
+    map.insert(QStringLiteral("lastRevision"), e.lastRevision);
+    map.insert(QStringLiteral("lastArchiveId"), orNull(e.lastArchiveId));
+    map.insert(QStringLiteral("lastSha256"), orNull(e.lastSha256));
+    map.insert(QStringLiteral("archiveSha256"), orNull(e.archiveSha256));
+    map.insert(QStringLiteral("lastSyncAt"), timeOrNull(e.lastSyncAt));
+    return map;
+}
+
+// One entry of earlierDestinations; none when it is not one this program wrote.
+std::optional<EarlierSync> readEarlierSync(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    EarlierSync e;
+    std::optional<QString> destination;
+    std::optional<QString> syncedAt;
+    if (!readText(object, QLatin1String("destination"), destination)
+        || !readText(object, QLatin1String("folderPath"), e.place.folderPath)
+        || !readText(object, QLatin1String("onlineHost"), e.place.onlineHost)
+        || !readText(object, QLatin1String("onlineDeviceId"), e.place.onlineDeviceId)
+        || !readText(object, QLatin1String("lastArchiveId"), e.lastArchiveId)
+        || !readText(object, QLatin1String("lastSha256"), e.lastSha256)
+        || !readText(object, QLatin1String("archiveSha256"), e.archiveSha256)
+        || !readText(object, QLatin1String("lastSyncAt"), syncedAt))
+        return std::nullopt;
+    if (destination == folderName)
+        e.place.destination = SyncDestination::folder;
+    else if (destination == onlineName)
+        e.place.destination = SyncDestination::online;
+    else
+        return std::nullopt;
+    // Written as a whole number of at least 0, up to 2^53, below which a double holds every one.
+    const QJsonValue revision = object.value(QLatin1String("lastRevision"));
+    const double number = revision.toDouble(-1);
+    if (!revision.isDouble() || number < 0 || number != std::floor(number) || number > 9007199254740992.0)
+        return std::nullopt;
+    e.lastRevision = qint64(number);
+    if (syncedAt)
+        e.lastSyncAt = readIsoDateTime(*syncedAt);
+    return e;
 }
 
 } // namespace
@@ -75,50 +135,91 @@ SyncState SyncState::forService(const QString &host) const
     return unlinked;
 }
 
-SyncState SyncState::forgettingRemote() const
+SyncPlace SyncState::place() const
 {
-    SyncState next = *this;
-    next.dirty = dirty || lastRevision.has_value();
-    next.lastRevision.reset();
-    next.lastArchiveId.reset();
-    // The last sync was with the destination left behind, not with the new one.
-    next.lastSyncAt.reset();
+    if (destination == SyncDestination::folder)
+        return SyncPlace{destination, folderPath, std::nullopt, std::nullopt};
+    return SyncPlace{destination, std::nullopt, onlineHost, onlineDeviceId};
+}
+
+SyncState SyncState::movedTo(SyncState next) const
+{
+    const SyncPlace from = place();
+    const SyncPlace to = next.place();
+    QList<EarlierSync> kept = earlier;
+    kept.removeIf([&from](const EarlierSync &e) { return e.place == from; });
+    if (lastRevision) {
+        // A change still pending here is not in this place's copy.
+        kept.prepend(EarlierSync{from, *lastRevision, lastArchiveId, lastSha256,
+                                 dirty ? std::nullopt : archiveSha256, lastSyncAt});
+    }
+    const auto found = std::find_if(kept.begin(), kept.end(), [&to](const EarlierSync &e) { return e.place == to; });
+    if (found != kept.end()) {
+        // Back where this archive was synced before: that copy and that time hold again, and the
+        // archive is unchanged for it while it is what it was right after that sync.
+        const EarlierSync back = *found;
+        kept.erase(found);
+        next.lastRevision = back.lastRevision;
+        next.lastArchiveId = back.lastArchiveId;
+        next.lastSyncAt = back.lastSyncAt;
+        if (back.lastSha256)
+            next.lastSha256 = back.lastSha256;
+        next.dirty = !back.archiveSha256 || back.archiveSha256 != archiveSha256;
+    } else {
+        // The new place's copy is not the one the bookkeeping names: an archive that was ever
+        // synchronised counts as changed there, and the last sync was with the place left behind.
+        next.dirty = dirty || lastRevision.has_value();
+        next.lastRevision.reset();
+        next.lastArchiveId.reset();
+        next.lastSyncAt.reset();
+    }
+    while (kept.size() > maxEarlier)
+        kept.removeLast();
+    next.earlier = kept;
     return next;
 }
 
 SyncState SyncState::withFolder(const QString &path) const
 {
-    SyncState next = forgettingRemote();
+    SyncState next = *this;
     next.destination = SyncDestination::folder;
     next.folderPath = path;
     next.folderToken.reset();
-    return next;
+    return movedTo(next);
 }
 
 SyncState SyncState::withDestination(SyncDestination to) const
 {
     if (to == destination)
         return *this;
-    SyncState next = forgettingRemote();
+    SyncState next = *this;
     next.destination = to;
-    return next;
+    return movedTo(next);
 }
 
 SyncState SyncState::withOnline(const QString &accountName, const QString &deviceId, const QString &host) const
 {
-    SyncState next = destination == SyncDestination::online ? forgettingRemote() : *this;
+    SyncState next = *this;
     next.onlineAccountName = accountName;
     next.onlineDeviceId = deviceId;
     next.onlineHost = host;
-    return next;
+    return destination == SyncDestination::online ? movedTo(next) : next;
 }
 
 SyncState SyncState::withoutOnline() const
 {
-    SyncState next = destination == SyncDestination::online ? forgettingRemote() : *this;
+    SyncState next = *this;
     next.onlineAccountName.reset();
     next.onlineDeviceId.reset();
     next.onlineHost.reset();
+    if (destination == SyncDestination::online)
+        next = movedTo(next);
+    // The device link is gone for good: nothing synced through it can be met again.
+    if (onlineDeviceId) {
+        next.earlier.removeIf([this](const EarlierSync &e) {
+            return e.place.destination == SyncDestination::online && e.place.onlineDeviceId == onlineDeviceId;
+        });
+    }
     return next;
 }
 
@@ -146,6 +247,15 @@ SyncState SyncState::copyWith(const SyncStateChange &change) const
     return next;
 }
 
+SyncState SyncState::changedLocally() const
+{
+    SyncState next = *this;
+    next.dirty = true;
+    for (EarlierSync &e : next.earlier)
+        e.archiveSha256.reset();
+    return next;
+}
+
 QCborMap SyncState::toJson() const
 {
     QCborMap map;
@@ -158,12 +268,15 @@ QCborMap SyncState::toJson() const
     map.insert(QStringLiteral("lastRevision"), lastRevision ? QCborValue(*lastRevision) : QCborValue(QCborValue::Null));
     map.insert(QStringLiteral("lastArchiveId"), orNull(lastArchiveId));
     map.insert(QStringLiteral("dirty"), dirty);
-    map.insert(QStringLiteral("lastSyncAt"),
-               lastSyncAt ? QCborValue(utcTimeText(*lastSyncAt)) : QCborValue(QCborValue::Null));
+    map.insert(QStringLiteral("lastSyncAt"), timeOrNull(lastSyncAt));
     map.insert(QStringLiteral("deviceId"), deviceId);
     map.insert(QStringLiteral("lastSha256"), orNull(lastSha256));
     map.insert(QStringLiteral("archiveSha256"), orNull(archiveSha256));
     map.insert(QStringLiteral("lastUploadSha256"), orNull(lastUploadSha256));
+    QCborArray places;
+    for (const EarlierSync &e : earlier)
+        places.append(earlierSyncJson(e));
+    map.insert(QStringLiteral("earlierDestinations"), places);
     return map;
 }
 
@@ -214,6 +327,13 @@ std::optional<SyncState> SyncState::fromJson(const StrictJsonObject &object)
         || !readText(fields, QLatin1String("lastUploadSha256"), state.lastUploadSha256))
         return std::nullopt;
     state.deviceId = deviceId && !deviceId->isEmpty() ? *deviceId : newDeviceId();
+    // Only a memory for going back: an entry that cannot be read is left out, and that place
+    // counts as new when it is chosen again.
+    const QJsonArray places = object.value(QLatin1String("earlierDestinations")).toArray();
+    for (const QJsonValue &place : places) {
+        if (const std::optional<EarlierSync> e = readEarlierSync(place); e && state.earlier.size() < maxEarlier)
+            state.earlier.append(*e);
+    }
     return state;
 }
 

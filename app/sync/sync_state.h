@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -19,6 +20,37 @@ enum class SyncDestination { folder, online };
 QString destinationName(SyncDestination destination);
 // "SyncDestination.folder", "SyncDestination.online".
 QString textForm(SyncDestination destination);
+
+// Where a sync goes: the destination with its folder, or with the service and device linked
+// there. A question or a run is about one place; the bookkeeping of each holds only there.
+struct SyncPlace
+{
+    SyncDestination destination = SyncDestination::online;
+    // The folder path for the folder destination; none for the online service.
+    std::optional<QString> folderPath;
+    // The service's host and this device's id there for the online service; none for a folder.
+    std::optional<QString> onlineHost;
+    std::optional<QString> onlineDeviceId;
+
+    bool operator==(const SyncPlace &) const = default;
+};
+
+// What a place synced before and left holds of the last sync with it, kept for going back there:
+// the copy it then held and this archive as it was right after that sync.
+struct EarlierSync
+{
+    SyncPlace place;
+    qint64 lastRevision = 0;
+    std::optional<QString> lastArchiveId;
+    // The copy's digest then.
+    std::optional<QString> lastSha256;
+    // This archive's snapshot digest right after that sync; none once the archive has changed
+    // since (a change here, or one already pending when the place was left).
+    std::optional<QString> archiveSha256;
+    std::optional<QDateTime> lastSyncAt;
+
+    bool operator==(const EarlierSync &) const = default;
+};
 
 // The fields SyncState::copyWith replaces; one left empty keeps its value, so a field
 // cannot be cleared this way.
@@ -70,6 +102,11 @@ struct SyncState
     // SHA-256 of the last snapshot this computer began to upload: a copy with it is this
     // computer's own, also when the upload was cut short before its end was recorded.
     std::optional<QString> lastUploadSha256;
+    // The places synced before and left, the last left first (at most maxEarlier): going back to
+    // one takes up its bookkeeping again.
+    QList<EarlierSync> earlier;
+
+    static constexpr qsizetype maxEarlier = 8;
 
     // The destination is ready for a run: a linked device for the online service, a
     // chosen folder for the folder destination.
@@ -82,25 +119,33 @@ struct SyncState
     // device is not linked there. What the screens show and a run is set up from; the file keeps
     // the link, which holds again with its own address.
     SyncState forService(const QString &host) const;
+    // Where the state syncs to now.
+    SyncPlace place() const;
 
-    // The user chose a folder: the folder destination there, the remote bookkeeping forgotten.
+    // The user chose a folder: the folder destination there, with the bookkeeping of its last
+    // sync when it was synced before, else none (see movedTo).
     SyncState withFolder(const QString &path) const;
     // The user switched the destination; the same state when it does not change.
     SyncState withDestination(SyncDestination destination) const;
-    // This device was linked; the bookkeeping is forgotten only while the destination is online.
+    // This device was linked; the bookkeeping changes only while the destination is online.
     SyncState withOnline(const QString &accountName, const QString &deviceId, const QString &host) const;
-    // This device was unlinked; the bookkeeping is forgotten only while the destination is online.
+    // This device was unlinked; the bookkeeping changes only while the destination is online, and
+    // what was kept of syncs through that link is dropped.
     SyncState withoutOnline() const;
     SyncState copyWith(const SyncStateChange &change) const;
+    // The archive changed here: dirty, and no longer as it was at the last sync with any place
+    // left before.
+    SyncState changedLocally() const;
 
     // The keys in the order of the file, absent values as null, lastSyncAt in UTC with
-    // milliseconds.
+    // milliseconds; last the array earlierDestinations, one object per place left.
     QCborMap toJson() const;
     // None when a key holds a value of the wrong JSON type (text for dirty, for lastRevision
     // anything but a whole number of at least 0 written as one, ...). A destination that
     // names no member falls back to the folder when a folderPath is given, else to the
     // online service; a lastSyncAt that does not parse is none; unknown keys are ignored. A
-    // state without a deviceId gets a new one.
+    // state without a deviceId gets a new one. An entry of earlierDestinations that cannot be
+    // read is left out.
     static std::optional<SyncState> fromJson(const StrictJsonObject &object);
     // The state of a new installation (no file): the online destination, nothing set up,
     // a new deviceId.
@@ -109,9 +154,12 @@ struct SyncState
     bool operator==(const SyncState &) const = default;
 
 private:
-    // The new destination's copy is not the one the bookkeeping names: forget it with the time
-    // of the last sync, and count an archive that was ever synchronised as changed.
-    SyncState forgettingRemote() const;
+    // `next` is this state with the place changed: this place's bookkeeping is kept among the
+    // earlier ones, and the new place's taken up again when it was synced before, dirty unless
+    // this archive is still what it was right after that sync. A place never synced (or long
+    // left) starts without bookkeeping and without a last sync, and an archive that was ever
+    // synchronised counts as changed there.
+    SyncState movedTo(SyncState next) const;
 };
 
 // Time texts of the sync files: ISO 8601 in UTC with milliseconds ("2024-05-01T10:20:30.000Z"),

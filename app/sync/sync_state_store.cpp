@@ -1,5 +1,7 @@
 #include "sync/sync_state_store.h"
 
+#include <algorithm>
+
 #include <QtDebug>
 
 #include "files/strict_values.h"
@@ -84,8 +86,12 @@ void SyncStateStore::saveIfUnsaved()
 void SyncStateStore::markDirty()
 {
     try {
-        if (!m_value.dirty)
-            update(m_value.copyWith({.dirty = true}));
+        // Once per change after a sync, and once after each place left: the archive is no longer
+        // what that place's last sync left.
+        const bool earlierUnchanged = std::any_of(m_value.earlier.cbegin(), m_value.earlier.cend(),
+                                                  [](const EarlierSync &e) { return e.archiveSha256.has_value(); });
+        if (!m_value.dirty || earlierUnchanged)
+            update(m_value.changedLocally());
         else
             saveIfUnsaved();
     } catch (const FileError &) {

@@ -39,8 +39,9 @@ public:
     // the new state stays current either way and its write is tried again later. The
     // installation's deviceId stays what it is when `state` has none.
     void update(const SyncState &state);
-    // The archive changed: sets dirty when it is not set (an update). When it is set, only
-    // a write that failed before is tried again. A failed write is reported through
+    // The archive changed: sets dirty when it is not set, and forgets that the archive is as the
+    // last sync with a place left before left it (an update). Otherwise only a write that failed
+    // before is tried again. A failed write is reported through
     // writeFailed(), not thrown.
     void markDirty();
 

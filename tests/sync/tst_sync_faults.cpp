@@ -37,6 +37,8 @@ private Q_SLOTS:
     void folderKeepsTheBackupItJustMade();
     void restoredBackupIsALocalChange();
     void choosingTheSameFolderAgainIsNoConflict();
+    void backToAFolderSyncedBefore_data();
+    void backToAFolderSyncedBefore();
     void vanishedFolderIsNotMadeAgain();
     void descriptorArrivingFirstIsNotTaken();
     void copyArrivingFirstIsNotReplaced();
@@ -181,6 +183,60 @@ void TestSyncFaults::choosingTheSameFolderAgainIsNoConflict()
     QCOMPARE(laptop->sync().outcome, SyncOutcome::downloaded);
     laptop->chooseFolder();
     QCOMPARE(laptop->sync().outcome, SyncOutcome::upToDate);
+}
+
+void TestSyncFaults::backToAFolderSyncedBefore_data()
+{
+    QTest::addColumn<bool>("changedAway");
+    QTest::addColumn<bool>("syncedAway");
+    QTest::addColumn<bool>("otherUploads");
+    QTest::addColumn<bool>("dirtyBack");
+    QTest::addColumn<SyncOutcome>("outcome");
+    QTest::newRow("nothing changed") << false << false << false << false << SyncOutcome::upToDate;
+    QTest::newRow("the other computer uploads meanwhile") << false << false << true << false << SyncOutcome::downloaded;
+    QTest::newRow("synced in the other folder, the other computer uploads")
+        << false << true << true << false << SyncOutcome::downloaded;
+    QTest::newRow("changed away") << true << false << false << true << SyncOutcome::uploaded;
+    QTest::newRow("changed away, the other computer uploads") << true << true << true << true << SyncOutcome::conflict;
+}
+
+// The laptop goes to another folder and comes back to the one it shares with the desk: judged by
+// that folder's revision and the digest of its archive, not as a folder never seen.
+void TestSyncFaults::backToAFolderSyncedBefore()
+{
+    QFETCH(bool, changedAway);
+    QFETCH(bool, syncedAway);
+    QFETCH(bool, otherUploads);
+    QFETCH(bool, dirtyBack);
+    QFETCH(SyncOutcome, outcome);
+    auto laptop = computer("laptop");
+    auto desk = computer("desk");
+    test::startTogether(*laptop, *desk, "3001");
+    const SyncState before = laptop->store().value();
+
+    makeSyncSubfolder(file("away"));
+    laptop->store().update(laptop->store().value().withFolder(file("away")));
+    QVERIFY(laptop->store().value().dirty); // this archive is not in the other folder
+    if (changedAway)
+        laptop->change("3002");
+    if (syncedAway) {
+        const auto away = std::make_shared<LocalDirectoryRemoteFolder>(file("away/Kelvara"));
+        QCOMPARE(laptop->take(await(laptop->begin(std::nullopt, away))).outcome, SyncOutcome::uploaded);
+    }
+    if (otherUploads) {
+        desk->change("3003");
+        QCOMPARE(desk->sync().outcome, SyncOutcome::uploaded);
+    }
+
+    laptop->chooseFolder();
+    const SyncState back = laptop->store().value();
+    QCOMPARE(back.lastRevision, before.lastRevision);
+    QCOMPARE(back.lastSyncAt, before.lastSyncAt);
+    QCOMPARE(back.dirty, dirtyBack);
+    QCOMPARE(laptop->sync().outcome, outcome);
+    QVERIFY(test::converge({laptop.get(), desk.get()}, ConflictResolution::keepLocal));
+    test::checkNothingLost({laptop.get(), desk.get()});
+    QCOMPARE(laptop->parts(), desk->parts());
 }
 
 void TestSyncFaults::vanishedFolderIsNotMadeAgain()

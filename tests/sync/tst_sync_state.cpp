@@ -21,7 +21,8 @@ namespace {
 const QByteArray defaultText = R"({"destination":"online","folderPath":null,"folderToken":null,)"
                                R"("onlineDeviceId":null,"onlineHost":null,"onlineAccountName":null,)"
                                R"("lastRevision":null,"lastArchiveId":null,"dirty":false,"lastSyncAt":null,)"
-                               R"("deviceId":"","lastSha256":null,"archiveSha256":null,"lastUploadSha256":null})";
+                               R"("deviceId":"","lastSha256":null,"archiveSha256":null,"lastUploadSha256":null,)"
+                               R"("earlierDestinations":[]})";
 
 // The state as read, but for the installation's id, made anew where a file has none.
 SyncState withoutDeviceId(SyncState state)
@@ -189,7 +190,13 @@ private Q_SLOTS:
                             R"("onlineDeviceId":"device-1","onlineHost":"kelvara.example","onlineAccountName":"Anna",)"
                             R"("lastRevision":5,"lastArchiveId":"archive-1","dirty":true,)"
                             R"("lastSyncAt":"2024-05-01T12:30:15.250Z","deviceId":"","lastSha256":null,)"
-                            R"("archiveSha256":null,"lastUploadSha256":null})"));
+                            R"("archiveSha256":null,"lastUploadSha256":null,"earlierDestinations":[]})"));
+        // A place left keeps what its last sync left, for going back there.
+        const SyncState left = synced(SyncDestination::folder, false).withFolder("/other");
+        QVERIFY(compactJson(left.toJson())
+                    .endsWith(R"("earlierDestinations":[{"destination":"folder","folderPath":"/sync","onlineHost":null,)"
+                              R"("onlineDeviceId":null,"lastRevision":5,"lastArchiveId":"archive-1","lastSha256":null,)"
+                              R"("archiveSha256":null,"lastSyncAt":"2024-05-01T12:30:15.250Z"}]})"));
     }
 
     // Two installations never share an id; a store keeps its own through every update.
@@ -215,12 +222,21 @@ private Q_SLOTS:
             change(state);
             return state;
         };
+        // What the online service's last sync left, kept for going back there.
+        const EarlierSync leftOnline{SyncPlace{SyncDestination::online, std::nullopt, QStringLiteral("kelvara.example"),
+                                               QStringLiteral("device-1")},
+                                     5,
+                                     QStringLiteral("archive-1"),
+                                     std::nullopt,
+                                     std::nullopt,
+                                     onlineSynced.lastSyncAt};
         // The last sync was with the destination left behind.
-        const auto forgotten = [](SyncState &s) {
+        const auto forgotten = [&leftOnline](SyncState &s) {
             s.lastRevision.reset();
             s.lastArchiveId.reset();
             s.dirty = true;
             s.lastSyncAt.reset();
+            s.earlier = {leftOnline};
         };
 
         QTest::newRow("folder chosen after a sync") << onlineSynced.withFolder("/new")
@@ -258,9 +274,11 @@ private Q_SLOTS:
             s.onlineDeviceId.reset();
             s.onlineHost.reset();
         };
+        // Nothing synced through a device link gone can be met again.
         QTest::newRow("unlinked while online") << onlineSynced.withoutOnline() << with(onlineSynced, [&](SyncState &s) {
             unlinked(s);
             forgotten(s);
+            s.earlier.clear();
         });
         QTest::newRow("unlinked while in a folder") << folderSynced.withoutOnline() << with(folderSynced, unlinked);
         QTest::newRow("copy with nothing") << onlineSynced.copyWith({}) << onlineSynced;
@@ -287,6 +305,117 @@ private Q_SLOTS:
         QFETCH(SyncState, actual);
         QFETCH(SyncState, expected);
         QCOMPARE(actual, expected);
+    }
+
+    // Back at a place synced before: its bookkeeping and last sync hold again, and the archive
+    // counts as changed there only when it is no longer what it was right after that sync.
+    void goingBack_data()
+    {
+        QTest::addColumn<SyncState>("back");
+        QTest::addColumn<bool>("dirty");
+
+        SyncState atFolder = synced(SyncDestination::folder, false);
+        atFolder.lastSha256 = QStringLiteral("c5");
+        atFolder.archiveSha256 = QStringLiteral("a5");
+        const SyncState away = atFolder.withFolder("/other");
+        // A sync in the other folder, with its own copy and the archive as it then was.
+        const auto syncedAway = [&away](const QString &archive) {
+            return away.copyWith({.lastRevision = 1,
+                                  .lastArchiveId = QStringLiteral("archive-1"),
+                                  .dirty = false,
+                                  .lastSyncAt = QDateTime(QDate(2024, 6, 1), QTime(8, 0)),
+                                  .lastSha256 = QStringLiteral("c1"),
+                                  .archiveSha256 = archive});
+        };
+
+        QTest::newRow("nothing changed") << away.withFolder("/sync") << false;
+        QTest::newRow("changed while away") << away.changedLocally().withFolder("/sync") << true;
+        QTest::newRow("synced elsewhere, the same archive") << syncedAway("a5").withFolder("/sync") << false;
+        QTest::newRow("synced elsewhere, another archive since") << syncedAway("a9").withFolder("/sync") << true;
+        QTest::newRow("left with changes pending")
+            << atFolder.copyWith({.dirty = true}).withFolder("/other").withFolder("/sync") << true;
+        QTest::newRow("to the online service and back")
+            << atFolder.withDestination(SyncDestination::online).withDestination(SyncDestination::folder) << false;
+        QTest::newRow("by way of two other folders")
+            << away.withFolder("/third").withDestination(SyncDestination::online).withFolder("/sync") << false;
+        QTest::newRow("the same folder chosen again") << atFolder.withFolder("/sync") << false;
+    }
+
+    void goingBack()
+    {
+        QFETCH(SyncState, back);
+        QFETCH(bool, dirty);
+        const SyncState atFolder = synced(SyncDestination::folder, false);
+        QCOMPARE(back.folderPath, std::optional<QString>("/sync"));
+        QCOMPARE(back.lastRevision, atFolder.lastRevision);
+        QCOMPARE(back.lastArchiveId, atFolder.lastArchiveId);
+        QCOMPARE(back.lastSyncAt, atFolder.lastSyncAt);
+        QCOMPARE(back.lastSha256, std::optional<QString>("c5"));
+        QCOMPARE(back.dirty, dirty);
+        // The place is taken up, not kept twice.
+        for (const EarlierSync &e : back.earlier)
+            QVERIFY(e.place != back.place());
+    }
+
+    // A place never synced is new whatever was synced before; the places left are kept, the
+    // last left first, up to eight of them.
+    void placesLeftAreKept()
+    {
+        SyncState state = synced(SyncDestination::folder, false);
+        for (int i = 1; i <= 10; ++i) {
+            state = state.withFolder(QStringLiteral("/f%1").arg(i));
+            QVERIFY(state.dirty);
+            QVERIFY(!state.lastRevision && !state.lastSyncAt);
+            state = state.copyWith({.lastRevision = i, .lastArchiveId = QStringLiteral("archive-1"), .dirty = false});
+        }
+        state = state.withFolder("/f11");
+        QCOMPARE(state.earlier.size(), SyncState::maxEarlier);
+        QCOMPARE(state.earlier.first().place.folderPath, std::optional<QString>("/f10"));
+        QCOMPARE(state.earlier.last().place.folderPath, std::optional<QString>("/f3"));
+        QCOMPARE(state.withFolder("/f3").lastRevision, std::optional<qint64>(3));
+        QVERIFY(!state.withFolder("/sync").lastRevision.has_value());
+    }
+
+    // Written and read back; an entry this program did not write is left out, the rest stays.
+    void placesLeftInTheFile()
+    {
+        SyncState state = synced(SyncDestination::online, false);
+        state.archiveSha256 = QStringLiteral("a5");
+        state = state.withFolder("/one").copyWith({.lastRevision = 2, .lastArchiveId = QStringLiteral("archive-1")});
+        state = state.withFolder("/two");
+        QCOMPARE(state.earlier.size(), 2);
+        state.deviceId = QStringLiteral("laptop-id");
+        writeFile(path(), compactJson(state.toJson()));
+        QCOMPARE(SyncStateStore::load(path())->value(), state);
+
+        QByteArray text = compactJson(state.toJson());
+        text.replace(R"("lastRevision":2,"lastArchiveId")", R"("lastRevision":"2","lastArchiveId")");
+        text.replace(R"(]})", R"(,7,{"destination":"cloud","lastRevision":1}]})");
+        writeFile(path(), text);
+        SyncState expected = state;
+        expected.earlier = {state.earlier.last()};
+        QCOMPARE(SyncStateStore::load(path())->value(), expected);
+    }
+
+    // A change forgets that the archive is what the last sync with a place left behind left it,
+    // also while the state is dirty already: once, then nothing more is written.
+    void markDirtyForgetsTheArchiveOfPlacesLeft()
+    {
+        SyncState left = synced(SyncDestination::folder, false);
+        left.archiveSha256 = QStringLiteral("a5");
+        left = left.withFolder("/other");
+        QVERIFY(left.dirty);
+        QCOMPARE(left.earlier.first().archiveSha256, std::optional<QString>("a5"));
+        const auto store = SyncStateStore::load(path());
+        store->update(left);
+        QSignalSpy changed(store.get(), &SyncStateStore::changed);
+        store->markDirty();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(store->value().earlier.first().archiveSha256, std::optional<QString>());
+        QCOMPARE(SyncStateStore::load(path())->value(), store->value());
+        QVERIFY(store->value().withFolder("/sync").dirty);
+        store->markDirty();
+        QCOMPARE(changed.size(), 1);
     }
 
     void configured_data()

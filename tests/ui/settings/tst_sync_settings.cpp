@@ -94,6 +94,7 @@ private Q_SLOTS:
     void anotherAddressAsksToLinkAgain();
     void folderTileWithoutAndWithAFolder();
     void lastSyncBelongsToTheFolder();
+    void backInAFolderSyncedBefore();
     void aFolderThatCannotBeMadeIsSaid_data();
     void aFolderThatCannotBeMadeIsSaid();
     void syncButtonsFollowEveryRun();
@@ -496,6 +497,42 @@ void TestSyncSettings::lastSyncBelongsToTheFolder()
     QTRY_COMPARE_WITH_TIMEOUT(tile->titleLabel()->text(), QDir(other.path()).filePath(QStringLiteral("Kelvara")), 20000);
     QVERIFY(!screen.store().value().lastSyncAt.has_value());
     QCOMPARE(tile->subtitleLabel()->text(), QStringLiteral("Never synced · Changes to sync"));
+}
+
+// Another folder and back to the one synced before: the row and the sync card tell that sync again,
+// with nothing to sync, as long as neither side changed.
+void TestSyncSettings::backInAFolderSyncedBefore()
+{
+    Screen screen(std::nullopt);
+    QTemporaryDir cloud;
+    sync::makeSyncSubfolder(cloud.path());
+    screen.store().update(screen.store().value().withFolder(cloud.path()));
+    await(screen.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 2, QStringLiteral("N"), {}));
+    QCOMPARE(await(screen.services->syncService().sync(screen.services->backend())).outcome,
+             sync::SyncOutcome::uploaded);
+    screen.build();
+    auto *card = new overview::SyncCard(*screen.providers, [] {});
+    card->setFixedWidth(700);
+    screen.screen->layout()->addWidget(card);
+    card->show();
+    FolderDestinationTile *tile = screen.rows->folderTile();
+    const QString synced = QStringLiteral("Last sync: ")
+                           + formatDateTime(QStringLiteral("en"), *screen.store().value().lastSyncAt)
+                           + QStringLiteral(" · Everything synced");
+    QTRY_COMPARE(tile->subtitleLabel()->text(), synced);
+
+    QTemporaryDir other;
+    sync::makeSyncSubfolder(other.path());
+    screen.store().update(screen.store().value().withFolder(other.path()));
+    QCOMPARE(tile->subtitleLabel()->text(), QStringLiteral("Never synced · Changes to sync"));
+    QCOMPARE(card->titleLabel()->text(), QStringLiteral("Changes to sync"));
+
+    screen.store().update(screen.store().value().withFolder(cloud.path()));
+    QCOMPARE(tile->titleLabel()->text(), QDir(cloud.path()).filePath(QStringLiteral("Kelvara")));
+    QTRY_COMPARE(tile->subtitleLabel()->text(), synced);
+    QCOMPARE(card->titleLabel()->text(), QStringLiteral("Everything synced"));
+    QCOMPARE(await(screen.services->syncService().sync(screen.services->backend())).outcome,
+             sync::SyncOutcome::upToDate);
 }
 
 QTEST_MAIN(TestSyncSettings)
