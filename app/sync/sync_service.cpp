@@ -73,6 +73,7 @@ public:
         ++service().m_runsStarted;
         service().m_running = true;
         m_started = true;
+        m_place = store().value().place();
         // Copies an export cut short by the end of the program left behind.
         archive::ArchiveController::removeLeftoverCopies(service().m_workDir);
         archive::ArchiveController::removeLeftoverCopies(service().backupFolder());
@@ -631,6 +632,9 @@ private:
         auto self = shared_from_this();
         return snapshotWithDigest(archive(), file, context())
             .then(context(), [self, remote, copy, changes](const FileDigest &installed) {
+                // The sync goes elsewhere now: for that place the archive has changed.
+                if (self->store().value().place() != self->m_place)
+                    self->store().markDirty();
                 self->record(remote, installed.sha256, copy.digest.sha256, changes);
                 return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath, {}};
             });
@@ -684,6 +688,9 @@ private:
     // change counted since keeps the state dirty.
     void record(const RemoteArchiveInfo &remote, const QString &localSha256, const QString &copySha256, quint64 changes)
     {
+        // The destination was changed while the run went on: its copy is not the new one's.
+        if (store().value().place() != m_place)
+            return;
         const bool changedSince = archive().changeCount() != changes;
         SyncStateChange change{.lastRevision = remote.revision,
                                .lastArchiveId = remote.archiveId,
@@ -710,6 +717,8 @@ private:
     // The destination's descriptor as readInfo gave it.
     std::optional<RemoteArchiveInfo> m_remote;
     bool m_started = false;
+    // Where the sync went when the run started.
+    SyncPlace m_place;
     QString m_localId;
     FileDigest m_snapshot;
     quint64 m_snapshotChanges = 0;

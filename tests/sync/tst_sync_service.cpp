@@ -136,6 +136,8 @@ private Q_SLOTS:
     void failuresLeaveTheState();
     void changeDuringAnUploadKeepsTheStateDirty();
     void changeBeforeTheReplacementIsAConflict();
+    void destinationChangedDuringARun_data();
+    void destinationChangedDuringARun();
     void localBackupsAreNeverDeleted();
     void twoComputersOneFolder();
 
@@ -462,6 +464,41 @@ void TestSyncService::changeBeforeTheReplacementIsAConflict()
     QCOMPARE(chosen.backupPath, file("home/sync/backup/kelvara-20240501-102030-r000003.db"));
     QCOMPARE(archive::inspectArchiveCopy(chosen.backupPath).lots, 2);
     QCOMPARE(m_services->syncStateStore().value().dirty, false);
+}
+
+void TestSyncService::destinationChangedDuringARun_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::newRow("upload") << false;
+    QTest::newRow("download") << true;
+}
+
+// Another folder is chosen while a run moves a copy to or from the first one: the run ends there,
+// and records nothing of the first folder's copy for the other. An archive replaced meanwhile
+// counts as changed for it.
+void TestSyncService::destinationChangedDuringARun()
+{
+    QFETCH(bool, download);
+    SyncStateStore &store = m_services->syncStateStore();
+    store.update(SyncState().withFolder(file("Sync")));
+    if (download) {
+        m_backend->info = RemoteArchiveInfo{remoteId, 4, 4, m_now, QStringLiteral("Desktop")};
+        m_backend->copy = remoteCopy();
+    }
+    const auto gate = ScriptedBackend::hold(download ? m_backend->downloadGate : m_backend->uploadGate);
+    QFuture<SyncResult> running = m_service->sync(m_backend);
+    QTRY_VERIFY(m_backend->uploads.size() + m_backend->downloads == 1);
+    store.update(store.value().withFolder(file("Other")));
+    const SyncState chosen = store.value();
+    gate->finish();
+    QCOMPARE(await(running).outcome, download ? SyncOutcome::downloaded : SyncOutcome::uploaded);
+
+    const SyncState after = store.value();
+    QCOMPARE(after.folderPath, std::optional<QString>(file("Other")));
+    QCOMPARE(after.lastRevision, std::optional<qint64>());
+    QCOMPARE(after.lastSyncAt, chosen.lastSyncAt);
+    QCOMPARE(after.dirty, download || chosen.dirty);
+    QCOMPARE(archiveId() == remoteId, download);
 }
 
 void TestSyncService::localBackupsAreNeverDeleted()

@@ -293,59 +293,97 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 
 namespace {
 
-// The conflict question open on the screens of one hub, and what it asks: one at a time. A run
-// that meets the same conflict leaves it open; one that meets another copy, other figures or no
-// conflict at all closes it, for its answer would no longer hold.
-class OpenConflictQuestion : public QObject
+// The sync questions open on the screens of one hub, each bound to the place it was asked about:
+// one conflict question and one about a copy not complete at a time. A run that meets the same
+// conflict leaves it open; one that meets another copy, other figures or no conflict at all
+// closes it, for its answer would no longer hold. Another destination, folder or device link
+// closes both: their answers are about a place the sync no longer goes to.
+class OpenSyncQuestions : public QObject
 {
 public:
-    static OpenConflictQuestion &of(Providers &providers)
+    static OpenSyncQuestions &of(Providers &providers)
     {
-        const QString name = QStringLiteral("kelvaraOpenConflictQuestion");
+        const QString name = QStringLiteral("kelvaraOpenSyncQuestions");
         if (QObject *existing = providers.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-            return *static_cast<OpenConflictQuestion *>(existing);
-        auto *made = new OpenConflictQuestion(&providers);
+            return *static_cast<OpenSyncQuestions *>(existing);
+        auto *made = new OpenSyncQuestions(providers);
         made->setObjectName(name);
         return *made;
     }
 
-    bool isOpen() const { return m_asked.withdraw && !m_asked.answer.isFinished(); }
-    // Whether the open question is the one `question` about `remote` would be.
-    bool asks(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote) const
+    bool conflictOpen() const { return m_conflict.withdraw && !m_conflict.answer.isFinished(); }
+    // Whether the open conflict question is the one `question` about `remote` at `place` would be.
+    bool asks(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote, const sync::SyncPlace &place) const
     {
-        return isOpen() && m_question == question && m_remote.sameCopyAs(remote);
+        return conflictOpen() && m_conflictPlace == place && m_question == question && m_remote.sameCopyAs(remote);
     }
-    void opened(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote, const AskedConflict &asked)
+    void openedConflict(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote,
+                        const sync::SyncPlace &place, const AskedConflict &asked)
     {
         m_question = question;
         m_remote = remote;
-        m_asked = asked;
+        m_conflictPlace = place;
+        m_conflict = asked;
     }
-    // Closes the open question without an answer; the run that asked it ends as pending.
-    void withdraw()
+    // Closes the open conflict question without an answer; the run that asked it ends as pending.
+    void withdrawConflict()
     {
-        if (!isOpen())
+        if (!conflictOpen())
             return;
-        const std::function<void()> withdraw = std::exchange(m_asked.withdraw, nullptr);
+        const std::function<void()> withdraw = std::exchange(m_conflict.withdraw, nullptr);
         withdraw();
     }
 
+    // The question about a copy not complete is open: `withdraw` closes it.
+    void openedIncomplete(const sync::SyncPlace &place, const QFuture<bool> &answer, std::function<void()> withdraw)
+    {
+        m_incompletePlace = place;
+        m_incompleteAnswer = answer;
+        m_withdrawIncomplete = std::move(withdraw);
+    }
+
 private:
-    using QObject::QObject;
+    explicit OpenSyncQuestions(Providers &providers)
+        : QObject(&providers)
+    {
+        connect(&providers.services().syncStateStore(), &sync::SyncStateStore::changed, this,
+                [this](const sync::SyncState &state) {
+                    const sync::SyncPlace now = state.place();
+                    if (conflictOpen() && m_conflictPlace != now)
+                        withdrawConflict();
+                    if (incompleteOpen() && m_incompletePlace != now)
+                        withdrawIncomplete();
+                });
+    }
+
+    bool incompleteOpen() const { return m_withdrawIncomplete && !m_incompleteAnswer.isFinished(); }
+    void withdrawIncomplete()
+    {
+        if (!incompleteOpen())
+            return;
+        const std::function<void()> withdraw = std::exchange(m_withdrawIncomplete, nullptr);
+        withdraw();
+    }
 
     ConflictQuestion m_question;
     sync::RemoteArchiveInfo m_remote;
-    AskedConflict m_asked;
+    sync::SyncPlace m_conflictPlace;
+    AskedConflict m_conflict;
+    sync::SyncPlace m_incompletePlace;
+    QFuture<bool> m_incompleteAnswer;
+    std::function<void()> m_withdrawIncomplete;
 };
 
 // One run of the sync action, from finding the destination to its result.
 class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
 {
 public:
-    // `pastIncomplete`: the user's way past that copy not complete (keep this archive, or take
-    // the copy described).
+    // `setAside` with `offer`: the user's way past that copy not complete (keep this archive, or
+    // take the copy described). `askedAt`: the run carries out an answer given about that place,
+    // and acts nowhere else.
     SyncActionRun(QWidget *context, Providers &providers, routes::SyncMode mode,
                   std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside = std::nullopt,
+                  std::optional<sync::SyncPlace> askedAt = std::nullopt,
                   IncompleteCopyOffer offer = IncompleteCopyOffer::keepLocal)
         : m_context(context)
         , m_messages(context ? &MessageArea::of(context) : nullptr)
@@ -354,6 +392,7 @@ public:
         , m_mode(mode)
         , m_resolution(resolution)
         , m_setAside(std::move(setAside))
+        , m_askedAt(std::move(askedAt))
         , m_offer(offer)
         // A child of the hub: when the services go (the program ends), the run's steps go too.
         , m_step(new QObject(&providers))
@@ -377,6 +416,11 @@ public:
             return future;
         }
         AppServices &services = m_providers.services();
+        // An answer about a place the sync no longer goes to holds nowhere.
+        if (m_askedAt && place() != *m_askedAt) {
+            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+            return future;
+        }
         m_online = services.syncStateStore().value().destination == sync::SyncDestination::online;
         if (std::shared_ptr<sync::SyncBackend> backend = services.backend()) {
             run(std::move(backend));
@@ -419,8 +463,12 @@ public:
     }
 
 private:
+    // Where the sync goes now.
+    sync::SyncPlace place() const { return m_providers.services().syncStateStore().value().place(); }
+
     void run(std::shared_ptr<sync::SyncBackend> backend)
     {
+        m_place = place();
         m_busy = true;
         SyncBusy::instance().setValue(true);
         AppServices &services = m_providers.services();
@@ -447,6 +495,12 @@ private:
             }
             if (checked.isCanceled()) {
                 self->failed(std::make_exception_ptr(std::runtime_error("cancelled")));
+                return;
+            }
+            // The destination changed meanwhile: its backend is for a place the sync left.
+            if (self->place() != self->m_place) {
+                self->endBusy();
+                self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
                 return;
             }
             sync::SyncService &service = self->m_providers.services().syncService();
@@ -496,7 +550,7 @@ private:
             return;
         }
         // The conflict an open question was about is over: its answer would not hold.
-        OpenConflictQuestion::of(m_providers).withdraw();
+        OpenSyncQuestions::of(m_providers).withdrawConflict();
         const std::optional<sync::ConflictResolution> choice =
             m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
         SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
@@ -581,25 +635,38 @@ private:
     // a whole copy beside an outdated descriptor is a choice of sides, as in a conflict.
     void askAboutIncompleteCopy(const sync::IncompleteCopyReport &incomplete)
     {
+        if (!mayAsk()) {
+            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
+            return;
+        }
         const IncompleteCopyOffer offer = incompleteCopyOffer(incomplete);
         if (offer == IncompleteCopyOffer::chooseSide) {
             askAboutConflict(incompleteCopyConflict(incomplete));
             return;
         }
+        const QFuture<bool> asked = ui::askAboutIncompleteCopy(m_context, incomplete, m_online);
+        // Unless another run's question is open (which answers this one no at once).
+        if (!asked.isFinished())
+            OpenSyncQuestions::of(m_providers).openedIncomplete(m_place, asked, [] { withdrawIncompleteCopyQuestion(); });
         auto self = shared_from_this();
-        whenEnded(ui::askAboutIncompleteCopy(m_context, incomplete, m_online), m_step,
+        whenEnded(asked, m_step,
                   [self, incomplete, offer](QFuture<bool> answer) {
-                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context) {
-                          // Waiting, or the screen went with the question.
+                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context
+                          || self->place() != self->m_place) {
+                          // Waiting, the screen went with the question, or the sync goes elsewhere now.
                           self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
                           return;
                       }
                       auto keeping = std::make_shared<SyncActionRun>(self->m_context, self->m_providers, self->m_mode,
-                                                                     std::nullopt, incomplete.copy, offer);
+                                                                     std::nullopt, incomplete.copy, self->m_place, offer);
                       whenEnded(keeping->start(), self->m_step,
                                 [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
                   });
     }
+
+    // Whether a question may be asked now: the screen is there, and the sync still goes where
+    // this run went.
+    bool mayAsk() const { return m_context && place() == m_place; }
 
     // Ends as the run started after an answer ended: pending when it was cancelled.
     void finishAs(QFuture<SyncRun> again)
@@ -622,33 +689,34 @@ private:
 
     void askAboutConflict(const sync::SyncResult &result)
     {
-        if (!m_context || !result.remote) {
+        if (!result.remote || !mayAsk()) {
             finish(SyncRun{SyncRunStatus::pending, std::nullopt});
             return;
         }
         // One question at a time: the same one stays open, one about another copy or other
         // figures makes way for this one.
-        OpenConflictQuestion &open = OpenConflictQuestion::of(m_providers);
+        OpenSyncQuestions &open = OpenSyncQuestions::of(m_providers);
         const ConflictQuestion question =
             conflictQuestion(L::of(m_context.data()), languageOf(m_context.data()), result, m_online);
-        if (open.asks(question, *result.remote)) {
+        if (open.asks(question, *result.remote, m_place)) {
             finish(SyncRun{SyncRunStatus::pending, std::nullopt});
             return;
         }
-        open.withdraw();
+        open.withdrawConflict();
         const AskedConflict asked = ui::askAboutConflict(m_context, result, m_online);
-        open.opened(question, *result.remote, asked);
+        open.openedConflict(question, *result.remote, m_place, asked);
         auto self = shared_from_this();
         whenEnded(asked.answer, m_step,
                   [self, result](QFuture<std::optional<sync::ConflictResolution>> answer) {
-                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context) {
-                          // Dismissed, or the screen went with the question.
+                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context
+                          || self->place() != self->m_place) {
+                          // Dismissed, the screen went with the question, or the sync goes elsewhere now.
                           self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
                           return;
                       }
-                      // The answer holds for the copy the question showed, and for no other.
-                      const sync::ConflictChoice choice{*answer.result(), *result.remote};
-                      whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, choice), self->m_step,
+                      // The answer holds for the copy the question showed, there, and for no other.
+                      const ConflictAnswer given{{*answer.result(), *result.remote}, self->m_place};
+                      whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, given), self->m_step,
                                 [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
                   });
     }
@@ -679,7 +747,10 @@ private:
     routes::SyncMode m_mode;
     std::optional<sync::ConflictChoice> m_resolution;
     std::optional<sync::IncompleteCopy> m_setAside;
+    std::optional<sync::SyncPlace> m_askedAt;
     IncompleteCopyOffer m_offer = IncompleteCopyOffer::keepLocal;
+    // Where the run syncs, from the moment it takes its backend.
+    sync::SyncPlace m_place;
     bool m_online = false;
     bool m_busy = false;
     QPointer<QObject> m_step;
@@ -689,10 +760,13 @@ private:
 } // namespace
 
 QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
-                         std::optional<sync::ConflictChoice> resolution)
+                         std::optional<ConflictAnswer> answer)
 {
-    return std::make_shared<SyncActionRun>(context, providers, mode, resolution)->start();
+    if (!answer)
+        return std::make_shared<SyncActionRun>(context, providers, mode, std::nullopt)->start();
+    return std::make_shared<SyncActionRun>(context, providers, mode, answer->choice, std::nullopt, answer->askedAt)->start();
 }
+
 
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers)
 {

@@ -11,6 +11,7 @@
 #include "sync/online/online_answers.h"
 #include "sync/sync_backend.h"
 #include "sync/sync_run.h"
+#include "sync/sync_state.h"
 #include "ui/routes.h"
 
 class QWidget;
@@ -89,6 +90,13 @@ struct SyncOutcomeReport
 SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online,
                                     std::optional<sync::ConflictResolution> choice = std::nullopt);
 
+// The user's answer to a conflict question, and the place it was asked about.
+struct ConflictAnswer
+{
+    sync::ConflictChoice choice;
+    sync::SyncPlace askedAt;
+};
+
 // The one driver of a sync run (the route routes::runSync): finds the destination (a user's run
 // offers to set one up), runs the sync service, shows the outcome or the failure at the bottom of
 // the window, asks about a conflict, and tells the scheduler how to go on. A run whose `context`
@@ -96,8 +104,13 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 // question is open at a time: a run that meets the conflict already asked about ends as pending
 // and leaves the question be; one that finds the copy moved on, other figures or no conflict any
 // more closes it (its run ends as pending) and asks anew where there is still a conflict.
+//
+// A question belongs to the place it was asked about (the destination with its folder, or the
+// service with the device linked there): choosing another destination, folder or link closes it
+// unanswered, and its run ends as pending. A run that carries out `answer` acts only at the place
+// it was asked about: elsewhere it ends as pending, uploading and downloading nothing.
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
-                               std::optional<sync::ConflictChoice> choice = std::nullopt);
+                               std::optional<ConflictAnswer> answer = std::nullopt);
 
 // Lets the user choose the sync folder and stores it: true when one was chosen.
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "l10n/app_localizations.h"
 #include "ui/shared/alert_dialog.h"
@@ -15,8 +16,9 @@ using sync::IncompleteCopyKind;
 
 namespace {
 
-// Whether the question is open in this program now.
+// Whether the question is open in this program now, and its dialog.
 bool g_incompleteQuestionOpen = false;
+QPointer<Dialog> g_incompleteQuestion;
 
 QString whatIsWrong(const L &l, IncompleteCopyKind kind, bool online)
 {
@@ -143,7 +145,15 @@ QFuture<bool> askAboutIncompleteCopy(QWidget *context, const sync::IncompleteCop
     // Closed however the question ends: answered, dismissed or gone with its screen.
     auto open = std::shared_ptr<bool>(&g_incompleteQuestionOpen, [](bool *flag) { *flag = false; });
     const Confirmation question = incompleteCopyQuestion(L::of(context), languageOf(context), report, online);
-    return confirm(context, question).then([open](bool keep) { return keep; });
+    AlertDialog *dialog = confirmationDialog(context, question);
+    g_incompleteQuestion = dialog;
+    return showDialog(context, dialog).then([open](const QVariant &answer) { return answer.isValid() && answer.toBool(); });
+}
+
+void withdrawIncompleteCopyQuestion()
+{
+    if (g_incompleteQuestion)
+        g_incompleteQuestion->dismiss();
 }
 
 } // namespace kelvara::ui

@@ -54,5 +54,7 @@ QString incompleteCopyKeptMessage(const l10n::AppLocalizations &l, bool online, 
 // Asks the question in the window of `context`: true when the user takes the offer. One question
 // at a time: while one is open, another run gets false at once.
 QFuture<bool> askAboutIncompleteCopy(QWidget *context, const sync::IncompleteCopyReport &report, bool online);
+// Closes the open question without an answer (it gives false); nothing when none is open.
+void withdrawIncompleteCopyQuestion();
 
 } // namespace kelvara::ui

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -82,6 +83,22 @@ struct ConflictComputer : test::SyncComputer
     }
 };
 
+// The desk has saved its collection of `deskLots` lots in the folder `cloud`; the laptop, new there,
+// has `laptopLots` lots of its own.
+struct SharedFolder
+{
+    QTemporaryDir cloud;
+    ConflictComputer desk{cloud.path()};
+    ConflictComputer laptop{cloud.path()};
+
+    SharedFolder(int deskLots, int laptopLots)
+    {
+        desk.addLots(deskLots, 1);
+        QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+        laptop.addLots(laptopLots, 1);
+    }
+};
+
 QString sideTexts(QWidget *side)
 {
     QStringList texts;
@@ -110,6 +127,9 @@ private Q_SLOTS:
     void anotherArchiveIsAskedAbout();
     void oneQuestionAtATime();
     void aQuestionWhoseCopyMovedOnIsAskedAgain();
+    void aQuestionClosesWithItsFolder_data();
+    void aQuestionClosesWithItsFolder();
+    void anAnswerActsOnlyWhereItWasAsked();
 };
 
 void TestSyncConflict::questions_data()
@@ -288,12 +308,9 @@ void TestSyncConflict::newComputerMeetsALargerCopy()
 
 void TestSyncConflict::secondQuestionDeclinedChangesNothing()
 {
-    QTemporaryDir cloud;
-    ConflictComputer desk(cloud.path());
-    desk.addLots(3, 1);
-    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
-    ConflictComputer laptop(cloud.path());
-    laptop.addLots(1, 1);
+    SharedFolder folder(3, 1);
+    QVERIFY(!QTest::currentTestFailed());
+    ConflictComputer &laptop = folder.laptop;
     const sync::SyncState before = laptop.store().value();
 
     QFuture<sync::SyncRun> running = laptop.sync();
@@ -426,6 +443,83 @@ void TestSyncConflict::aQuestionWhoseCopyMovedOnIsAskedAgain()
     QCOMPARE(await(second).status, SyncRunStatus::done);
     QCOMPARE(laptop.lots(), 6);
     QTRY_VERIFY(laptop.dialogs().isEmpty());
+}
+
+void TestSyncConflict::aQuestionClosesWithItsFolder_data()
+{
+    QTest::addColumn<bool>("answerGiven");
+    QTest::newRow("open") << false;
+    QTest::newRow("answered as the folder changes") << true;
+}
+
+// The laptop's question is about the folder it shares with the desk; the user chooses another
+// folder before answering it, or as the answer is on its way. The question goes unanswered: no
+// copy is taken, none put in either folder, and the laptop's change stays marked.
+void TestSyncConflict::aQuestionClosesWithItsFolder()
+{
+    QFETCH(bool, answerGiven);
+    SharedFolder folder(3, 1);
+    QVERIFY(!QTest::currentTestFailed());
+    ConflictComputer &laptop = folder.laptop;
+    const QTemporaryDir &cloud = folder.cloud;
+
+    QFuture<sync::SyncRun> running = laptop.sync();
+    auto *dialog = qobject_cast<AlertDialog *>(laptop.topDialog());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->buttons().last()->text(), QStringLiteral("Keep the cloud one"));
+    const QByteArray shared = test::readFile(cloud.filePath(QStringLiteral("Kelvara/kelvara.json")));
+    QTemporaryDir other;
+    const QPointer<AlertDialog> question = dialog;
+    if (answerGiven)
+        QTest::mouseClick(dialog->buttons().last(), Qt::LeftButton);
+    sync::makeSyncSubfolder(other.path());
+    laptop.store().update(laptop.store().value().withFolder(other.path()));
+
+    QCOMPARE(await(running).status, SyncRunStatus::pending);
+    QTRY_VERIFY(!question);
+    QVERIFY(laptop.dialogs().isEmpty());
+    QCOMPARE(laptop.lots(), 1);
+    QVERIFY(laptop.store().value().dirty);
+    QCOMPARE(QDir(other.filePath(QStringLiteral("Kelvara"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(test::readFile(cloud.filePath(QStringLiteral("Kelvara/kelvara.json"))), shared);
+    QCOMPARE(QDir(laptop.services->syncService().backupFolder()).entryList(QDir::Files), QStringList());
+}
+
+// An answer given about the shared folder, carried out once another folder is chosen, acts in
+// neither: the run ends as pending.
+void TestSyncConflict::anAnswerActsOnlyWhereItWasAsked()
+{
+    SharedFolder folder(3, 1);
+    QVERIFY(!QTest::currentTestFailed());
+    ConflictComputer &laptop = folder.laptop;
+    const QTemporaryDir &cloud = folder.cloud;
+    QFuture<sync::SyncRun> asking = laptop.sync();
+    QVERIFY(laptop.topDialog());
+    const sync::SyncPlace askedAt = laptop.store().value().place();
+    const sync::RemoteArchiveInfo shown =
+        *sync::RemoteArchiveInfo::tryParse(QString::fromUtf8(test::readFile(cloud.filePath(QStringLiteral("Kelvara/kelvara.json")))));
+    QTemporaryDir other;
+    sync::makeSyncSubfolder(other.path());
+    laptop.store().update(laptop.store().value().withFolder(other.path()));
+    QCOMPARE(await(asking).status, SyncRunStatus::pending);
+
+    for (const auto resolution : {ConflictResolution::keepRemote, ConflictResolution::keepLocal}) {
+        const ConflictAnswer answer{{resolution, shown}, askedAt};
+        QCOMPARE(await(ui::runSync(laptop.screen, *laptop.providers, routes::SyncMode::user, answer)).status,
+                 SyncRunStatus::pending);
+    }
+    QCOMPARE(QDir(other.filePath(QStringLiteral("Kelvara"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(laptop.lots(), 1);
+    QCOMPARE(laptop.message(), QString());
+
+    // Back in the shared folder the answer holds again.
+    laptop.store().update(laptop.store().value().withFolder(cloud.path()));
+    const ConflictAnswer answer{{ConflictResolution::keepRemote, shown}, askedAt};
+    QCOMPARE(await(ui::runSync(laptop.screen, *laptop.providers, routes::SyncMode::user, answer)).status,
+             SyncRunStatus::done);
+    QCOMPARE(laptop.lots(), 3);
 }
 
 QTEST_MAIN(TestSyncConflict)

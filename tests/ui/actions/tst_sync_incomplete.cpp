@@ -2,6 +2,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -83,6 +84,38 @@ struct IncompleteComputer : test::SyncComputer
     bool noQuestion() { return DialogHost::of(&window->window).top() == nullptr; }
 };
 
+// The desk and the laptop share the folder `cloud`; each has a change since, the desk's saved
+// there, and the desk's copy is then cut short for good, as the laptop's last run found it.
+struct CopyCutShort
+{
+    QTemporaryDir cloud;
+    IncompleteComputer desk{cloud.path()};
+    IncompleteComputer laptop{cloud.path()};
+    QString copy = cloud.filePath(QStringLiteral("Kelvara/kelvara.db"));
+    QByteArray cut;
+
+    CopyCutShort()
+    {
+        desk.addLot(QStringLiteral("3001"));
+        QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+        QCOMPARE(await(laptop.sync()).status, SyncRunStatus::done);
+        desk.addLot(QStringLiteral("3002"));
+        QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+        laptop.addLot(QStringLiteral("3003"));
+        const QByteArray whole = test::readFile(copy);
+        cut = whole.left(whole.size() / 2);
+        test::writeFile(copy, cut);
+        QCOMPARE(await(laptop.sync()).status, SyncRunStatus::retry);
+    }
+
+    // The laptop's next run comes a minute later, when a copy still not complete is asked about.
+    void aMinuteLater()
+    {
+        const QDateTime later = QDateTime::currentDateTime().addSecs(61);
+        laptop.services->syncService().setClock([later] { return later; });
+    }
+};
+
 } // namespace
 
 class TestSyncIncomplete : public QObject
@@ -100,6 +133,7 @@ private Q_SLOTS:
     void questions();
 
     void userGetsPastACopyThatStaysDamaged();
+    void aQuestionClosesWithItsFolder();
 };
 
 void TestSyncIncomplete::whenToAsk_data()
@@ -270,22 +304,10 @@ void TestSyncIncomplete::questions()
 // was set aside is asked before it takes it.
 void TestSyncIncomplete::userGetsPastACopyThatStaysDamaged()
 {
-    QTemporaryDir cloud;
-    IncompleteComputer desk(cloud.path());
-    desk.addLot(QStringLiteral("3001"));
-    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
-    IncompleteComputer laptop(cloud.path());
-    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::done);
-    desk.addLot(QStringLiteral("3002"));
-    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
-    laptop.addLot(QStringLiteral("3003"));
-
-    const QString copy = cloud.filePath(QStringLiteral("Kelvara/kelvara.db"));
-    const QByteArray whole = test::readFile(copy);
-    const QByteArray cut = whole.left(whole.size() / 2);
-    test::writeFile(copy, cut);
-
-    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::retry);
+    CopyCutShort folder;
+    QVERIFY(!QTest::currentTestFailed());
+    IncompleteComputer &desk = folder.desk;
+    IncompleteComputer &laptop = folder.laptop;
     QVERIFY(laptop.noQuestion());
     QCOMPARE(laptop.message(), QStringLiteral("The cloud copy is not complete yet: sync again in a few minutes."));
     // Within a minute it may still be an upload under way: told again, not asked.
@@ -293,8 +315,7 @@ void TestSyncIncomplete::userGetsPastACopyThatStaysDamaged()
     QVERIFY(laptop.noQuestion());
 
     // Sync again after being told, a minute later: the question. Waiting changes nothing.
-    const QDateTime later = QDateTime::currentDateTime().addSecs(61);
-    laptop.services->syncService().setClock([later] { return later; });
+    folder.aMinuteLater();
     QFuture<sync::SyncRun> waiting = laptop.sync();
     AlertDialog *question = laptop.question();
     QVERIFY(question);
@@ -303,7 +324,7 @@ void TestSyncIncomplete::userGetsPastACopyThatStaysDamaged()
     QCOMPARE(question->buttons().first()->text(), QStringLiteral("Wait"));
     QTest::mouseClick(question->buttons().first(), Qt::LeftButton);
     QCOMPARE(await(waiting).status, SyncRunStatus::pending);
-    QCOMPARE(test::readFile(copy), cut);
+    QCOMPARE(test::readFile(folder.copy), folder.cut);
 
     QFuture<sync::SyncRun> keeping = laptop.sync();
     question = laptop.question();
@@ -311,10 +332,10 @@ void TestSyncIncomplete::userGetsPastACopyThatStaysDamaged()
     QCOMPARE(question->buttons().last()->text(), QStringLiteral("Keep this computer's archive"));
     QTest::mouseClick(question->buttons().last(), Qt::LeftButton);
     QCOMPARE(await(keeping).status, SyncRunStatus::done);
-    const QDir backup(cloud.filePath(QStringLiteral("Kelvara/backup")));
+    const QDir backup(folder.cloud.filePath(QStringLiteral("Kelvara/backup")));
     const QStringList aside = backup.entryList({QStringLiteral("incomplete-*")}, QDir::Files, QDir::Name);
     QCOMPARE(aside.size(), 2);
-    QCOMPARE(test::readFile(backup.filePath(aside.first())), cut);
+    QCOMPARE(test::readFile(backup.filePath(aside.first())), folder.cut);
     // The message names the files set aside, and Show finds them.
     QCOMPARE(laptop.message(), QStringLiteral("This computer's archive is now the cloud copy. The incomplete files are "
                                               "kept in the backup folder of the sync folder: %1.")
@@ -340,6 +361,33 @@ void TestSyncIncomplete::userGetsPastACopyThatStaysDamaged()
     QCOMPARE(await(asking).status, SyncRunStatus::done);
     QCOMPARE(desk.parts(), QStringList({"3001", "3003"}));
     QVERIFY(desk.message().contains(QStringLiteral("This computer's archive is saved as")));
+    QCOMPARE(laptop.parts(), QStringList({"3001", "3003"}));
+}
+
+// The question is about the shared folder's copy; another folder chosen closes it unanswered, and
+// nothing is put aside or uploaded anywhere.
+void TestSyncIncomplete::aQuestionClosesWithItsFolder()
+{
+    CopyCutShort folder;
+    QVERIFY(!QTest::currentTestFailed());
+    IncompleteComputer &laptop = folder.laptop;
+    const QDir backup(folder.cloud.filePath(QStringLiteral("Kelvara/backup")));
+    const QStringList backups = backup.entryList(QDir::Files);
+
+    folder.aMinuteLater();
+    QFuture<sync::SyncRun> asking = laptop.sync();
+    const QPointer<AlertDialog> question = laptop.question();
+    QVERIFY(question);
+    QTemporaryDir other;
+    sync::makeSyncSubfolder(other.path());
+    laptop.store().update(laptop.store().value().withFolder(other.path()));
+    QCOMPARE(await(asking).status, SyncRunStatus::pending);
+    QTRY_VERIFY(!question);
+    QVERIFY(laptop.noQuestion());
+    QCOMPARE(test::readFile(folder.copy), folder.cut);
+    QCOMPARE(backup.entryList(QDir::Files), backups);
+    QCOMPARE(QDir(other.filePath(QStringLiteral("Kelvara"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
     QCOMPARE(laptop.parts(), QStringList({"3001", "3003"}));
 }
 
