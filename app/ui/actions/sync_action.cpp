@@ -26,6 +26,7 @@
 #include "ui/actions/sync_conflict.h"
 #include "ui/actions/sync_incomplete.h"
 #include "ui/actions/sync_status.h"
+#include "ui/app_lifecycle.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/file_dialogs.h"
 #include "ui/shared/formatting.h"
@@ -342,6 +343,15 @@ public:
         m_withdrawIncomplete = std::move(withdraw);
     }
 
+    // Closes every open question without an answer; whether one was open.
+    bool withdrawAll()
+    {
+        const bool open = conflictOpen() || incompleteOpen();
+        withdrawConflict();
+        withdrawIncomplete();
+        return open;
+    }
+
 private:
     explicit OpenSyncQuestions(Providers &providers)
         : QObject(&providers)
@@ -465,6 +475,12 @@ public:
 private:
     // Where the sync goes now.
     sync::SyncPlace place() const { return m_providers.services().syncStateStore().value().place(); }
+    // The window is closing: no question is asked any more.
+    bool exiting() const
+    {
+        const AppLifecycle *lifecycle = m_context ? AppLifecycle::find(m_context.data()) : nullptr;
+        return lifecycle && lifecycle->isExiting();
+    }
 
     void run(std::shared_ptr<sync::SyncBackend> backend)
     {
@@ -664,9 +680,10 @@ private:
                   });
     }
 
-    // Whether a question may be asked now: the screen is there, and the sync still goes where
-    // this run went.
-    bool mayAsk() const { return m_context && place() == m_place; }
+    // Whether a question may be asked now: the screen is there, the window is not closing (a
+    // question then stays unanswered and the changes marked), and the sync still goes where this
+    // run went.
+    bool mayAsk() const { return m_context && !exiting() && place() == m_place; }
 
     // Ends as the run started after an answer ended: pending when it was cancelled.
     void finishAs(QFuture<SyncRun> again)
@@ -767,6 +784,10 @@ QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMod
     return std::make_shared<SyncActionRun>(context, providers, mode, answer->choice, std::nullopt, answer->askedAt)->start();
 }
 
+bool closeSyncQuestions(Providers &providers)
+{
+    return OpenSyncQuestions::of(providers).withdrawAll();
+}
 
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers)
 {

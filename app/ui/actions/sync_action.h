@@ -108,9 +108,14 @@ struct ConflictAnswer
 // A question belongs to the place it was asked about (the destination with its folder, or the
 // service with the device linked there): choosing another destination, folder or link closes it
 // unanswered, and its run ends as pending. A run that carries out `answer` acts only at the place
-// it was asked about: elsewhere it ends as pending, uploading and downloading nothing.
+// it was asked about: elsewhere it ends as pending, uploading and downloading nothing. While the
+// window closes no question is asked: a run that would ask ends as pending.
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
                                std::optional<ConflictAnswer> answer = std::nullopt);
+
+// Closes the sync questions open on the screens of `providers` (the window is closing) without an
+// answer: their runs end as pending, and the changes stay marked. Whether one was open.
+bool closeSyncQuestions(Providers &providers);
 
 // Lets the user choose the sync folder and stores it: true when one was chosen.
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers);

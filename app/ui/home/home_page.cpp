@@ -13,6 +13,7 @@
 #include "sync/auto_sync.h"
 #include "sync/online/online_client.h"
 #include "sync/sync_state_store.h"
+#include "ui/actions/sync_action.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/navigation_bars.h"
 #include "ui/routes.h"
@@ -210,7 +211,13 @@ void HomePage::showEvent(QShowEvent *event)
             if (AppLifecycle *lifecycle = AppLifecycle::find(this)) {
                 connect(lifecycle, &AppLifecycle::resumed, this, [this] { m_autoSync->onResume(); });
                 connect(lifecycle, &AppLifecycle::hidden, this, [this] { m_autoSync->onBackground(); });
-                lifecycle->addExitWork(this, [this] { return m_autoSync->flushBeforeExit(); });
+                lifecycle->addExitWork(this, [this] {
+                    // A sync question left open goes unanswered, its changes stay marked: the
+                    // window closes at once, without a last run that would only meet it again.
+                    if (closeSyncQuestions(m_providers))
+                        return QtFuture::makeReadyFuture();
+                    return m_autoSync->flushBeforeExit();
+                });
             }
             m_autoSync->onResume();
         });

@@ -1,6 +1,8 @@
 #include <memory>
 
 #include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void changesRunAMinuteLaterAndTheSchedulerGoesWithThePage();
     void exitDuringASlowDownloadLeavesAWholeArchive();
     void exitWaitsForTheLastRunAndSaysSo();
+    void exitWithAConflictQuestionOpenClosesAtOnce();
+    void exitMeetingAConflictAsksNothing();
 
 private:
     std::unique_ptr<Computer> linkedComputer(const QString &name);
@@ -241,6 +245,82 @@ void TestHomeAutoSync::exitWaitsForTheLastRunAndSaysSo()
                 && !ui::SyncBusy::instance().value());
     QVERIFY(clean->app->close());
     QCOMPARE(ui::DialogHost::of(clean->app.get()).top(), nullptr);
+}
+
+// The desk saved its change online after the laptop's last sync; the laptop changed too.
+static void conflictPending(Computer &desk, Computer &laptop)
+{
+    await(laptop.services->syncService().sync(laptop.services->backend()));
+    QCOMPARE(laptop.services->syncStateStore().value().lastRevision, std::optional<qint64>(1));
+    await(desk.services->archive().repository()->addStock(QStringLiteral("3002"), 4, 2, QStringLiteral("N"), {}));
+    QCOMPARE(await(desk.services->syncService().sync(desk.services->backend())).outcome, sync::SyncOutcome::uploaded);
+    await(laptop.services->archive().repository()->addStock(QStringLiteral("3003"), 4, 3, QStringLiteral("N"), {}));
+}
+
+// The laptop's start-up run asks about the conflict; the user closes the window instead of
+// answering. It closes at once, the question goes unanswered and the change stays marked.
+void TestHomeAutoSync::exitWithAConflictQuestionOpenClosesAtOnce()
+{
+    auto desk = linkedComputer(QStringLiteral("Desk"));
+    await(desk->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 1, QStringLiteral("N"), {}));
+    await(desk->services->syncService().sync(desk->services->backend()));
+    auto laptop = linkedComputer(QStringLiteral("Laptop"));
+    conflictPending(*desk, *laptop);
+
+    laptop->start();
+    QTRY_VERIFY_WITH_TIMEOUT(ui::DialogHost::of(laptop->app.get()).top() != nullptr, 20000);
+    const QPointer<ui::Dialog> question = ui::DialogHost::of(laptop->app.get()).top();
+    QCOMPARE(question->objectName(), QStringLiteral("syncConflictDialog"));
+    sync::AutoSyncScheduler *scheduler = laptop->app->homePage()->autoSync();
+    QVERIFY(scheduler->isRunning());
+    laptop->app->lifecycle()->setExitCap(std::chrono::minutes(10));
+    const qsizetype requests = m_fake->server.requests().size();
+
+    QVERIFY(laptop->app->close());
+    QVERIFY(!laptop->app->isVisible());
+    QTRY_VERIFY(!question);
+    // The run that asked ends as pending; nothing more is sent.
+    QTRY_VERIFY(!scheduler->isRunning());
+    QCOMPARE(m_fake->server.requests().size(), requests);
+    QCOMPARE(m_fake->archive.revision, 2);
+    const sync::SyncState state = laptop->services->syncStateStore().value();
+    QVERIFY(state.dirty);
+    QCOMPARE(state.lastRevision, std::optional<qint64>(1));
+}
+
+// The conflict arises while the window is open; the window is closed before any run met it. The
+// last run meets it and asks nothing: the window closes when that run ends, not when the exit's
+// time is up, and the change stays marked.
+void TestHomeAutoSync::exitMeetingAConflictAsksNothing()
+{
+    auto desk = linkedComputer(QStringLiteral("Desk"));
+    await(desk->services->archive().repository()->addStock(QStringLiteral("3001"), 4, 1, QStringLiteral("N"), {}));
+    await(desk->services->syncService().sync(desk->services->backend()));
+    auto laptop = linkedComputer(QStringLiteral("Laptop"));
+    laptop->start();
+    sync::SyncStateStore &store = laptop->services->syncStateStore();
+    QTRY_VERIFY_WITH_TIMEOUT(store.value().lastRevision == std::optional<qint64>(1) && !ui::SyncBusy::instance().value()
+                                 && !laptop->app->homePage()->autoSync()->isRunning(),
+                             20000);
+    conflictPending(*desk, *laptop);
+    QVERIFY(store.value().dirty);
+
+    laptop->app->lifecycle()->setExitCap(std::chrono::minutes(10));
+    QSignalSpy ready(laptop->app->lifecycle(), &ui::AppLifecycle::exitReady);
+    bool asked = false;
+    connect(laptop->app->lifecycle(), &ui::AppLifecycle::exitReady, this, [&] {
+        // Whatever was shown while the window waited is still there as it goes.
+        for (ui::Dialog *dialog : ui::DialogHost::of(laptop->app.get()).dialogs())
+            asked = asked || dialog->objectName() == QStringLiteral("syncConflictDialog");
+    });
+    laptop->app->close();
+    // Well before the last run's 20 seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 15000);
+    QVERIFY(!asked);
+    QVERIFY(!laptop->app->isVisible());
+    QVERIFY(store.value().dirty);
+    QCOMPARE(store.value().lastRevision, std::optional<qint64>(1));
+    QCOMPARE(m_fake->archive.revision, 2);
 }
 
 QTEST_MAIN(TestHomeAutoSync)
