@@ -563,7 +563,9 @@ void TestSyncService::twoComputersOneFolder()
     // The desktop has read the folder and holds its copy at the gate before the laptop begins: a
     // read between the laptop's moves would find a copy not complete.
     QTRY_VERIFY(desktopFolder->held || desktopRun.isFinished());
-    QVERIFY2(!desktopRun.isFinished(), qPrintable(failureOf(desktopRun).value_or("the desktop's run ended early")));
+    // The message is worked out only for a run that ended: the run at its gate would be awaited.
+    if (desktopRun.isFinished())
+        QFAIL(qPrintable(failureOf(desktopRun).value_or("the desktop's run ended early")));
     m_now = m_now.addSecs(60);
     QCOMPARE(await(laptop.sync(backendOf(std::make_shared<LocalDirectoryRemoteFolder>(synced)))).outcome,
              SyncOutcome::uploaded);
