@@ -228,12 +228,13 @@ private:
         auto self = shared_from_this();
         return countFound(files, *incomplete)
             .then(context(),
-                  [self, snapshot = snapshotPath()](const IncompleteCopy &counted) {
-                      return runInPool([snapshot, counted] {
+                  [self, snapshot = snapshotPath(), archivePath = archive().path()](const IncompleteCopy &counted) {
+                      return runInPool([snapshot, archivePath, counted] {
                           std::pair<std::optional<ArchiveSummary>, IncompleteCopy> sides{std::nullopt, counted};
                           try {
                               const archive::ArchiveCopyInfo local = archive::inspectArchiveCopy(snapshot);
-                              sides.first = ArchiveSummary{local.lots, local.pieces, QDateTime()};
+                              // The last change, as a conflict shows it beside the counts.
+                              sides.first = ArchiveSummary{local.lots, local.pieces, QFileInfo(archivePath).lastModified()};
                           } catch (const std::exception &) {
                               // No snapshot to count.
                           }
@@ -448,7 +449,7 @@ private:
                   [self, remote](bool replaced) {
                       if (!replaced)
                           return self->download(remote);
-                      qInfo("La copia caricata da questo computer è stata messa da parte: si chiede");
+                      qInfo("This computer's upload was set aside in the folder: asking which archive to keep");
                       self->m_localChanged = false;
                       return self->ask(remote);
                   })

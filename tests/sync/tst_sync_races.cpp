@@ -470,6 +470,10 @@ void TestSyncRaces::outdatedDescriptorBesideAWholeCopy()
     }
     const IncompleteCopyReport report = *laptop.services->syncService().incompleteCopy();
     QCOMPARE(report.copy.foundLots, std::optional<qint64>(2));
+    // This computer's side as a conflict shows it: its counts and its last change.
+    QVERIFY(report.local);
+    QCOMPARE(report.local->lots, 2);
+    QVERIFY(report.local->changedAt.isValid());
     QCOMPARE(readFile(descriptor), first);
     // The answer to the question about that copy: as the question shows it.
     RemoteArchiveInfo shown = *report.copy.described;
