@@ -24,8 +24,10 @@ struct PluralCase
     const char *language;
     const char *key;
     const char *counts;
-    Render render;
-    QString expected;
+    // Plain functions rather than std::function and QString: two thousand rows built at start
+    // cost the build more than a minute.
+    QString (*render)(const AppLocalizations &);
+    QString (*expected)();
 };
 
 // Every plural message of every language with the counts 0, 1 and 2, as the language files give them.
@@ -202,9 +204,10 @@ void TestAppLocalizations::pluralFormsFollowTheCount()
     QVERIFY(std::size(kPluralCases) > 0);
     for (const PluralCase &c : kPluralCases) {
         const QString actual = c.render(*catalogue(QString::fromLatin1(c.language)));
-        if (actual != c.expected)
+        const QString expected = c.expected();
+        if (actual != expected)
             QFAIL(qPrintable(QStringLiteral("%1 %2 (%3): \"%4\", expected \"%5\"")
-                                 .arg(c.language, c.key, c.counts, actual, c.expected)));
+                                 .arg(c.language, c.key, c.counts, actual, expected)));
     }
 }
 

@@ -252,7 +252,7 @@ void sampleCalls(const CatalogFile &file, const Entry &entry, std::ostream &out)
             expected = "QString()";
         out << "    {\"" << file.language << "\", \"" << entry.key << "\", \"" << label
             << "\", [](const AppLocalizations &l) { return l." << cppName(entry.key) << "(" << args
-            << "); }, " << expected << "},\n";
+            << "); }, [] { return " << expected << "; }},\n";
     }
 }
 
@@ -261,7 +261,8 @@ std::string pluralCases(const std::vector<CatalogFile> &files)
     std::ostringstream out;
     out << kBanner
         << "// Every plural message of every language with the counts 0, 1 and 2, and the text the\n"
-        << "// language file gives for them. Rows: {language, key, counts, call, expected}.\n";
+        << "// language file gives for them. Rows: {language, key, counts, call, expected}; the call and\n"
+        << "// the expected text are functions, so that the table needs no code to be built.\n";
     for (const CatalogFile &file : files)
         for (const Entry &entry : file.entries)
             if (!entry.plural.empty())
