@@ -25,6 +25,12 @@ refuse("\\.onFailed\\(" "QFuture::onFailed crashes in Qt 6.4 once the future it 
 file(GLOB_RECURSE program_sources "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h")
 refuse("QtConcurrent::run\\(" "A QtConcurrent future finishes off the UI thread, where Qt 6.4 may run a continuation attached meanwhile twice; use runInPool() of app/app_thread_future.h in" ${program_sources})
 
+# GCC 12 builds some coroutine code wrong (app/async_task.h): a lambda or a conditional operator in
+# the expression of a co_await, or a member named by co_return, which it moves from.
+refuse("co_(await|return)[^;]*([?]|[]][ ]*[({])" "GCC 12 destroys a lambda's captures twice, and evaluates both arms of a conditional operator, in the expression of a co_await: hold the future in a local first, in" ${sources})
+refuse("co_return m_[A-Za-z0-9_]+;" "GCC 12 moves from a member that co_return names: return a local copy, in" ${sources})
+refuse("(if|while|switch) [(]!?[ ]*co_await|(&&|[|][|]) co_await" "GCC 12 resumes a task that waits in the condition of an if, a while or a switch, or in an operand of && or ||, at a broken address: wait into a local first, in" ${sources})
+
 # Screens reach each other only through ui/routes.h, and what several of them use lives in
 # ui/shared: a folder of app/ui includes from its own folder, the folders every screen uses and
 # the parts that are its own (the home page's destinations, the inventory's lots, the places

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 #include <QTimeZone>
 
 namespace kelvara {
@@ -22,7 +23,15 @@ struct JsonLevel
     // In an object: the next string is a member's name.
     bool expectName = false;
     QSet<QString> names;
+    // Where a value met now stands: the member's name in an object, the element's index in an
+    // array.
+    QString member;
+    qsizetype index = 0;
 };
+
+// The separator of the parts of a number's path below the top level (a name can hold any other
+// character).
+constexpr QChar pathSeparator = QChar(0x1f);
 
 // A JSON string as written, quotes included, with its escapes decoded by Qt.
 QString decodedJsonString(const QByteArray &quoted)
@@ -72,15 +81,16 @@ std::optional<StrictJsonObject> StrictJsonObject::parse(const QByteArray &json)
 
     // Qt has found the text valid: only its strings, numbers and brackets need a look.
     QList<JsonLevel> levels;
-    QString member;
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char c = json.at(i);
         if (c == '{' || c == '[') {
-            levels.append(JsonLevel{c == '{', c == '{', {}});
+            levels.append(JsonLevel{c == '{', c == '{', {}, {}, 0});
         } else if (c == '}' || c == ']') {
             levels.removeLast();
         } else if (c == ',') {
             levels.last().expectName = levels.last().object;
+            if (!levels.last().object)
+                ++levels.last().index;
         } else if (c == '"') {
             const qsizetype start = i;
             for (++i; json.at(i) != '"'; ++i) {
@@ -95,15 +105,31 @@ std::optional<StrictJsonObject> StrictJsonObject::parse(const QByteArray &json)
                 return std::nullopt;
             level.names.insert(name);
             level.expectName = false;
-            if (levels.size() == 1)
-                member = name;
+            level.member = name;
         } else if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
             const qsizetype start = i;
             while (i + 1 < json.size() && QByteArrayView("+-.0123456789eE").contains(json.at(i + 1)))
                 ++i;
-            if (levels.size() == 1)
-                read.m_numbers.insert(member, json.mid(start, i - start + 1));
+            QStringList path;
+            for (const JsonLevel &level : std::as_const(levels))
+                path.append(level.object ? level.member : QString::number(level.index));
+            read.m_numbers.insert(path.join(pathSeparator), json.mid(start, i - start + 1));
         }
+    }
+    return read;
+}
+
+std::optional<StrictJsonObject> StrictJsonObject::element(QLatin1String key, qsizetype index) const
+{
+    const QJsonValue array = m_object.value(key);
+    if (!array.isArray() || !array.toArray().at(index).isObject())
+        return std::nullopt;
+    StrictJsonObject read;
+    read.m_object = array.toArray().at(index).toObject();
+    const QString prefix = QString(key) + pathSeparator + QString::number(index) + pathSeparator;
+    for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            read.m_numbers.insert(it.key().mid(prefix.size()), it.value());
     }
     return read;
 }

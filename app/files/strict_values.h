@@ -31,10 +31,14 @@ public:
     // leading zero; no fraction, no exponent) that fits 64 bits; none when it is missing or
     // anything else.
     std::optional<qint64> integer(QLatin1String key) const;
+    // The element `index` of the array member `key`, read as strictly, when it is an object; none
+    // when it is anything else.
+    std::optional<StrictJsonObject> element(QLatin1String key, qsizetype index) const;
 
 private:
     QJsonObject m_object;
-    // The number texts of the top level's members, as written.
+    // The number texts as written, by their path below this object: a member's name, then for
+    // each level below it the member's name or the element's index, joined by the character 0x1F.
     QHash<QString, QByteArray> m_numbers;
 };
 

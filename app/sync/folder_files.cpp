@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include "sync/background_task.h"
 #include "sync/folder_sync_backend.h"
 
 namespace kelvara::sync::folder {
@@ -53,93 +52,44 @@ bool isIncomingName(const QString &name)
     return name.startsWith(QLatin1String("kelvara.db.")) && name.endsWith(QLatin1String(".tmp"));
 }
 
-QFuture<QHash<QString, FileDigest>> digestAll(const std::shared_ptr<RemoteFolder> &folder, const QStringList &names)
+Task<QHash<QString, FileDigest>> digestAll(std::shared_ptr<RemoteFolder> folder, QStringList names)
 {
-    auto digests = std::make_shared<QHash<QString, FileDigest>>();
-    auto context = makeStepContext();
-    QFuture<void> chain = QtFuture::makeReadyFuture();
-    for (const QString &name : names) {
-        chain = chain.then(context.get(), [folder, name, digests, context] {
-                         return folder->digest(name).then(context.get(), [name, digests](const std::optional<FileDigest> &digest) {
-                             if (digest)
-                                 digests->insert(name, *digest);
-                         });
-                     })
-                    .unwrap();
+    QHash<QString, FileDigest> digests;
+    for (const QString &name : std::as_const(names)) {
+        if (const std::optional<FileDigest> digest = co_await finished(folder->digest(name)))
+            digests.insert(name, *digest);
     }
-    return chain.then(context.get(), [digests, context] { return *digests; });
+    co_return digests;
 }
 
-// The copy's digest is read after its descriptor: where the descriptor has changed meanwhile,
-// another upload went by between the two reads, and the folder is looked at again.
-namespace {
-
-QFuture<Found> lookAgainIfMoved(const std::shared_ptr<RemoteFolder> &folder, const QString &own, bool withDigest,
-                                int attempt, const Found &found)
+Task<Found> look(std::shared_ptr<RemoteFolder> folder, QString own, bool withDigest)
 {
-    if (!withDigest || !found.copy || attempt >= 3)
-        return QtFuture::makeReadyFuture(found);
-    auto context = makeStepContext();
-    return folder->readText(descriptorPath)
-        .then(context.get(),
-              [folder, own, withDigest, attempt, found, context](const std::optional<QString> &text) {
-                  if (text == found.text)
-                      return QtFuture::makeReadyFuture(found);
-                  return look(folder, own, withDigest, attempt + 1);
-              })
-        .unwrap();
-}
-
-} // namespace
-
-QFuture<Found> look(const std::shared_ptr<RemoteFolder> &folder, const QString &own, bool withDigest, int attempt)
-{
-    auto found = std::make_shared<Found>();
-    auto context = makeStepContext();
-    return folder->readText(descriptorPath)
-        .then(context.get(),
-              [folder, found](const std::optional<QString> &text) {
-                  found->text = text;
-                  found->descriptor = RemoteArchiveInfo::tryParse(text);
-                  return folder->exists(copyPath);
-              })
-        .unwrap()
-        .then(context.get(),
-              [folder, found](bool hasCopy) {
-                  found->hasCopy = hasCopy;
-                  return folder->list(QString());
-              })
-        .unwrap()
-        .then(context.get(),
-              [folder, found, own, withDigest, context](const QStringList &names) {
-                  for (const QString &name : names) {
-                      if (isIncomingName(name) && name != own && name != own + QStringLiteral(".tmp"))
-                          found->incoming.append(name);
-                  }
-                  found->incoming.sort();
-                  if (!found->hasCopy || (!withDigest && found->descriptor))
-                      return QtFuture::makeReadyFuture();
-                  return folder->digest(copyPath).then(context.get(), [found, context](const std::optional<FileDigest> &copy) {
-                      found->copy = copy;
-                      found->hasCopy = copy.has_value();
-                  });
-              })
-        .unwrap()
-        .then(context.get(),
-              [folder, found, withDigest, context] {
-                  // The other uploads' copies, that a keep may set aside, are known by their digests.
-                  if (!withDigest)
-                      return QtFuture::makeReadyFuture();
-                  return digestAll(folder, found->incoming).then(context.get(), [found](const QHash<QString, FileDigest> &digests) {
-                      found->incomingCopies = digests;
-                  });
-              })
-        .unwrap()
-        .then(context.get(),
-              [folder, own, withDigest, attempt, found, context] {
-                  return lookAgainIfMoved(folder, own, withDigest, attempt, *found);
-              })
-        .unwrap();
+    for (int attempt = 1;; ++attempt) {
+        Found found;
+        found.text = co_await finished(folder->readText(descriptorPath));
+        found.descriptor = RemoteArchiveInfo::tryParse(found.text);
+        found.hasCopy = co_await finished(folder->exists(copyPath));
+        const QStringList names = co_await finished(folder->list(QString()));
+        for (const QString &name : names) {
+            if (isIncomingName(name) && name != own && name != own + QStringLiteral(".tmp"))
+                found.incoming.append(name);
+        }
+        found.incoming.sort();
+        if (found.hasCopy && (withDigest || !found.descriptor)) {
+            found.copy = co_await finished(folder->digest(copyPath));
+            found.hasCopy = found.copy.has_value();
+        }
+        // The other uploads' copies, that a keep may set aside, are known by their digests.
+        if (withDigest)
+            found.incomingCopies = co_await digestAll(folder, found.incoming);
+        // The copy's digest is read after its descriptor: where the descriptor has changed
+        // meanwhile, another upload went by between the two reads, and the folder is looked at again.
+        if (!withDigest || !found.copy || attempt >= 3)
+            co_return found;
+        const std::optional<QString> again = co_await finished(folder->readText(descriptorPath));
+        if (again == found.text)
+            co_return found;
+    }
 }
 
 // Whether a descriptor read back is the one this upload wrote.
@@ -220,60 +170,40 @@ QString displacedName(const RemoteArchiveInfo &described, const QDateTime &time,
     return QStringLiteral("%1-from-%2.db").arg(stem, device.left(40));
 }
 
-// Deletes the names one after the other.
-QFuture<void> removeAll(const std::shared_ptr<RemoteFolder> &folder, QStringList paths)
+Task<> removeAll(std::shared_ptr<RemoteFolder> folder, QStringList paths)
 {
-    if (paths.isEmpty())
-        return QtFuture::makeReadyFuture();
-    const QString first = paths.takeFirst();
-    auto context = makeStepContext();
-    return folder->remove(first).then(context.get(), [folder, paths, context] { return removeAll(folder, paths); }).unwrap();
+    for (const QString &path : std::as_const(paths))
+        co_await finished(folder->remove(path));
 }
 
-// Where "backup/" holds the copy `described` (by its revision in the name and its digest): an
-// upload cut short after it put that copy aside. None where the descriptor gives no digest.
-QFuture<std::optional<QString>> findAside(const std::shared_ptr<RemoteFolder> &folder, const RemoteArchiveInfo &described)
+Task<std::optional<QString>> findAside(std::shared_ptr<RemoteFolder> folder, RemoteArchiveInfo described)
 {
     if (!described.sha256)
-        return QtFuture::makeReadyFuture(std::optional<QString>());
-    auto context = makeStepContext();
-    return folder->list(backupFolder)
-        .then(context.get(),
-              [folder, described](const QStringList &names) {
-                  QStringList candidates;
-                  for (const QString &name : names) {
-                      const std::optional<BackupName> backup = parseBackupName(name);
-                      if (backup && backup->revision == described.revision)
-                          candidates.append(backupFolder + QLatin1Char('/') + name);
-                  }
-                  return digestAll(folder, candidates);
-              })
-        .unwrap()
-        .then(context.get(), [described, context](const QHash<QString, FileDigest> &digests) -> std::optional<QString> {
-            for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
-                if (it->sha256 == *described.sha256 && (!described.size || *described.size == it->size))
-                    return it.key();
-            }
-            return std::nullopt;
-        });
+        co_return std::nullopt;
+    const QStringList names = co_await finished(folder->list(backupFolder));
+    QStringList candidates;
+    for (const QString &name : names) {
+        const std::optional<BackupName> backup = parseBackupName(name);
+        if (backup && backup->revision == described.revision)
+            candidates.append(backupFolder + QLatin1Char('/') + name);
+    }
+    const QHash<QString, FileDigest> digests = co_await digestAll(folder, candidates);
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+        if (it->sha256 == *described.sha256 && (!described.size || *described.size == it->size))
+            co_return it.key();
+    }
+    co_return std::nullopt;
 }
 
-// Whether one of the descriptors `paths` describes `copy`.
-QFuture<bool> anyDescribes(const std::shared_ptr<RemoteFolder> &folder, QStringList paths, const RemoteArchiveInfo &copy)
+Task<bool> anyDescribes(std::shared_ptr<RemoteFolder> folder, QStringList paths, RemoteArchiveInfo copy)
 {
-    if (paths.isEmpty())
-        return QtFuture::makeReadyFuture(false);
-    const QString first = paths.takeFirst();
-    auto context = makeStepContext();
-    return folder->readText(first)
-        .then(context.get(),
-              [folder, paths, copy, context](const std::optional<QString> &text) {
-                  const std::optional<RemoteArchiveInfo> described = RemoteArchiveInfo::tryParse(text);
-                  if (described && described->sha256 && described->sameCopyAs(copy))
-                      return QtFuture::makeReadyFuture(true);
-                  return anyDescribes(folder, paths, copy);
-              })
-        .unwrap();
+    for (const QString &path : std::as_const(paths)) {
+        const std::optional<QString> text = co_await finished(folder->readText(path));
+        const std::optional<RemoteArchiveInfo> described = RemoteArchiveInfo::tryParse(text);
+        if (described && described->sha256 && described->sameCopyAs(copy))
+            co_return true;
+    }
+    co_return false;
 }
 
 // When a backup was taken, for the pruning; none for a name of neither form.

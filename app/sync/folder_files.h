@@ -9,11 +9,11 @@
 #include <utility>
 
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include "async_task.h"
 #include "sync/file_digest.h"
 #include "sync/remote_folder.h"
 #include "sync/sync_backend.h"
@@ -54,11 +54,11 @@ struct Found
 // and the copies of them still being written.
 bool isIncomingName(const QString &name);
 // The digests of `names`, read one after the other; a file gone meanwhile has none.
-QFuture<QHash<QString, FileDigest>> digestAll(const std::shared_ptr<RemoteFolder> &folder, const QStringList &names);
+Task<QHash<QString, FileDigest>> digestAll(std::shared_ptr<RemoteFolder> folder, QStringList names);
 // Looks at the folder; `own` is this computer's temporary copy, which is no one else's upload.
 // The copy's digest is read when `withDigest` is set (then the other uploads' copies' too), and
 // for a copy without a descriptor.
-QFuture<Found> look(const std::shared_ptr<RemoteFolder> &folder, const QString &own, bool withDigest, int attempt = 1);
+Task<Found> look(std::shared_ptr<RemoteFolder> folder, QString own, bool withDigest);
 // Whether a descriptor read back is the one an upload wrote.
 bool isWritten(const std::optional<RemoteArchiveInfo> &descriptor, const RemoteArchiveInfo &next);
 // The name a file of a copy that is not complete gets in "backup/" when the user keeps another
@@ -75,11 +75,11 @@ QString displacedName(const RemoteArchiveInfo &described, const QDateTime &time,
 // the pruning; none for a name of no backup.
 std::optional<std::pair<QString, int>> backupTime(const QString &name);
 // Deletes the paths one after the other.
-QFuture<void> removeAll(const std::shared_ptr<RemoteFolder> &folder, QStringList paths);
+Task<> removeAll(std::shared_ptr<RemoteFolder> folder, QStringList paths);
 // Where "backup/" holds the copy `described` (by its revision in the name and its digest): an
 // upload cut short after it put that copy aside. None where the descriptor gives no digest.
-QFuture<std::optional<QString>> findAside(const std::shared_ptr<RemoteFolder> &folder, const RemoteArchiveInfo &described);
+Task<std::optional<QString>> findAside(std::shared_ptr<RemoteFolder> folder, RemoteArchiveInfo described);
 // Whether one of the descriptors `paths` describes `copy`.
-QFuture<bool> anyDescribes(const std::shared_ptr<RemoteFolder> &folder, QStringList paths, const RemoteArchiveInfo &copy);
+Task<bool> anyDescribes(std::shared_ptr<RemoteFolder> folder, QStringList paths, RemoteArchiveInfo copy);
 
 } // namespace kelvara::sync::folder

@@ -4,7 +4,6 @@
 
 #include <QTimeZone>
 
-#include "sync/background_task.h"
 #include "sync/folder_files.h"
 #include "sync/folder_upload.h"
 
@@ -46,6 +45,15 @@ QString FolderSyncBackend::incomingName(const QString &deviceId)
     return deviceId.isEmpty() ? QStringLiteral("kelvara.db.tmp") : QStringLiteral("kelvara.db.%1.tmp").arg(deviceId);
 }
 
+QString FolderSyncBackend::deviceIdOfIncoming(const QString &name)
+{
+    const QString prefix = QStringLiteral("kelvara.db.");
+    const QString suffix = QStringLiteral(".tmp");
+    if (!name.startsWith(prefix) || !name.endsWith(suffix) || name.size() <= prefix.size() + suffix.size())
+        return QString();
+    return name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+}
+
 QStringList FolderSyncBackend::backupsToPrune(const QStringList &names, int keep, const QString &justMade)
 {
     struct Backup
@@ -56,7 +64,7 @@ QStringList FolderSyncBackend::backupsToPrune(const QStringList &names, int keep
     QList<Backup> backups;
     for (const QString &name : names) {
         const std::optional<std::pair<QString, int>> taken = folder::backupTime(name);
-        if (taken && name != justMade)
+        if (taken && name != justMade && !name.contains(QLatin1String("-from-")))
             backups.append({name, *taken});
     }
     // The one just made counts among those kept.
@@ -72,88 +80,93 @@ QStringList FolderSyncBackend::backupsToPrune(const QStringList &names, int keep
     return oldest;
 }
 
-QFuture<std::optional<RemoteArchiveInfo>> FolderSyncBackend::readInfo()
+Task<std::optional<RemoteArchiveInfo>> FolderSyncBackend::readInfo()
 {
+    const std::shared_ptr<RemoteFolder> remote = m_folder;
     const QString own = incomingName(m_deviceId);
-    QFuture<void> cleared = QtFuture::makeReadyFuture();
+    // What an upload of this computer's left when its program ended halfway: the copy on its way,
+    // and the copy of it the folder was still writing.
     if (!m_deviceId.isEmpty()) {
-        // The copy on its way, and the copy of it the folder was still writing.
-        cleared = folder::removeAll(m_folder, {own + QStringLiteral(".tmp"), own});
+        QStringList left;
+        left << own + QStringLiteral(".tmp") << own;
+        co_await folder::removeAll(remote, left);
     }
-    auto context = makeStepContext();
-    auto remote = m_folder;
-    return cleared.then(context.get(), [remote, own, context] { return folder::look(remote, own, false); })
-        .unwrap()
-        .then(context.get(),
-              [remote, context](const folder::Found &found) -> QFuture<std::optional<RemoteArchiveInfo>> {
-                  if (found.complete())
-                      return QtFuture::makeReadyFuture(found.descriptor);
-                  if (found.empty())
-                      return QtFuture::makeReadyFuture(std::optional<RemoteArchiveInfo>());
-                  // A descriptor without its copy: an upload cut short may have put the copy aside.
-                  QFuture<std::optional<QString>> described = QtFuture::makeReadyFuture(std::optional<QString>());
-                  if (found.descriptor && !found.hasCopy)
-                      described = folder::findAside(remote, *found.descriptor);
-                  return described.then(context.get(), [found, context](const std::optional<QString> &at)
-                                                           -> std::optional<RemoteArchiveInfo> {
-                      CopyNotReadyError error = found.incomplete();
-                      IncompleteCopy what = error.incomplete();
-                      what.describedCopyAt = at;
-                      throw CopyNotReadyError(QString::fromUtf8(error.what()), what);
-                  });
-              })
-        .unwrap();
+    folder::Found found = co_await folder::look(remote, own, false);
+    if (found.complete())
+        co_return found.descriptor;
+    if (found.empty())
+        co_return std::nullopt;
+    // A descriptor without its copy: an upload cut short may have put the copy aside.
+    std::optional<QString> at;
+    if (found.descriptor && !found.hasCopy)
+        at = co_await folder::findAside(remote, *found.descriptor);
+    // With no upload under way, that copy goes back in its place: the folder is then as it was
+    // before the upload, and every computer goes on from there.
+    if (at && found.incoming.isEmpty()) {
+        const bool settled = co_await putBackDescribed(remote, own, *at, *found.descriptor);
+        if (settled)
+            co_return found.descriptor;
+    }
+    CopyNotReadyError error = found.incomplete();
+    IncompleteCopy what = error.incomplete();
+    what.describedCopyAt = at;
+    throw CopyNotReadyError(QString::fromUtf8(error.what()), what);
 }
 
-QFuture<void> FolderSyncBackend::download(const QString &targetPath)
+Task<bool> FolderSyncBackend::putBackDescribed(std::shared_ptr<RemoteFolder> remote, QString own, QString at,
+                                               RemoteArchiveInfo described)
 {
-    return m_folder->downloadFile(folder::copyPath, targetPath);
+    const bool moved = co_await finished(remote->moveIfFree(at, folder::copyPath));
+    if (!moved)
+        co_return false;
+    // Still the copy of the descriptor still in place: nothing went by meanwhile.
+    const folder::Found now = co_await folder::look(remote, own, true);
+    const bool settled = now.complete() && now.descriptor == described && now.copyMatches();
+    if (!settled)
+        qWarning("The copy put back in place does not stand beside its descriptor any more");
+    co_return settled;
 }
 
-QFuture<void> FolderSyncBackend::downloadFound(const QString &name, const QString &targetPath)
+Task<> FolderSyncBackend::download(QString targetPath)
+{
+    co_await finished(m_folder->downloadFile(folder::copyPath, targetPath));
+}
+
+Task<> FolderSyncBackend::downloadFound(QString name, QString targetPath)
 {
     // Only the files a look names: a copy in "backup/", another computer's temporary copy.
     const bool inBackup = name.startsWith(folder::backupFolder + QLatin1Char('/')) && name.count(QLatin1Char('/')) == 1
                           && name.endsWith(QLatin1String(".db"));
     if ((!inBackup && !folder::isIncomingName(name)) || name.contains(QLatin1String("..")))
-        return SyncBackend::downloadFound(name, targetPath);
-    return m_folder->downloadFile(name, targetPath);
+        throw FileError(QStringLiteral("The destination holds no file %1").arg(name));
+    co_await finished(m_folder->downloadFile(name, targetPath));
 }
 
-QFuture<bool> FolderSyncBackend::holdsSetAside(const RemoteArchiveInfo &copy)
+Task<bool> FolderSyncBackend::holdsSetAside(RemoteArchiveInfo copy)
 {
-    auto remote = m_folder;
-    auto context = makeStepContext();
-    return remote->list(folder::backupFolder)
-        .then(context.get(),
-              [remote, copy, context](const QStringList &names) {
-                  QStringList descriptors;
-                  QStringList copies;
-                  for (const QString &name : names) {
-                      if (!name.startsWith(QLatin1String("incomplete-")))
-                          continue;
-                      if (name.endsWith(folder::descriptorPath))
-                          descriptors.append(folder::backupFolder + QLatin1Char('/') + name);
-                      else if (name.contains(folder::copyPath))
-                          copies.append(folder::backupFolder + QLatin1Char('/') + name);
-                  }
-                  return folder::anyDescribes(remote, descriptors, copy)
-                      .then(context.get(),
-                            [remote, copies, copy, context](bool described) {
-                                if (described || !copy.sha256)
-                                    return QtFuture::makeReadyFuture(described);
-                                return folder::digestAll(remote, copies)
-                                    .then(context.get(), [copy](const QHash<QString, FileDigest> &digests) {
-                                        for (const FileDigest &digest : digests) {
-                                            if (digest.sha256 == *copy.sha256)
-                                                return true;
-                                        }
-                                        return false;
-                                    });
-                            })
-                      .unwrap();
-              })
-        .unwrap();
+    const std::shared_ptr<RemoteFolder> remote = m_folder;
+    const QStringList names = co_await finished(remote->list(folder::backupFolder));
+    QStringList descriptors;
+    QStringList copies;
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1String("incomplete-")))
+            continue;
+        if (name.endsWith(folder::descriptorPath))
+            descriptors.append(folder::backupFolder + QLatin1Char('/') + name);
+        else if (name.contains(folder::copyPath))
+            copies.append(folder::backupFolder + QLatin1Char('/') + name);
+    }
+    const bool described = co_await folder::anyDescribes(remote, descriptors, copy);
+    if (described)
+        co_return true;
+    if (!copy.sha256)
+        co_return false;
+    const QHash<QString, FileDigest> digests = co_await folder::digestAll(remote, copies);
+    for (const FileDigest &digest : digests) {
+        if (digest.sha256 == *copy.sha256)
+            co_return true;
+    }
+    co_return false;
 }
 
 QStringList FolderSyncBackend::lastSetAside() const
@@ -164,31 +177,28 @@ QStringList FolderSyncBackend::lastSetAside() const
     return paths;
 }
 
-QFuture<RemoteArchiveInfo> FolderSyncBackend::upload(const SnapshotUpload &snapshot,
-                                                     const std::optional<RemoteArchiveInfo> &base)
+Task<RemoteArchiveInfo> FolderSyncBackend::upload(SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base)
 {
     m_setAside = std::make_shared<QStringList>();
-    return folder::runUpload(m_folder, m_keepBackups, now(), snapshot, base, std::nullopt, m_setAside);
+    return folder::runUpload(m_folder, m_keepBackups, now(), snapshot, base, std::nullopt, std::nullopt, m_setAside);
 }
 
-QFuture<RemoteArchiveInfo> FolderSyncBackend::describeCopy(const RemoteArchiveInfo &copy, const RemoteArchiveInfo &outdated,
-                                                           const SnapshotUpload &snapshot)
+Task<RemoteArchiveInfo> FolderSyncBackend::describeCopy(RemoteArchiveInfo copy, RemoteArchiveInfo outdated,
+                                                        SnapshotUpload snapshot)
 {
     // The copy's own digest is what is read back.
     SnapshotUpload described = snapshot;
     described.archiveId = copy.archiveId;
     described.size = copy.size.value_or(0);
     described.sha256 = copy.sha256.value_or(QString());
-    return folder::runUpload(m_folder, m_keepBackups, now(), described, std::nullopt, outdated,
+    return folder::runUpload(m_folder, m_keepBackups, now(), described, std::nullopt, outdated, copy,
                              std::make_shared<QStringList>());
 }
 
-QFuture<std::optional<RemoteArchiveInfo>> FolderSyncBackend::peekInfo(const std::shared_ptr<RemoteFolder> &remote)
+Task<std::optional<RemoteArchiveInfo>> FolderSyncBackend::peekInfo(std::shared_ptr<RemoteFolder> remote)
 {
-    // The folder lives until its answer is in.
-    return remote->readText(folder::descriptorPath).then([remote](const std::optional<QString> &text) {
-        return RemoteArchiveInfo::tryParse(text);
-    });
+    const std::optional<QString> text = co_await finished(remote->readText(folder::descriptorPath));
+    co_return RemoteArchiveInfo::tryParse(text);
 }
 
 } // namespace kelvara::sync

@@ -31,8 +31,10 @@ public:
     // this computer's left in the folder when its program ended halfway.
     void setDeviceId(const QString &deviceId) { m_deviceId = deviceId; }
 
-    // The descriptor, when it parses and the copy stands beside it; else none.
-    QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
+    // The descriptor, when it parses and the copy stands beside it; else none. A descriptor whose
+    // copy an upload put aside before it was cut short, with no upload under way, gets that copy
+    // back in its place first.
+    Task<std::optional<RemoteArchiveInfo>> readInfo() override;
     // Puts the snapshot in place of the copy, the copy it replaces into "backup/", writes
     // the descriptor of a revision above every one the folder shows and prunes the backups. Every
     // file it moves aside is checked to be the one it looked at: another computer's copy found
@@ -43,16 +45,16 @@ public:
     // there does not match its descriptor (unless it is this snapshot or `ownEarlierSha256`,
     // an upload of this computer's own cut short). The snapshot travels under the device's
     // own temporary name, which goes again when the upload fails.
-    QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot,
-                                      const std::optional<RemoteArchiveInfo> &base) override;
-    QFuture<void> download(const QString &targetPath) override;
+    Task<RemoteArchiveInfo> upload(SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base) override;
+    Task<> download(QString targetPath) override;
     // A copy in "backup/" or another computer's temporary copy, as a look named it.
-    QFuture<void> downloadFound(const QString &name, const QString &targetPath) override;
+    Task<> downloadFound(QString name, QString targetPath) override;
     // Whether "backup/" holds `copy` among the files a user's keep set aside (their descriptor
     // names it, or a copy has its digest).
-    QFuture<bool> holdsSetAside(const RemoteArchiveInfo &copy) override;
-    QFuture<RemoteArchiveInfo> describeCopy(const RemoteArchiveInfo &copy, const RemoteArchiveInfo &outdated,
-                                            const SnapshotUpload &snapshot) override;
+    Task<bool> holdsSetAside(RemoteArchiveInfo copy) override;
+    // The descriptor written keeps who saved `copy` and when, as `copy` gives them.
+    Task<RemoteArchiveInfo> describeCopy(RemoteArchiveInfo copy, RemoteArchiveInfo outdated,
+                                         SnapshotUpload snapshot) override;
     QStringList lastSetAside() const override;
 
     // "kelvara-" + the UTC date and time as yyyyMMdd-HHmmss + "-r" + the revision padded to
@@ -60,16 +62,23 @@ public:
     static QString backupName(qint64 revision, const QDateTime &time);
     // The backups among `names` beyond the newest `keep`, to delete, oldest first: only names
     // of backupName()'s pattern (and of the older "kelvara-r<revision>-<time>.db") count,
-    // ordered by the time in them; `justMade` is never among them.
+    // ordered by the time in them; `justMade` is never among them, nor another computer's copy
+    // an upload set aside by mistake ("-from-"), which may hold a change no archive has.
     static QStringList backupsToPrune(const QStringList &names, int keep, const QString &justMade = QString());
     // The temporary name a device uploads through: "kelvara.db." + its id + ".tmp".
     static QString incomingName(const QString &deviceId);
+    // The device id in such a name; empty for the name without one.
+    static QString deviceIdOfIncoming(const QString &name);
     // The descriptor alone, as `folder` holds it now: none when it is missing or does not
     // parse. Reads one small file and changes nothing, for the screens that show the sync.
-    static QFuture<std::optional<RemoteArchiveInfo>> peekInfo(const std::shared_ptr<RemoteFolder> &folder);
+    static Task<std::optional<RemoteArchiveInfo>> peekInfo(std::shared_ptr<RemoteFolder> folder);
 
 private:
     QDateTime now() const;
+    // Moves the copy `described` found at `at` back in its place, where nothing stands; whether
+    // the folder then holds it beside that descriptor.
+    static Task<bool> putBackDescribed(std::shared_ptr<RemoteFolder> remote, QString own, QString at,
+                                       RemoteArchiveInfo described);
 
     std::shared_ptr<RemoteFolder> m_folder;
     QString m_deviceId;

@@ -2,13 +2,12 @@
 
 #include <limits>
 
-#include <QPromise>
 #include <QTemporaryDir>
+#include <QtDebug>
 
 #include "app_thread_future.h"
 #include "data/archive/archive_copy.h"
 #include "files/json_file.h"
-#include "sync/background_task.h"
 #include "sync/folder_files.h"
 #include "sync/folder_sync_backend.h"
 
@@ -32,11 +31,16 @@ struct RaceLost
 {
 };
 
-// One upload into the folder, step by step.
-struct FolderUpload : std::enable_shared_from_this<FolderUpload>
+QString descriptorText(const RemoteArchiveInfo &descriptor)
 {
+    return QString::fromUtf8(indentedJson(descriptor.toJson()));
+}
+
+// One upload into the folder: what it knows, and its steps in the order they happen.
+class FolderUpload
+{
+public:
     std::shared_ptr<RemoteFolder> folder;
-    std::shared_ptr<QObject> context = makeStepContext();
     SnapshotUpload snapshot;
     std::optional<RemoteArchiveInfo> base;
     RemoteArchiveInfo next;
@@ -46,19 +50,76 @@ struct FolderUpload : std::enable_shared_from_this<FolderUpload>
     // Only the descriptor of the copy in place is written (describeCopy): the copy that
     // `outdated` stands beside.
     std::optional<RemoteArchiveInfo> outdated;
+    std::shared_ptr<QStringList> setAside;
+
+    Task<RemoteArchiveInfo> run()
+    {
+        std::exception_ptr failure;
+        bool raceLost = false;
+        try {
+            if (outdated)
+                co_return co_await describe();
+            co_return co_await upload();
+        } catch (const RaceLost &) {
+            raceLost = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // What was met in place of what the look found: another computer's upload won.
+        if (raceLost) {
+            try {
+                co_await lost();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        // The folder's own failure is the one to report, whatever the removal gives.
+        if (!placed && !outdated) {
+            try {
+                co_await finished(folder->remove(incoming));
+            } catch (const std::exception &e) {
+                qWarning("The temporary copy of a failed upload stays: %s", e.what());
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+
+private:
     // What the folder held at the last look before the copy was put in place.
     Found found;
     // Files of a copy that is not complete, to move aside at the user's word.
     QStringList aside;
-    // The backup just made, which the pruning keeps, and the files set aside.
+    // The backup just made, which the pruning keeps.
     QString backup;
-    std::shared_ptr<QStringList> setAside;
     // The incoming copy has been moved into place (it is no temporary file any more).
     bool placed = false;
     // Descriptors written over another's, when this copy is in place.
     int writes = 0;
 
-    QObject *step() const { return context.get(); }
+    Task<RemoteArchiveInfo> upload()
+    {
+        admit(co_await look(folder, incoming, false));
+        co_await finished(folder->uploadFile(incoming, snapshot.path));
+        // Another computer may have put its copy in place while ours travelled.
+        admit(co_await look(folder, incoming, true));
+        const QStringList backups = co_await finished(folder->list(backupFolder));
+        chooseRevision(backups);
+        co_await putAside(backups);
+        // The incoming copy takes the place made free for it; one that another computer's copy
+        // took meanwhile is not replaced.
+        const bool placedHere = co_await finished(folder->moveIfFree(incoming, copyPath));
+        if (!placedHere)
+            throw RaceLost();
+        placed = true;
+        co_return co_await readBack();
+    }
+
+    Task<RemoteArchiveInfo> describe()
+    {
+        admitDescribing(co_await look(folder, incoming, true));
+        chooseRevision(co_await finished(folder->list(backupFolder)));
+        co_return co_await readBack();
+    }
 
     // Whether this upload may go on over what the folder holds; refuses it otherwise, and sets
     // the revision the new copy gets.
@@ -121,78 +182,6 @@ struct FolderUpload : std::enable_shared_from_this<FolderUpload>
         next.revision = previous + 1;
     }
 
-    // A revision is written once: the new one comes above every revision the folder shows, in its
-    // descriptor and in the names of its backups, and above the last this computer synced.
-    void chooseRevision(const QStringList &backups)
-    {
-        const qint64 highest = qMax(highestBackupRevision(backups), outdated ? 0 : snapshot.lastRevision.value_or(0));
-        if (highest == std::numeric_limits<qint64>::max())
-            throw FileError(QStringLiteral("The copy in the sync folder has the highest revision there can be"));
-        next.revision = qMax(next.revision, highest + 1);
-        // The copy this computer knows by a revision keeps it, where nothing above stands.
-        if (outdated && snapshot.knownRevision && *snapshot.knownRevision >= next.revision)
-            next.revision = *snapshot.knownRevision;
-    }
-
-    QFuture<RemoteArchiveInfo> start()
-    {
-        auto self = shared_from_this();
-        QFuture<RemoteArchiveInfo> steps;
-        if (outdated) {
-            steps = look(folder, incoming, true)
-                        .then(step(),
-                              [self](const Found &now) {
-                                  self->admitDescribing(now);
-                                  return self->folder->list(backupFolder);
-                              })
-                        .unwrap()
-                        .then(step(),
-                              [self](const QStringList &names) {
-                                  self->chooseRevision(names);
-                                  return self->readBack();
-                              })
-                        .unwrap();
-        } else {
-            steps = look(folder, incoming, false)
-                        .then(step(),
-                              [self](const Found &now) {
-                                  self->admit(now);
-                                  return self->folder->uploadFile(self->incoming, self->snapshot.path);
-                              })
-                        .unwrap()
-                        // Another computer may have put its copy in place while ours travelled.
-                        .then(step(), [self] { return look(self->folder, self->incoming, true); })
-                        .unwrap()
-                        .then(step(),
-                              [self](const Found &now) {
-                                  self->admit(now);
-                                  return self->folder->list(backupFolder);
-                              })
-                        .unwrap()
-                        .then(step(),
-                              [self](const QStringList &names) {
-                                  self->chooseRevision(names);
-                                  return self->putAside(names);
-                              })
-                        .unwrap()
-                        .then(step(), [self] { return self->place(); })
-                        .unwrap()
-                        .then(step(), [self] { return self->readBack(); })
-                        .unwrap();
-        }
-        // What was met in place of what the look found: another computer's upload won.
-        return steps
-            .then(step(),
-                  [self](QFuture<RemoteArchiveInfo> done) {
-                      try {
-                          return QtFuture::makeReadyFuture(done.result());
-                      } catch (const RaceLost &) {
-                          return self->lost();
-                      }
-                  })
-            .unwrap();
-    }
-
     // The copy in place is the one this descriptor is written for, beside the outdated one.
     void admitDescribing(const Found &now)
     {
@@ -207,10 +196,23 @@ struct FolderUpload : std::enable_shared_from_this<FolderUpload>
         next.revision = outdated->revision + 1;
     }
 
+    // A revision is written once: the new one comes above every revision the folder shows, in its
+    // descriptor and in the names of its backups, and above the last this computer synced.
+    void chooseRevision(const QStringList &backups)
+    {
+        const qint64 highest = qMax(highestBackupRevision(backups), outdated ? 0 : snapshot.lastRevision.value_or(0));
+        if (highest == std::numeric_limits<qint64>::max())
+            throw FileError(QStringLiteral("The copy in the sync folder has the highest revision there can be"));
+        next.revision = qMax(next.revision, highest + 1);
+        // The copy this computer knows by a revision keeps it, where nothing above stands.
+        if (outdated && snapshot.knownRevision && *snapshot.knownRevision >= next.revision)
+            next.revision = *snapshot.knownRevision;
+    }
+
     // The copy the new one replaces goes into "backup/"; a copy that is not complete, at the
     // user's word, goes there whole, its descriptor and other uploads' copies with it. Each file
     // moved is checked to be the one the look found.
-    QFuture<void> putAside(const QStringList &names)
+    Task<> putAside(QStringList names)
     {
         QStringList taken = names;
         QList<CheckedMove> moves;
@@ -234,287 +236,219 @@ struct FolderUpload : std::enable_shared_from_this<FolderUpload>
             moves.append({copyPath, backupFolder + QLatin1Char('/') + backup,
                           found.copy ? std::optional(found.copy->sha256) : std::nullopt, std::nullopt});
         }
-        return moveAll(moves);
+        for (const CheckedMove &move : std::as_const(moves)) {
+            const QString movedTo = co_await moveChecked(move);
+            if (!aside.isEmpty())
+                setAside->append(movedTo);
+        }
     }
 
-    QFuture<void> moveAll(QList<CheckedMove> moves)
+    // Moves the file, never over another one (another computer may have set one aside under the
+    // same name in the same second: the move then takes the next free number), and checks that it
+    // is the one the look found. Gives where it went.
+    Task<QString> moveChecked(CheckedMove wanted)
     {
-        if (moves.isEmpty())
-            return QtFuture::makeReadyFuture();
-        const CheckedMove move = moves.takeFirst();
-        auto self = shared_from_this();
-        return moveChecked(move).then(step(), [self, moves] { return self->moveAll(moves); }).unwrap();
+        std::exception_ptr failure;
+        for (int attempt = 1; attempt <= 20 && !failure; ++attempt) {
+            CheckedMove move = wanted;
+            if (attempt > 1)
+                move.to = numberedName(wanted.to, attempt);
+            const Settled<bool> moved = co_await settled(folder->moveIfFree(move.from, move.to));
+            failure = moved.failure;
+            if (!failure && *moved.value) {
+                co_await check(move);
+                co_return move.to;
+            }
+        }
+        // Gone or replaced from under this upload: another computer took it first.
+        const bool still = co_await stillThere(wanted);
+        if (!still)
+            throw RaceLost();
+        if (failure)
+            std::rethrow_exception(failure);
+        throw FileError(QStringLiteral("No free name in the backup folder"), wanted.to);
     }
 
-    // Moves the file and checks that it is the one the look found. Another computer's file moved
-    // by mistake goes back to its place, or where that place has been taken meanwhile, stays in
-    // "backup/" under a name that says what it holds; the upload is lost.
-    QFuture<void> moveChecked(const CheckedMove &wanted, int attempt = 1)
+    // Whether the file the move wanted still stands where it was.
+    Task<bool> stillThere(CheckedMove move)
     {
-        // Never over another file: another computer may have set one aside under the same name in
-        // the same second. The move then takes the next free number.
-        CheckedMove move = wanted;
-        if (attempt > 1)
-            move.to = numberedName(wanted.to, attempt);
-        auto self = shared_from_this();
-        return folder->moveIfFree(move.from, move.to)
-            .then(step(),
-                  [self, wanted, move, attempt](QFuture<bool> moved) {
-                      try {
-                          if (!moved.result() && attempt < 20)
-                              return self->moveChecked(wanted, attempt + 1);
-                          if (!moved.result())
-                              throw FileError(QStringLiteral("No free name in the backup folder"), move.to);
-                      } catch (...) {
-                          // Gone from under this upload: another computer took it first.
-                          const std::exception_ptr failure = std::current_exception();
-                          return self->folder->exists(move.from).then(self->step(), [failure](bool still) {
-                              if (still)
-                                  std::rethrow_exception(failure);
-                              throw RaceLost();
-                          });
-                      }
-                      return self->check(move).then(self->step(), [self, move] {
-                          if (!self->aside.isEmpty())
-                              self->setAside->append(move.to);
-                      });
-                  })
-            .unwrap();
+        if (move.text) {
+            const std::optional<QString> text = co_await finished(folder->readText(move.from));
+            co_return text == move.text;
+        }
+        const std::optional<FileDigest> standing = co_await finished(folder->digest(move.from));
+        co_return standing && (!move.sha256 || standing->sha256 == *move.sha256);
     }
 
-    QFuture<void> check(const CheckedMove &move)
+    // Another computer's file moved by mistake goes back to its place; where that place has been
+    // taken meanwhile, a copy stays in "backup/" under a name that says what it holds. The upload
+    // is lost either way.
+    Task<> check(CheckedMove move)
     {
-        auto self = shared_from_this();
         if (move.sha256) {
-            return folder->digest(move.to)
-                .then(step(),
-                      [self, move](const std::optional<FileDigest> &moved) {
-                          if (moved && moved->sha256 == *move.sha256)
-                              return QtFuture::makeReadyFuture();
-                          return self->putBack(move, moved);
-                      })
-                .unwrap();
+            const std::optional<FileDigest> moved = co_await finished(folder->digest(move.to));
+            if (moved && moved->sha256 == *move.sha256)
+                co_return;
+            // Its own descriptor may stand in place yet: read before anything else moves.
+            const std::optional<QString> described = co_await finished(folder->readText(descriptorPath));
+            const bool back = co_await finished(folder->moveIfFree(move.to, move.from));
+            if (!back && move.from == copyPath && moved)
+                co_await nameDisplaced(move.to, *moved, RemoteArchiveInfo::tryParse(described));
+            throw RaceLost();
         }
         if (move.text) {
-            return folder->readText(move.to)
-                .then(step(),
-                      [self, move](const std::optional<QString> &moved) {
-                          if (moved == move.text)
-                              return QtFuture::makeReadyFuture();
-                          return self->putBack(move, std::nullopt);
-                      })
-                .unwrap();
+            const std::optional<QString> moved = co_await finished(folder->readText(move.to));
+            if (moved == move.text)
+                co_return;
+            co_await finished(folder->moveIfFree(move.to, move.from));
+            throw RaceLost();
         }
-        return QtFuture::makeReadyFuture();
     }
 
-    QFuture<void> putBack(const CheckedMove &move, const std::optional<FileDigest> &moved)
+    // Another computer's copy left in "backup/" is named by its own revision and the computer that
+    // wrote it, as its descriptor gives them (the one read right after the move, or the one in
+    // place now), else by its computer's temporary copy seen in the look, revision 0: never as a
+    // backup of this upload's, and so never pruned.
+    Task<> nameDisplaced(QString path, FileDigest moved, std::optional<RemoteArchiveInfo> described)
     {
-        auto self = shared_from_this();
-        return folder->moveIfFree(move.to, move.from)
-            .then(step(),
-                  [self, move, moved](bool back) {
-                      if (back || move.from != copyPath || !moved)
-                          return QtFuture::makeReadyFuture();
-                      return self->nameDisplaced(move.to, *moved);
-                  })
-            .unwrap()
-            .then(step(), []() { throw RaceLost(); });
-    }
-
-    // Another computer's copy left in "backup/": named by the revision and the computer its
-    // descriptor gives it, where the descriptor in place describes it.
-    QFuture<void> nameDisplaced(const QString &path, const FileDigest &moved)
-    {
-        auto self = shared_from_this();
-        return folder->readText(descriptorPath)
-            .then(step(),
-                  [self, path, moved](const std::optional<QString> &text) {
-                      const std::optional<RemoteArchiveInfo> described = RemoteArchiveInfo::tryParse(text);
-                      if (!described || described->sha256 != moved.sha256)
-                          return QtFuture::makeReadyFuture();
-                      return self->folder->list(backupFolder)
-                          .then(self->step(),
-                                [self, path, described](const QStringList &names) {
-                                    const QString name = displacedName(*described, self->now, names);
-                                    return self->folder->move(path, backupFolder + QLatin1Char('/') + name);
-                                })
-                          .unwrap();
-                  })
-            .unwrap();
-    }
-
-    // The incoming copy takes the place made free for it; one that another computer's copy took
-    // meanwhile is not replaced.
-    QFuture<void> place()
-    {
-        auto self = shared_from_this();
-        return folder->moveIfFree(incoming, copyPath).then(step(), [self](bool moved) {
-            if (!moved)
-                throw RaceLost();
-            self->placed = true;
-        });
+        if (!described || described->sha256 != moved.sha256) {
+            const std::optional<QString> inPlace = co_await finished(folder->readText(descriptorPath));
+            described = RemoteArchiveInfo::tryParse(inPlace);
+            if (!described || described->sha256 != moved.sha256) {
+                described = RemoteArchiveInfo(QString(), 0);
+                for (auto it = found.incomingCopies.cbegin(); it != found.incomingCopies.cend(); ++it) {
+                    if (it->sha256 == moved.sha256)
+                        described->device = FolderSyncBackend::deviceIdOfIncoming(it.key());
+                }
+            }
+        }
+        const QStringList names = co_await finished(folder->list(backupFolder));
+        const QString name = displacedName(*described, now, names);
+        for (int attempt = 1; attempt <= 20; ++attempt) {
+            const QString target = backupFolder + QLatin1Char('/') + (attempt > 1 ? numberedName(name, attempt) : name);
+            const bool moved = co_await finished(folder->moveIfFree(path, target));
+            if (moved)
+                co_return;
+        }
     }
 
     // Reads back what is in place: another upload may have put its copy there at the same time.
     // The descriptor is written only over this copy, and the upload holds only while both are
     // this upload's.
-    QFuture<RemoteArchiveInfo> readBack()
+    Task<RemoteArchiveInfo> readBack()
     {
-        auto self = shared_from_this();
-        return folder->digest(copyPath)
-            .then(step(),
-                  [self](const std::optional<FileDigest> &copy) {
-                      if (!copy || copy->sha256 != self->snapshot.sha256)
-                          return self->lost();
-                      ++self->writes;
-                      return self->folder->writeText(descriptorPath, QString::fromUtf8(indentedJson(self->next.toJson())))
-                          .then(self->step(), [self] { return look(self->folder, self->incoming, true); })
-                          .unwrap()
-                          .then(self->step(), [self](const Found &now) { return self->confirm(now); })
-                          .unwrap();
-                  })
-            .unwrap();
-    }
-
-    QFuture<RemoteArchiveInfo> confirm(const Found &now)
-    {
-        const bool copyIsOurs = now.copy && now.copy->sha256 == snapshot.sha256;
-        if (copyIsOurs && isWritten(now.descriptor, next))
-            return prune();
-        if (copyIsOurs) {
+        for (;;) {
+            const std::optional<FileDigest> copy = co_await finished(folder->digest(copyPath));
+            if (!copy || copy->sha256 != snapshot.sha256)
+                throw RaceLost();
+            // A descriptor written anew replaces only the outdated one it read, never one written
+            // since by another computer's upload.
+            if (outdated && writes == 0) {
+                const std::optional<QString> standing = co_await finished(folder->readText(descriptorPath));
+                if (standing != found.text)
+                    throw RaceLost();
+            }
+            ++writes;
+            co_await finished(folder->writeText(descriptorPath, descriptorText(next)));
+            const Found now = co_await look(folder, incoming, true);
+            const bool copyIsOurs = now.copy && now.copy->sha256 == snapshot.sha256;
+            if (copyIsOurs && isWritten(now.descriptor, next)) {
+                co_await prune();
+                const RemoteArchiveInfo written = next;
+                co_return written;
+            }
+            if (!copyIsOurs) {
+                // Another upload's copy took this one's place after this descriptor was written: the
+                // descriptor may stand over that copy now.
+                if (isWritten(now.descriptor, next))
+                    co_return co_await describeCopyInPlace(now);
+                throw RaceLost();
+            }
             // Another upload wrote its descriptor over this one's: this copy is the one in place.
-            if (writes < 3)
-                return readBack();
-            throw now.mismatch(QStringLiteral("Il descrittore della copia appena caricata è stato sostituito"));
+            if (writes >= 3)
+                throw now.mismatch(QStringLiteral("Il descrittore della copia appena caricata è stato sostituito"));
         }
-        // Another upload's copy took this one's place after this descriptor was written: the
-        // descriptor may stand over that copy now.
-        if (isWritten(now.descriptor, next))
-            return describeCopyInPlace(now);
-        return lost();
     }
 
     // Another computer's copy is in place: nothing of this upload holds. The destination as it
     // now is: a conflict when it holds a copy whole, else a copy not complete yet, from a race.
-    QFuture<RemoteArchiveInfo> lost()
+    Task<> lost()
     {
-        auto self = shared_from_this();
-        return look(folder, incoming, true).then(step(), [self](const Found &now) -> RemoteArchiveInfo {
-            if (now.complete() && now.copyMatches())
-                throw RevisionConflict(*now.descriptor);
-            CopyNotReadyError error = now.complete() ? now.mismatch(QStringLiteral("La copia di un altro computer ha preso il posto di questa"))
-                                                     : now.incomplete();
-            IncompleteCopy what = error.incomplete();
-            what.raceLost = true;
-            throw CopyNotReadyError(QString::fromUtf8(error.what()), what);
-        });
+        const Found now = co_await look(folder, incoming, true);
+        if (now.complete() && now.copyMatches())
+            throw RevisionConflict(*now.descriptor);
+        const CopyNotReadyError error =
+            now.complete() ? now.mismatch(QStringLiteral("La copia di un altro computer ha preso il posto di questa"))
+                           : now.incomplete();
+        IncompleteCopy what = error.incomplete();
+        what.raceLost = true;
+        throw CopyNotReadyError(QString::fromUtf8(error.what()), what);
     }
 
     // This upload's descriptor stands over another upload's copy, whose own descriptor it may
     // have replaced: it is written anew for that copy, from the copy itself (the other upload,
     // when it is still going on, writes its own over it), and the upload is lost.
-    QFuture<RemoteArchiveInfo> describeCopyInPlace(const Found &now)
+    Task<RemoteArchiveInfo> describeCopyInPlace(Found now)
     {
-        auto scratch = std::make_shared<QTemporaryDir>();
-        const QString local = scratch->filePath(QStringLiteral("copy.db"));
+        QTemporaryDir scratch;
+        const QString local = scratch.filePath(QStringLiteral("copy.db"));
         const FileDigest copy = *now.copy;
-        auto self = shared_from_this();
-        return folder->downloadFile(copyPath, local)
-            .then(step(), [local, scratch] { return runInPool([local] { return archive::inspectArchiveCopy(local); }); })
-            .unwrap()
-            .then(step(),
-                  [self, copy, scratch](const archive::ArchiveCopyInfo &content) {
-                      RemoteArchiveInfo described = self->next;
-                      described.archiveId = content.archiveId.value_or(QString());
-                      described.device = QString();
-                      described.deviceId = std::nullopt;
-                      described.size = copy.size;
-                      described.sha256 = copy.sha256;
-                      if (!content.archiveId)
-                          throw CopyNotReadyError(QStringLiteral("La copia di un altro computer ha preso il posto di questa"),
-                                                  IncompleteCopy{.kind = IncompleteCopyKind::copyMismatch,
-                                                                 .foundSha256 = copy.sha256});
-                      return self->folder->writeText(descriptorPath, QString::fromUtf8(indentedJson(described.toJson())))
-                          .then(self->step(), [described]() -> RemoteArchiveInfo { throw RevisionConflict(described); });
-                  })
-            .unwrap();
+        co_await finished(folder->downloadFile(copyPath, local));
+        QFuture<archive::ArchiveCopyInfo> inspecting = runInPool([local] { return archive::inspectArchiveCopy(local); });
+        const archive::ArchiveCopyInfo content = co_await finished(inspecting);
+        if (!content.archiveId)
+            throw CopyNotReadyError(QStringLiteral("La copia di un altro computer ha preso il posto di questa"),
+                                    IncompleteCopy{.kind = IncompleteCopyKind::copyMismatch, .foundSha256 = copy.sha256});
+        RemoteArchiveInfo described = next;
+        described.archiveId = *content.archiveId;
+        described.device = QString();
+        described.deviceId = std::nullopt;
+        described.size = copy.size;
+        described.sha256 = copy.sha256;
+        // Only over this upload's own descriptor: one the other upload wrote since stays.
+        const std::optional<QString> standing = co_await finished(folder->readText(descriptorPath));
+        if (!isWritten(RemoteArchiveInfo::tryParse(standing), next))
+            throw RaceLost();
+        co_await finished(folder->writeText(descriptorPath, descriptorText(described)));
+        throw RevisionConflict(described);
     }
 
-    QFuture<RemoteArchiveInfo> prune()
+    Task<> prune()
     {
-        auto self = shared_from_this();
-        return folder->list(backupFolder)
-            .then(step(),
-                  [self](const QStringList &names) {
-                      QStringList paths;
-                      for (const QString &name : FolderSyncBackend::backupsToPrune(names, self->keepBackups, self->backup))
-                          paths.append(backupFolder + QLatin1Char('/') + name);
-                      return removeAll(self->folder, paths);
-                  })
-            .unwrap()
-            .then(step(), [self] { return self->next; });
+        const QStringList names = co_await finished(folder->list(backupFolder));
+        QStringList paths;
+        for (const QString &name : FolderSyncBackend::backupsToPrune(names, keepBackups, backup))
+            paths.append(backupFolder + QLatin1Char('/') + name);
+        co_await removeAll(folder, paths);
     }
 };
 
-
 } // namespace
 
-QFuture<RemoteArchiveInfo> runUpload(const std::shared_ptr<RemoteFolder> &folder, int keepBackups, const QDateTime &now,
-                                     const SnapshotUpload &snapshot, const std::optional<RemoteArchiveInfo> &base,
-                                     const std::optional<RemoteArchiveInfo> &outdated,
-                                     const std::shared_ptr<QStringList> &setAside)
+Task<RemoteArchiveInfo> runUpload(std::shared_ptr<RemoteFolder> folder, int keepBackups, QDateTime now,
+                                  SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base,
+                                  std::optional<RemoteArchiveInfo> outdated, std::optional<RemoteArchiveInfo> described,
+                                  std::shared_ptr<QStringList> setAside)
 {
-    auto run = std::make_shared<FolderUpload>();
-    run->folder = folder;
-    run->snapshot = snapshot;
-    run->base = base;
-    run->keepBackups = keepBackups;
-    run->now = now;
-    run->outdated = outdated;
-    run->incoming = FolderSyncBackend::incomingName(snapshot.deviceId);
-    run->setAside = setAside;
-    run->next = RemoteArchiveInfo{snapshot.archiveId, 0,         supportedSchemaVersion, now, snapshot.deviceName,
-                                  snapshot.size,      snapshot.sha256, snapshot.deviceId};
-    if (outdated) {
-        // Another computer's copy is described without saying who saved it.
-        const bool own = snapshot.ownEarlierSha256 == snapshot.sha256;
-        if (!own) {
-            run->next.device = QString();
-            run->next.deviceId = std::nullopt;
-        }
+    FolderUpload upload;
+    upload.folder = std::move(folder);
+    upload.snapshot = snapshot;
+    upload.base = std::move(base);
+    upload.keepBackups = keepBackups;
+    upload.now = now;
+    upload.outdated = std::move(outdated);
+    upload.incoming = FolderSyncBackend::incomingName(snapshot.deviceId);
+    upload.setAside = std::move(setAside);
+    upload.next = RemoteArchiveInfo{snapshot.archiveId, 0,         supportedSchemaVersion, now, snapshot.deviceName,
+                                    snapshot.size,      snapshot.sha256, snapshot.deviceId};
+    // A copy described anew keeps who saved it and when.
+    if (upload.outdated && described) {
+        upload.next.device = described->device;
+        upload.next.deviceId = described->deviceId;
+        if (described->updatedAt.isValid())
+            upload.next.updatedAt = described->updatedAt;
     }
-    QObject *context = run->step();
-    QFuture<RemoteArchiveInfo> done;
-    try {
-        done = run->start();
-    } catch (...) {
-        done = QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(std::current_exception());
-    }
-
-    auto promise = std::make_shared<QPromise<RemoteArchiveInfo>>();
-    promise->start();
-    done.then(context, [run, promise](QFuture<RemoteArchiveInfo> ended) {
-        std::exception_ptr failure;
-        try {
-            promise->addResult(ended.result());
-            promise->finish();
-            return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const auto fail = [promise, failure] {
-            promise->setException(failure);
-            promise->finish();
-        };
-        if (run->placed || run->outdated) {
-            fail();
-            return;
-        }
-        // The folder's own failure is the one to report, whatever the removal gives.
-        run->folder->remove(run->incoming).then(run->step(), [run, fail](QFuture<void>) { fail(); });
-    });
-    return promise->future();
+    co_return co_await upload.run();
 }
 
 } // namespace kelvara::sync::folder

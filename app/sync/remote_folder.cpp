@@ -9,7 +9,7 @@
 #include "app_thread_future.h"
 #include "files/file_operations.h"
 #include "files/json_file.h"
-#include "sync/background_task.h"
+#include "async_task.h"
 
 namespace kelvara::sync {
 
@@ -28,24 +28,21 @@ RemoteFolder::~RemoteFolder() = default;
 
 QFuture<std::optional<FileDigest>> RemoteFolder::digest(const QString &path)
 {
-    auto scratch = std::make_shared<QTemporaryDir>();
-    if (!scratch->isValid())
-        return QtFuture::makeExceptionalFuture<std::optional<FileDigest>>(
-            std::make_exception_ptr(FileError(QStringLiteral("Cannot make a temporary folder"))));
-    const QString local = scratch->filePath(QStringLiteral("copy"));
-    auto context = makeStepContext();
-    return exists(path)
-        .then(context.get(),
-              [this, path, local, scratch, context](bool found) -> QFuture<std::optional<FileDigest>> {
-                  if (!found)
-                      return QtFuture::makeReadyFuture(std::optional<FileDigest>());
-                  return downloadFile(path, local)
-                      .then(context.get(), [local, scratch] {
-                          return runInPool([local, scratch] { return std::optional(digestOfFile(local)); });
-                      })
-                      .unwrap();
-              })
-        .unwrap();
+    return toFuture(fetchedDigest(path));
+}
+
+Task<std::optional<FileDigest>> RemoteFolder::fetchedDigest(QString path)
+{
+    const bool found = co_await finished(exists(path));
+    if (!found)
+        co_return std::nullopt;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw FileError(QStringLiteral("Cannot make a temporary folder"));
+    const QString local = scratch.filePath(QStringLiteral("copy"));
+    co_await finished(downloadFile(path, local));
+    QFuture<std::optional<FileDigest>> digesting = runInPool([local] { return std::optional(digestOfFile(local)); });
+    co_return co_await finished(digesting);
 }
 
 std::optional<QString> RemoteFolder::localPath(const QString &) const
@@ -55,15 +52,16 @@ std::optional<QString> RemoteFolder::localPath(const QString &) const
 
 QFuture<bool> RemoteFolder::moveIfFree(const QString &from, const QString &to)
 {
-    auto context = makeStepContext();
-    return exists(to)
-        .then(context.get(),
-              [this, from, to, context](bool taken) {
-                  if (taken)
-                      return QtFuture::makeReadyFuture(false);
-                  return move(from, to).then(context.get(), [] { return true; });
-              })
-        .unwrap();
+    return toFuture(moveAfterLooking(from, to));
+}
+
+Task<bool> RemoteFolder::moveAfterLooking(QString from, QString to)
+{
+    const bool taken = co_await finished(exists(to));
+    if (taken)
+        co_return false;
+    co_await finished(move(from, to));
+    co_return true;
 }
 
 namespace {

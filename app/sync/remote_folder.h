@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "async_task.h"
 #include "sync/file_digest.h"
 
 namespace kelvara::sync {
@@ -65,6 +66,11 @@ public:
     virtual QString description() const = 0;
     // The file's path on this computer, where the folder is one of its own; else none.
     virtual std::optional<QString> localPath(const QString &path) const;
+
+private:
+    // The defaults of moveIfFree and digest, step by step; the folder lives until they end.
+    Task<bool> moveAfterLooking(QString from, QString to);
+    Task<std::optional<FileDigest>> fetchedDigest(QString path);
 };
 
 // A folder of the local file system. Files are replaced in one step: written or copied

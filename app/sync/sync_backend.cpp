@@ -114,21 +114,21 @@ QStringList SyncBackend::lastSetAside() const
     return {};
 }
 
-QFuture<void> SyncBackend::downloadFound(const QString &name, const QString &)
+Task<> SyncBackend::downloadFound(QString name, QString)
 {
-    return QtFuture::makeExceptionalFuture(
-        std::make_exception_ptr(FileError(QStringLiteral("The destination holds no file %1").arg(name))));
+    throw FileError(QStringLiteral("The destination holds no file %1").arg(name));
+    co_return;
 }
 
-QFuture<bool> SyncBackend::holdsSetAside(const RemoteArchiveInfo &)
+Task<bool> SyncBackend::holdsSetAside(RemoteArchiveInfo)
 {
-    return QtFuture::makeReadyFuture(false);
+    co_return false;
 }
 
-QFuture<RemoteArchiveInfo> SyncBackend::describeCopy(const RemoteArchiveInfo &, const RemoteArchiveInfo &outdated,
-                                                     const SnapshotUpload &)
+Task<RemoteArchiveInfo> SyncBackend::describeCopy(RemoteArchiveInfo, RemoteArchiveInfo outdated, SnapshotUpload)
 {
-    return QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(std::make_exception_ptr(RevisionConflict(outdated)));
+    throw RevisionConflict(outdated);
+    co_return RemoteArchiveInfo();
 }
 
 QString textForm(SyncOutcome outcome)

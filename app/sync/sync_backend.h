@@ -5,10 +5,11 @@
 
 #include <QCborMap>
 #include <QDateTime>
-#include <QFuture>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+
+#include "async_task.h"
 
 namespace kelvara::sync {
 
@@ -258,8 +259,8 @@ struct SnapshotUpload
     std::optional<qint64> lastRevision{};
 };
 
-// A sync destination. Every operation runs asynchronously and is called from the UI
-// thread; its future fails with the destination's own error.
+// A sync destination. Every operation is a task started from the UI thread, which it goes on in;
+// it fails with the destination's own error. The caller keeps the backend until the task has ended.
 class SyncBackend
 {
 public:
@@ -267,34 +268,33 @@ public:
 
     // The descriptor of the destination's copy; none when it holds no copy at all. Fails with
     // CopyNotReadyError when what it holds is not a complete copy.
-    virtual QFuture<std::optional<RemoteArchiveInfo>> readInfo() = 0;
+    virtual Task<std::optional<RemoteArchiveInfo>> readInfo() = 0;
     // Stores the snapshot as the destination's new copy and gives its descriptor. `base` is
     // the descriptor this upload replaces (none: the destination held no copy when the run
     // looked); fails with RevisionConflict when the destination has moved on from it, and
     // with CopyNotReadyError when the copy it would replace is not complete (unless the
     // snapshot sets it aside). Fails with RevisionConflict or CopyNotReadyError, too, when
     // another upload took the destination at the same time and its copy is the one in place.
-    virtual QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot,
-                                              const std::optional<RemoteArchiveInfo> &base) = 0;
+    virtual Task<RemoteArchiveInfo> upload(SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base) = 0;
     // Writes the destination's copy into the target file, replacing it. The sync service
     // checks it against the descriptor afterwards.
-    virtual QFuture<void> download(const QString &targetPath) = 0;
+    virtual Task<> download(QString targetPath) = 0;
 
     // Writes a file the destination holds beside its copy (IncompleteCopy::describedCopyAt, a
     // temporary copy among IncompleteCopy::incoming) into the target file. Only destinations that
     // name such files have it.
-    virtual QFuture<void> downloadFound(const QString &name, const QString &targetPath);
+    virtual Task<> downloadFound(QString name, QString targetPath);
     // Whether the destination holds `copy` set aside as not complete, by a user who kept another
     // archive over it. None hold any but a folder.
-    virtual QFuture<bool> holdsSetAside(const RemoteArchiveInfo &copy);
+    virtual Task<bool> holdsSetAside(RemoteArchiveInfo copy);
     // Writes the descriptor of the copy in place, `copy` (its archive id, size and digest), while
     // the destination still holds that copy beside the outdated descriptor `outdated`; its
     // revision is `snapshot.knownRevision` where no revision seen in the destination reaches it,
     // else the next above all. Gives the descriptor written. Fails with RevisionConflict or
     // CopyNotReadyError when the destination holds anything else by then. Only destinations that
     // can hold such a copy have it.
-    virtual QFuture<RemoteArchiveInfo> describeCopy(const RemoteArchiveInfo &copy, const RemoteArchiveInfo &outdated,
-                                                    const SnapshotUpload &snapshot);
+    virtual Task<RemoteArchiveInfo> describeCopy(RemoteArchiveInfo copy, RemoteArchiveInfo outdated,
+                                                 SnapshotUpload snapshot);
     // The files the last upload through this backend set aside (SnapshotUpload::setAside), as
     // paths of this computer's file system where the destination is one of its folders, else as
     // the destination names them.

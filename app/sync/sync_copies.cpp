@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtDebug>
 
@@ -93,13 +94,80 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote)
     return copy;
 }
 
-// A snapshot of the archive as it is now, written to `file`, and its digest; the step after the
-// export runs in `context`.
-QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, const QString &file, QObject *context)
+Task<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, QString file)
 {
-    return archive.exportSnapshot(file)
-        .then(context, [file] { return runInPool([file] { return digestOfFile(file); }); })
-        .unwrap();
+    co_await finished(archive.exportSnapshot(file));
+    QFuture<FileDigest> digesting = runInPool([file] { return digestOfFile(file); });
+    co_return co_await finished(digesting);
+}
+
+namespace {
+
+// A file of the destination that may hold what a copy not complete holds: its name (empty: the copy
+// in place) and, where known, the digest it must have.
+struct FoundFile
+{
+    QString name;
+    std::optional<QString> sha256;
+};
+
+// What the file holds, where it arrived whole and opens as an archive.
+Task<std::optional<archive::ArchiveCopyInfo>> countFile(SyncBackend &backend, QString workDir, FoundFile file)
+{
+    const QString fetched = prepareWorkFile(workDir, QStringLiteral("conflict.db"));
+    try {
+        if (file.name.isEmpty())
+            co_await backend.download(fetched);
+        else
+            co_await backend.downloadFound(file.name, fetched);
+    } catch (const std::exception &e) {
+        qWarning("A copy not complete cannot be fetched to count it: %s", e.what());
+        co_return std::nullopt;
+    }
+    QFuture<std::optional<archive::ArchiveCopyInfo>> counting = runInPool([fetched, file]() -> std::optional<archive::ArchiveCopyInfo> {
+        if (!QFileInfo(fetched).isFile() || (file.sha256 && digestOfFile(fetched).sha256 != *file.sha256))
+            return std::nullopt;
+        try {
+            const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(fetched);
+            if (found.intact && found.userVersion >= 1)
+                return found;
+        } catch (const std::exception &) {
+            // No archive: nothing of it to count.
+        }
+        return std::nullopt;
+    });
+    co_return co_await finished(counting);
+}
+
+} // namespace
+
+Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy)
+{
+    QList<FoundFile> files;
+    if (copy.describedCopyAt && copy.described && copy.described->sha256) {
+        files.append({*copy.describedCopyAt, *copy.described->sha256});
+    } else {
+        const bool copyInPlace = copy.kind == IncompleteCopyKind::copyMismatch
+                                 || copy.kind == IncompleteCopyKind::descriptorMissing
+                                 || copy.kind == IncompleteCopyKind::descriptorUnreadable;
+        if (copy.foundSha256 && copyInPlace)
+            files.append({QString(), *copy.foundSha256});
+        for (const QString &name : std::as_const(copy.incoming))
+            files.append({name, std::nullopt});
+    }
+    for (const FoundFile &file : std::as_const(files)) {
+        const std::optional<archive::ArchiveCopyInfo> found = co_await countFile(backend, workDir, file);
+        if (found && (!copy.foundLots || found->lots > *copy.foundLots)) {
+            copy.foundLots = found->lots;
+            copy.foundPieces = found->pieces;
+        }
+        // A whole copy in place of the descriptor's own archive: the descriptor is the outdated one.
+        if (found && file.name.isEmpty() && copy.kind == IncompleteCopyKind::copyMismatch && copy.described
+            && found->archiveId == copy.described->archiveId
+            && found->userVersion <= archive::ArchiveDatabase::schemaVersion)
+            copy.kind = IncompleteCopyKind::descriptorOutdated;
+    }
+    co_return copy;
 }
 
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its

@@ -4,14 +4,12 @@
 // the destination and the local backups. For the sync service only.
 
 #include <QDateTime>
-#include <QFuture>
 #include <QString>
 
+#include "async_task.h"
 #include "data/archive/archive_copy.h"
 #include "sync/file_digest.h"
 #include "sync/sync_backend.h"
-
-class QObject;
 
 namespace kelvara::archive {
 class ArchiveController;
@@ -36,9 +34,17 @@ struct CheckedCopy
 // of the descriptor's own archive beside it: descriptorOutdated) or SyncFormatError. Blocks.
 CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote);
 
-// A snapshot of the archive as it is now, written to `file`, and its digest; the step after the
-// export runs in `context`.
-QFuture<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, const QString &file, QObject *context);
+// A snapshot of the archive as it is now, written to `file`, and its digest. The archive
+// controller lives until it ends.
+Task<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, QString file);
+
+// What the copy not complete holds, for the question about it: the file its offer would download
+// (the described copy found out of its place), else the largest of the files it would set aside
+// that opens as an archive (the copy in place, other uploads' temporary copies), each fetched into
+// the working file "conflict.db" and counted; a file that cannot be fetched or read counts
+// nothing. A whole copy in place of the descriptor's own archive marks the descriptor outdated.
+// The backend lives until it ends.
+Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy);
 
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its
 // revision are read). Blocks.

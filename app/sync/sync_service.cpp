@@ -1,10 +1,7 @@
 #include "sync/sync_service.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QtDebug>
 
 #include "app_thread_future.h"
@@ -14,7 +11,6 @@
 #include "files/file_operations.h"
 #include "files/json_file.h"
 #include "sync/file_digest.h"
-#include "sync/folder_sync_backend.h"
 #include "sync/sync_copies.h"
 #include "sync/sync_state_store.h"
 
@@ -23,6 +19,11 @@ namespace kelvara::sync {
 static_assert(supportedSchemaVersion == archive::ArchiveDatabase::schemaVersion);
 
 const QString SyncService::invalidCopyMessage = QStringLiteral("La copia remota non è un database valido");
+
+SyncServiceGone::SyncServiceGone()
+    : std::runtime_error("Il servizio di sincronizzazione non c'è più")
+{
+}
 
 namespace {
 
@@ -40,109 +41,121 @@ using copies::snapshotWithDigest;
 
 } // namespace
 
-// One sync(). Its steps run in a context that is a child of the service's lifetime object: when
-// the service goes, the steps still to come go with it, and the run's future ends cancelled.
-class SyncService::Run : public std::enable_shared_from_this<Run>
+// One run of the service: its steps in the order they happen. The run's data lives here, in the
+// frame of the run's task; the service is reached only while it lives, which the guard after each
+// wait checks (step()).
+class SyncService::Run
 {
 public:
-    // `setAside`: the user keeps this archive over that copy not complete, while it stays so.
-    // `takeDescribed`: the user takes the copy described, found whole out of its place, in that
-    // state.
-    Run(SyncService &service, std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice,
-        std::optional<IncompleteCopy> setAside = std::nullopt, std::optional<IncompleteCopy> takeDescribed = std::nullopt)
-        : m_serviceAt(&service)
-        , m_context(new QObject(service.m_lifetime.get()))
+    // What the user asked the run to do beyond a plain sync.
+    struct Request
+    {
+        // The answer to a conflict, for the copy it showed.
+        std::optional<ConflictChoice> choice{};
+        // Keep this archive over that copy not complete, while it stays so.
+        std::optional<IncompleteCopy> setAside{};
+        // Take the copy described, found whole out of its place, in that state.
+        std::optional<IncompleteCopy> takeDescribed{};
+    };
+
+    Run(SyncService &service, std::shared_ptr<SyncBackend> backend, Request request)
+        : m_service(service)
+        , m_alive(service.m_alive)
+        , m_workDir(service.m_workDir)
         , m_backend(std::move(backend))
-        , m_choice(std::move(choice))
-        , m_setAside(std::move(setAside))
-        , m_takeDescribed(std::move(takeDescribed))
+        , m_choice(std::move(request.choice))
+        , m_setAside(std::move(request.setAside))
+        , m_takeDescribed(std::move(request.takeDescribed))
     {
     }
 
-    ~Run()
-    {
-        finish();
-        if (m_context)
-            m_context->deleteLater();
-    }
+    ~Run() { finish(); }
 
-    QFuture<SyncResult> start()
+    Task<SyncResult> run()
     {
         // Until the file holds the last change of the state, nothing is downloaded over it.
         store().saveIfUnsaved();
-        ++service().m_runsStarted;
-        service().m_running = true;
+        ++m_service.m_runsStarted;
+        m_service.m_running = true;
         m_started = true;
         m_place = store().value().place();
         // Copies an export cut short by the end of the program left behind.
-        archive::ArchiveController::removeLeftoverCopies(service().m_workDir);
-        archive::ArchiveController::removeLeftoverCopies(service().backupFolder());
-        auto self = shared_from_this();
-        return takeSnapshot()
-            .then(context(), [self] { return self->archive().archiveId(); })
-            .unwrap()
-            .then(context(),
-                  [self](const QString &archiveId) {
-                      self->m_localId = archiveId;
-                      return self->m_backend->readInfo();
-                  })
-            .unwrap()
-            .then(context(),
-                  [self](QFuture<std::optional<RemoteArchiveInfo>> read) {
-                      // Failures are handed on as failed futures: one thrown here would not reach
-                      // the caller.
-                      try {
-                          const std::optional<RemoteArchiveInfo> remote = read.result();
-                          return self->decide(remote);
-                      } catch (const CopyNotReadyError &e) {
-                          return self->notComplete(e);
-                      } catch (...) {
-                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-                      }
-                  })
-            .unwrap()
-            .then(context(), [self](QFuture<SyncResult> done) { return self->end(done); })
-            .unwrap();
+        archive::ArchiveController::removeLeftoverCopies(m_workDir);
+        archive::ArchiveController::removeLeftoverCopies(m_service.backupFolder());
+
+        std::exception_ptr failure;
+        try {
+            co_await takeSnapshot();
+            m_localId = co_await step(archive().archiveId());
+            std::optional<CopyNotReadyError> notReady;
+            std::optional<RemoteArchiveInfo> remote;
+            try {
+                remote = co_await step(m_backend->readInfo());
+            } catch (const CopyNotReadyError &e) {
+                notReady = e;
+            }
+            SyncResult result;
+            if (notReady)
+                result = co_await notComplete(*notReady);
+            else
+                result = co_await decide(remote);
+            m_service.m_incomplete.reset();
+            finish();
+            co_return result;
+        } catch (const SyncServiceGone &) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_return co_await failed(failure);
     }
+
+private:
+    // The guard of every wait: the service gone, the run ends there, touching nothing more.
+    struct Guard
+    {
+        std::weak_ptr<int> alive;
+        void operator()() const
+        {
+            if (alive.expired())
+                throw SyncServiceGone();
+        }
+    };
+    template<class T>
+    Task<T> step(QFuture<T> future)
+    {
+        return guarded(std::move(future), Guard{m_alive});
+    }
+    template<class T>
+    Task<T> step(Task<T> task)
+    {
+        return guarded(std::move(task), Guard{m_alive});
+    }
+
+    SyncStateStore &store() const { return m_service.m_store; }
+    archive::ArchiveController &archive() const { return m_service.m_archive; }
+    QString snapshotPath() const { return QDir(m_workDir).filePath(snapshotName); }
 
     // The working files go, whatever happened; a snapshot kept as a backup stays. Nothing once
     // the service has gone: the next run clears them.
     void finish()
     {
-        if (!m_started || !alive())
+        if (!m_started || m_alive.expired())
             return;
         m_started = false;
-        service().m_running = false;
+        m_service.m_running = false;
         for (const QString &name : {snapshotName, downloadName, conflictName})
-            removeDatabaseQuietly(QDir(service().m_workDir).filePath(name));
+            removeDatabaseQuietly(QDir(m_workDir).filePath(name));
     }
-
-private:
-    // Whether the service still lives. Every step runs in context(), so no step runs once it has
-    // gone; what others call back (the archive's guard) asks first.
-    bool alive() const { return !m_context.isNull(); }
-    QObject *context() const { return m_context.data(); }
-    SyncService &service() const
-    {
-        Q_ASSERT(alive());
-        return *m_serviceAt;
-    }
-    SyncStateStore &store() const { return service().m_store; }
-    archive::ArchiveController &archive() const { return service().m_archive; }
 
     // Exports the archive as it is now into "upload.db" and reads its digest.
-    QFuture<void> takeSnapshot()
+    Task<> takeSnapshot()
     {
-        const QString file = prepareWorkFile(service().m_workDir, snapshotName);
+        const QString file = prepareWorkFile(m_workDir, snapshotName);
         // Changes counted after this may be missing from the snapshot: they keep the state dirty.
         m_snapshotChanges = archive().changeCount();
-        auto self = shared_from_this();
-        return snapshotWithDigest(archive(), file, context()).then(context(), [self](const FileDigest &digest) {
-            self->m_snapshot = digest;
-        });
+        m_snapshot = co_await step(snapshotWithDigest(archive(), file));
     }
-
-    QString snapshotPath() const { return QDir(service().m_workDir).filePath(snapshotName); }
 
     // Whether the archive changed since the last sync: the dirty flag, or a snapshot that differs
     // from the one recorded then. A change the flag missed is shown as one from now on.
@@ -155,220 +168,8 @@ private:
         return changed;
     }
 
-    // Whether the copy not complete is of this computer's archive and past the revision it last
-    // synced: what it holds is newer than this archive, which has nothing of its own on top
-    // unless it changed.
-    bool isBehind(const IncompleteCopy &copy) const
-    {
-        const SyncState state = store().value();
-        return copy.described && state.lastArchiveId == copy.described->archiveId
-               && (!state.lastRevision || copy.described->revision > *state.lastRevision);
-    }
-
-    // The run's end: the working files go; a copy found not complete is noted, with what this
-    // archive holds, for the question that may get past it.
-    QFuture<SyncResult> end(QFuture<SyncResult> done)
-    {
-        std::optional<IncompleteCopy> incomplete;
-        std::exception_ptr failure;
-        try {
-            const SyncResult result = done.result();
-            service().m_incomplete.reset();
-            finish();
-            return ready(result);
-        } catch (const CopyNotReadyError &e) {
-            incomplete = e.incomplete();
-            failure = std::current_exception();
-        } catch (const SyncFormatError &) {
-            incomplete = IncompleteCopy{.kind = IncompleteCopyKind::copyDamaged, .described = m_remote};
-            failure = std::current_exception();
-        } catch (...) {
-            finish();
-            return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-        }
-        // The damaged copy is known by its digest: only that one may be put aside.
-        const QString downloaded = QDir(service().m_workDir).filePath(downloadName);
-        if (incomplete->kind == IncompleteCopyKind::copyDamaged && QFileInfo(downloaded).isFile()) {
-            try {
-                const FileDigest damaged = digestOfFile(downloaded);
-                incomplete->foundSha256 = damaged.sha256;
-                incomplete->foundSize = damaged.size;
-            } catch (const std::exception &e) {
-                qWarning("The damaged copy cannot be read: %s", e.what());
-            }
-        }
-        // What would be set aside, for the question: counted once per state of the destination.
-        const std::optional<IncompleteCopyReport> &before = service().m_incomplete;
-        // A copy found whole beside an outdated descriptor stays known as such.
-        if (before && before->copy.kind == IncompleteCopyKind::descriptorOutdated
-            && incomplete->kind == IncompleteCopyKind::copyMismatch) {
-            IncompleteCopy outdated = *incomplete;
-            outdated.kind = IncompleteCopyKind::descriptorOutdated;
-            if (before->copy.sameAs(outdated))
-                incomplete->kind = IncompleteCopyKind::descriptorOutdated;
-        }
-        if (before && before->copy.sameAs(*incomplete) && !incomplete->foundLots) {
-            incomplete->foundLots = before->copy.foundLots;
-            incomplete->foundPieces = before->copy.foundPieces;
-        }
-        // The files that may hold it: the described copy found out of its place, the copy in
-        // place (where the run did not read it as an archive), other uploads' temporary copies.
-        QList<Found> files;
-        if (!incomplete->foundLots) {
-            if (incomplete->describedCopyAt && incomplete->described && incomplete->described->sha256)
-                files.append({*incomplete->describedCopyAt, *incomplete->described->sha256});
-            const bool copyInPlace = incomplete->kind == IncompleteCopyKind::copyMismatch
-                                     || incomplete->kind == IncompleteCopyKind::descriptorMissing
-                                     || incomplete->kind == IncompleteCopyKind::descriptorUnreadable;
-            if (incomplete->foundSha256 && copyInPlace)
-                files.append({QString(), *incomplete->foundSha256});
-            for (const QString &name : std::as_const(incomplete->incoming))
-                files.append({name, std::nullopt});
-        }
-        auto self = shared_from_this();
-        return countFound(files, *incomplete)
-            .then(context(),
-                  [self, snapshot = snapshotPath(), archivePath = archive().path()](const IncompleteCopy &counted) {
-                      return runInPool([snapshot, archivePath, counted] {
-                          std::pair<std::optional<ArchiveSummary>, IncompleteCopy> sides{std::nullopt, counted};
-                          try {
-                              const archive::ArchiveCopyInfo local = archive::inspectArchiveCopy(snapshot);
-                              // The last change, as a conflict shows it beside the counts.
-                              sides.first = ArchiveSummary{local.lots, local.pieces, QFileInfo(archivePath).lastModified()};
-                          } catch (const std::exception &) {
-                              // No snapshot to count.
-                          }
-                          return sides;
-                      });
-                  })
-            .unwrap()
-            .then(context(), [self, incomplete, failure](QFuture<std::pair<std::optional<ArchiveSummary>, IncompleteCopy>> done) -> SyncResult {
-                IncompleteCopy noted = *incomplete;
-                std::optional<ArchiveSummary> local;
-                try {
-                    std::tie(local, noted) = done.result();
-                } catch (const std::exception &e) {
-                    qWarning("The copy not complete cannot be counted: %s", e.what());
-                }
-                self->service().noteIncomplete(noted, local, self->m_localChanged, self->isBehind(noted));
-                self->finish();
-                // Said as counted: what the copy holds, and whether its descriptor is only outdated.
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const CopyNotReadyError &e) {
-                    throw CopyNotReadyError(QString::fromUtf8(e.what()), noted);
-                }
-            });
-    }
-
-    // A file of the destination that may hold what a copy not complete holds: its name (empty:
-    // the copy in place) and, where known, the digest it must have.
-    struct Found
-    {
-        QString name;
-        std::optional<QString> sha256;
-    };
-
-    // Fetches the files one after the other and counts what they hold, keeping the largest that
-    // opens as an archive; a file that cannot be fetched or read counts nothing.
-    QFuture<IncompleteCopy> countFound(QList<Found> files, IncompleteCopy copy)
-    {
-        if (files.isEmpty())
-            return QtFuture::makeReadyFuture(copy);
-        const Found file = files.takeFirst();
-        QFuture<void> fetching;
-        QString fetched;
-        try {
-            fetched = prepareWorkFile(service().m_workDir, conflictName);
-            fetching = file.name.isEmpty() ? m_backend->download(fetched) : m_backend->downloadFound(file.name, fetched);
-        } catch (const std::exception &e) {
-            qWarning("A copy not complete cannot be fetched to count it: %s", e.what());
-            return countFound(files, copy);
-        }
-        auto self = shared_from_this();
-        return fetching
-            .then(context(),
-                  [fetched, file](QFuture<void> fetch) {
-                      const bool arrived = !fetch.isCanceled() && QFileInfo(fetched).isFile();
-                      return runInPool([fetched, file, arrived]() -> std::optional<archive::ArchiveCopyInfo> {
-                          if (!arrived || (file.sha256 && digestOfFile(fetched).sha256 != *file.sha256))
-                              return std::nullopt;
-                          try {
-                              const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(fetched);
-                              if (found.intact && found.userVersion >= 1)
-                                  return found;
-                          } catch (const std::exception &) {
-                              // No archive: nothing of it to count.
-                          }
-                          return std::nullopt;
-                      });
-                  })
-            .unwrap()
-            .then(context(),
-                  [self, files, copy, file](QFuture<std::optional<archive::ArchiveCopyInfo>> counted) mutable {
-                      std::optional<archive::ArchiveCopyInfo> found;
-                      try {
-                          found = counted.result();
-                      } catch (const std::exception &e) {
-                          qWarning("A copy not complete cannot be counted: %s", e.what());
-                      }
-                      if (found && (!copy.foundLots || found->lots > *copy.foundLots)) {
-                          copy.foundLots = found->lots;
-                          copy.foundPieces = found->pieces;
-                      }
-                      // A whole copy in place of the descriptor's own archive: the descriptor is
-                      // the outdated one.
-                      if (found && file.name.isEmpty() && copy.kind == IncompleteCopyKind::copyMismatch && copy.described
-                          && found->archiveId == copy.described->archiveId
-                          && found->userVersion <= archive::ArchiveDatabase::schemaVersion)
-                          copy.kind = IncompleteCopyKind::descriptorOutdated;
-                      return self->countFound(files, copy);
-                  })
-            .unwrap();
-    }
-
-    // The destination holds no complete copy. Nothing is taken from it or put over it, but where
-    // it is this computer's own upload cut short (the copy it replaced put aside, or its copy in
-    // place without a descriptor yet), and where the user keeps this archive over it.
-    QFuture<SyncResult> notComplete(const CopyNotReadyError &e)
-    {
-        const IncompleteCopy &found = e.incomplete();
-        const SyncState state = store().value();
-        const bool changed = localChanged();
-        m_localChanged = changed;
-        const bool ownUploadCutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
-        if (m_setAside && m_setAside->sameAs(found)) {
-            m_settingAside = true;
-            return upload(found.described);
-        }
-        // The user takes the copy the descriptor describes, found whole out of its place.
-        if (m_takeDescribed && m_takeDescribed->sameAs(found) && found.described && found.describedCopyAt)
-            return download(*found.described, found.describedCopyAt);
-        // The copy described was put aside by this computer's own upload: the copy it last synced
-        // (this archive holds it, and its changes on top), or one the user chose to replace with
-        // this archive, which a local backup keeps.
-        if (found.kind == IncompleteCopyKind::copyMissing && found.described && found.described->sha256
-            && ownUploadCutShort && changed) {
-            const RemoteArchiveInfo described = *found.described;
-            const bool known = state.lastRevision == described.revision && state.lastArchiveId == described.archiveId
-                               && described.sha256 == state.lastSha256;
-            if (known)
-                return upload(described);
-            auto self = shared_from_this();
-            const std::exception_ptr failure = std::make_exception_ptr(e);
-            return runInPool([folder = service().backupFolder(), described] { return keptLocally(folder, described); })
-                .then(context(), [self, described, failure](bool kept) {
-                    return kept ? self->upload(described) : QtFuture::makeExceptionalFuture<SyncResult>(failure);
-                })
-                .unwrap();
-        }
-        if (found.kind == IncompleteCopyKind::descriptorMissing && ownUploadCutShort
-            && found.foundSha256 == state.lastUploadSha256)
-            return upload(std::nullopt);
-        return QtFuture::makeExceptionalFuture<SyncResult>(std::make_exception_ptr(e));
-    }
-
-    QFuture<SyncResult> decide(const std::optional<RemoteArchiveInfo> &remote)
+    // The destination's descriptor read: what the run does about it.
+    Task<SyncResult> decide(std::optional<RemoteArchiveInfo> remote)
     {
         m_remote = remote;
         const SyncState state = store().value();
@@ -376,9 +177,8 @@ private:
         if (!remote) {
             // A computer with nothing to upload never uploads: an empty destination where it has
             // synced before is a copy gone, which the user is told of.
-            if (localChanged || !state.lastRevision
-                || (m_setAside && m_setAside->kind == IncompleteCopyKind::copyGone))
-                return upload(std::nullopt);
+            if (localChanged || !state.lastRevision || (m_setAside && m_setAside->kind == IncompleteCopyKind::copyGone))
+                co_return co_await upload(std::nullopt);
             throw CopyNotReadyError(QStringLiteral("La destinazione non ha più la copia della revisione %1").arg(*state.lastRevision),
                                     IncompleteCopy{.kind = IncompleteCopyKind::copyGone});
         }
@@ -386,16 +186,16 @@ private:
         if (m_setAside && m_setAside->described && m_setAside->described->sameCopyAs(*remote)
             && (m_setAside->kind == IncompleteCopyKind::copyMismatch || m_setAside->kind == IncompleteCopyKind::copyDamaged)) {
             m_settingAside = true;
-            return upload(remote);
+            co_return co_await upload(remote);
         }
         if (remote->schemaVersion > supportedSchemaVersion)
-            return ready(SyncResult{SyncOutcome::remoteTooNew, remote, std::nullopt, QString(), {}});
+            co_return SyncResult{SyncOutcome::remoteTooNew, remote, std::nullopt, QString(), {}};
 
         const bool ours = remote->archiveId == m_localId;
         // The destination holds exactly this archive: nothing to move either way.
         if (ours && remote->sha256 == m_snapshot.sha256) {
             record(*remote, m_snapshot.sha256, m_snapshot.sha256, m_snapshotChanges);
-            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString(), {}});
+            co_return SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString(), {}};
         }
         const bool known = state.lastRevision == remote->revision && state.lastArchiveId == remote->archiveId
                            && (!remote->sha256 || !state.lastSha256 || *remote->sha256 == *state.lastSha256);
@@ -411,143 +211,168 @@ private:
         if (!changed && !localChanged) {
             record(*remote, m_snapshot.sha256, remote->sha256.value_or(state.lastSha256.value_or(QString())),
                    m_snapshotChanges);
-            return ready(SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString(), {}});
+            co_return SyncResult{SyncOutcome::upToDate, remote, std::nullopt, QString(), {}};
         }
         if (!changed)
-            return finishingOwnUpload(upload(remote), *remote);
+            co_return co_await finishingOwnUpload(upload(remote), *remote);
         // Another archive is never taken unasked by a computer that has synced its own.
         const bool otherArchive = !ours && state.lastSyncAt.has_value();
-        QFuture<SyncResult> attempt;
-        if (m_choice && m_choice->shown.sameCopyAs(*remote))
-            attempt = m_choice->resolution == ConflictResolution::keepLocal ? keepRemoteCopyThenUpload(*remote)
-                                                                            : download(*remote);
-        else if (!localChanged && !otherArchive)
-            attempt = downloadUnlessSetAside(*remote);
-        else
-            attempt = ask(*remote);
-        return finishingOwnUpload(std::move(attempt), *remote);
+        if (m_choice && m_choice->shown.sameCopyAs(*remote)) {
+            if (m_choice->resolution == ConflictResolution::keepLocal)
+                co_return co_await finishingOwnUpload(keepRemoteCopyThenUpload(*remote), *remote);
+            co_return co_await finishingOwnUpload(download(*remote), *remote);
+        }
+        if (!localChanged && !otherArchive)
+            co_return co_await finishingOwnUpload(downloadUnlessSetAside(*remote), *remote);
+        co_return co_await finishingOwnUpload(ask(*remote), *remote);
+    }
+
+    // The destination holds no complete copy. Nothing is taken from it or put over it, but where
+    // it is this computer's own upload cut short (the copy it replaced put aside, or its copy in
+    // place without a descriptor yet), and where the user keeps this archive over it.
+    Task<SyncResult> notComplete(CopyNotReadyError e)
+    {
+        const IncompleteCopy &found = e.incomplete();
+        const SyncState state = store().value();
+        const bool changed = localChanged();
+        m_localChanged = changed;
+        const bool ownUploadCutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
+        if (m_setAside && m_setAside->sameAs(found)) {
+            m_settingAside = true;
+            co_return co_await upload(found.described);
+        }
+        // The user takes the copy the descriptor describes, found whole out of its place.
+        if (m_takeDescribed && m_takeDescribed->sameAs(found) && found.described && found.describedCopyAt)
+            co_return co_await download(*found.described, found.describedCopyAt);
+        // The copy described was put aside by this computer's own upload: the copy it last synced
+        // (this archive holds it, and its changes on top), or one the user chose to replace with
+        // this archive, which a local backup keeps.
+        if (found.kind == IncompleteCopyKind::copyMissing && found.described && found.described->sha256
+            && ownUploadCutShort && changed) {
+            const RemoteArchiveInfo described = *found.described;
+            const bool known = state.lastRevision == described.revision && state.lastArchiveId == described.archiveId
+                               && described.sha256 == state.lastSha256;
+            bool kept = known;
+            if (!kept) {
+                QFuture<bool> looking = runInPool([folder = m_service.backupFolder(), described] {
+                    return keptLocally(folder, described);
+                });
+                kept = co_await step(looking);
+            }
+            if (kept)
+                co_return co_await upload(described);
+        }
+        if (found.kind == IncompleteCopyKind::descriptorMissing && ownUploadCutShort
+            && found.foundSha256 == state.lastUploadSha256)
+            co_return co_await upload(std::nullopt);
+        throw e;
     }
 
     // A computer whose last sync was its own upload, unchanged since, meets a copy that replaced
     // that upload without holding it: the same revision written again over it, or a later one
     // where the destination keeps that upload set aside (a user kept another archive over it as
     // not complete). It is asked, as for another archive; any other copy is downloaded.
-    QFuture<SyncResult> downloadUnlessSetAside(const RemoteArchiveInfo &remote)
+    Task<SyncResult> downloadUnlessSetAside(RemoteArchiveInfo remote)
     {
         const SyncState state = store().value();
         const bool ownUploadLast = state.lastUploadSha256 && state.lastUploadSha256 == state.lastSha256
                                    && state.lastRevision && state.lastArchiveId == remote.archiveId;
-        QFuture<bool> setAside = QtFuture::makeReadyFuture(false);
+        bool replaced = false;
         if (ownUploadLast && remote.revision == *state.lastRevision)
-            setAside = QtFuture::makeReadyFuture(remote.sha256.has_value() && remote.sha256 != state.lastSha256);
+            replaced = remote.sha256.has_value() && remote.sha256 != state.lastSha256;
         else if (ownUploadLast && remote.revision > *state.lastRevision)
-            setAside = m_backend->holdsSetAside(RemoteArchiveInfo(*state.lastArchiveId, *state.lastRevision, 0, QDateTime(),
-                                                                  QString(), std::nullopt, state.lastSha256));
-        auto self = shared_from_this();
-        return setAside
-            .then(context(),
-                  [self, remote](bool replaced) {
-                      if (!replaced)
-                          return self->download(remote);
-                      qInfo("This computer's upload was set aside in the folder: asking which archive to keep");
-                      self->m_localChanged = false;
-                      return self->ask(remote);
-                  })
-            .unwrap();
+            replaced = co_await step(m_backend->holdsSetAside(RemoteArchiveInfo(
+                *state.lastArchiveId, *state.lastRevision, 0, QDateTime(), QString(), std::nullopt, state.lastSha256)));
+        if (!replaced)
+            co_return co_await download(remote);
+        qInfo("This computer's upload was set aside in the folder: asking which archive to keep");
+        m_localChanged = false;
+        co_return co_await ask(remote);
     }
 
     // A copy that does not match its descriptor but is this computer's last upload, whose end was
     // never recorded, is that upload cut short between the copy and its descriptor (the program
     // ended): it is finished over the copy described, which the upload had already put aside.
     // Any other copy not ready waits for a later run.
-    QFuture<SyncResult> finishingOwnUpload(QFuture<SyncResult> attempt, const RemoteArchiveInfo &remote)
+    Task<SyncResult> finishingOwnUpload(Task<SyncResult> attempt, RemoteArchiveInfo remote)
     {
-        auto self = shared_from_this();
-        return attempt
-            .then(context(),
-                  [self, remote](QFuture<SyncResult> done) {
-                      // Failures are handed on as failed futures: one thrown here would not reach
-                      // the caller.
-                      try {
-                          return ready(done.result());
-                      } catch (const CopyNotReadyError &e) {
-                          const SyncState state = self->store().value();
-                          const IncompleteCopy &found = e.incomplete();
-                          // An outdated descriptor beside this computer's own last upload, or beside
-                          // the copy the user's answer was about: that copy gets its descriptor.
-                          const bool wholeBesideIt = found.kind == IncompleteCopyKind::descriptorOutdated
-                                                     || found.kind == IncompleteCopyKind::copyMismatch;
-                          if (wholeBesideIt && found.foundSha256 && !self->m_describedOnce) {
-                              // Of the descriptor's own archive: this computer's upload of it, by a
-                              // revision the descriptor has not reached (a newer descriptor may come
-                              // ahead of its copy), or the copy a question showed as such.
-                              const bool ownUpload = state.lastUploadSha256 == found.foundSha256
-                                                     && state.lastSha256 == found.foundSha256
-                                                     && state.lastArchiveId == remote.archiveId && state.lastRevision
-                                                     && remote.revision < *state.lastRevision;
-                              const bool answered = self->m_choice && self->m_choice->shown.sha256 == found.foundSha256
-                                                    && self->m_choice->shown.archiveId == remote.archiveId;
-                              if (ownUpload || answered)
-                                  return self->describeThenGoOn(remote, found);
-                          }
-                          // An upload whose end was recorded is one the folder has moved on from
-                          // (a cloud client brings the next descriptor ahead of its copy).
-                          const bool cutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
-                          if (cutShort && e.foundSha256() == state.lastUploadSha256)
-                              return self->upload(remote);
-                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-                      } catch (...) {
-                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-                      }
-                  })
-            .unwrap();
+        std::optional<CopyNotReadyError> notReady;
+        try {
+            co_return co_await attempt;
+        } catch (const CopyNotReadyError &e) {
+            notReady = e;
+        }
+        const SyncState state = store().value();
+        const IncompleteCopy &found = notReady->incomplete();
+        // An outdated descriptor beside this computer's own last upload, or beside the copy the
+        // user's answer was about: that copy gets its descriptor.
+        const bool wholeBesideIt =
+            found.kind == IncompleteCopyKind::descriptorOutdated || found.kind == IncompleteCopyKind::copyMismatch;
+        if (wholeBesideIt && found.foundSha256 && !m_describedOnce) {
+            // Of the descriptor's own archive: this computer's upload of it, by a revision the
+            // descriptor has not reached (a newer descriptor may come ahead of its copy), or the
+            // copy a question showed as such.
+            const bool ownUpload = state.lastUploadSha256 == found.foundSha256 && state.lastSha256 == found.foundSha256
+                                   && state.lastArchiveId == remote.archiveId && state.lastRevision
+                                   && remote.revision < *state.lastRevision;
+            const bool answered = m_choice && m_choice->shown.sha256 == found.foundSha256
+                                  && m_choice->shown.archiveId == remote.archiveId;
+            if (ownUpload || answered)
+                co_return co_await describeThenGoOn(remote, found);
+        }
+        // An upload whose end was recorded is one the folder has moved on from (a cloud client
+        // brings the next descriptor ahead of its copy).
+        const bool cutShort = state.lastUploadSha256 && state.lastUploadSha256 != state.lastSha256;
+        if (cutShort && notReady->foundSha256() == state.lastUploadSha256)
+            co_return co_await upload(remote);
+        throw *notReady;
     }
 
     // Writes the descriptor of the whole copy found beside the outdated descriptor `outdated`, then
     // goes on as with any copy: this computer's own upload is then simply in place, and an answer
     // about that copy holds for it.
-    QFuture<SyncResult> describeThenGoOn(const RemoteArchiveInfo &outdated, const IncompleteCopy &found)
+    Task<SyncResult> describeThenGoOn(RemoteArchiveInfo outdated, IncompleteCopy found)
     {
         m_describedOnce = true;
         const SyncState state = store().value();
-        const RemoteArchiveInfo copy(outdated.archiveId, outdated.revision, outdated.schemaVersion, outdated.updatedAt,
-                                     QString(), found.foundSize, found.foundSha256);
+        RemoteArchiveInfo copy(outdated.archiveId, outdated.revision, outdated.schemaVersion, QDateTime(), QString(),
+                               found.foundSize, found.foundSha256);
         SnapshotUpload snapshot = snapshotUpload();
-        // The revision this computer recorded for that copy, where it is the one it last synced.
+        // The revision this computer recorded for that copy, where it is the one it last synced;
+        // and who saved it and when, where this computer did.
         if (state.lastSha256 == found.foundSha256 && state.lastArchiveId == outdated.archiveId)
             snapshot.knownRevision = state.lastRevision;
-        auto self = shared_from_this();
-        return m_backend->describeCopy(copy, outdated, snapshot)
-            .then(context(),
-                  [self, found](QFuture<RemoteArchiveInfo> done) {
-                      RemoteArchiveInfo described;
-                      try {
-                          described = done.result();
-                      } catch (const RevisionConflict &conflict) {
-                          // Another computer's copy came in place meanwhile: that one is met now.
-                          return self->decide(conflict.remote());
-                      } catch (...) {
-                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-                      }
-                      if (self->m_choice && self->m_choice->shown.sha256 == found.foundSha256)
-                          self->m_choice->shown = described;
-                      return self->decide(described);
-                  })
-            .unwrap();
+        if (state.lastUploadSha256 == found.foundSha256) {
+            copy.device = m_service.m_deviceName;
+            copy.deviceId = state.deviceId;
+            if (state.lastSha256 == found.foundSha256)
+                copy.updatedAt = state.lastSavedAt.value_or(QDateTime());
+        }
+        std::optional<RevisionConflict> movedOn;
+        RemoteArchiveInfo described;
+        try {
+            described = co_await step(m_backend->describeCopy(copy, outdated, snapshot));
+        } catch (const RevisionConflict &conflict) {
+            movedOn = conflict;
+        }
+        // Another computer's copy came in place meanwhile: that one is met now.
+        if (movedOn)
+            co_return co_await decide(movedOn->remote());
+        if (m_choice && m_choice->shown.sha256 == found.foundSha256)
+            m_choice->shown = described;
+        co_return co_await decide(described);
     }
-
-    static QFuture<SyncResult> ready(const SyncResult &result) { return QtFuture::makeReadyFuture(result); }
 
     // This run's snapshot as the destination gets it.
     SnapshotUpload snapshotUpload() const
     {
         const SyncState state = store().value();
         return SnapshotUpload{snapshotPath(),          m_localId,      m_snapshot.size,        m_snapshot.sha256,
-                              service().m_deviceName, state.deviceId, state.lastUploadSha256,
+                              m_service.m_deviceName, state.deviceId, state.lastUploadSha256,
                               m_settingAside ? m_setAside : std::nullopt, std::nullopt, state.lastRevision};
     }
 
-    QFuture<SyncResult> upload(const std::optional<RemoteArchiveInfo> &base)
+    Task<SyncResult> upload(std::optional<RemoteArchiveInfo> base)
     {
         const SyncState state = store().value();
         const SnapshotUpload snapshot = snapshotUpload();
@@ -555,139 +380,115 @@ private:
         // copy met later is known as this computer's own.
         if (state.lastUploadSha256 != m_snapshot.sha256)
             store().update(state.copyWith({.lastUploadSha256 = m_snapshot.sha256}));
-        auto self = shared_from_this();
-        return m_backend->upload(snapshot, base)
-            .then(context(),
-                  [self](QFuture<RemoteArchiveInfo> done) {
-                      RemoteArchiveInfo uploaded;
-                      try {
-                          uploaded = done.result();
-                      } catch (const RevisionConflict &conflict) {
-                          return self->ask(conflict.remote());
-                      } catch (...) {
-                          // Handed on as a failed future: one thrown here would not reach the caller.
-                          return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-                      }
-                      const QString sha256 = self->m_snapshot.sha256;
-                      self->record(uploaded, sha256, sha256, self->m_snapshotChanges);
-                      SyncResult result{SyncOutcome::uploaded, uploaded, std::nullopt, self->m_backupPath, {}};
-                      if (self->m_settingAside)
-                          result.setAside = self->m_backend->lastSetAside();
-                      return ready(result);
-                  })
-            .unwrap();
+        std::optional<RevisionConflict> refused;
+        RemoteArchiveInfo uploaded;
+        try {
+            uploaded = co_await step(m_backend->upload(snapshot, base));
+        } catch (const RevisionConflict &conflict) {
+            refused = conflict;
+        }
+        if (refused)
+            co_return co_await ask(refused->remote());
+        record(uploaded, m_snapshot.sha256, m_snapshot.sha256, m_snapshotChanges, uploaded.updatedAt);
+        SyncResult result{SyncOutcome::uploaded, uploaded, std::nullopt, m_backupPath, {}};
+        if (m_settingAside)
+            result.setAside = m_backend->lastSetAside();
+        co_return result;
     }
 
     // Fetches the destination's copy (or its file `from`, where the copy was found out of its
-    // place) into the working file `name` and checks it.
-    QFuture<CheckedCopy> fetch(const RemoteArchiveInfo &remote, const QString &name,
-                               const std::optional<QString> &from = std::nullopt)
+    // place) into the working file `name` and checks it. A copy gone while it was fetched was
+    // taken by another computer's run at the same moment.
+    Task<CheckedCopy> fetch(RemoteArchiveInfo remote, QString name, std::optional<QString> from = std::nullopt)
     {
-        const QString file = prepareWorkFile(service().m_workDir, name);
-        return (from ? m_backend->downloadFound(*from, file) : m_backend->download(file))
-            .then(context(), [file, remote] { return runInPool([file, remote] { return checkCopy(file, remote); }); })
-            .unwrap();
-    }
-
-    QFuture<SyncResult> download(const RemoteArchiveInfo &remote, const std::optional<QString> &from = std::nullopt)
-    {
-        auto self = shared_from_this();
-        return fetch(remote, downloadName, from)
-            .then(context(),
-                  [self, remote](const CheckedCopy &copy) {
-                      return self->archive()
-                          .replaceWith(copy.path, [self] { return self->keepArchiveBeforeReplacing(); })
-                          .then(self->context(),
-                                [self, remote, copy](bool replaced) {
-                                    // The archive changed after the run looked: both sides have.
-                                    if (!replaced)
-                                        return self->ask(remote);
-                                    return self->recordReplacement(remote, copy);
-                                })
-                          .unwrap();
-                  })
-            .unwrap();
-    }
-
-    // At the head of the archive's write queue, right before the replacement: refuses it when
-    // the archive changed since its snapshot, else keeps that snapshot in the local backups.
-    // Not at all once the service has gone.
-    QFuture<bool> keepArchiveBeforeReplacing()
-    {
-        if (!alive() || archive().changeCount() != m_snapshotChanges)
-            return QtFuture::makeReadyFuture(false);
+        const QString file = prepareWorkFile(m_workDir, name);
+        std::exception_ptr failure;
         try {
-            m_backupPath = keepAsBackup(snapshotPath(), service().backupFolder(),
-                                        store().value().lastRevision.value_or(0), service().now());
-        } catch (...) {
-            return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+            if (from)
+                co_await step(m_backend->downloadFound(*from, file));
+            else
+                co_await step(m_backend->download(file));
+        } catch (const FileError &) {
+            failure = std::current_exception();
         }
-        return QtFuture::makeReadyFuture(true);
+        if (failure) {
+            const std::optional<RemoteArchiveInfo> now = co_await step(m_backend->readInfo());
+            if (!now || !now->sameCopyAs(remote) || now->sha256 != remote.sha256)
+                throw CopyNotReadyError(QStringLiteral("La copia della revisione %1 è stata sostituita mentre si scaricava").arg(remote.revision),
+                                        IncompleteCopy{.kind = IncompleteCopyKind::copyMismatch, .described = remote, .raceLost = true});
+            std::rethrow_exception(failure);
+        }
+        QFuture<CheckedCopy> checking = runInPool([file, remote] { return checkCopy(file, remote); });
+        co_return co_await step(checking);
     }
 
-    // The installed copy, as this archive now is, is what the next run compares with.
-    QFuture<SyncResult> recordReplacement(const RemoteArchiveInfo &remote, const CheckedCopy &copy)
+    Task<SyncResult> download(RemoteArchiveInfo remote, std::optional<QString> from = std::nullopt)
     {
+        const CheckedCopy copy = co_await fetch(remote, downloadName, from);
+        // At the head of the archive's write queue, right before the replacement: refused when the
+        // archive changed since its snapshot, else that snapshot is kept in the local backups.
+        const std::weak_ptr<int> alive = m_alive;
+        QFuture<bool> replacing = archive().replaceWith(copy.path, [this, alive] {
+            if (alive.expired() || archive().changeCount() != m_snapshotChanges)
+                return QtFuture::makeReadyFuture(false);
+            try {
+                m_backupPath = keepAsBackup(snapshotPath(), m_service.backupFolder(),
+                                            store().value().lastRevision.value_or(0), m_service.now());
+            } catch (...) {
+                return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+            }
+            return QtFuture::makeReadyFuture(true);
+        });
+        const bool replaced = co_await step(replacing);
+        // The archive changed after the run looked: both sides have.
+        if (!replaced)
+            co_return co_await ask(remote);
+        // The installed copy, as this archive now is, is what the next run compares with.
         const quint64 changes = archive().changeCount();
-        const QString file = prepareWorkFile(service().m_workDir, snapshotName);
-        auto self = shared_from_this();
-        return snapshotWithDigest(archive(), file, context())
-            .then(context(), [self, remote, copy, changes](const FileDigest &installed) {
-                // The sync goes elsewhere now: for that place the archive has changed.
-                if (self->store().value().place() != self->m_place)
-                    self->store().markDirty();
-                self->record(remote, installed.sha256, copy.digest.sha256, changes);
-                return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, self->m_backupPath, {}};
-            });
+        const FileDigest installed = co_await step(snapshotWithDigest(archive(), prepareWorkFile(m_workDir, snapshotName)));
+        // The sync goes elsewhere now: for that place the archive has changed.
+        if (store().value().place() != m_place)
+            store().markDirty();
+        record(remote, installed.sha256, copy.digest.sha256, changes, remote.updatedAt);
+        co_return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, m_backupPath, {}};
     }
 
     // The user keeps this computer's archive: the copy it replaces goes to the local backups
     // first, whatever the destination keeps of it.
-    QFuture<SyncResult> keepRemoteCopyThenUpload(const RemoteArchiveInfo &remote)
+    Task<SyncResult> keepRemoteCopyThenUpload(RemoteArchiveInfo remote)
     {
-        auto self = shared_from_this();
-        return fetch(remote, conflictName)
-            .then(context(),
-                  [self, remote](const CheckedCopy &copy) {
-                      self->m_backupPath =
-                          keepAsBackup(copy.path, self->service().backupFolder(), remote.revision, self->service().now());
-                      return self->upload(remote);
-                  })
-            .unwrap();
+        const CheckedCopy copy = co_await fetch(remote, conflictName);
+        m_backupPath = keepAsBackup(copy.path, m_service.backupFolder(), remote.revision, m_service.now());
+        co_return co_await upload(remote);
     }
 
     // Both sides changed: counts what each holds, in the archive's snapshot and in the copy
     // fetched for it, for the question to the user.
-    QFuture<SyncResult> ask(const RemoteArchiveInfo &remote)
+    Task<SyncResult> ask(RemoteArchiveInfo remote)
     {
-        auto self = shared_from_this();
         // A snapshot older than the last change would count too little.
         const bool changedSince = archive().changeCount() != m_snapshotChanges;
         m_localChanged = m_localChanged || changedSince;
-        QFuture<void> fresh = changedSince ? takeSnapshot() : QtFuture::makeReadyFuture();
-        return fresh.then(context(), [self, remote] { return self->fetch(remote, conflictName); })
-            .unwrap()
-            .then(context(),
-                  [self, remote](const CheckedCopy &copy) {
-                      return runInPool([file = self->snapshotPath()] { return archive::inspectArchiveCopy(file); })
-                          .then(self->context(), [self, remote, copy](const archive::ArchiveCopyInfo &local) {
-                              const SyncState state = self->store().value();
-                              SyncConflict conflict;
-                              conflict.local = {local.lots, local.pieces, QFileInfo(self->archive().path()).lastModified()};
-                              conflict.remote = {copy.content.lots, copy.content.pieces, remote.updatedAt};
-                              conflict.firstMeeting = !state.lastRevision.has_value();
-                              conflict.otherArchive = remote.archiveId != self->m_localId;
-                              conflict.localChanged = self->m_localChanged;
-                              return SyncResult{SyncOutcome::conflict, remote, conflict, QString(), {}};
-                          });
-                  })
-            .unwrap();
+        if (changedSince)
+            co_await takeSnapshot();
+        const CheckedCopy copy = co_await fetch(remote, conflictName);
+        QFuture<archive::ArchiveCopyInfo> counting = runInPool([file = snapshotPath()] { return archive::inspectArchiveCopy(file); });
+        const archive::ArchiveCopyInfo local = co_await step(counting);
+        const SyncState state = store().value();
+        SyncConflict conflict;
+        conflict.local = {local.lots, local.pieces, QFileInfo(archive().path()).lastModified()};
+        conflict.remote = {copy.content.lots, copy.content.pieces, remote.updatedAt};
+        conflict.firstMeeting = !state.lastRevision.has_value();
+        conflict.otherArchive = remote.archiveId != m_localId;
+        conflict.localChanged = m_localChanged;
+        co_return SyncResult{SyncOutcome::conflict, remote, conflict, QString(), {}};
     }
 
     // The destination's copy `remote` is what this archive is equal to as of `changes`:
-    // `localSha256` is the archive's snapshot then, `copySha256` the copy's own digest. A
-    // change counted since keeps the state dirty.
-    void record(const RemoteArchiveInfo &remote, const QString &localSha256, const QString &copySha256, quint64 changes)
+    // `localSha256` is the archive's snapshot then, `copySha256` the copy's own digest, `savedAt`
+    // when it was saved. A change counted since keeps the state dirty.
+    void record(const RemoteArchiveInfo &remote, const QString &localSha256, const QString &copySha256, quint64 changes,
+                const QDateTime &savedAt = QDateTime())
     {
         // The destination was changed while the run went on: its copy is not the new one's.
         if (store().value().place() != m_place)
@@ -696,22 +497,107 @@ private:
         SyncStateChange change{.lastRevision = remote.revision,
                                .lastArchiveId = remote.archiveId,
                                .dirty = changedSince,
-                               .lastSyncAt = service().now(),
+                               .lastSyncAt = m_service.now(),
                                .archiveSha256 = localSha256};
         if (!copySha256.isEmpty())
             change.lastSha256 = copySha256;
+        if (savedAt.isValid())
+            change.lastSavedAt = savedAt;
         store().update(store().value().copyWith(change));
     }
 
-    SyncService *m_serviceAt;
-    // A child of the service's lifetime object; null once the service has gone.
-    QPointer<QObject> m_context;
+    // The run failed: a copy found not complete is noted, with what this archive and the copy hold,
+    // for the question that may get past it; the failure goes on to the caller.
+    Task<SyncResult> failed(std::exception_ptr failure)
+    {
+        std::optional<IncompleteCopy> incomplete;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CopyNotReadyError &e) {
+            incomplete = e.incomplete();
+        } catch (const SyncFormatError &) {
+            incomplete = IncompleteCopy{.kind = IncompleteCopyKind::copyDamaged, .described = m_remote};
+        } catch (...) {
+        }
+        if (!incomplete) {
+            finish();
+            std::rethrow_exception(failure);
+        }
+        const IncompleteCopy noted = co_await noteIncomplete(*incomplete);
+        finish();
+        // Said as counted: what the copy holds, and whether its descriptor is only outdated.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CopyNotReadyError &e) {
+            throw CopyNotReadyError(QString::fromUtf8(e.what()), noted);
+        }
+    }
+
+    // Counts what the copy not complete holds (once per state of the destination) and what this
+    // archive holds, and notes them in the service; gives the copy as counted.
+    Task<IncompleteCopy> noteIncomplete(IncompleteCopy incomplete)
+    {
+        // The damaged copy is known by its digest: only that one may be put aside.
+        const QString downloaded = QDir(m_workDir).filePath(downloadName);
+        if (incomplete.kind == IncompleteCopyKind::copyDamaged && QFileInfo(downloaded).isFile()) {
+            try {
+                const FileDigest damaged = digestOfFile(downloaded);
+                incomplete.foundSha256 = damaged.sha256;
+                incomplete.foundSize = damaged.size;
+            } catch (const std::exception &e) {
+                qWarning("The damaged copy cannot be read: %s", e.what());
+            }
+        }
+        const std::optional<IncompleteCopyReport> before = m_service.m_incomplete;
+        // A copy found whole beside an outdated descriptor stays known as such.
+        if (before && before->copy.kind == IncompleteCopyKind::descriptorOutdated
+            && incomplete.kind == IncompleteCopyKind::copyMismatch) {
+            IncompleteCopy outdated = incomplete;
+            outdated.kind = IncompleteCopyKind::descriptorOutdated;
+            if (before->copy.sameAs(outdated))
+                incomplete.kind = IncompleteCopyKind::descriptorOutdated;
+        }
+        if (before && before->copy.sameAs(incomplete) && !incomplete.foundLots) {
+            incomplete.foundLots = before->copy.foundLots;
+            incomplete.foundPieces = before->copy.foundPieces;
+        }
+        if (!incomplete.foundLots) {
+            try {
+                incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete));
+            } catch (const SyncServiceGone &) {
+                throw;
+            } catch (const std::exception &e) {
+                qWarning("The copy not complete cannot be counted: %s", e.what());
+            }
+        }
+        std::optional<ArchiveSummary> local;
+        try {
+            QFuture<ArchiveSummary> counting = runInPool([snapshot = snapshotPath(), archivePath = archive().path()] {
+                const archive::ArchiveCopyInfo counted = archive::inspectArchiveCopy(snapshot);
+                // The last change, as a conflict shows it beside the counts.
+                return ArchiveSummary{counted.lots, counted.pieces, QFileInfo(archivePath).lastModified()};
+            });
+            local = co_await step(counting);
+        } catch (const SyncServiceGone &) {
+            throw;
+        } catch (const std::exception &) {
+            // No snapshot to count.
+        }
+        const SyncState state = store().value();
+        const bool behind = incomplete.described && state.lastArchiveId == incomplete.described->archiveId
+                            && (!state.lastRevision || incomplete.described->revision > *state.lastRevision);
+        m_service.noteIncomplete(incomplete, local, m_localChanged, behind);
+        co_return incomplete;
+    }
+
+    SyncService &m_service;
+    std::weak_ptr<int> m_alive;
+    QString m_workDir;
     std::shared_ptr<SyncBackend> m_backend;
     std::optional<ConflictChoice> m_choice;
     std::optional<IncompleteCopy> m_setAside;
     // This run puts the incomplete copy aside.
     bool m_settingAside = false;
-    // The user takes the copy described, found whole out of its place in that state.
     std::optional<IncompleteCopy> m_takeDescribed;
     // This run has written a descriptor for a copy beside an outdated one: once is enough.
     bool m_describedOnce = false;
@@ -738,11 +624,7 @@ SyncService::SyncService(archive::ArchiveController &archive, SyncStateStore &st
 {
 }
 
-SyncService::~SyncService()
-{
-    // What is left of the runs goes before the archive and the store it would reach.
-    m_lifetime.reset();
-}
+SyncService::~SyncService() = default;
 
 QDateTime SyncService::now() const
 {
@@ -754,30 +636,22 @@ QString SyncService::backupFolder() const
     return QDir(m_workDir).filePath(QStringLiteral("backup"));
 }
 
-QFuture<SyncResult> SyncService::sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
+Task<SyncResult> SyncService::sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice)
 {
-    return start(std::make_shared<Run>(*this, std::move(backend), std::move(choice)));
+    Run run(*this, std::move(backend), {.choice = std::move(choice)});
+    co_return co_await run.run();
 }
 
-QFuture<SyncResult> SyncService::keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend,
-                                                               const IncompleteCopy &shown)
+Task<SyncResult> SyncService::keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend, IncompleteCopy shown)
 {
-    return start(std::make_shared<Run>(*this, std::move(backend), std::nullopt, shown));
+    Run run(*this, std::move(backend), {.setAside = std::move(shown)});
+    co_return co_await run.run();
 }
 
-QFuture<SyncResult> SyncService::takeDescribedCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown)
+Task<SyncResult> SyncService::takeDescribedCopy(std::shared_ptr<SyncBackend> backend, IncompleteCopy shown)
 {
-    return start(std::make_shared<Run>(*this, std::move(backend), std::nullopt, std::nullopt, shown));
-}
-
-QFuture<SyncResult> SyncService::start(std::shared_ptr<Run> run)
-{
-    try {
-        return run->start();
-    } catch (...) {
-        run->finish();
-        return QtFuture::makeExceptionalFuture<SyncResult>(std::current_exception());
-    }
+    Run run(*this, std::move(backend), {.takeDescribed = std::move(shown)});
+    co_return co_await run.run();
 }
 
 void SyncService::noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local,
@@ -805,36 +679,28 @@ void SyncService::noteIncompleteCopyTold()
         m_incomplete->told = true;
 }
 
-QFuture<void> SyncService::checkForLocalChanges()
+Task<> SyncService::checkForLocalChanges()
 {
     const SyncState state = m_store.value();
     if (m_running || state.dirty || !state.archiveSha256)
-        return QtFuture::makeReadyFuture();
+        co_return;
     const quint64 runs = m_runsStarted;
     const QString expected = *state.archiveSha256;
+    const std::weak_ptr<int> alive = m_alive;
     QString file;
     try {
         file = prepareWorkFile(m_workDir, checkName);
+        const FileDigest now = co_await snapshotWithDigest(m_archive, file);
+        if (alive.expired())
+            co_return;
+        const bool overtaken = m_running || m_runsStarted != runs || m_store.value().archiveSha256 != expected;
+        if (!overtaken && now.sha256 != expected)
+            m_store.markDirty();
     } catch (const std::exception &e) {
         qWarning("The archive cannot be compared with its last sync: %s", e.what());
-        return QtFuture::makeReadyFuture();
     }
-    // Steps in the service's own context: none comes after the service has gone.
-    QObject *context = m_lifetime.get();
-    return snapshotWithDigest(m_archive, file, context)
-        .then(context, [this, runs, expected](const FileDigest &now) {
-            const bool overtaken = m_running || m_runsStarted != runs || m_store.value().archiveSha256 != expected;
-            if (!overtaken && now.sha256 != expected)
-                m_store.markDirty();
-        })
-        .then(context, [file](QFuture<void> done) {
-            removeDatabaseQuietly(file);
-            try {
-                done.waitForFinished();
-            } catch (const std::exception &e) {
-                qWarning("The archive cannot be compared with its last sync: %s", e.what());
-            }
-        });
+    if (!file.isEmpty())
+        removeDatabaseQuietly(file);
 }
 
 } // namespace kelvara::sync

@@ -5,10 +5,9 @@
 #include <optional>
 
 #include <QDateTime>
-#include <QFuture>
-#include <QObject>
 #include <QString>
 
+#include "async_task.h"
 #include "sync/sync_backend.h"
 
 namespace kelvara::archive {
@@ -18,6 +17,14 @@ class ArchiveController;
 namespace kelvara::sync {
 
 class SyncStateStore;
+
+// A run whose service has gone (the program ends): it ends there, and nothing of it reaches the
+// archive or the sync state.
+class SyncServiceGone : public std::runtime_error
+{
+public:
+    SyncServiceGone();
+};
 
 // A destination's copy that runs keep finding not complete (IncompleteCopy), as the service
 // has seen it so far in this program run.
@@ -51,8 +58,9 @@ struct IncompleteCopyReport
 // of the archive, then does nothing, uploads a snapshot, downloads the destination's copy in
 // place of the archive, or reports a conflict (with what each side holds) or a copy from a
 // newer version. Lives for the whole run; one sync at a time (the sync action sees to that).
-// UI thread only. A run ends with its service: going, the service cancels what is left of its
-// runs (their futures end cancelled), and nothing of them reaches the archive or the sync state.
+// UI thread only. A run is one task that ends by its own end, its failure, or its service going:
+// the run then ends with SyncServiceGone at the first step after, and nothing of it reaches the
+// archive or the sync state.
 //
 // The archive counts as changed when the dirty flag says so or when its snapshot differs from
 // the one recorded at the last sync (a backup restored by hand, a lost write of the flag). The
@@ -98,11 +106,11 @@ public:
     // archive is touched. A change of the archive while a run works keeps the state dirty after
     // an upload, and turns a download into a conflict: a download never replaces changes the
     // destination does not hold.
-    QFuture<SyncResult> sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice = std::nullopt);
+    Task<SyncResult> sync(std::shared_ptr<SyncBackend> backend, std::optional<ConflictChoice> choice = std::nullopt);
 
     // At start: marks the archive dirty when its snapshot differs from the one recorded at the
     // last sync. Skipped while a run goes on; never fails (a failure goes to the debug log).
-    QFuture<void> checkForLocalChanges();
+    Task<> checkForLocalChanges();
 
     // The copy the last runs found not complete (each failed with CopyNotReadyError or
     // SyncFormatError); none once a run got through, or before any failed so.
@@ -115,12 +123,12 @@ public:
     // still holds that very state, what it holds goes aside (a folder moves the files into its
     // "backup/", never deleting them) and this archive is uploaded as the next revision. When
     // the destination holds something else by then, the run goes as sync() without a choice.
-    QFuture<SyncResult> keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown);
+    Task<SyncResult> keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend, IncompleteCopy shown);
     // The user takes the copy the descriptor of `shown` describes, found whole out of its place
     // (IncompleteCopy::describedCopyAt): while the destination still holds that very state, it
     // replaces the archive (kept in the local backups first) and is recorded. When the destination
     // holds something else by then, the run goes as sync() without a choice.
-    QFuture<SyncResult> takeDescribedCopy(std::shared_ptr<SyncBackend> backend, const IncompleteCopy &shown);
+    Task<SyncResult> takeDescribedCopy(std::shared_ptr<SyncBackend> backend, IncompleteCopy shown);
 
     // The time as the service reads it.
     QDateTime now() const;
@@ -129,7 +137,6 @@ private:
     // The steps of one sync().
     class Run;
 
-    QFuture<SyncResult> start(std::shared_ptr<Run> run);
     // A run found the copy not complete.
     void noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local, bool localChanged,
                         bool behind);
@@ -144,9 +151,8 @@ private:
     quint64 m_runsStarted = 0;
     bool m_running = false;
     std::optional<IncompleteCopyReport> m_incomplete;
-    // The parent of every context the service's continuations run in: it goes with the service,
-    // and with it every step still to come.
-    std::unique_ptr<QObject> m_lifetime = std::make_unique<QObject>();
+    // Held while the service lives: a run sees it gone after its next step.
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
 
 } // namespace kelvara::sync

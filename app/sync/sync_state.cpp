@@ -1,7 +1,6 @@
 #include "sync/sync_state.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QCborArray>
 #include <QCborValue>
@@ -60,11 +59,9 @@ QCborMap earlierSyncJson(const EarlierSync &e)
 }
 
 // One entry of earlierDestinations; none when it is not one this program wrote.
-std::optional<EarlierSync> readEarlierSync(const QJsonValue &value)
+std::optional<EarlierSync> readEarlierSync(const StrictJsonObject &entry)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
+    const QJsonObject &object = entry.object();
     EarlierSync e;
     std::optional<QString> destination;
     std::optional<QString> syncedAt;
@@ -83,12 +80,11 @@ std::optional<EarlierSync> readEarlierSync(const QJsonValue &value)
         e.place.destination = SyncDestination::online;
     else
         return std::nullopt;
-    // Written as a whole number of at least 0, up to 2^53, below which a double holds every one.
-    const QJsonValue revision = object.value(QLatin1String("lastRevision"));
-    const double number = revision.toDouble(-1);
-    if (!revision.isDouble() || number < 0 || number != std::floor(number) || number > 9007199254740992.0)
+    // Read as the state's own lastRevision: a whole number of at least 0 written as one.
+    const std::optional<qint64> revision = entry.integer(QLatin1String("lastRevision"));
+    if (!revision || *revision < 0)
         return std::nullopt;
-    e.lastRevision = qint64(number);
+    e.lastRevision = *revision;
     if (syncedAt)
         e.lastSyncAt = readIsoDateTime(*syncedAt);
     return e;
@@ -244,6 +240,8 @@ SyncState SyncState::copyWith(const SyncStateChange &change) const
         next.archiveSha256 = change.archiveSha256;
     if (change.lastUploadSha256)
         next.lastUploadSha256 = change.lastUploadSha256;
+    if (change.lastSavedAt)
+        next.lastSavedAt = change.lastSavedAt;
     return next;
 }
 
@@ -273,6 +271,7 @@ QCborMap SyncState::toJson() const
     map.insert(QStringLiteral("lastSha256"), orNull(lastSha256));
     map.insert(QStringLiteral("archiveSha256"), orNull(archiveSha256));
     map.insert(QStringLiteral("lastUploadSha256"), orNull(lastUploadSha256));
+    map.insert(QStringLiteral("lastSavedAt"), timeOrNull(lastSavedAt));
     QCborArray places;
     for (const EarlierSync &e : earlier)
         places.append(earlierSyncJson(e));
@@ -326,12 +325,18 @@ std::optional<SyncState> SyncState::fromJson(const StrictJsonObject &object)
         || !readText(fields, QLatin1String("archiveSha256"), state.archiveSha256)
         || !readText(fields, QLatin1String("lastUploadSha256"), state.lastUploadSha256))
         return std::nullopt;
+    std::optional<QString> savedAt;
+    if (!readText(fields, QLatin1String("lastSavedAt"), savedAt))
+        return std::nullopt;
+    if (savedAt)
+        state.lastSavedAt = readIsoDateTime(*savedAt);
     state.deviceId = deviceId && !deviceId->isEmpty() ? *deviceId : newDeviceId();
     // Only a memory for going back: an entry that cannot be read is left out, and that place
     // counts as new when it is chosen again.
-    const QJsonArray places = object.value(QLatin1String("earlierDestinations")).toArray();
-    for (const QJsonValue &place : places) {
-        if (const std::optional<EarlierSync> e = readEarlierSync(place); e && state.earlier.size() < maxEarlier)
+    const qsizetype places = object.value(QLatin1String("earlierDestinations")).toArray().size();
+    for (qsizetype i = 0; i < places && state.earlier.size() < maxEarlier; ++i) {
+        const std::optional<StrictJsonObject> place = object.element(QLatin1String("earlierDestinations"), i);
+        if (const std::optional<EarlierSync> e = place ? readEarlierSync(*place) : std::nullopt)
             state.earlier.append(*e);
     }
     return state;

@@ -65,6 +65,7 @@ struct SyncStateChange
     std::optional<QString> lastSha256{};
     std::optional<QString> archiveSha256{};
     std::optional<QString> lastUploadSha256{};
+    std::optional<QDateTime> lastSavedAt{};
 };
 
 // Where the archive is synchronised to, which folder and device link are set up, and what
@@ -102,6 +103,9 @@ struct SyncState
     // SHA-256 of the last snapshot this computer began to upload: a copy with it is this
     // computer's own, also when the upload was cut short before its end was recorded.
     std::optional<QString> lastUploadSha256;
+    // When the copy last uploaded or downloaded was saved, as its descriptor says: its descriptor
+    // written again says the same.
+    std::optional<QDateTime> lastSavedAt;
     // The places synced before and left, the last left first (at most maxEarlier): going back to
     // one takes up its bookkeeping again.
     QList<EarlierSync> earlier;
@@ -143,9 +147,11 @@ struct SyncState
     // None when a key holds a value of the wrong JSON type (text for dirty, for lastRevision
     // anything but a whole number of at least 0 written as one, ...). A destination that
     // names no member falls back to the folder when a folderPath is given, else to the
-    // online service; a lastSyncAt that does not parse is none; unknown keys are ignored. A
-    // state without a deviceId gets a new one. An entry of earlierDestinations that cannot be
-    // read is left out.
+    // online service; a lastSyncAt or lastSavedAt that does not parse is none; unknown keys are
+    // ignored. A state without a deviceId gets a new one. earlierDestinations, only a memory for
+    // going back, is read as far as it can be: anything but an array counts as none, and an
+    // entry that is not one this program writes (a member missing or of the wrong type, a
+    // lastRevision that is not a whole number of at least 0 written as one) is left out.
     static std::optional<SyncState> fromJson(const StrictJsonObject &object);
     // The state of a new installation (no file): the online destination, nothing set up,
     // a new deviceId.

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include "async_task.h"
+
 struct sqlite3;
 
 namespace kelvara::test {
@@ -58,6 +60,19 @@ std::optional<QString> failureOf(QFuture<T> future, int timeoutMs = futureTimeou
         return QString::fromUtf8(e.what());
     }
     return std::nullopt;
+}
+
+// The same for a task, which runs on while it is waited for.
+template<class T>
+T await(Task<T> task, int timeoutMs = futureTimeoutMs)
+{
+    return await(toFuture(std::move(task)), timeoutMs);
+}
+
+template<class T>
+std::optional<QString> failureOf(Task<T> task, int timeoutMs = futureTimeoutMs)
+{
+    return failureOf(toFuture(std::move(task)), timeoutMs);
 }
 
 // Lets queued events run for a while (to see that nothing more arrives).

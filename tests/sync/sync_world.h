@@ -6,20 +6,25 @@
 // from one computer's folder to another's one at a time; and the one invariant of all these
 // tests, checkNothingLost.
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QPromise>
+#include <QTimer>
 #include <QtTest>
 
 #include "app_services.h"
@@ -27,7 +32,6 @@
 #include "data/archive/archive_repository.h"
 #include "data/db/connection.h"
 #include "support/test_support.h"
-#include "sync/background_task.h"
 #include "sync/folder_sync_backend.h"
 #include "sync/remote_folder.h"
 #include "sync/sync_service.h"
@@ -102,11 +106,113 @@ private:
         // A failed wait fails the step (a failure reads as cancelled too).
         if (wait.isFinished() && !wait.isCanceled())
             return operation();
-        auto context = sync::makeStepContext();
-        return wait.then(context.get(), [operation, context] { return operation(); }).unwrap();
+        // The gates finish on the UI thread, where the operation then starts.
+        return wait.then(QtFuture::Launch::Sync, [operation] { return operation(); }).unwrap();
     }
 
     Before m_before;
+};
+
+// A folder with only the operations every folder must have: the ones with a default (moving only
+// where nothing stands, the digest of a file, the local path) are the interface's own, as for a
+// folder the platform grants through a picker.
+class PlainFolder : public sync::RemoteFolder
+{
+public:
+    explicit PlainFolder(const QString &directory)
+        : m_local(directory)
+    {
+    }
+
+    QFuture<std::optional<QString>> readText(const QString &path) override { return m_local.readText(path); }
+    QFuture<void> writeText(const QString &path, const QString &content) override
+    {
+        return m_local.writeText(path, content);
+    }
+    QFuture<void> uploadFile(const QString &path, const QString &source) override
+    {
+        return m_local.uploadFile(path, source);
+    }
+    QFuture<void> downloadFile(const QString &path, const QString &target) override
+    {
+        return m_local.downloadFile(path, target);
+    }
+    QFuture<void> remove(const QString &path) override { return m_local.remove(path); }
+    QFuture<QStringList> list(const QString &path) override { return m_local.list(path); }
+    QFuture<void> move(const QString &from, const QString &to) override { return m_local.move(from, to); }
+    QFuture<bool> exists(const QString &path) override { return m_local.exists(path); }
+    QString description() const override { return m_local.description(); }
+
+private:
+    sync::LocalDirectoryRemoteFolder m_local;
+};
+
+// How a run ended: empty with a result, else the text of its failure; "cancelled" for a run that
+// ended with neither, which no run may.
+inline QString endOf(QFuture<sync::SyncResult> run)
+{
+    if (!run.isFinished())
+        return QStringLiteral("still running");
+    try {
+        run.waitForFinished();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return run.resultCount() > 0 ? QString() : QStringLiteral("cancelled");
+}
+
+// Watches that the UI thread goes on answering while a test runs: the longest time its event
+// loop went without turning, and, should it stop for good (a thread waiting on itself), the end of
+// the program with a word rather than a test that hangs until it is killed.
+class WindowWatch
+{
+public:
+    WindowWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+        m_last.start();
+        m_timer.start();
+        m_watch = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_stop.wait_for(lock, std::chrono::seconds(1), [this] { return m_done; })) {
+                if (m_beat.elapsed() > 60000)
+                    qFatal("The UI thread has not answered for a minute: it is blocked for good");
+            }
+        });
+    }
+    ~WindowWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        m_watch.join();
+    }
+    // The longest time, in milliseconds, between two turns of the event loop so far.
+    qint64 longestGap() const { return m_longest; }
+
+private:
+    void beat()
+    {
+        m_longest = qMax(m_longest, m_last.restart());
+        std::lock_guard lock(m_mutex);
+        m_beat.start();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    qint64 m_longest = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    QElapsedTimer m_beat = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    bool m_done = false;
+    std::thread m_watch;
 };
 
 // Holds the steps of several computers' folders where a test says, so that it can play their runs
@@ -217,7 +323,7 @@ struct FolderComputer
     QFuture<sync::SyncResult> begin(std::optional<sync::ConflictChoice> choice,
                                     std::shared_ptr<sync::RemoteFolder> through = {})
     {
-        return services->syncService().sync(backend(std::move(through)), std::move(choice));
+        return toFuture(services->syncService().sync(backend(std::move(through)), std::move(choice)));
     }
     // The result of a run; `answered`: the run carried out the user's answer to a question that
     // showed both sides with their counts, so what it kept aside is a copy the user was told of.
@@ -227,8 +333,11 @@ struct FolderComputer
             asked = result;
         if (answered && !result.backupPath.isEmpty())
             told.append(result.backupPath);
-        if (answered)
-            told.append(result.setAside);
+        // A folder that is not one of this computer's names what it set aside as the folder does.
+        for (const QString &aside : result.setAside) {
+            if (answered)
+                told.append(QFileInfo(aside).isAbsolute() ? aside : folder() + QLatin1Char('/') + aside);
+        }
         return result;
     }
     sync::SyncResult sync(std::optional<sync::ConflictChoice> choice = std::nullopt)
@@ -243,7 +352,7 @@ struct FolderComputer
         if (!report)
             return QtFuture::makeExceptionalFuture<sync::SyncResult>(
                 std::make_exception_ptr(std::runtime_error("no copy not complete to keep this archive over")));
-        return services->syncService().keepArchiveOverIncompleteCopy(backend(std::move(through)), report->copy);
+        return toFuture(services->syncService().keepArchiveOverIncompleteCopy(backend(std::move(through)), report->copy));
     }
     sync::SyncResult keep() { return take(await(beginKeep()), true); }
     // The answer to the last question.

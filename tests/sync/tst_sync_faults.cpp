@@ -340,9 +340,9 @@ void TestSyncFaults::interleavedUploadsKeepTheirOwnCopies()
     auto laptopFolder = std::make_shared<Held>(file("cloud/Kelvara"));
     desktopFolder->gate.start();
     laptopFolder->gate.start();
-    QFuture<SyncResult> desktopRun = desktop->services->syncService().sync(std::make_shared<FolderSyncBackend>(desktopFolder));
+    QFuture<SyncResult> desktopRun = toFuture(desktop->services->syncService().sync(std::make_shared<FolderSyncBackend>(desktopFolder)));
     QTRY_VERIFY(desktopFolder->arrived);
-    QFuture<SyncResult> laptopRun = laptop->services->syncService().sync(std::make_shared<FolderSyncBackend>(laptopFolder));
+    QFuture<SyncResult> laptopRun = toFuture(laptop->services->syncService().sync(std::make_shared<FolderSyncBackend>(laptopFolder)));
     QTRY_VERIFY(laptopFolder->arrived);
     desktopFolder->gate.finish();
     QCOMPARE(await(desktopRun).outcome, SyncOutcome::uploaded);

@@ -95,6 +95,23 @@ void uploadDiesHalfway(Computer &computer)
     QVERIFY(!QFile::exists(computer.folder() + QStringLiteral("/kelvara.db")));
 }
 
+// What is wrong with the way a run ended, as a user would meet it: empty for a result, or for a
+// failure the user is told in words of its own (the copy not ready, another computer syncing);
+// else what it ended with.
+QString unexpectedEnd(QFuture<SyncResult> run)
+{
+    if (!run.isFinished())
+        return QStringLiteral("still running");
+    try {
+        run.waitForFinished();
+    } catch (const CopyNotReadyError &) {
+        return QString();
+    } catch (const std::exception &e) {
+        return QStringLiteral("failed: %1").arg(QString::fromUtf8(e.what()));
+    }
+    return run.resultCount() > 0 ? QString() : QStringLiteral("ended cancelled, without a result");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RaceScene)
@@ -118,6 +135,10 @@ private Q_SLOTS:
     void computerBehindTakesTheDescribedCopy();
     void outdatedDescriptorBesideAWholeCopy_data();
     void outdatedDescriptorBesideAWholeCopy();
+
+    void threeComputersInTheSameSecond();
+    void setAsideIsAlwaysAnswered();
+    void folderOfTheInterfaceAlone();
 };
 
 void TestSyncRaces::heldAtEachStep_data()
@@ -408,8 +429,8 @@ void TestSyncRaces::computerBehindTakesTheDescribedCopy()
     QVERIFY(report.behind);
     QVERIFY(report.copy.describedCopyAt);
     QVERIFY(report.copy.describedCopyAt->startsWith("backup/"));
-    // Counted: the largest of what would be set aside, the laptop's temporary copy.
-    QCOMPARE(report.copy.foundLots, std::optional<qint64>(3));
+    // Counted: the copy the offer would download, revision 2, not the laptop's larger temporary copy.
+    QCOMPARE(report.copy.foundLots, std::optional<qint64>(2));
 
     const SyncResult taken = await(service.takeDescribedCopy(tablet.backend(), report.copy));
     QCOMPARE(taken.outcome, SyncOutcome::downloaded);
@@ -491,6 +512,114 @@ void TestSyncRaces::outdatedDescriptorBesideAWholeCopy()
         QCOMPARE(laptop.parts(), QStringList({"D0", "D1"}));
         QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(2));
     }
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// Three computers, each with a change, press Sync in the same second, round after round: every run
+// ends with its result or a failure the user is told in words, never cancelled, and the UI thread
+// goes on answering; in the end every change is in every archive or kept where a question showed it.
+void TestSyncRaces::threeComputersInTheSameSecond()
+{
+    RaceWorld world;
+    Computer &desk = world["desk"];
+    Computer &laptop = world["laptop"];
+    Computer &tablet = world["tablet"];
+    test::startTogether(desk, laptop, "D0");
+    tablet.chooseFolder();
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::downloaded);
+    const QList<Computer *> all = world.all();
+
+    test::WindowWatch window;
+    for (int round = 1; round <= 8; ++round) {
+        for (Computer *computer : all)
+            computer->change(QStringLiteral("%1%2").arg(QFileInfo(computer->home).fileName()).arg(round));
+        QList<QFuture<SyncResult>> runs;
+        for (Computer *computer : all)
+            runs.append(computer->begin(std::nullopt));
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            QVERIFY2(test::waitFor(runs[i]), "a run never ended");
+            const QString wrong = unexpectedEnd(runs[i]);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("round %1, %2: %3").arg(round).arg(all[i]->home, wrong)));
+            if (runs[i].resultCount() > 0)
+                all[i]->take(runs[i].result());
+        }
+    }
+    qInfo("the longest the UI thread went without answering: %lld ms", window.longestGap());
+    QVERIFY2(window.longestGap() < 1000, qPrintable(QString::number(window.longestGap())));
+    QVERIFY(test::converge(all, ConflictResolution::keepRemote));
+    test::checkNothingLost(all);
+}
+
+// The desk's last sync was its own upload, which the laptop's keep set aside as not complete. Asked
+// again and again whether the folder holds it set aside, the folder answers every time, and each of
+// the desk's runs asks the user rather than failing.
+void TestSyncRaces::setAsideIsAlwaysAnswered()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    const RemoteArchiveInfo deskUpload =
+        *RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(desk.folder() + "/kelvara.json")));
+    cutTheCopy(desk);
+    laptop.change("L1");
+    meetNotComplete(laptop);
+    QCOMPARE(laptop.keep().outcome, SyncOutcome::uploaded);
+    QVERIFY(!QDir(desk.folder() + "/backup").entryList({"incomplete-*"}, QDir::Files).isEmpty());
+
+    for (int call = 1; call <= 20; ++call) {
+        const std::shared_ptr<SyncBackend> backend = desk.backend();
+        QFuture<bool> asked = toFuture(backend->holdsSetAside(deskUpload));
+        QVERIFY(test::waitFor(asked));
+        QVERIFY2(asked.resultCount() == 1, qPrintable(QStringLiteral("call %1 ended without an answer").arg(call)));
+        QVERIFY(asked.result());
+    }
+    for (int run = 1; run <= 5; ++run) {
+        QFuture<SyncResult> running = desk.begin(std::nullopt);
+        QVERIFY(test::waitFor(running));
+        QVERIFY2(test::endOf(running).isEmpty(), qPrintable(test::endOf(running)));
+        QCOMPARE(desk.take(running.result()).outcome, SyncOutcome::conflict);
+    }
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// A folder that has only the operations every folder must have, as one the platform grants through
+// a picker: a computer uploads into it, another downloads from it and keeps its archive over a copy
+// cut short.
+void TestSyncRaces::folderOfTheInterfaceAlone()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    const auto through = [](Computer &computer) { return std::make_shared<test::PlainFolder>(computer.folder()); };
+    // A run's own end, its failure included; one that ends cancelled fails the test.
+    const auto run = [&through](Computer &computer) {
+        QFuture<SyncResult> running = computer.begin(std::nullopt, through(computer));
+        if (!test::waitFor(running) || test::endOf(running) == QStringLiteral("cancelled"))
+            throw std::runtime_error("the run never ended, or ended cancelled");
+        return computer.take(await(running)).outcome;
+    };
+    desk.change("D0");
+    desk.chooseFolder();
+    QCOMPARE(run(desk), SyncOutcome::uploaded);
+    laptop.chooseFolder();
+    QCOMPARE(run(laptop), SyncOutcome::downloaded);
+    desk.change("D1");
+    QCOMPARE(run(desk), SyncOutcome::uploaded);
+    QCOMPARE(run(laptop), SyncOutcome::downloaded);
+
+    cutTheCopy(desk);
+    laptop.change("L1");
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, run(laptop));
+    QFuture<SyncResult> keeping = laptop.beginKeep(through(laptop));
+    QVERIFY(test::waitFor(keeping));
+    QVERIFY2(test::endOf(keeping).isEmpty(), qPrintable(test::endOf(keeping)));
+    QCOMPARE(laptop.take(keeping.result(), true).outcome, SyncOutcome::uploaded);
+    QCOMPARE(run(desk), SyncOutcome::conflict);
     QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop});
 }

@@ -46,23 +46,29 @@ public:
         std::optional<QString> snapshotArchiveId;
     };
 
-    QFuture<std::optional<RemoteArchiveInfo>> readInfo() override { return QtFuture::makeReadyFuture(info); }
+    Task<std::optional<RemoteArchiveInfo>> readInfo() override
+    {
+        const std::optional<RemoteArchiveInfo> described = info;
+        co_return described;
+    }
 
-    QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot, const std::optional<RemoteArchiveInfo> &base) override
+    Task<RemoteArchiveInfo> upload(SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base) override
     {
         uploads.append({snapshot.archiveId, snapshot.deviceName, base,
                         archive::inspectArchiveCopy(snapshot.path).archiveId});
         if (conflict)
-            return QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(std::make_exception_ptr(RevisionConflict(*conflict)));
+            throw RevisionConflict(*conflict);
         const RemoteArchiveInfo next{snapshot.archiveId, base ? base->revision + 1 : 1, 4, uploadTime, snapshot.deviceName};
-        return held(uploadGate).then([next] { return next; });
+        co_await finished(held(uploadGate));
+        co_return next;
     }
 
-    QFuture<void> download(const QString &targetPath) override
+    Task<> download(QString targetPath) override
     {
         ++downloads;
         const QByteArray bytes = copy;
-        return held(downloadGate).then([targetPath, bytes] { writeFile(targetPath, bytes); });
+        co_await finished(held(downloadGate));
+        writeFile(targetPath, bytes);
     }
 
     // Holds the next upload or download until the returned promise finishes.
@@ -398,10 +404,10 @@ void TestSyncService::failuresLeaveTheState()
     // The destination fails on its side.
     struct Failing : ScriptedBackend
     {
-        QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &, const std::optional<RemoteArchiveInfo> &) override
+        Task<RemoteArchiveInfo> upload(SnapshotUpload, std::optional<RemoteArchiveInfo>) override
         {
-            return QtFuture::makeExceptionalFuture<RemoteArchiveInfo>(
-                std::make_exception_ptr(FileError(QStringLiteral("The disk is full"))));
+            throw FileError(QStringLiteral("The disk is full"));
+            co_return RemoteArchiveInfo();
         }
     };
     const std::optional<QString> failure = failureOf(m_service->sync(std::make_shared<Failing>()));
@@ -417,7 +423,7 @@ void TestSyncService::changeDuringAnUploadKeepsTheStateDirty()
         SyncState().withFolder(file("Sync")).copyWith({.lastRevision = 4, .lastArchiveId = archiveId(), .dirty = true}));
     const auto gate = ScriptedBackend::hold(m_backend->uploadGate);
 
-    QFuture<SyncResult> running = m_service->sync(m_backend);
+    QFuture<SyncResult> running = toFuture(m_service->sync(m_backend));
     QTRY_COMPARE(m_backend->uploads.size(), 1);
     await(m_services->archive().repository()->addStock("3003", 2, 5, "N", std::nullopt));
     gate->finish();
@@ -440,7 +446,7 @@ void TestSyncService::changeBeforeTheReplacementIsAConflict()
     m_services->syncStateStore().update(SyncState().withFolder(file("Sync")).copyWith({.lastRevision = 3, .lastArchiveId = remoteId}));
     const auto gate = ScriptedBackend::hold(m_backend->downloadGate);
 
-    QFuture<SyncResult> running = m_service->sync(m_backend);
+    QFuture<SyncResult> running = toFuture(m_service->sync(m_backend));
     QTRY_COMPARE(m_backend->downloads, 1);
     await(m_services->archive().repository()->addStock("3003", 2, 5, "N", std::nullopt));
     gate->finish();
@@ -486,7 +492,7 @@ void TestSyncService::destinationChangedDuringARun()
         m_backend->copy = remoteCopy();
     }
     const auto gate = ScriptedBackend::hold(download ? m_backend->downloadGate : m_backend->uploadGate);
-    QFuture<SyncResult> running = m_service->sync(m_backend);
+    QFuture<SyncResult> running = toFuture(m_service->sync(m_backend));
     QTRY_VERIFY(m_backend->uploads.size() + m_backend->downloads == 1);
     store.update(store.value().withFolder(file("Other")));
     const SyncState chosen = store.value();
@@ -559,7 +565,7 @@ void TestSyncService::twoComputersOneFolder()
     await(m_services->archive().repository()->addStock("3003", 2, 5, "N", std::nullopt));
     await(desktopServices->archive().repository()->addStock("3004", 2, 5, "N", std::nullopt));
     const auto gate = ScriptedBackend::hold(desktopFolder->gate);
-    QFuture<SyncResult> desktopRun = desktop->sync(backendOf(desktopFolder));
+    QFuture<SyncResult> desktopRun = toFuture(desktop->sync(backendOf(desktopFolder)));
     // The desktop has read the folder and holds its copy at the gate before the laptop begins: a
     // read between the laptop's moves would find a copy not complete.
     QTRY_VERIFY(desktopFolder->held || desktopRun.isFinished());

@@ -22,7 +22,7 @@ const QByteArray defaultText = R"({"destination":"online","folderPath":null,"fol
                                R"("onlineDeviceId":null,"onlineHost":null,"onlineAccountName":null,)"
                                R"("lastRevision":null,"lastArchiveId":null,"dirty":false,"lastSyncAt":null,)"
                                R"("deviceId":"","lastSha256":null,"archiveSha256":null,"lastUploadSha256":null,)"
-                               R"("earlierDestinations":[]})";
+                               R"("lastSavedAt":null,"earlierDestinations":[]})";
 
 // The state as read, but for the installation's id, made anew where a file has none.
 SyncState withoutDeviceId(SyncState state)
@@ -111,12 +111,14 @@ private Q_SLOTS:
         digests.lastSha256 = QStringLiteral("c0");
         digests.archiveSha256 = QStringLiteral("a1");
         digests.lastUploadSha256 = QStringLiteral("u2");
+        digests.lastSavedAt = QDateTime(QDate(2024, 5, 1), QTime(10, 19, 0), QTimeZone::utc()).toLocalTime();
         QTest::newRow("digests")
             << std::optional<QByteArray>(
                    R"({"destination":"folder","folderPath":"/sync","folderToken":"grant","onlineDeviceId":"device-1",)"
                    R"("onlineHost":"kelvara.example","onlineAccountName":"Anna","lastRevision":5,)"
                    R"("lastArchiveId":"archive-1","dirty":true,"lastSyncAt":"2024-05-01T10:20:30.123Z",)"
-                   R"("deviceId":"laptop-id","lastSha256":"c0","archiveSha256":"a1","lastUploadSha256":"u2"})")
+                   R"("deviceId":"laptop-id","lastSha256":"c0","archiveSha256":"a1","lastUploadSha256":"u2",)"
+                   R"("lastSavedAt":"2024-05-01T10:19:00.000Z"})")
             << digests;
         QTest::newRow("digest as a number") << std::optional<QByteArray>(R"({"archiveSha256":5})") << dirtyDefault();
         // Damaged: whatever it held is lost, so the archive counts as changed.
@@ -190,7 +192,7 @@ private Q_SLOTS:
                             R"("onlineDeviceId":"device-1","onlineHost":"kelvara.example","onlineAccountName":"Anna",)"
                             R"("lastRevision":5,"lastArchiveId":"archive-1","dirty":true,)"
                             R"("lastSyncAt":"2024-05-01T12:30:15.250Z","deviceId":"","lastSha256":null,)"
-                            R"("archiveSha256":null,"lastUploadSha256":null,"earlierDestinations":[]})"));
+                            R"("archiveSha256":null,"lastUploadSha256":null,"lastSavedAt":null,"earlierDestinations":[]})"));
         // A place left keeps what its last sync left, for going back there.
         const SyncState left = synced(SyncDestination::folder, false).withFolder("/other");
         QVERIFY(compactJson(left.toJson())
@@ -395,6 +397,54 @@ private Q_SLOTS:
         SyncState expected = state;
         expected.earlier = {state.earlier.last()};
         QCOMPARE(SyncStateStore::load(path())->value(), expected);
+    }
+
+    // An entry's revision is read as the state's own: a whole number written as one, to the last of
+    // its 64 bits, so that the entry written is the entry read.
+    void placeLeftRevision_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<qint64>("read"); // -1: the entry is left out
+        QTest::newRow("small") << QByteArray("2") << qint64(2);
+        QTest::newRow("above 2^53") << QByteArray("9007199254740993") << qint64(9007199254740993LL);
+        QTest::newRow("the largest") << QByteArray("9223372036854775807") << qint64(9223372036854775807LL);
+        QTest::newRow("past 64 bits") << QByteArray("9223372036854775808") << qint64(-1);
+        QTest::newRow("with a fraction of zero") << QByteArray("3.0") << qint64(-1);
+        QTest::newRow("with an exponent") << QByteArray("3e0") << qint64(-1);
+        QTest::newRow("a fraction") << QByteArray("2.5") << qint64(-1);
+        QTest::newRow("negative") << QByteArray("-1") << qint64(-1);
+        QTest::newRow("text") << QByteArray("\"2\"") << qint64(-1);
+    }
+
+    void placeLeftRevision()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(qint64, read);
+        SyncState state = synced(SyncDestination::folder, false).withFolder("/other");
+        state.deviceId = QStringLiteral("laptop-id");
+        QCOMPARE(state.earlier.size(), 1);
+        QByteArray text = compactJson(state.toJson());
+        QVERIFY(text.contains(R"("onlineDeviceId":null,"lastRevision":5,)"));
+        text.replace(R"("onlineDeviceId":null,"lastRevision":5,)", R"("onlineDeviceId":null,"lastRevision":)" + written + ",");
+        writeFile(path(), text);
+        const SyncState loaded = SyncStateStore::load(path())->value();
+        QCOMPARE(loaded.earlier.isEmpty(), read < 0);
+        if (read >= 0) {
+            QCOMPARE(loaded.earlier.first().lastRevision, read);
+            // Written again as it was read.
+            QVERIFY(compactJson(loaded.toJson()).contains(R"("lastRevision":)" + written + ","));
+        }
+    }
+
+    // The places left are only a memory: a member that is no array of them counts as none.
+    void placesLeftOfTheWrongType()
+    {
+        SyncState state = synced(SyncDestination::folder, false);
+        state.deviceId = QStringLiteral("laptop-id");
+        QByteArray text = compactJson(state.toJson());
+        text.replace(R"("earlierDestinations":[])", R"("earlierDestinations":"none")");
+        writeFile(path(), text);
+        QCOMPARE(SyncStateStore::load(path())->value(), state);
     }
 
     // A change forgets that the archive is what the last sync with a place left behind left it,

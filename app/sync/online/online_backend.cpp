@@ -146,73 +146,56 @@ OnlineSyncBackend::OnlineSyncBackend(std::shared_ptr<OnlineClient> client)
 {
 }
 
-QFuture<std::optional<RemoteArchiveInfo>> OnlineSyncBackend::readInfo()
+Task<std::optional<RemoteArchiveInfo>> OnlineSyncBackend::readInfo()
 {
-    return m_client->archiveInfo().then(QCoreApplication::instance(),
-                                        [described = m_described](const std::optional<RemoteArchiveInfo> &info) {
-                                            *described = info;
-                                            return info;
-                                        });
+    const auto described = m_described;
+    const std::optional<RemoteArchiveInfo> info = co_await finished(m_client->archiveInfo());
+    *described = info;
+    co_return info;
 }
 
-QFuture<RemoteArchiveInfo> OnlineSyncBackend::upload(const SnapshotUpload &snapshot,
-                                                     const std::optional<RemoteArchiveInfo> &base)
+Task<RemoteArchiveInfo> OnlineSyncBackend::upload(SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base)
 {
+    const std::shared_ptr<OnlineClient> client = m_client;
+    const auto described = m_described;
+    const PackedArchive packed = co_await finished(pack(snapshot.path));
     const qint64 baseRevision = base ? base->revision : 0;
-    return pack(snapshot.path)
-        .then(QCoreApplication::instance(),
-              [client = m_client, archiveId = snapshot.archiveId, baseRevision](const PackedArchive &packed) {
-                  return client->uploadArchive(packed, archiveId, baseRevision);
-              })
-        .unwrap()
-        .then(QCoreApplication::instance(),
-              [described = m_described, archiveId = snapshot.archiveId, sha256 = snapshot.sha256](QFuture<RemoteArchiveInfo> done) {
-                  try {
-                      return done.result();
-                  } catch (const RevisionConflict &conflict) {
-                      // The service holds this very snapshot: it took an earlier sending whose
-                      // answer was lost (the network layer sends again after a broken connection).
-                      if (!sha256.isEmpty() && conflict.remote().archiveId == archiveId && conflict.remote().sha256 == sha256)
-                          return conflict.remote();
-                      *described = conflict.remote();
-                      throw;
-                  }
-              });
+    std::optional<RevisionConflict> refused;
+    try {
+        co_return co_await finished(client->uploadArchive(packed, snapshot.archiveId, baseRevision));
+    } catch (const RevisionConflict &conflict) {
+        refused = conflict;
+    }
+    // The service holds this very snapshot: it took an earlier sending whose answer was lost (the
+    // network layer sends again after a broken connection).
+    const RemoteArchiveInfo &remote = refused->remote();
+    if (!snapshot.sha256.isEmpty() && remote.archiveId == snapshot.archiveId && remote.sha256 == snapshot.sha256)
+        co_return remote;
+    *described = remote;
+    throw *refused;
 }
 
-QFuture<void> OnlineSyncBackend::download(const QString &targetPath)
+Task<> OnlineSyncBackend::download(QString targetPath)
 {
-    const qint64 maxBytes = m_client->server().maxArchiveBytes;
+    const std::shared_ptr<OnlineClient> client = m_client;
+    const qint64 maxBytes = client->server().maxArchiveBytes;
     const std::optional<RemoteArchiveInfo> expected = *m_described;
-    std::shared_ptr<OnlineClient> client = m_client;
-    return client->downloadArchive()
-        .then(QCoreApplication::instance(),
-              [client, expected](const DownloadedArchive &archive) {
-                  // The copy may have been replaced since it was described; what was downloaded
-                  // must not be taken for the copy described.
-                  if (expected && expected->sha256) {
-                      if (archive.sha256 && archive.sha256->toLower() != *expected->sha256)
-                          throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced before its download")
-                                                      .arg(expected->revision));
-                      return QtFuture::makeReadyFuture(archive);
-                  }
-                  // Without the copy's digest only its descriptor, asked for again, tells.
-                  return client->archiveInfo().then(
-                      QCoreApplication::instance(), [expected, archive](const std::optional<RemoteArchiveInfo> &now) {
-                          if (expected && (!now || now->revision != expected->revision || now->archiveId != expected->archiveId))
-                              throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced while it was downloaded")
-                                                          .arg(expected->revision));
-                          return archive;
-                      });
-              })
-        .unwrap()
-        .then(QCoreApplication::instance(),
-              [targetPath, maxBytes](const DownloadedArchive &archive) {
-                  return runInPool([archive, targetPath, maxBytes] {
-                      writeFileAtomically(targetPath, unpackBody(archive.bytes, archive.sha256, maxBytes));
-                  });
-              })
-        .unwrap();
+    const DownloadedArchive archive = co_await finished(client->downloadArchive());
+    // The copy may have been replaced since it was described; what was downloaded must not be
+    // taken for the copy described.
+    if (expected && expected->sha256) {
+        if (archive.sha256 && archive.sha256->toLower() != *expected->sha256)
+            throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced before its download").arg(expected->revision));
+    } else if (expected) {
+        // Without the copy's digest only its descriptor, asked for again, tells.
+        const std::optional<RemoteArchiveInfo> now = co_await finished(client->archiveInfo());
+        if (!now || now->revision != expected->revision || now->archiveId != expected->archiveId)
+            throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced while it was downloaded").arg(expected->revision));
+    }
+    QFuture<void> writing = runInPool([archive, targetPath, maxBytes] {
+        writeFileAtomically(targetPath, unpackBody(archive.bytes, archive.sha256, maxBytes));
+    });
+    co_await finished(writing);
 }
 
 QFuture<PackedArchive> OnlineSyncBackend::pack(const QString &path)

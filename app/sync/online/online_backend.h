@@ -22,17 +22,17 @@ public:
     explicit OnlineSyncBackend(std::shared_ptr<OnlineClient> client);
 
     // The client's archiveInfo, with its ETag cache.
-    QFuture<std::optional<RemoteArchiveInfo>> readInfo() override;
+    Task<std::optional<RemoteArchiveInfo>> readInfo() override;
     // Packs the snapshot and uploads it over `base`'s revision (0 without one). The service
     // learns the device from its token: the device's name and id are not sent. A refusal because
     // the service holds this very snapshot already (an earlier sending taken, its answer lost)
     // is the upload done.
-    QFuture<RemoteArchiveInfo> upload(const SnapshotUpload &snapshot, const std::optional<RemoteArchiveInfo> &base) override;
+    Task<RemoteArchiveInfo> upload(SnapshotUpload snapshot, std::optional<RemoteArchiveInfo> base) override;
     // Downloads, unpacks and checks the archive and writes the database into the target. Fails
     // with CopyNotReadyError when the copy is another than the one the service last described
     // (its digest differs, or, where the service gives none, the descriptor asked for again
     // has moved on).
-    QFuture<void> download(const QString &targetPath) override;
+    Task<> download(QString targetPath) override;
 
     // The file gzip-compressed (level 6) and its SHA-256 in lower-case hexadecimal; fails
     // with FileError when it cannot be read.

@@ -22,7 +22,6 @@ OnlineLink::OnlineLink(OnlineClient &client, SecureTokenStore &tokenStore, SyncS
     : m_client(client)
     , m_tokenStore(tokenStore)
     , m_store(store)
-    , m_lifetime(std::make_unique<QObject>())
 {
 }
 
@@ -35,85 +34,78 @@ std::optional<QString> OnlineLink::tokenKey(const QString &host, const QString &
     return QStringLiteral("kelvara-online/%1/%2").arg(host, deviceId);
 }
 
+void OnlineLink::guard(const std::weak_ptr<int> &alive) const
+{
+    if (alive.expired())
+        throw std::runtime_error("Il collegamento al servizio online non c'è più");
+}
+
 QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &deviceName)
 {
-    OnlineClient *client = &m_client;
-    SecureTokenStore *tokens = &m_tokenStore;
-    SyncStateStore *store = &m_store;
-    // Steps in the link's own context: none reaches the client, the tokens or the state after
-    // the link (and with it the services) has gone.
-    QObject *context = m_lifetime.get();
-    return client->claim(code, deviceName)
-        .then(context,
-              [client, tokens, store, context](const ClaimResult &claim) {
-                  const std::optional<QString> key = tokenKey(client->host(), claim.deviceId);
-                  QFuture<void> written = key ? tokens->write(*key, claim.token)
-                                              : QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(OnlineAnswerError(
-                                                    QStringLiteral("Risposta non valida: id dispositivo inutilizzabile"))));
-                  return written
-                      .then(context,
-                            [client, tokens, store, claim, key, context](QFuture<void> done) -> QFuture<ClaimResult> {
-                                try {
-                                    done.waitForFinished();
-                                } catch (...) {
-                                    // The account would count a device whose token is lost.
-                                    const std::exception_ptr failure = std::current_exception();
-                                    return client->unlinkThisDevice(claim.token)
-                                        .then(context, [failure](QFuture<void> revoked) -> ClaimResult {
-                                            try {
-                                                revoked.waitForFinished();
-                                            } catch (const std::exception &e) {
-                                                qWarning("Dispositivo appena collegato non revocato: %s", e.what());
-                                            }
-                                            std::rethrow_exception(failure);
-                                        });
-                                }
-                                const std::optional<QString> previous = stateTokenKey(store->value(), client->host());
-                                // Relinking the same device must keep the token just written.
-                                QFuture<void> forgotten =
-                                    previous && previous != key ? tokens->remove(*previous) : QtFuture::makeReadyFuture();
-                                return forgotten.then(context, [client, store, claim] {
-                                    client->forgetCache();
-                                    store->update(store->value().withOnline(claim.account.name, claim.deviceId, client->host()));
-                                    return claim;
-                                });
-                            })
-                      .unwrap();
-              })
-        .unwrap();
+    return toFuture(linkSteps(code, deviceName));
+}
+
+Task<ClaimResult> OnlineLink::linkSteps(QString code, QString deviceName)
+{
+    const std::weak_ptr<int> alive = m_alive;
+    const ClaimResult claim = co_await finished(m_client.claim(code, deviceName));
+    guard(alive);
+    const std::optional<QString> key = tokenKey(m_client.host(), claim.deviceId);
+    std::exception_ptr failure;
+    try {
+        if (!key)
+            throw OnlineAnswerError(QStringLiteral("Risposta non valida: id dispositivo inutilizzabile"));
+        co_await finished(m_tokenStore.write(*key, claim.token));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    guard(alive);
+    if (failure) {
+        // The account would count a device whose token is lost.
+        try {
+            co_await finished(m_client.unlinkThisDevice(claim.token));
+        } catch (const std::exception &e) {
+            qWarning("Dispositivo appena collegato non revocato: %s", e.what());
+        }
+        std::rethrow_exception(failure);
+    }
+    // Relinking the same device must keep the token just written.
+    const std::optional<QString> previous = stateTokenKey(m_store.value(), m_client.host());
+    if (previous && previous != key) {
+        co_await finished(m_tokenStore.remove(*previous));
+        guard(alive);
+    }
+    m_client.forgetCache();
+    m_store.update(m_store.value().withOnline(claim.account.name, claim.deviceId, m_client.host()));
+    co_return claim;
 }
 
 QFuture<void> OnlineLink::unlink(bool notifyService)
 {
+    return toFuture(unlinkSteps(notifyService));
+}
+
+Task<> OnlineLink::unlinkSteps(bool notifyService)
+{
     if (!m_store.value().onlineDeviceId)
-        return QtFuture::makeReadyFuture();
-    OnlineClient *client = &m_client;
-    SecureTokenStore *tokens = &m_tokenStore;
-    SyncStateStore *store = &m_store;
-    QObject *context = m_lifetime.get();
-    QFuture<void> told = QtFuture::makeReadyFuture();
+        co_return;
+    const std::weak_ptr<int> alive = m_alive;
     if (notifyService) {
-        told = client->unlinkThisDevice().then(context, [](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (const OnlineException &e) {
-                // The service has forgotten this device already.
-                if (e.error() != OnlineError::invalidToken)
-                    throw;
-            }
-        });
+        try {
+            co_await finished(m_client.unlinkThisDevice());
+        } catch (const OnlineException &e) {
+            // The service has forgotten this device already.
+            if (e.error() != OnlineError::invalidToken)
+                throw;
+        }
+        guard(alive);
     }
-    return told
-        .then(context,
-              [client, tokens, store, context] {
-                  const std::optional<QString> key = stateTokenKey(store->value(), client->host());
-                  QFuture<void> removed = key ? tokens->remove(*key) : QtFuture::makeReadyFuture();
-                  return removed.then(context, [client, store] {
-                      client->forgetCache();
-                      store->update(store->value().withoutOnline());
-                  });
-              })
-        .unwrap();
+    if (const std::optional<QString> key = stateTokenKey(m_store.value(), m_client.host())) {
+        co_await finished(m_tokenStore.remove(*key));
+        guard(alive);
+    }
+    m_client.forgetCache();
+    m_store.update(m_store.value().withoutOnline());
 }
 
 QFuture<std::optional<QString>> OnlineLink::token()

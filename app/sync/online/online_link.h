@@ -4,9 +4,9 @@
 #include <optional>
 
 #include <QFuture>
-#include <QObject>
 #include <QString>
 
+#include "async_task.h"
 #include "sync/online/online_client.h"
 
 namespace kelvara::sync {
@@ -17,8 +17,8 @@ class SyncStateStore;
 // Links this computer to an account of the online service and unlinks it, and gives the
 // linked device's token. The sync state keeps the device id, the host and the account name;
 // the token lives only in the secure storage, under tokenKey(). Holds no state of its own:
-// any number of links over the same three objects behave as one. UI thread only. What is left
-// of a link or unlink when the link goes ends with it, cancelled.
+// any number of links over the same three objects behave as one. UI thread only. A link or
+// unlink still under way when the link goes ends at its next step, failed, touching nothing more.
 class OnlineLink
 {
 public:
@@ -44,11 +44,16 @@ public:
     static std::optional<QString> tokenKey(const QString &host, const QString &deviceId);
 
 private:
+    Task<ClaimResult> linkSteps(QString code, QString deviceName);
+    Task<> unlinkSteps(bool notifyService);
+    // Checked after each step of a link or unlink: throws once the link has gone.
+    void guard(const std::weak_ptr<int> &alive) const;
+
     OnlineClient &m_client;
     SecureTokenStore &m_tokenStore;
     SyncStateStore &m_store;
-    // The context of every step of a link or unlink.
-    std::unique_ptr<QObject> m_lifetime;
+    // Held while the link lives.
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
 
 } // namespace kelvara::sync

@@ -5,9 +5,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
 #include <QSet>
 
 #include "app_services.h"
@@ -25,6 +23,7 @@
 #include "ui/actions/online_account.h"
 #include "ui/actions/sync_conflict.h"
 #include "ui/actions/sync_incomplete.h"
+#include "ui/actions/sync_questions.h"
 #include "ui/actions/sync_status.h"
 #include "ui/app_lifecycle.h"
 #include "ui/shared/alert_dialog.h"
@@ -55,21 +54,6 @@ std::optional<std::chrono::milliseconds> toWait(std::optional<std::chrono::secon
     return std::chrono::milliseconds(*seconds);
 }
 
-// Calls `handle` with the future once it ends, however it ends (also cancelled), on the UI
-// thread, as long as `context` lives.
-template<class T, class Handle>
-void whenEnded(QFuture<T> future, QObject *context, Handle handle)
-{
-    if (!context)
-        return;
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle = std::move(handle)]() mutable {
-        watcher->deleteLater();
-        handle(watcher->future());
-    });
-    watcher->setFuture(future);
-}
-
 // Whether a message with these rules is shown now, noting a once-only key when it is.
 bool mayShow(bool automatic, bool shownWhenAutomatic, const QString &onceKey)
 {
@@ -85,25 +69,18 @@ bool mayShow(bool automatic, bool shownWhenAutomatic, const QString &onceKey)
     return true;
 }
 
-// Without an online service to link with, the folder destination is the one way to sync: offers
-// to choose a folder, which becomes the destination; true when one was chosen.
-QFuture<bool> offerFolderWithoutService(QWidget *context, Providers &providers)
+// Lets the user choose the sync folder and stores it: true when one was chosen.
+Task<bool> chooseAndStoreFolder(QWidget *context, Providers &providers)
 {
-    const L &l = L::of(context);
-    Confirmation question;
-    question.icon = QStringLiteral("folder");
-    question.title = l.syncNotConfigured();
-    question.message = l.syncOfferFolder();
-    question.confirmLabel = l.syncChooseFolder();
-    QPointer<QWidget> screen = context;
-    return confirm(context, question)
-        .then(context,
-              [screen, &providers](bool yes) {
-                  if (!yes || !screen)
-                      return QtFuture::makeReadyFuture(false);
-                  return chooseSyncFolder(screen, providers);
-              })
-        .unwrap();
+    const QPointer<Providers> hub = &providers;
+    const std::optional<QString> picked = co_await finished(chooseFolder(context, L::of(context).choose()));
+    if (!picked || !hub)
+        co_return false;
+    const QString folder = sync::syncFolderFor(*picked);
+    sync::makeSyncSubfolder(folder);
+    sync::SyncStateStore &store = providers.services().syncStateStore();
+    store.update(store.value().withFolder(folder));
+    co_return true;
 }
 
 } // namespace
@@ -294,251 +271,219 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 
 namespace {
 
-// The sync questions open on the screens of one hub, each bound to the place it was asked about:
-// one conflict question and one about a copy not complete at a time. A run that meets the same
-// conflict leaves it open; one that meets another copy, other figures or no conflict at all
-// closes it, for its answer would no longer hold. Another destination, folder or device link
-// closes both: their answers are about a place the sync no longer goes to.
-class OpenSyncQuestions : public QObject
+// The hub of the run's screens went (the program ends): the run ends there, touching nothing more.
+class SyncActionGone : public std::runtime_error
 {
 public:
-    static OpenSyncQuestions &of(Providers &providers)
+    SyncActionGone()
+        : std::runtime_error("L'azione di sincronizzazione non c'è più")
     {
-        const QString name = QStringLiteral("kelvaraOpenSyncQuestions");
-        if (QObject *existing = providers.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-            return *static_cast<OpenSyncQuestions *>(existing);
-        auto *made = new OpenSyncQuestions(providers);
-        made->setObjectName(name);
-        return *made;
     }
-
-    bool conflictOpen() const { return m_conflict.withdraw && !m_conflict.answer.isFinished(); }
-    // Whether the open conflict question is the one `question` about `remote` at `place` would be.
-    bool asks(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote, const sync::SyncPlace &place) const
-    {
-        return conflictOpen() && m_conflictPlace == place && m_question == question && m_remote.sameCopyAs(remote);
-    }
-    void openedConflict(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote,
-                        const sync::SyncPlace &place, const AskedConflict &asked)
-    {
-        m_question = question;
-        m_remote = remote;
-        m_conflictPlace = place;
-        m_conflict = asked;
-    }
-    // Closes the open conflict question without an answer; the run that asked it ends as pending.
-    void withdrawConflict()
-    {
-        if (!conflictOpen())
-            return;
-        const std::function<void()> withdraw = std::exchange(m_conflict.withdraw, nullptr);
-        withdraw();
-    }
-
-    // The question about a copy not complete is open: `withdraw` closes it.
-    void openedIncomplete(const sync::SyncPlace &place, const QFuture<bool> &answer, std::function<void()> withdraw)
-    {
-        m_incompletePlace = place;
-        m_incompleteAnswer = answer;
-        m_withdrawIncomplete = std::move(withdraw);
-    }
-
-    // Closes every open question without an answer; whether one was open.
-    bool withdrawAll()
-    {
-        const bool open = conflictOpen() || incompleteOpen();
-        withdrawConflict();
-        withdrawIncomplete();
-        return open;
-    }
-
-private:
-    explicit OpenSyncQuestions(Providers &providers)
-        : QObject(&providers)
-    {
-        connect(&providers.services().syncStateStore(), &sync::SyncStateStore::changed, this,
-                [this](const sync::SyncState &state) {
-                    const sync::SyncPlace now = state.place();
-                    if (conflictOpen() && m_conflictPlace != now)
-                        withdrawConflict();
-                    if (incompleteOpen() && m_incompletePlace != now)
-                        withdrawIncomplete();
-                });
-    }
-
-    bool incompleteOpen() const { return m_withdrawIncomplete && !m_incompleteAnswer.isFinished(); }
-    void withdrawIncomplete()
-    {
-        if (!incompleteOpen())
-            return;
-        const std::function<void()> withdraw = std::exchange(m_withdrawIncomplete, nullptr);
-        withdraw();
-    }
-
-    ConflictQuestion m_question;
-    sync::RemoteArchiveInfo m_remote;
-    sync::SyncPlace m_conflictPlace;
-    AskedConflict m_conflict;
-    sync::SyncPlace m_incompletePlace;
-    QFuture<bool> m_incompleteAnswer;
-    std::function<void()> m_withdrawIncomplete;
 };
 
-// One run of the sync action, from finding the destination to its result.
-class SyncActionRun : public std::enable_shared_from_this<SyncActionRun>
+const SyncRun pendingRun{SyncRunStatus::pending, std::nullopt};
+
+Task<SyncRun> runAction(QWidget *context, Providers &providers, routes::SyncMode mode,
+                        std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside,
+                        std::optional<sync::SyncPlace> askedAt, IncompleteCopyOffer offer);
+
+// One run of the sync action, from finding the destination to its result, in the order of its
+// steps. After each wait it goes on only while the hub lives; a screen gone meanwhile only takes
+// away its messages and questions.
+class SyncActionRun
 {
 public:
     // `setAside` with `offer`: the user's way past that copy not complete (keep this archive, or
     // take the copy described). `askedAt`: the run carries out an answer given about that place,
     // and acts nowhere else.
     SyncActionRun(QWidget *context, Providers &providers, routes::SyncMode mode,
-                  std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside = std::nullopt,
-                  std::optional<sync::SyncPlace> askedAt = std::nullopt,
-                  IncompleteCopyOffer offer = IncompleteCopyOffer::keepLocal)
+                  std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside,
+                  std::optional<sync::SyncPlace> askedAt, IncompleteCopyOffer offer)
         : m_context(context)
         , m_messages(context ? &MessageArea::of(context) : nullptr)
         , m_providers(providers)
+        , m_hub(&providers)
         , m_automatic(mode == routes::SyncMode::automatic)
         , m_mode(mode)
-        , m_resolution(resolution)
+        , m_resolution(std::move(resolution))
         , m_setAside(std::move(setAside))
         , m_askedAt(std::move(askedAt))
         , m_offer(offer)
-        // A child of the hub: when the services go (the program ends), the run's steps go too.
-        , m_step(new QObject(&providers))
     {
-        m_promise.start();
     }
 
     ~SyncActionRun()
     {
         if (m_busy)
-            SyncBusy::instance().setValue(false); // ended with the services, halfway
-        if (m_step)
-            m_step->deleteLater();
+            SyncBusy::instance().setValue(false); // ended with the hub, halfway
     }
 
-    QFuture<SyncRun> start()
+    Task<SyncRun> run()
     {
-        QFuture<SyncRun> future = m_promise.future();
-        if (SyncBusy::instance().value()) {
-            finish(SyncRun{SyncRunStatus::busy, std::nullopt});
-            return future;
-        }
-        AppServices &services = m_providers.services();
+        if (SyncBusy::instance().value())
+            co_return SyncRun{SyncRunStatus::busy, std::nullopt};
         // An answer about a place the sync no longer goes to holds nowhere.
-        if (m_askedAt && place() != *m_askedAt) {
-            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-            return future;
+        if (m_askedAt && place() != *m_askedAt)
+            co_return pendingRun;
+        m_online = isOnline();
+        std::shared_ptr<sync::SyncBackend> backend = services().backend();
+        if (!backend) {
+            if (m_automatic || !m_context)
+                co_return SyncRun{};
+            backend = co_await setUp();
+            if (!backend || !m_context)
+                co_return SyncRun{};
         }
-        m_online = services.syncStateStore().value().destination == sync::SyncDestination::online;
-        if (std::shared_ptr<sync::SyncBackend> backend = services.backend()) {
-            run(std::move(backend));
-            return future;
-        }
-        if (m_automatic || !m_context) {
-            finish(SyncRun{});
-            return future;
-        }
-        QFuture<bool> setUp;
-        if (m_online && !services.onlineClient().isConfigured())
-            setUp = offerFolderWithoutService(m_context, m_providers); // no service to link with
-        else if (m_online)
-            setUp = routes::showOnlineLinkDialog(m_context, m_providers);
-        else
-            setUp = chooseSyncFolder(m_context, m_providers);
-        whenEnded(setUp, m_step, [self = shared_from_this()](QFuture<bool> answer) {
-            bool ready = false;
-            try {
-                answer.waitForFinished(); // a failure first: a failed future also reads as cancelled
-                ready = !answer.isCanceled() && answer.result();
-            } catch (...) {
-                // The set-up failed (the folder could not be made or stored): say so and stop here.
-                const L *words = self->m_context ? &L::of(self->m_context.data()) : nullptr;
-                const SyncFailureReport report = classifySyncFailure(words, std::current_exception(), self->m_online);
-                qDebug().noquote() << report.logLine;
-                if (self->m_context)
-                    self->show(report.message);
-            }
-            std::shared_ptr<sync::SyncBackend> backend = ready ? self->m_providers.services().backend() : nullptr;
-            // A folder chosen instead of the online service is the destination now.
-            self->m_online =
-                self->m_providers.services().syncStateStore().value().destination == sync::SyncDestination::online;
-            if (!backend || !self->m_context)
-                self->finish(SyncRun{});
-            else
-                self->run(std::move(backend));
-        });
-        return future;
+        co_return co_await sync(std::move(backend));
     }
 
 private:
+    AppServices &services() const { return m_providers.services(); }
     // Where the sync goes now.
-    sync::SyncPlace place() const { return m_providers.services().syncStateStore().value().place(); }
+    sync::SyncPlace place() const { return services().syncStateStore().value().place(); }
+    bool isOnline() const { return services().syncStateStore().value().destination == sync::SyncDestination::online; }
     // The window is closing: no question is asked any more.
     bool exiting() const
     {
         const AppLifecycle *lifecycle = m_context ? AppLifecycle::find(m_context.data()) : nullptr;
         return lifecycle && lifecycle->isExiting();
     }
+    // Whether a question may be asked now: the screen is there, the window is not closing (a
+    // question then stays unanswered and the changes marked), and the sync still goes where this
+    // run went.
+    bool mayAsk() const { return m_context && !exiting() && place() == m_place; }
 
-    void run(std::shared_ptr<sync::SyncBackend> backend)
+    // The guard of every wait: the hub gone, the run ends there, touching nothing more.
+    struct Guard
+    {
+        QPointer<Providers> hub;
+        void operator()() const
+        {
+            if (!hub)
+                throw SyncActionGone();
+        }
+    };
+    template<class T>
+    Task<T> step(QFuture<T> future)
+    {
+        return guarded(std::move(future), Guard{m_hub});
+    }
+    template<class T>
+    Task<T> step(Task<T> task)
+    {
+        return guarded(std::move(task), Guard{m_hub});
+    }
+    void guard() const { Guard{m_hub}(); }
+    // The answer to a question: none when it was closed without one or failed.
+    template<class T>
+    Task<std::optional<T>> answerOf(QFuture<T> asked)
+    {
+        std::optional<T> answer;
+        try {
+            answer = co_await finished(std::move(asked));
+        } catch (const std::exception &e) {
+            qDebug("Domanda chiusa senza risposta: %s", e.what());
+        }
+        guard();
+        co_return answer;
+    }
+
+    // No destination yet: the user is offered to set one up; the backend of what was set up.
+    Task<std::shared_ptr<sync::SyncBackend>> setUp()
+    {
+        QFuture<bool> setUp;
+        if (m_online && !services().onlineClient().isConfigured())
+            setUp = toFuture(offerFolderWithoutService()); // no service to link with
+        else if (m_online)
+            setUp = routes::showOnlineLinkDialog(m_context, m_providers);
+        else
+            setUp = chooseSyncFolder(m_context, m_providers);
+        std::exception_ptr failure;
+        bool ready = false;
+        try {
+            ready = co_await finished(setUp);
+        } catch (const WorkCancelled &) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        guard();
+        if (failure) {
+            // The set-up failed (the folder could not be made or stored): said, and the run ends.
+            const SyncFailureReport report =
+                classifySyncFailure(m_context ? &L::of(m_context.data()) : nullptr, failure, m_online);
+            qDebug().noquote() << report.logLine;
+            if (m_context)
+                show(report.message);
+        }
+        // A folder chosen instead of the online service is the destination now.
+        m_online = isOnline();
+        if (!ready)
+            co_return std::shared_ptr<sync::SyncBackend>();
+        co_return services().backend();
+    }
+
+    // Without an online service to link with, the folder destination is the one way to sync: offers
+    // to choose a folder, which becomes the destination; true when one was chosen.
+    Task<bool> offerFolderWithoutService()
+    {
+        const L &l = L::of(m_context.data());
+        Confirmation question;
+        question.icon = QStringLiteral("folder");
+        question.title = l.syncNotConfigured();
+        question.message = l.syncOfferFolder();
+        question.confirmLabel = l.syncChooseFolder();
+        const std::optional<bool> yes = co_await answerOf(confirm(m_context, question));
+        if (!yes || !*yes || !m_context)
+            co_return false;
+        co_return co_await step(chooseSyncFolder(m_context, m_providers));
+    }
+
+    Task<SyncRun> sync(std::shared_ptr<sync::SyncBackend> backend)
     {
         m_place = place();
         m_busy = true;
         SyncBusy::instance().setValue(true);
-        AppServices &services = m_providers.services();
-        QFuture<void> access = QtFuture::makeReadyFuture();
-        if (auto folder = std::dynamic_pointer_cast<sync::PlatformRemoteFolder>(services.remoteFolder());
-            folder && services.syncStateStore().value().destination == sync::SyncDestination::folder) {
-            // The platform may hand out a new grant for the same folder: keep it for next time.
-            access = folder->checkAccess().then(m_step, [&services](const sync::PickedFolder &picked) {
-                sync::SyncStateStore &store = services.syncStateStore();
-                if (store.value().folderToken != picked.token) {
-                    sync::SyncStateChange change;
-                    change.folderToken = picked.token;
-                    store.update(store.value().copyWith(change));
-                }
-            });
-        }
-        auto self = shared_from_this();
-        whenEnded(access, m_step, [self, backend](QFuture<void> checked) {
-            try {
-                checked.waitForFinished();
-            } catch (...) {
-                self->failed(std::current_exception());
-                return;
-            }
-            if (checked.isCanceled()) {
-                self->failed(std::make_exception_ptr(std::runtime_error("cancelled")));
-                return;
-            }
+        std::optional<sync::SyncResult> result;
+        std::exception_ptr failure;
+        try {
+            co_await checkFolderAccess();
             // The destination changed meanwhile: its backend is for a place the sync left.
-            if (self->place() != self->m_place) {
-                self->endBusy();
-                self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-                return;
+            if (place() != m_place) {
+                endBusy();
+                co_return pendingRun;
             }
-            sync::SyncService &service = self->m_providers.services().syncService();
-            QFuture<sync::SyncResult> syncing;
-            if (!self->m_setAside)
-                syncing = service.sync(backend, self->m_resolution);
-            else if (self->m_offer == IncompleteCopyOffer::takeDescribed)
-                syncing = service.takeDescribedCopy(backend, *self->m_setAside);
+            sync::SyncService &service = services().syncService();
+            if (!m_setAside)
+                result = co_await step(service.sync(backend, m_resolution));
+            else if (m_offer == IncompleteCopyOffer::takeDescribed)
+                result = co_await step(service.takeDescribedCopy(backend, *m_setAside));
             else
-                syncing = service.keepArchiveOverIncompleteCopy(backend, *self->m_setAside);
-            whenEnded(syncing, self->m_step, [self](QFuture<sync::SyncResult> ended) {
-                try {
-                    ended.waitForFinished(); // a failure first: a failed future also reads as cancelled
-                    if (ended.isCanceled())
-                        throw std::runtime_error("cancelled");
-                    const sync::SyncResult result = ended.result();
-                    self->succeeded(result);
-                } catch (...) {
-                    self->failed(std::current_exception());
-                }
-            });
-        });
+                result = co_await step(service.keepArchiveOverIncompleteCopy(backend, *m_setAside));
+        } catch (const SyncActionGone &) {
+            throw;
+        } catch (const sync::SyncServiceGone &) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            co_return co_await failed(failure);
+        co_return co_await succeeded(*result);
+    }
+
+    // The platform may hand out a new grant for the same folder: kept for next time.
+    Task<> checkFolderAccess()
+    {
+        const auto folder = std::dynamic_pointer_cast<sync::PlatformRemoteFolder>(services().remoteFolder());
+        if (!folder || services().syncStateStore().value().destination != sync::SyncDestination::folder)
+            co_return;
+        const sync::PickedFolder picked = co_await step(folder->checkAccess());
+        sync::SyncStateStore &store = services().syncStateStore();
+        if (store.value().folderToken != picked.token) {
+            sync::SyncStateChange change;
+            change.folderToken = picked.token;
+            store.update(store.value().copyWith(change));
+        }
     }
 
     // Step 8 of every run that was busy: the flag down, the account figures fetched again.
@@ -550,7 +495,7 @@ private:
             OnlineAccountProvider::of(m_providers).invalidate();
     }
 
-    void succeeded(const sync::SyncResult &result)
+    Task<SyncRun> succeeded(sync::SyncResult result)
     {
         endBusy();
         // The screens keep a failure until a run reaches the destination again.
@@ -561,10 +506,8 @@ private:
             });
         else
             failures.clear();
-        if (result.outcome == sync::SyncOutcome::conflict) {
-            askAboutConflict(result);
-            return;
-        }
+        if (result.outcome == sync::SyncOutcome::conflict)
+            co_return co_await askAboutConflict(result);
         // The conflict an open question was about is over: its answer would not hold.
         OpenSyncQuestions::of(m_providers).withdrawConflict();
         const std::optional<sync::ConflictResolution> choice =
@@ -585,10 +528,10 @@ private:
             if (sync::AutoSyncScheduler *scheduler = sync::AutoSyncScheduler::current())
                 scheduler->reset();
         }
-        finish(report.run);
+        co_return report.run;
     }
 
-    void failed(std::exception_ptr failure)
+    Task<SyncRun> failed(std::exception_ptr failure)
     {
         const SyncFailureReport report =
             classifySyncFailure(m_messages ? &L::of(m_messages.data()) : nullptr, failure, m_online);
@@ -596,41 +539,36 @@ private:
             qDebug().noquote() << report.logLine;
         if (report.unlinkLocally) {
             // The service no longer knows this device: forget the link here, with its token.
-            auto self = shared_from_this();
-            QFuture<void> unlinking = m_providers.services().unlinkOnline(false);
-            whenEnded(unlinking, m_step, [self, report, failure](QFuture<void> unlinked) {
-                self->endBusy();
-                try {
-                    unlinked.waitForFinished();
-                } catch (...) {
-                    self->m_promise.setException(std::current_exception());
-                    self->m_promise.finish();
-                    return;
-                }
-                self->keepFailure(failure); // once unlinked: it stays with the state it left
-                if (self->m_context)
-                    self->show(report.message);
-                self->finish(report.run);
-            });
-            return;
+            std::exception_ptr unlinking;
+            try {
+                co_await step(services().unlinkOnline(false));
+            } catch (const SyncActionGone &) {
+                throw;
+            } catch (...) {
+                unlinking = std::current_exception();
+            }
+            endBusy();
+            if (unlinking)
+                std::rethrow_exception(unlinking);
+            keepFailure(failure); // once unlinked: it stays with the state it left
+            if (m_context)
+                show(report.message);
+            co_return report.run;
         }
         endBusy();
         keepFailure(failure);
         const std::optional<sync::IncompleteCopyReport> incomplete = incompleteCopyOf(failure);
-        if (incomplete && m_context
-            && asksAboutIncompleteCopy(*incomplete, m_providers.services().syncService().now(), m_automatic)) {
-            askAboutIncompleteCopy(*incomplete);
-            return;
-        }
+        if (incomplete && m_context && asksAboutIncompleteCopy(*incomplete, services().syncService().now(), m_automatic))
+            co_return co_await askAboutIncompleteCopy(*incomplete);
         using Shown = SyncFailureReport::Shown;
-        const bool show = report.shown == Shown::always
-                          || mayShow(m_automatic, report.shown == Shown::oncePerRunWhenAutomatic, report.onceKey);
-        if (m_context && show) {
-            this->show(report.message);
+        const bool shown = report.shown == Shown::always
+                           || mayShow(m_automatic, report.shown == Shown::oncePerRunWhenAutomatic, report.onceKey);
+        if (m_context && shown) {
+            show(report.message);
             if (incomplete)
-                m_providers.services().syncService().noteIncompleteCopyTold();
+                services().syncService().noteIncompleteCopyTold();
         }
-        finish(report.run);
+        co_return report.run;
     }
 
     // The copy not complete that ended this run, as the service has seen it run after run; none
@@ -644,57 +582,27 @@ private:
         } catch (...) {
             return std::nullopt;
         }
-        return m_providers.services().syncService().incompleteCopy();
+        return services().syncService().incompleteCopy();
     }
 
     // The copy stays not complete: keep this archive over it or take the copy described, or wait;
     // a whole copy beside an outdated descriptor is a choice of sides, as in a conflict.
-    void askAboutIncompleteCopy(const sync::IncompleteCopyReport &incomplete)
+    Task<SyncRun> askAboutIncompleteCopy(sync::IncompleteCopyReport incomplete)
     {
-        if (!mayAsk()) {
-            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-            return;
-        }
+        if (!mayAsk())
+            co_return pendingRun;
         const IncompleteCopyOffer offer = incompleteCopyOffer(incomplete);
-        if (offer == IncompleteCopyOffer::chooseSide) {
-            askAboutConflict(incompleteCopyConflict(incomplete));
-            return;
-        }
+        if (offer == IncompleteCopyOffer::chooseSide)
+            co_return co_await askAboutConflict(incompleteCopyConflict(incomplete));
         const QFuture<bool> asked = ui::askAboutIncompleteCopy(m_context, incomplete, m_online);
         // Unless another run's question is open (which answers this one no at once).
         if (!asked.isFinished())
             OpenSyncQuestions::of(m_providers).openedIncomplete(m_place, asked, [] { withdrawIncompleteCopyQuestion(); });
-        auto self = shared_from_this();
-        whenEnded(asked, m_step,
-                  [self, incomplete, offer](QFuture<bool> answer) {
-                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context
-                          || self->place() != self->m_place) {
-                          // Waiting, the screen went with the question, or the sync goes elsewhere now.
-                          self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-                          return;
-                      }
-                      auto keeping = std::make_shared<SyncActionRun>(self->m_context, self->m_providers, self->m_mode,
-                                                                     std::nullopt, incomplete.copy, self->m_place, offer);
-                      whenEnded(keeping->start(), self->m_step,
-                                [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
-                  });
-    }
-
-    // Whether a question may be asked now: the screen is there, the window is not closing (a
-    // question then stays unanswered and the changes marked), and the sync still goes where this
-    // run went.
-    bool mayAsk() const { return m_context && !exiting() && place() == m_place; }
-
-    // Ends as the run started after an answer ended: pending when it was cancelled.
-    void finishAs(QFuture<SyncRun> again)
-    {
-        try {
-            again.waitForFinished();
-            finish(again.isCanceled() ? SyncRun{SyncRunStatus::pending, std::nullopt} : again.result());
-        } catch (...) {
-            m_promise.setException(std::current_exception());
-            m_promise.finish();
-        }
+        const std::optional<bool> answer = co_await answerOf(asked);
+        // Waiting, the screen went with the question, or the sync goes elsewhere now.
+        if (!answer || !*answer || !m_context || place() != m_place)
+            co_return pendingRun;
+        co_return co_await runAction(m_context, m_providers, m_mode, std::nullopt, incomplete.copy, m_place, offer);
     }
 
     // Kept for the screens, in the words of the language they show, also when no message is.
@@ -704,38 +612,28 @@ private:
             [failure, online = m_online](const L &l) { return classifySyncFailure(&l, failure, online).message; });
     }
 
-    void askAboutConflict(const sync::SyncResult &result)
+    Task<SyncRun> askAboutConflict(sync::SyncResult result)
     {
-        if (!result.remote || !mayAsk()) {
-            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-            return;
-        }
+        if (!result.remote || !mayAsk())
+            co_return pendingRun;
         // One question at a time: the same one stays open, one about another copy or other
         // figures makes way for this one.
         OpenSyncQuestions &open = OpenSyncQuestions::of(m_providers);
         const ConflictQuestion question =
             conflictQuestion(L::of(m_context.data()), languageOf(m_context.data()), result, m_online);
-        if (open.asks(question, *result.remote, m_place)) {
-            finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-            return;
-        }
+        if (open.asks(question, *result.remote, m_place))
+            co_return pendingRun;
         open.withdrawConflict();
         const AskedConflict asked = ui::askAboutConflict(m_context, result, m_online);
         open.openedConflict(question, *result.remote, m_place, asked);
-        auto self = shared_from_this();
-        whenEnded(asked.answer, m_step,
-                  [self, result](QFuture<std::optional<sync::ConflictResolution>> answer) {
-                      if (answer.isCanceled() || answer.resultCount() == 0 || !answer.result() || !self->m_context
-                          || self->place() != self->m_place) {
-                          // Dismissed, the screen went with the question, or the sync goes elsewhere now.
-                          self->finish(SyncRun{SyncRunStatus::pending, std::nullopt});
-                          return;
-                      }
-                      // The answer holds for the copy the question showed, there, and for no other.
-                      const ConflictAnswer given{{*answer.result(), *result.remote}, self->m_place};
-                      whenEnded(runSync(self->m_context, self->m_providers, self->m_mode, given), self->m_step,
-                                [self](QFuture<SyncRun> again) { self->finishAs(std::move(again)); });
-                  });
+        const std::optional<std::optional<sync::ConflictResolution>> answer = co_await answerOf(asked.answer);
+        // Dismissed, the screen went with the question, or the sync goes elsewhere now.
+        if (!answer || !*answer || !m_context || place() != m_place)
+            co_return pendingRun;
+        // The answer holds for the copy the question showed, there, and for no other.
+        const sync::ConflictChoice choice{**answer, *result.remote};
+        co_return co_await runAction(m_context, m_providers, m_mode, choice, std::nullopt, m_place,
+                                     IncompleteCopyOffer::keepLocal);
     }
 
     // With a backup, the message offers to show its folder, for longer than a plain one.
@@ -751,15 +649,10 @@ private:
                                 [backupPath] { showBackupFolder(backupPath); });
     }
 
-    void finish(const SyncRun &run)
-    {
-        m_promise.addResult(run);
-        m_promise.finish();
-    }
-
     QPointer<QWidget> m_context;
     QPointer<MessageArea> m_messages;
     Providers &m_providers;
+    QPointer<Providers> m_hub;
     bool m_automatic;
     routes::SyncMode m_mode;
     std::optional<sync::ConflictChoice> m_resolution;
@@ -770,9 +663,15 @@ private:
     sync::SyncPlace m_place;
     bool m_online = false;
     bool m_busy = false;
-    QPointer<QObject> m_step;
-    QPromise<SyncRun> m_promise;
 };
+
+Task<SyncRun> runAction(QWidget *context, Providers &providers, routes::SyncMode mode,
+                        std::optional<sync::ConflictChoice> resolution, std::optional<sync::IncompleteCopy> setAside,
+                        std::optional<sync::SyncPlace> askedAt, IncompleteCopyOffer offer)
+{
+    SyncActionRun run(context, providers, mode, std::move(resolution), std::move(setAside), std::move(askedAt), offer);
+    co_return co_await run.run();
+}
 
 } // namespace
 
@@ -780,8 +679,10 @@ QFuture<SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMod
                          std::optional<ConflictAnswer> answer)
 {
     if (!answer)
-        return std::make_shared<SyncActionRun>(context, providers, mode, std::nullopt)->start();
-    return std::make_shared<SyncActionRun>(context, providers, mode, answer->choice, std::nullopt, answer->askedAt)->start();
+        return toFuture(runAction(context, providers, mode, std::nullopt, std::nullopt, std::nullopt,
+                                  IncompleteCopyOffer::keepLocal));
+    return toFuture(runAction(context, providers, mode, answer->choice, std::nullopt, answer->askedAt,
+                              IncompleteCopyOffer::keepLocal));
 }
 
 bool closeSyncQuestions(Providers &providers)
@@ -791,17 +692,7 @@ bool closeSyncQuestions(Providers &providers)
 
 QFuture<bool> chooseSyncFolder(QWidget *context, Providers &providers)
 {
-    AppServices &services = providers.services();
-    // In the hub's context: the services outlive it.
-    return chooseFolder(context, L::of(context).choose()).then(&providers, [&services](const std::optional<QString> &picked) {
-        if (!picked)
-            return false;
-        const QString folder = sync::syncFolderFor(*picked);
-        sync::makeSyncSubfolder(folder);
-        sync::SyncStateStore &store = services.syncStateStore();
-        store.update(store.value().withFolder(folder));
-        return true;
-    });
+    return toFuture(chooseAndStoreFolder(context, providers));
 }
 
 } // namespace kelvara::ui

@@ -112,7 +112,7 @@ void FolderCopyProvider::refresh()
         if (m_folder != before || m_copy != copyBefore)
             Q_EMIT changed();
     });
-    watcher->setFuture(sync::FolderSyncBackend::peekInfo(folder));
+    watcher->setFuture(toFuture(sync::FolderSyncBackend::peekInfo(folder)));
 }
 
 bool FolderCopyProvider::movedOn(const sync::SyncState &state) const
