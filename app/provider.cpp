@@ -14,6 +14,8 @@ namespace detail {
 
 QString messageOf(std::exception_ptr error)
 {
+    if (!error)
+        return QStringLiteral("An unexpected error occurred.");
     try {
         std::rethrow_exception(error);
     } catch (const ProviderError &e) {
@@ -44,6 +46,12 @@ QString ProviderBase::error()
     return m_error;
 }
 
+std::exception_ptr ProviderBase::failure()
+{
+    ensureFresh();
+    return m_failure;
+}
+
 void ProviderBase::ensureFresh()
 {
     if (!m_started) {
@@ -66,6 +74,7 @@ void ProviderBase::retry()
 {
     if (!m_started || m_status != Status::error)
         return;
+    retrySources();
     ++m_generation; // a computation running now works on old inputs
     setLoading();
     compute();
@@ -77,12 +86,16 @@ void ProviderBase::setLoading()
         return;
     m_status = Status::loading;
     m_error.clear();
+    m_failure = nullptr;
     Q_EMIT changed();
 }
 
-void ProviderBase::setFailed(const QString &message)
+void ProviderBase::setFailed(const std::exception_ptr &failure)
 {
-    if (m_status == Status::error && m_error == message)
+    const QString message = detail::messageOf(failure);
+    const bool same = m_status == Status::error && m_error == message;
+    m_failure = failure;
+    if (same)
         return;
     m_status = Status::error;
     m_error = message;
@@ -93,6 +106,7 @@ void ProviderBase::setReady()
 {
     m_status = Status::ready;
     m_error.clear();
+    m_failure = nullptr;
     Q_EMIT changed();
 }
 

@@ -62,10 +62,14 @@ public:
     bool isReady() { return status() == Status::ready; }
     // The failure's message while the status is error, else empty.
     QString error();
+    // The failure as it came while the status is error (a database's may tell that another
+    // program held the file), else null.
+    std::exception_ptr failure();
     // Something watches the cell: a view, a dependant or a caller awaiting its value.
     bool isWatched() const;
-    // Works a failed cell out again (a failure is an answer of its moment, not one to keep);
-    // nothing while it loads or holds a value.
+    // Works a failed cell out again (a failure is an answer of its moment, not one to keep),
+    // asking again the failed cells it was computed from first, down to the live query or
+    // computation that failed; nothing while it loads or holds a value.
     void retry();
 
     // Calls `onChange` after every later change of the state or the value, for as long as
@@ -87,13 +91,15 @@ protected:
     virtual void connectSources() {}
     // Works out the value anew from the current sources.
     virtual void compute() = 0;
+    // Before a failed cell is worked out again: its failed sources retry.
+    virtual void retrySources() {}
 
     // Starts the cell at its first read, and computes one marked out of date.
     void ensureFresh();
 
     // Each changes the state and tells the watchers, unless it is already so.
     void setLoading();
-    void setFailed(const QString &message);
+    void setFailed(const std::exception_ptr &failure);
     // The subclass stored a new value.
     void setReady();
 
@@ -105,6 +111,7 @@ protected:
 private:
     Status m_status = Status::loading;
     QString m_error;
+    std::exception_ptr m_failure;
     bool m_started = false;
 };
 
@@ -263,9 +270,9 @@ protected:
                 if (generation == this->m_generation)
                     this->replaceValue(std::make_shared<const T>(value));
             },
-            [this, generation](const QString &message) {
+            [this, generation](const std::exception_ptr &failure) {
                 if (generation == this->m_generation)
-                    this->setFailed(message);
+                    this->setFailed(failure);
             });
     }
 
@@ -318,6 +325,13 @@ protected:
     }
 
     void compute() override;
+    void retrySources() override
+    {
+        for (ProviderBase *input : m_inputs) {
+            if (input->hasError())
+                input->retry();
+        }
+    }
 
 private:
     void inputChanged();
@@ -400,7 +414,7 @@ void FutureProvider<T>::compute()
             this->setLoading();
             return;
         case ProviderBase::Status::error:
-            this->setFailed(input->error());
+            this->setFailed(input->failure());
             return;
         case ProviderBase::Status::ready:
             break;
@@ -410,14 +424,14 @@ void FutureProvider<T>::compute()
     try {
         running = m_compute();
     } catch (...) {
-        this->setFailed(detail::messageOf(std::current_exception()));
+        this->setFailed(std::current_exception());
         return;
     }
     if (!running.isFinished())
         this->setLoading();
     const auto fail = [this, generation](std::exception_ptr error) {
         if (generation == this->m_generation)
-            this->setFailed(detail::messageOf(error));
+            this->setFailed(error);
     };
     onFailure(running.then(this,
                            [this, generation](std::shared_ptr<const T> value) {

@@ -194,6 +194,7 @@ private Q_SLOTS:
     void withoutPartSizes_data();
     void withoutPartSizes();
     void failedQueryFailsDependants();
+    void readKeptOutIsReadAgain();
     void awaitValue();
     void staleResultsAreNeverDelivered();
     void changesFollowedAsAFreshHubSeesThem();
@@ -450,6 +451,33 @@ void TestProviders::failedQueryFailsDependants()
     QCOMPARE(failureOf(p.placementPlannerProvider()), failure);
     // The catalogue does not depend on the archive.
     QVERIFY(!hub.valueOf(p.catalogColorsProvider()).isEmpty());
+}
+
+// Another program kept the archive from being read: the failure reaches the rows as the
+// database's own, and retrying the rows reads the failed live queries again, with no write.
+void TestProviders::readKeptOutIsReadAgain()
+{
+    Hub hub;
+    Providers &p = hub.p();
+    await(hub.repo().addStock(part3001, transRed, 4, newCondition, std::nullopt));
+    const int changes = hub.services->localChanges().value();
+
+    test::DatabaseHeldElsewhere otherProgram(hub.dir.filePath(QStringLiteral("kelvara.db")),
+                                             test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    Provider<QList<InventoryRow>> &rows = p.inventoryRowsProvider();
+    rows.watch(hub.context.get(), [] {});
+    QTRY_VERIFY_WITH_TIMEOUT(rows.hasError(), 30000);
+    QVERIFY(db::isBusyFailure(rows.failure()));
+    QVERIFY(db::isBusyFailure(p.lotsProvider().failure()));
+    QCOMPARE(rows.error(), p.lotsProvider().error());
+
+    otherProgram.release();
+    rows.retry();
+    QCOMPARE(piecesOf(hub.valueOf(rows)), 4);
+    QVERIFY(p.lotsProvider().isReady());
+    QVERIFY(p.locationTreeProvider().isReady());
+    QCOMPARE(hub.services->localChanges().value(), changes);
 }
 
 void TestProviders::awaitValue()

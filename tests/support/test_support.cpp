@@ -112,13 +112,14 @@ bool changeDatabaseElsewhere(const QString &path, const QByteArray &sql)
     return ran;
 }
 
-DatabaseHeldElsewhere::DatabaseHeldElsewhere(const QString &path)
+DatabaseHeldElsewhere::DatabaseHeldElsewhere(const QString &path, Keeps keeps)
 {
     if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
         return;
     // The program may be reading the file just now.
     sqlite3_busy_timeout(m_db, 5000);
-    m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char *begin = keeps == Keeps::readsOut ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    m_held = sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 DatabaseHeldElsewhere::~DatabaseHeldElsewhere()

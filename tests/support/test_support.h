@@ -101,11 +101,18 @@ bool changeDatabaseElsewhere(const QString &path, const QByteArray &sql);
 
 // Holds a write transaction open on the SQLite database `path` from a connection of its own, as
 // another program in the middle of a change would, until release() or the end of its life: the
-// program's writes meanwhile wait out their busy time and are refused; reads go on.
+// program's writes meanwhile wait out their busy time and are refused; reads go on, unless the
+// hold keeps them out too.
 class DatabaseHeldElsewhere
 {
 public:
-    explicit DatabaseHeldElsewhere(const QString &path);
+    enum class Keeps {
+        writesOut,
+        // As a program writing its change into the file, or a tool that locks it for itself.
+        readsOut,
+    };
+
+    explicit DatabaseHeldElsewhere(const QString &path, Keeps keeps = Keeps::writesOut);
     ~DatabaseHeldElsewhere();
     DatabaseHeldElsewhere(const DatabaseHeldElsewhere &) = delete;
     DatabaseHeldElsewhere &operator=(const DatabaseHeldElsewhere &) = delete;

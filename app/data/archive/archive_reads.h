@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 
 #include <QDebug>
@@ -43,10 +44,11 @@ struct LocationTotal
     bool operator==(const LocationTotal &) const = default;
 };
 
-// The listeners of a live query: each new result, and each failed read (the query stays).
+// The listeners of a live query: each new result, and each failed read as it came (the query
+// stays).
 template<class T>
 using LiveResult = std::function<void(const T &)>;
-using LiveError = std::function<void(const QString &)>;
+using LiveError = std::function<void(const std::exception_ptr &)>;
 
 QDebug operator<<(QDebug debug, const ArchiveStats &stats);
 QDebug operator<<(QDebug debug, const ColorTotal &total);

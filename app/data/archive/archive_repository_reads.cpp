@@ -238,9 +238,9 @@ db::LiveQueryId ArchiveRepository::live(const QObject *context, const QStringLis
             if (listener)
                 onResult(value);
         },
-        [listener, onError = std::move(onError)](const QString &error) {
+        [listener, onError = std::move(onError)](const std::exception_ptr &failure) {
             if (listener && onError)
-                onError(error);
+                onError(failure);
         },
         this);
     m_live.insert(id, connect(context, &QObject::destroyed, this, [this, id] { cancelWatch(id); }));

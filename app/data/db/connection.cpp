@@ -56,6 +56,19 @@ bool DatabaseError::isBusy() const
     return (m_code & 0xff) == SQLITE_BUSY;
 }
 
+bool isBusyFailure(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &error) {
+        return error.isBusy();
+    } catch (...) {
+    }
+    return false;
+}
+
 Value::Value(sqlite3_value *source)
     : m_value(source ? sqlite3_value_dup(source) : nullptr)
 {

@@ -36,6 +36,9 @@ private:
     int m_code;
 };
 
+// Whether `failure` is a DatabaseError that isBusy(): what failed may go through later as it is.
+bool isBusyFailure(const std::exception_ptr &failure);
+
 // The SQL NULL, for binding.
 struct Null
 {

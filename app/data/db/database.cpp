@@ -37,9 +37,9 @@ public:
 
     void execute(const std::function<std::function<void()>(Connection *, std::exception_ptr)> &task)
     {
-        ensureOpen();
-        if (m_openError || !m_connection) {
-            QMetaObject::invokeMethod(m_owner, task(nullptr, m_openError ? m_openError : closedError()),
+        const std::exception_ptr openFailure = ensureOpen();
+        if (openFailure || !m_connection) {
+            QMetaObject::invokeMethod(m_owner, task(nullptr, openFailure ? openFailure : closedError()),
                                       Qt::QueuedConnection);
             return;
         }
@@ -110,10 +110,11 @@ private:
         }
     }
 
-    void ensureOpen()
+    // The failure of opening the file, for the job about to run.
+    std::exception_ptr ensureOpen()
     {
         if (m_connection || m_openError || m_closed)
-            return;
+            return m_openError;
         try {
             sqlite3 *handle = nullptr;
             const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &handle,
@@ -137,8 +138,14 @@ private:
             m_connection->forgetWrittenRows();
         } catch (...) {
             m_connection.reset();
-            m_openError = std::current_exception();
+            // Another program holding the file keeps out this job only: the next one opens it
+            // anew. Any other failure stays, for every job of the run.
+            const std::exception_ptr failure = std::current_exception();
+            if (!isBusyFailure(failure))
+                m_openError = failure;
+            return failure;
         }
+        return nullptr;
     }
 
     void migrate(Connection &connection)

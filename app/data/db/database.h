@@ -90,11 +90,13 @@ public:
 
     // Delivers read's result now and again after every committed change of one of
     // `tables`, coalesced: at most one read of a query runs at once, and changes that
-    // arrive meanwhile give one more read. `group` lets an owner cancel all of its queries.
+    // arrive meanwhile give one more read. A failed read is handed to `onError` as it came
+    // (a DatabaseError that may be busy); the query stays. `group` lets an owner cancel all
+    // of its queries.
     template<class T>
     LiveQueryId watch(const QStringList &tables, std::function<T(Connection &)> read,
                       std::function<void(const T &)> onResult,
-                      std::function<void(const QString &)> onError = {},
+                      std::function<void(const std::exception_ptr &)> onError = {},
                       const void *group = nullptr)
     {
         // Results always arrive through the event loop, never inside watch() itself, so
@@ -105,11 +107,11 @@ public:
                     if (readFinished(id))
                         onResult(value);
                 }, Qt::QueuedConnection);
-            }), this, [this, id, onError](const std::exception &e) {
-                const QString message = QString::fromUtf8(e.what());
-                QMetaObject::invokeMethod(this, [this, id, onError, message] {
+            }), this, [this, id, onError] {
+                const std::exception_ptr failure = std::current_exception();
+                QMetaObject::invokeMethod(this, [this, id, onError, failure] {
                     if (readFinished(id) && onError)
-                        onError(message);
+                        onError(failure);
                 }, Qt::QueuedConnection);
             });
         };

@@ -6,7 +6,6 @@
 #include <QPointer>
 
 #include "data/archive/archive_repository.h"
-#include "data/db/connection.h"
 #include "future_failure.h"
 #include "l10n/app_localizations.h"
 #include "providers.h"
@@ -179,9 +178,9 @@ QFuture<LocationTotals> readOwnTotals(const QObject *context,
             promise->addResult(totals);
             promise->finish();
         },
-        [promise, stop](const QString &message) {
+        [promise, stop](const std::exception_ptr &failure) {
             stop();
-            promise->setException(std::make_exception_ptr(db::DatabaseError(message)));
+            promise->setException(failure);
             promise->finish();
         });
     return promise->future();

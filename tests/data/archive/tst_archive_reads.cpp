@@ -93,7 +93,13 @@ struct Listener
     }
     LiveError onError()
     {
-        return [this](const QString &error) { errors.append(error); };
+        return [this](const std::exception_ptr &failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &error) {
+                errors.append(QString::fromUtf8(error.what()));
+            }
+        };
     }
 };
 

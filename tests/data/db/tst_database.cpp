@@ -168,6 +168,31 @@ private Q_SLOTS:
         QCOMPARE(userVersion(again), 3);
     }
 
+    // Another program held the file when it was first opened: refused as busy, and opened at the
+    // next job once the file is free, rather than failing every job of the run.
+    void openingKeptOutIsTriedAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("held.db"));
+        {
+            Database first(path, threeVersions(3));
+            addTwoRowTable(first);
+        }
+        Database db(path, threeVersions(3));
+        kelvara::test::DatabaseHeldElsewhere otherProgram(path, kelvara::test::DatabaseHeldElsewhere::Keeps::readsOut);
+        QVERIFY(otherProgram.isHeld());
+        const auto read = [](Connection &c) { return *c.scalarInteger(QStringLiteral("SELECT count(*) FROM t")); };
+        bool busy = false;
+        try {
+            await(db.run(read), 30000);
+        } catch (const DatabaseError &error) {
+            busy = error.isBusy();
+        }
+        QVERIFY(busy);
+        otherProgram.release();
+        QCOMPARE(await(db.run(read)), 2);
+    }
+
     void foreignKeysAreEnforced()
     {
         QTemporaryDir dir;
