@@ -4,6 +4,7 @@
 // shell applies it, and a shown, active window inside an English localisation scope.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "l10n/localization_scope.h"
 #include "l10n/localizations_delegate.h"
 #include "ui/app_fonts.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/theme/kelvara_proxy_style.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_qt.h"
@@ -104,6 +106,24 @@ struct TestWindow
         QApplication::setActiveWindow(&window);
         return QTest::qWaitForWindowActive(&window);
     }
+};
+
+// Another period in which the pages read a failed read again by themselves, for as long as it
+// lives: an hour leaves the reading again to what the test does.
+class ReadRetryPeriod
+{
+public:
+    explicit ReadRetryPeriod(std::chrono::milliseconds period)
+        : m_before(ui::FailedReads::period())
+    {
+        ui::FailedReads::setPeriod(period);
+    }
+    ~ReadRetryPeriod() { ui::FailedReads::setPeriod(m_before); }
+    ReadRetryPeriod(const ReadRetryPeriod &) = delete;
+    ReadRetryPeriod &operator=(const ReadRetryPeriod &) = delete;
+
+private:
+    std::chrono::milliseconds m_before;
 };
 
 } // namespace kelvara::test

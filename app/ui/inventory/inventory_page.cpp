@@ -20,6 +20,7 @@
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/grid_place.h"
 #include "ui/shared/input_field.h"
@@ -162,6 +163,8 @@ InventoryPage::InventoryPage(Providers &providers, const std::optional<QString> 
     m_providers.inventoryRowsProvider().watch(this, [this] { scheduleRebuild(); });
     m_providers.locationTreeProvider().watch(this, [this] { scheduleRebuild(); });
     m_providers.categoryNamesProvider().watch(this, [this] { scheduleRebuild(); });
+    m_reads = new FailedReads(this, {&m_providers.inventoryRowsProvider(), &m_providers.locationTreeProvider(),
+                                     &m_providers.categoryNamesProvider()});
     rebuild();
 }
 
@@ -178,7 +181,10 @@ QWidget *InventoryPage::buildTopRow()
     m_searchField = new InputField(m_search, QString());
     m_searchField->setDense(true);
     m_searchField->setLeading(createSymbol(QStringLiteral("search"), ColorRole::onSurfaceVariant, 24));
-    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        m_reads->retry();
+        rebuild();
+    });
     line->addWidget(m_searchField, 1, Qt::AlignVCenter);
     line->addSpacing(8);
 
@@ -368,7 +374,8 @@ void InventoryPage::rebuild()
     m_filtersButton->setOpen(m_filtersToggled);
 
     if (rowsProvider.hasError()) {
-        m_body->showQueryFailure(rowsProvider.error());
+        m_body->showQueryFailure(rowsProvider, l10n::AppLocalizations::of(this).retryRead(),
+                                 [this] { m_reads->retry(); });
         m_filtersRow->hide();
         return;
     }

@@ -26,6 +26,7 @@ namespace kelvara::ui {
 class AddButton;
 class ChipStrip;
 class EmptyState;
+class FailedReads;
 class FiltersToggle;
 class InputField;
 class TopBar;
@@ -80,6 +81,8 @@ public:
     bool isLoading() const;
     // The failure's text while the rows failed, else empty.
     QString failureText() const;
+    // Under the failure: reads the rows again.
+    QPushButton *retryButton() const { return m_body->retryButton(); }
 
     // Open the filters' pickers as their chips do.
     void pickCategories();
@@ -174,6 +177,7 @@ private:
     std::optional<std::pair<bool, bool>> m_stripButtons;
 
     PageStates *m_body = nullptr;
+    FailedReads *m_reads = nullptr;
     lots::LotListArea *m_listArea = nullptr;
 };
 

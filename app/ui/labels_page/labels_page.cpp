@@ -290,7 +290,7 @@ void LabelsPage::refresh()
     std::shared_ptr<const QList<InventoryRow>> rows;
     const bool wantRows = needsRows(settings);
     // The tree's failure before the rows': one failure a refresh.
-    std::optional<QString> failure;
+    ProviderBase *failed = nullptr;
     if (wantRows) {
         FutureProvider<QList<InventoryRow>> &rowsProvider = m_providers.inventoryRowsProvider();
         if (!m_watchingRows) {
@@ -299,12 +299,12 @@ void LabelsPage::refresh()
         }
         rows = rowsProvider.sharedValue();
         if (!rows && rowsProvider.hasError())
-            failure = rowsProvider.error();
+            failed = &rowsProvider;
     }
     if (!tree && trees.hasError())
-        failure = trees.error();
-    if (failure)
-        m_loadFailure->show(*failure);
+        failed = &trees;
+    if (failed)
+        m_loadFailure->show(failed->error(), failed->failure());
     if (!tree || (wantRows && !rows)) {
         if (m_body->currentWidget() != m_loadError->parentWidget())
             m_body->setCurrentWidget(m_loading);

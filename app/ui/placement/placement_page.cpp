@@ -154,7 +154,7 @@ void PlacementPage::rebuild()
     Provider<archive::PlacementPlanner> &planner = m_providers.placementPlannerProvider();
     Provider<archive::LocationTree> &tree = m_providers.locationTreeProvider();
     if (planner.hasError()) {
-        m_body->showQueryFailure(planner.error());
+        m_body->showQueryFailure(planner);
         return;
     }
     if (!planner.value() || !tree.value()) {

@@ -521,7 +521,7 @@ void SetDetailPage::rebuild()
     m_topBar->setTitle(known && *known ? (*known)->set.name : m_setNum);
     if (info.hasError() || parts.hasError()) {
         // A catalogue busy beyond its wait, say: said, with a way to ask again.
-        m_body->showQueryFailure(info.hasError() ? info.error() : parts.error(),
+        m_body->showQueryFailure(info.hasError() ? static_cast<ProviderBase &>(info) : parts,
                             l10n::AppLocalizations::of(this).setRetry(), [this] { retryLoading(); });
     } else if (info.isReady() && known && !*known) {
         // No set has that number: nothing more will come.

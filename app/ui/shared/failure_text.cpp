@@ -75,6 +75,11 @@ QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &act
     return failureText(l, failure);
 }
 
+QString readFailureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure)
+{
+    return db::isBusyFailure(failure) ? l.archiveBusy(l.notDoneRead()) : l.failureData();
+}
+
 QString failureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure)
 {
     try {

@@ -54,6 +54,11 @@ QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action);
 // why, so that the user knows nothing changed and may try again; otherwise failureText.
 QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure);
 
+// The words of a read of the data a screen shows that failed: when another program held the
+// archive, that the data could not be read and why, so that the user knows it may be read again;
+// otherwise failureData.
+QString readFailureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure);
+
 // The words in which a screen tells a failure that has none of its own: a text of the message
 // catalogue by the kind of failure (a database, a file, anything else). The failure's own text is
 // a diagnostic for the debug log, never shown: it may be Italian, English or the system's.

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "provider.h"
 #include "ui/icons.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/progress_ring.h"
 #include "ui/shared/query_failure.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -37,12 +39,20 @@ PageStates::PageStates(const QString &emptyIcon, QWidget *parent)
         if (m_onRetry)
             m_onRetry();
     });
+    connect(this, &QStackedWidget::currentChanged, this, [this] {
+        if (currentWidget() != failureView())
+            setButtonBusy(m_retry, false, 18);
+    });
     m_empty = new EmptyState(emptyIcon, QString(), QString(), nullptr, this);
     addWidget(m_empty);
 }
 
 void PageStates::showLoading()
 {
+    if (currentWidget() == failureView() && m_queryFailure->isKept()) {
+        setButtonBusy(m_retry, true, 18);
+        return;
+    }
     setCurrentWidget(m_loading);
 }
 
@@ -54,14 +64,15 @@ void PageStates::showFailure(const QString &text, const QString &retryText, std:
     setCurrentWidget(failureView());
 }
 
-void PageStates::showQueryFailure(const QString &diagnostic, const QString &retryText, std::function<void()> retry)
+void PageStates::showQueryFailure(ProviderBase &failed, const QString &retryText, std::function<void()> retry)
 {
     offerRetry(retryText, std::move(retry));
-    m_queryFailure->show(diagnostic);
+    m_queryFailure->show(failed.error(), failed.failure());
 }
 
 void PageStates::offerRetry(const QString &retryText, std::function<void()> retry)
 {
+    setButtonBusy(m_retry, false, 18);
     m_retry->setText(retryText);
     m_retry->setVisible(bool(retry));
     m_onRetry = std::move(retry);

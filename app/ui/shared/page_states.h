@@ -8,6 +8,10 @@
 class QLabel;
 class QPushButton;
 
+namespace kelvara {
+class ProviderBase;
+}
+
 namespace kelvara::ui {
 
 class EmptyState;
@@ -30,13 +34,16 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     EmptyState *emptyState() const { return m_empty; }
 
+    // After a query's failure the failure stays in view, its button turning, until the page has
+    // something else to show: a read tried again does not blink between the two.
     void showLoading();
     // With `retry`, a button labelled `retryText` under the text runs it.
     void showFailure(const QString &text, const QString &retryText = QString(), std::function<void()> retry = {});
-    // A query of the page failed with `diagnostic` (a provider's message, which may be the
-    // database's own English): says so in the user's language and writes the diagnostic to the
-    // debug log, once for as long as the failure shows.
-    void showQueryFailure(const QString &diagnostic, const QString &retryText = QString(),
+    // A query of the page failed, `failed` being the provider that holds the failure: says so in
+    // the user's language (that another program held the archive, when it did) and writes the
+    // provider's message (which may be the database's own English) to the debug log, once for as
+    // long as the failure shows.
+    void showQueryFailure(ProviderBase &failed, const QString &retryText = QString(),
                           std::function<void()> retry = {});
     void showEmpty();
     bool isLoading() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include <QObject>
@@ -10,11 +11,12 @@ class QStackedWidget;
 
 namespace kelvara::ui {
 
-// Tells in a page's failure label that one of its queries failed, in the user's language: the
-// query's own message (a provider's, which may be the database's English) is a diagnostic for
-// the debug log, written once for as long as the page fails with it, also when it loads again in
-// between (its providers settle one after the other). The label's text follows the language
-// until the page shows anything else or forget() is called.
+// Tells in a page's failure label that one of its queries failed, in the user's language: that
+// another program held the archive when that was the cause, else that the data could not be
+// read. The query's own message (a provider's, which may be the database's English) is a
+// diagnostic for the debug log, written once for as long as the page fails with it, also when it
+// loads again in between (its providers settle one after the other). The label's text follows
+// the language until the page shows anything else or forget() is called.
 class QueryFailure : public QObject
 {
     Q_OBJECT
@@ -22,18 +24,23 @@ public:
     // `label` is in `view`, a page of `stack` beside the page `loading`; lives as long as the label.
     QueryFailure(QStackedWidget *stack, QWidget *loading, QWidget *view, QLabel *label);
 
-    // Shows `view` with the failure of `diagnostic`.
-    void show(const QString &diagnostic);
+    // Shows `view` with the failure of `diagnostic`, `failure` as it came.
+    void show(const QString &diagnostic, const std::exception_ptr &failure);
     // The label holds another text from now on.
     void forget();
+    // Whether a failure shows, or the page loads after one.
+    bool isKept() const { return m_diagnostic.has_value(); }
 
 private:
+    void showText();
+
     QStackedWidget *m_stack;
     QWidget *m_loading;
     QWidget *m_view;
     QLabel *m_label;
     // The diagnostic while its failure shows or the page loads after it, else none.
     std::optional<QString> m_diagnostic;
+    std::exception_ptr m_failure;
 };
 
 } // namespace kelvara::ui

@@ -15,6 +15,7 @@
 #include "ui/shared/add_button.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/menu_item.h"
@@ -122,8 +123,11 @@ WantedPage::WantedPage(Providers &providers, QWidget *parent)
         m_noResults->setTitle(l.noResults());
         m_search->setPlaceholderText(l.wantedSearchHint());
         refreshHeader();
+        // A failure's button is labelled in the language.
+        scheduleRebuild();
     });
     m_providers.wantedRowsProvider().watch(this, [this] { scheduleRebuild(); });
+    m_reads = new FailedReads(this, {&m_providers.wantedRowsProvider()});
     rebuild();
 }
 
@@ -156,7 +160,10 @@ void WantedPage::rebuild()
     m_rebuildScheduled = false;
     Provider<QList<WantedRow>> &rows = m_providers.wantedRowsProvider();
     if (rows.hasError()) {
-        m_body->showQueryFailure(rows.error());
+        // Out of a window there are no texts yet; joining one rebuilds.
+        const QString retry =
+            l10n::LocalizationScope::find(this) ? l10n::AppLocalizations::of(this).retryRead() : QString();
+        m_body->showQueryFailure(rows, retry, [this] { m_reads->retry(); });
         setExportEnabled(false);
         return;
     }

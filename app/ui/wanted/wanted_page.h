@@ -23,6 +23,7 @@ class Providers;
 
 namespace kelvara::ui {
 class AddButton;
+class FailedReads;
 class EmptyState;
 class SelectionBar;
 class SelectionHeader;
@@ -71,6 +72,8 @@ public:
     EmptyState *emptyState() const { return m_body->emptyState(); }
     EmptyState *noResultsState() const { return m_noResults; }
     QLabel *errorLabel() const { return m_body->failureLabel(); }
+    // Under the failure: reads the rows again.
+    QPushButton *retryButton() const { return m_body->retryButton(); }
     // The body now: loading, failed, empty or the list block.
     QWidget *currentBody() const;
     QWidget *listBlock() const { return m_block; }
@@ -101,6 +104,7 @@ private:
     QAction *m_export = nullptr;
     AddButton *m_add;
     PageStates *m_body;
+    FailedReads *m_reads;
     QWidget *m_block;
     QWidget *m_blockBody;
     QLineEdit *m_search;

@@ -5,12 +5,10 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,11 +20,12 @@
 #include "ui/icons.h"
 #include "ui/routes.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
-#include "ui/shared/query_failure.h"
+#include "ui/shared/page_states.h"
 #include "ui/shared/top_bar.h"
 #include "ui/theme/theme_widgets.h"
 #include "ui/where_is/label_input.h"
@@ -78,16 +77,8 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
     fieldRow->addWidget(m_camera);
     contentLayout->addLayout(fieldRow);
 
-    m_results = new QStackedWidget(content);
-    m_loading = loadingBox(m_results);
-    m_results->addWidget(m_loading);
-    m_error = createLabel(TextRole::bodyLarge, ColorRole::error);
-    m_error->setAlignment(Qt::AlignCenter);
-    QWidget *failure = centredBox(m_error, m_results);
-    m_results->addWidget(failure);
-    m_failure = new QueryFailure(m_results, m_loading, failure, m_error);
-    m_start = new EmptyState(QStringLiteral("search"), QString(), QString(), nullptr, m_results);
-    m_results->addWidget(m_start);
+    m_results = new PageStates(QStringLiteral("search"), content);
+    m_start = m_results->emptyState();
     m_noResults = new EmptyState(QStringLiteral("search_off"), QString(), QString(), nullptr, m_results);
     m_results->addWidget(m_noResults);
 
@@ -108,7 +99,10 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
 
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textEdited, this, &WhereIsPage::onEdited);
-    connect(m_search, &QLineEdit::textChanged, this, &WhereIsPage::scheduleResults);
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        m_reads->retry();
+        scheduleResults();
+    });
     connect(m_search, &QLineEdit::returnPressed, this, &WhereIsPage::onSubmitted);
     connect(m_camera, &QToolButton::clicked, this, &WhereIsPage::searchFromPhoto);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { addCards(); });
@@ -126,6 +120,7 @@ WhereIsPage::WhereIsPage(Providers &providers, const QString &query, QWidget *pa
     });
     m_providers.inventoryRowsProvider().watch(this, [this] { scheduleResults(); });
     m_providers.locationTreeProvider().watch(this, [this] { scheduleResults(); });
+    m_reads = new FailedReads(this, {&m_providers.inventoryRowsProvider(), &m_providers.locationTreeProvider()});
     showResults();
 }
 
@@ -137,6 +132,16 @@ QWidget *WhereIsPage::currentResults() const
 QWidget *WhereIsPage::resultsView() const
 {
     return m_scroll;
+}
+
+QLabel *WhereIsPage::errorLabel() const
+{
+    return m_results->failureLabel();
+}
+
+QPushButton *WhereIsPage::retryButton() const
+{
+    return m_results->retryButton();
 }
 
 void WhereIsPage::showEvent(QShowEvent *event)
@@ -214,10 +219,12 @@ void WhereIsPage::showResults()
     qDeleteAll(m_cards);
     m_cards.clear();
     if (!rows.value() || !tree) {
-        if (rows.hasError())
-            m_failure->show(rows.error());
+        // Out of a window there are no texts yet; joining one shows the results again.
+        if (rows.hasError() && l10n::LocalizationScope::find(this))
+            m_results->showQueryFailure(rows, l10n::AppLocalizations::of(this).retryRead(),
+                                        [this] { m_reads->retry(); });
         else
-            m_results->setCurrentWidget(m_loading);
+            m_results->showLoading();
         m_groups.clear();
         return;
     }

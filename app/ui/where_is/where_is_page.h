@@ -8,9 +8,9 @@
 #include "ui/where_is/where_is_groups.h"
 
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -20,7 +20,8 @@ class Providers;
 
 namespace kelvara::ui {
 class EmptyState;
-class QueryFailure;
+class FailedReads;
+class PageStates;
 class TopBar;
 }
 
@@ -50,7 +51,9 @@ public:
     EmptyState *startState() const { return m_start; }
     EmptyState *noResultsState() const { return m_noResults; }
     QWidget *resultsView() const;
-    QLabel *errorLabel() const { return m_error; }
+    QLabel *errorLabel() const;
+    // Under the failure: reads the rows again.
+    QPushButton *retryButton() const;
     TopBar *topBar() const { return m_topBar; }
 
 protected:
@@ -83,10 +86,8 @@ private:
     TopBar *m_topBar;
     QLineEdit *m_search;
     QToolButton *m_camera;
-    QStackedWidget *m_results;
-    QWidget *m_loading;
-    QLabel *m_error;
-    QueryFailure *m_failure;
+    PageStates *m_results;
+    FailedReads *m_reads;
     EmptyState *m_start;
     EmptyState *m_noResults;
     QScrollArea *m_scroll;

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void dialogClearAgainstRowClear();
     void placeFilterAndPlacement();
     void newLotWhileSearching();
+    void readKeptOutReadsAgain_data();
+    void readKeptOutReadsAgain();
 };
 
 void TestInventoryPage::emptyStates_data()
@@ -505,6 +507,58 @@ void TestInventoryPage::newLotWhileSearching()
     QCOMPARE(f.page->searchText(), QStringLiteral("3001"));
     QVERIFY(f.page->searchEdit()->hasFocus());
     QCOMPARE(scroll->value(), 200);
+}
+
+void TestInventoryPage::readKeptOutReadsAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself") << "wait";
+    QTest::newRow("through Retry") << "retry";
+    QTest::newRow("at the next key") << "key";
+    QTest::newRow("on a new page") << "page";
+    QTest::newRow("shown again") << "show";
+}
+
+// Another program keeps the archive from being read when the page first reads it: the page says
+// so, with Retry, and reads again once the archive is free, without waiting for a write.
+void TestInventoryPage::readKeptOutReadsAgain()
+{
+    QFETCH(QString, how);
+    Inventory f;
+    f.stock("3001", red, 4, std::nullopt);
+    const int changes = f.changes();
+    // Only the way under test reads again, unless it is the timer's.
+    std::optional<test::ReadRetryPeriod> period;
+    if (how != "wait")
+        period.emplace(std::chrono::hours(1));
+
+    test::DatabaseHeldElsewhere otherProgram(f.archiveFile(), test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    f.page = new InventoryPage(*f.providers, std::nullopt, {});
+    f.show(f.page);
+    QTRY_COMPARE_WITH_TIMEOUT(f.page->failureText(),
+                              QStringLiteral("The data could not be read: the archive is in use by another program. "
+                                             "Try again."),
+                              30000);
+    QVERIFY(f.page->retryButton()->isVisible());
+    QCOMPARE(f.page->retryButton()->text(), QStringLiteral("Retry"));
+
+    otherProgram.release();
+    if (how == "retry") {
+        QTest::mouseClick(f.page->retryButton(), Qt::LeftButton);
+    } else if (how == "key") {
+        QTest::keyClicks(f.page->searchEdit(), "3");
+    } else if (how == "page") {
+        delete f.page;
+        f.page = new InventoryPage(*f.providers, std::nullopt, {});
+        f.show(f.page);
+    } else if (how == "show") {
+        f.page->hide();
+        f.page->show();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.page->currentBody(), f.page->listArea(), 30000);
+    QCOMPARE(f.shown(), QStringList{"3001×4"});
+    QCOMPARE(f.changes(), changes);
 }
 
 QTEST_MAIN(TestInventoryPage)

@@ -163,6 +163,8 @@ private Q_SLOTS:
     void receiveTitlesAndCondition();
     void receiveRefusedOrFailedKeepsTheDialog();
     void receivePlaceListLinesUpWithTheField();
+    void readKeptOutReadsAgain_data();
+    void readKeptOutReadsAgain();
 };
 
 void TestWantedPage::emptyListAndMenu()
@@ -707,6 +709,55 @@ void TestWantedPage::receiveRefusedOrFailedKeepsTheDialog()
     QCOMPARE(p.items().size(), 1);
     QCOMPARE(p.page->selection(), Selection(QSet<QString>{a}));
     QCOMPARE(f.changes(), before);
+}
+
+void TestWantedPage::readKeptOutReadsAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself") << "wait";
+    QTest::newRow("through Retry") << "retry";
+    QTest::newRow("on a new page") << "page";
+    QTest::newRow("shown again") << "show";
+}
+
+// Another program keeps the archive from being read when the list is first read: the page says
+// so, with Retry, and reads again once the archive is free, without waiting for a write.
+void TestWantedPage::readKeptOutReadsAgain()
+{
+    QFETCH(QString, how);
+    test::LotsFixture f;
+    Page p(f);
+    p.want("3001", 4, 5);
+    const int changes = f.changes();
+    // Only the way under test reads again, unless it is the timer's.
+    std::optional<test::ReadRetryPeriod> period;
+    if (how != "wait")
+        period.emplace(std::chrono::hours(1));
+
+    test::DatabaseHeldElsewhere otherProgram(f.archiveFile(), test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    p.page = new WantedPage(*f.providers);
+    f.show(p.page);
+    QTRY_COMPARE_WITH_TIMEOUT(p.page->currentBody(), p.page->errorLabel()->parentWidget(), 30000);
+    QCOMPARE(p.page->errorLabel()->text(),
+             QStringLiteral("The data could not be read: the archive is in use by another program. Try again."));
+    QVERIFY(p.page->retryButton()->isVisible());
+    QCOMPARE(p.page->retryButton()->text(), QStringLiteral("Retry"));
+
+    otherProgram.release();
+    if (how == "retry") {
+        QTest::mouseClick(p.page->retryButton(), Qt::LeftButton);
+    } else if (how == "page") {
+        delete p.page;
+        p.page = new WantedPage(*f.providers);
+        f.show(p.page);
+    } else if (how == "show") {
+        p.page->hide();
+        p.page->show();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(p.page->currentBody(), p.page->listBlock(), 30000);
+    QCOMPARE(p.shownIds().size(), 1);
+    QCOMPARE(f.changes(), changes);
 }
 
 QTEST_MAIN(TestWantedPage)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,6 +166,8 @@ private Q_SLOTS:
     void blankAfterAScannedLabel();
     void failuresInTheUsersLanguage_data();
     void failuresInTheUsersLanguage();
+    void readKeptOutReadsAgain_data();
+    void readKeptOutReadsAgain();
 };
 
 void TestWhereIsPage::cardsAndOpeningPlaces()
@@ -365,6 +368,58 @@ void TestWhereIsPage::failuresInTheUsersLanguage()
     f.window.scope.setPreferredLanguage(QStringLiteral("en"));
     QTRY_COMPARE(f.page->errorLabel()->text(), QStringLiteral("The data could not be read or saved."));
     test::settle(50);
+}
+
+void TestWhereIsPage::readKeptOutReadsAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself") << "wait";
+    QTest::newRow("through Retry") << "retry";
+    QTest::newRow("at the next key") << "key";
+    QTest::newRow("on a new page") << "page";
+    QTest::newRow("shown again") << "show";
+}
+
+// Another program keeps the archive from being read when the search first reads it: the page
+// says so, with Retry, and reads again once the archive is free, without waiting for a write.
+void TestWhereIsPage::readKeptOutReadsAgain()
+{
+    QFETCH(QString, how);
+    PageFixture f;
+    const int changes = f.services->localChanges().value();
+    // Only the way under test reads again, unless it is the timer's.
+    std::optional<test::ReadRetryPeriod> period;
+    if (how != "wait")
+        period.emplace(std::chrono::hours(1));
+
+    test::DatabaseHeldElsewhere otherProgram(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")),
+                                             test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    f.page = new WhereIsPage(*f.providers, QStringLiteral("3001"));
+    f.window.window.layout()->addWidget(f.page);
+    QVERIFY(f.window.show());
+    QTRY_COMPARE_WITH_TIMEOUT(f.page->currentResults(), f.page->errorLabel()->parentWidget(), 30000);
+    QCOMPARE(f.page->errorLabel()->text(),
+             QStringLiteral("The data could not be read: the archive is in use by another program. Try again."));
+    QVERIFY(f.page->retryButton()->isVisible());
+    QCOMPARE(f.page->retryButton()->text(), QStringLiteral("Retry"));
+
+    otherProgram.release();
+    if (how == "retry") {
+        QTest::mouseClick(f.page->retryButton(), Qt::LeftButton);
+    } else if (how == "key") {
+        QTest::keyClicks(f.field(), QStringLiteral(" "));
+    } else if (how == "page") {
+        delete f.page;
+        f.page = new WhereIsPage(*f.providers, QStringLiteral("3001"));
+        f.window.window.layout()->addWidget(f.page);
+    } else if (how == "show") {
+        f.page->hide();
+        f.page->show();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.page->currentResults(), f.page->resultsView(), 30000);
+    QCOMPARE(f.page->groups().size(), 2);
+    QCOMPARE(f.services->localChanges().value(), changes);
 }
 
 QTEST_MAIN(TestWhereIsPage)
