@@ -15,6 +15,7 @@
 #include "ui/shared/input_field.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/page_states.h"
 #include "ui/shared/quantity_field.h"
 #include "ui/theme/theme.h"
 #include "view_test_support.h"
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void colorDotShowsTheColourOrARing();
     void inputFieldLabelFloatsWithFocusOrContent();
     void inputFieldHelperTakesTheLinesItNeeds();
+    void pageFailureTakesTheLinesItNeeds_data();
+    void pageFailureTakesTheLinesItNeeds();
     void textsFollowTheLanguage();
     void rowLooksPlainAfterAPushedPage_data();
     void rowLooksPlainAfterAPushedPage();
@@ -461,6 +464,33 @@ void TestViewComponents::inputFieldHelperTakesTheLinesItNeeds()
     w.window.resize(800, 400);
     QTRY_COMPARE(field->height(), field->heightForWidth(field->width()));
     QVERIFY(field->height() < plain + 2 * line);
+}
+
+void TestViewComponents::pageFailureTakesTheLinesItNeeds_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide window") << 1280;
+    QTest::newRow("narrow window") << 400;
+}
+
+// A failure's text has the height of the lines it is laid out on, wherever it wraps, and Retry
+// stands below it.
+void TestViewComponents::pageFailureTakesTheLinesItNeeds()
+{
+    QFETCH(int, width);
+    test::TestWindow w({width, 800});
+    auto *layout = new QVBoxLayout(&w.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *states = new PageStates(QStringLiteral("inventory_2"));
+    layout->addWidget(states);
+    QVERIFY(w.show());
+    states->showFailure(QStringLiteral("The data could not be read: the archive is in use by another program. Try again."),
+                        QStringLiteral("Retry"), [] {});
+    QLabel *label = states->failureLabel();
+    QTRY_VERIFY(states->retryButton()->isVisible());
+    QTRY_COMPARE(label->height(), label->heightForWidth(label->width()));
+    QVERIFY(label->heightForWidth(label->width()) >= QFontMetrics(label->font()).height());
+    QVERIFY(states->retryButton()->geometry().top() >= label->geometry().bottom());
 }
 
 void TestViewComponents::textsFollowTheLanguage()

@@ -26,7 +26,9 @@ PageStates::PageStates(const QString &emptyIcon, QWidget *parent)
     column->addStretch(1);
     m_failure = createLabel(TextRole::bodyLarge, ColorRole::error, failure);
     m_failure->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_failure, 0, Qt::AlignHCenter);
+    // The whole width, centred in it: a label narrowed to its own width would keep the height
+    // of the text laid out at the whole width, one line where it wraps onto two.
+    column->addWidget(m_failure);
     m_retry = new QPushButton(failure);
     m_retry->setIcon(icon(QStringLiteral("refresh")));
     styleButton(m_retry, ButtonKind::text);

@@ -18,9 +18,9 @@ class EmptyState;
 class QueryFailure;
 
 // A page's body: a stack of the page's own views and, in their stead, the running progress bar
-// while the page loads (loadingBox), a failure's text in the middle (centredBox), with a button
-// to try again when the page gives one, or an empty state. Opens loading; the page adds its views
-// after these three.
+// while the page loads (loadingBox), a failure's text in the middle, on the lines it needs, with
+// a button to try again when the page gives one, or an empty state. Opens loading; the page adds
+// its views after these three.
 class PageStates : public QStackedWidget
 {
     Q_OBJECT
