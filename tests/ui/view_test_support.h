@@ -108,6 +108,20 @@ struct TestWindow
     }
 };
 
+// The ways in which a page reads again what another program kept it from reading, one row each
+// in the column "how": "wait" for it to do so by itself, "retry" by its button, "key" typed into
+// its search (where the search shows beside a failure), a new "page", the page "show"n again.
+inline void readAgainRows(bool typing)
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself") << QStringLiteral("wait");
+    QTest::newRow("through Retry") << QStringLiteral("retry");
+    if (typing)
+        QTest::newRow("at the next key") << QStringLiteral("key");
+    QTest::newRow("on a new page") << QStringLiteral("page");
+    QTest::newRow("shown again") << QStringLiteral("show");
+}
+
 // Another period in which the pages read a failed read again by themselves, for as long as it
 // lives: an hour leaves the reading again to what the test does.
 class ReadRetryPeriod
@@ -117,6 +131,12 @@ public:
         : m_before(ui::FailedReads::period())
     {
         ui::FailedReads::setPeriod(period);
+    }
+    // An hour unless the row of readAgainRows waits for the page.
+    explicit ReadRetryPeriod(const QString &how)
+        : ReadRetryPeriod(how == QStringLiteral("wait") ? ui::FailedReads::period()
+                                                        : std::chrono::milliseconds(std::chrono::hours(1)))
+    {
     }
     ~ReadRetryPeriod() { ui::FailedReads::setPeriod(m_before); }
     ReadRetryPeriod(const ReadRetryPeriod &) = delete;

@@ -511,12 +511,7 @@ void TestInventoryPage::newLotWhileSearching()
 
 void TestInventoryPage::readKeptOutReadsAgain_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("by itself") << "wait";
-    QTest::newRow("through Retry") << "retry";
-    QTest::newRow("at the next key") << "key";
-    QTest::newRow("on a new page") << "page";
-    QTest::newRow("shown again") << "show";
+    test::readAgainRows(true);
 }
 
 // Another program keeps the archive from being read when the page first reads it: the page says
@@ -528,9 +523,7 @@ void TestInventoryPage::readKeptOutReadsAgain()
     f.stock("3001", red, 4, std::nullopt);
     const int changes = f.changes();
     // Only the way under test reads again, unless it is the timer's.
-    std::optional<test::ReadRetryPeriod> period;
-    if (how != "wait")
-        period.emplace(std::chrono::hours(1));
+    const test::ReadRetryPeriod period(how);
 
     test::DatabaseHeldElsewhere otherProgram(f.archiveFile(), test::DatabaseHeldElsewhere::Keeps::readsOut);
     QVERIFY(otherProgram.isHeld());

@@ -713,11 +713,7 @@ void TestWantedPage::receiveRefusedOrFailedKeepsTheDialog()
 
 void TestWantedPage::readKeptOutReadsAgain_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("by itself") << "wait";
-    QTest::newRow("through Retry") << "retry";
-    QTest::newRow("on a new page") << "page";
-    QTest::newRow("shown again") << "show";
+    test::readAgainRows(false);
 }
 
 // Another program keeps the archive from being read when the list is first read: the page says
@@ -730,9 +726,7 @@ void TestWantedPage::readKeptOutReadsAgain()
     p.want("3001", 4, 5);
     const int changes = f.changes();
     // Only the way under test reads again, unless it is the timer's.
-    std::optional<test::ReadRetryPeriod> period;
-    if (how != "wait")
-        period.emplace(std::chrono::hours(1));
+    const test::ReadRetryPeriod period(how);
 
     test::DatabaseHeldElsewhere otherProgram(f.archiveFile(), test::DatabaseHeldElsewhere::Keeps::readsOut);
     QVERIFY(otherProgram.isHeld());

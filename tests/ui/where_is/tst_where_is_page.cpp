@@ -372,12 +372,7 @@ void TestWhereIsPage::failuresInTheUsersLanguage()
 
 void TestWhereIsPage::readKeptOutReadsAgain_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("by itself") << "wait";
-    QTest::newRow("through Retry") << "retry";
-    QTest::newRow("at the next key") << "key";
-    QTest::newRow("on a new page") << "page";
-    QTest::newRow("shown again") << "show";
+    test::readAgainRows(true);
 }
 
 // Another program keeps the archive from being read when the search first reads it: the page
@@ -388,9 +383,7 @@ void TestWhereIsPage::readKeptOutReadsAgain()
     PageFixture f;
     const int changes = f.services->localChanges().value();
     // Only the way under test reads again, unless it is the timer's.
-    std::optional<test::ReadRetryPeriod> period;
-    if (how != "wait")
-        period.emplace(std::chrono::hours(1));
+    const test::ReadRetryPeriod period(how);
 
     test::DatabaseHeldElsewhere otherProgram(QDir(f.dir.path()).filePath(QStringLiteral("kelvara.db")),
                                              test::DatabaseHeldElsewhere::Keeps::readsOut);
