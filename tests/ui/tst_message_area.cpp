@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "data/archive/quantity_limit.h"
 #include "data/db/connection.h"
 #include "l10n/app_localizations.h"
 #include "files/json_file.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void busyWritesSayWhatWasNotDone_data();
     void busyWritesSayWhatWasNotDone();
     void everyWriteActionHasWordsOfItsOwn();
+    void additionsPastTheLimitSayWhatTheyWouldHold_data();
+    void additionsPastTheLimitSayWhatTheyWouldHold();
 };
 
 void TestMessageArea::initTestCase()
@@ -347,6 +350,59 @@ void TestMessageArea::everyWriteActionHasWordsOfItsOwn()
         }
         QCOMPARE(texts.size(), WriteAction::redo + 1);
     }
+}
+
+void TestMessageArea::additionsPastTheLimitSayWhatTheyWouldHold_data()
+{
+    using Holder = archive::QuantityLimitError::Holder;
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("en, quick add") << "en" << int(Holder::lot) << int(WriteAction::addPieces)
+                                   << "The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
+                                      "The pieces were not added.";
+    QTest::newRow("en, received") << "en" << int(Holder::lot) << int(WriteAction::receiveWanted)
+                                  << "The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
+                                     "The received pieces were not moved to the inventory.";
+    QTest::newRow("en, wanted") << "en" << int(Holder::wantedRow) << int(WriteAction::addToWanted)
+                                << "The wanted list row would hold 1,000,004 pieces: at most 999,999 fit in one "
+                                   "row. The pieces were not added to the wanted list.";
+    QTest::newRow("de") << "de" << int(Holder::lot) << int(WriteAction::addPieces)
+                        << "Der Posten hätte dann 1.000.004 Teile: Ein Posten fasst höchstens 999.999. "
+                           "Die Teile wurden nicht hinzugefügt.";
+    QTest::newRow("es, import") << "es" << int(Holder::lot) << int(WriteAction::importFile)
+                                << "El lote tendría 1.000.004 piezas: en un lote caben como máximo 999.999. "
+                                   "No se ha importado nada.";
+    QTest::newRow("fr, wanted") << "fr" << int(Holder::wantedRow) << int(WriteAction::addToWanted)
+                                << "La ligne de la liste de souhaits contiendrait 1\u202F000\u202F004 pièces : une "
+                                   "ligne en contient au plus 999\u202F999. Les pièces n'ont pas été ajoutées à la "
+                                   "liste de souhaits.";
+    QTest::newRow("it, part-out") << "it" << int(Holder::lot) << int(WriteAction::partOut)
+                                  << "Il lotto avrebbe 1.000.004 pezzi: un lotto ne contiene al massimo 999.999. "
+                                     "I pezzi del set non sono stati aggiunti.";
+    QTest::newRow("pt") << "pt" << int(Holder::lot) << int(WriteAction::addPieces)
+                        << "O lote teria 1.000.004 peças: cabem no máximo 999.999 em um lote. "
+                           "As peças não foram adicionadas.";
+}
+
+// An addition that a lot or a wanted-list row could not take says what that one would hold, the
+// most it takes and what was not done, in every language.
+void TestMessageArea::additionsPastTheLimitSayWhatTheyWouldHold()
+{
+    QFETCH(QString, language);
+    QFETCH(int, holder);
+    QFETCH(int, action);
+    QFETCH(QString, words);
+    test::TestWindow w;
+    w.scope.setPreferredLanguage(language);
+    QVERIFY(w.show());
+    MessageArea &area = MessageArea::of(&w.window);
+    const archive::QuantityLimitError refused(archive::QuantityLimitError::Holder(holder), QStringLiteral("3001"),
+                                              1000004);
+    QVERIFY(test::failureOf(reportFailure(&w.window, QtFuture::makeExceptionalFuture(std::make_exception_ptr(refused)),
+                                          WriteAction(WriteAction::Kind(action)))));
+    QCOMPARE(area.text(), words);
 }
 
 QTEST_MAIN(TestMessageArea)

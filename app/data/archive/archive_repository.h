@@ -102,7 +102,10 @@ public:
     // place join the lot of the same part, colour and condition there (or among the
     // unplaced lots when the place is none). A sum of pieces past the 64-bit limit fails the
     // operation ("Quantity too large"), which then writes and records nothing; the place
-    // operations that move lots (deleteLocation, mergeLocations) fail the same way.
+    // operations that move lots (deleteLocation, mergeLocations) fail the same way. The
+    // additions (addStock, addStockBatch, importLots, addWanted, receiveWanted) fail so already
+    // when a lot or wanted-list row they write would hold more than maxQuantity pieces, with a
+    // QuantityLimitError that names it (quantity_limit.h).
 
     // Adds pieces to the equal lot, or makes a new lot with empty notes; the lot as written.
     QFuture<Lot> addStock(const QString &partNum, int colorId, qint64 quantity, const QString &condition,

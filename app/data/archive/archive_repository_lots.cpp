@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QSet>
 
+#include "data/archive/quantity_limit.h"
+
 namespace kelvara::archive {
 
 namespace {
@@ -163,6 +165,18 @@ qint64 storedSum(qint64 a, qint64 b)
     return sum;
 }
 
+// What an addition leaves in a lot or a wanted-list row: the sum, refused past what the editors
+// take, so that no addition makes a quantity the user could not type.
+qint64 lotAfterAdding(const QString &partNum, qint64 stored, qint64 added)
+{
+    return limitedSum(QuantityLimitError::Holder::lot, partNum, stored, added);
+}
+
+qint64 wantedAfterAdding(const QString &partNum, qint64 stored, qint64 added)
+{
+    return limitedSum(QuantityLimitError::Holder::wantedRow, partNum, stored, added);
+}
+
 } // namespace
 
 // --- lots ---
@@ -176,7 +190,7 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qi
             partNum, colorId, condition, locationId);
         if (found) {
             const Lot lot = found->copyWith([&](Lot &l) {
-                l.quantity = storedSum(l.quantity, quantity);
+                l.quantity = lotAfterAdding(partNum, l.quantity, quantity);
                 l.updatedAt = w.now;
             });
             LotsCompanion changes;
@@ -185,7 +199,8 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qi
             updateById(w.db, lot.id, changes);
             return lot;
         }
-        const Lot lot = newLot({partNum, colorId, condition}, quantity, locationId, QString(), w.now);
+        const Lot lot = newLot({partNum, colorId, condition}, lotAfterAdding(partNum, 0, quantity), locationId,
+                               QString(), w.now);
         insertRow(w.db, toCompanion(lot));
         return lot;
     });
@@ -208,18 +223,19 @@ QFuture<void> ArchiveRepository::addStockBatch(const QList<StockBatchItem> &item
             const PieceKey key{item.partNum, item.colorId, condition};
             if (!sums.contains(key))
                 order.append(key);
-            sums[key] = storedSum(sums.value(key), item.quantity);
+            sums[key] = addQuantities(sums.value(key), item.quantity);
         }
 
         for (const PieceKey &key : order) {
             const auto twin = there.constFind(key);
             if (twin != there.cend()) {
                 upsertRow(w.db, twin->copyWith([&](Lot &l) {
-                    l.quantity = storedSum(l.quantity, sums.value(key));
+                    l.quantity = lotAfterAdding(key.partNum, l.quantity, sums.value(key));
                     l.updatedAt = w.now;
                 }));
             } else {
-                insertRow(w.db, toCompanion(newLot(key, sums.value(key), locationId, QString(), w.now)));
+                insertRow(w.db, toCompanion(newLot(key, lotAfterAdding(key.partNum, 0, sums.value(key)), locationId,
+                                                   QString(), w.now)));
             }
         }
     });
@@ -239,11 +255,12 @@ QFuture<void> ArchiveRepository::importLots(const QList<LotImportRow> &rows, Arc
             const LotKey key{{row.partNum, row.colorId, row.condition}, row.locationId};
             const Lot *existing = lots.find(key);
             if (!existing) {
-                lots.put(key, newLot(key.piece, row.quantity, row.locationId, row.notes, w.now));
+                lots.put(key, newLot(key.piece, lotAfterAdding(row.partNum, 0, row.quantity), row.locationId,
+                                     row.notes, w.now));
                 continue;
             }
             lots.put(key, existing->copyWith([&](Lot &l) {
-                l.quantity = storedSum(l.quantity, row.quantity);
+                l.quantity = lotAfterAdding(row.partNum, l.quantity, row.quantity);
                 l.notes = joinWholeNotes(l.notes, row.notes);
                 l.updatedAt = w.now;
             }));
@@ -383,7 +400,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
             const PieceKey key{row.partNum, row.colorId, row.condition};
             if (const WantedItem *existing = entries.find(key)) {
                 entries.put(key, existing->copyWith([&](WantedItem &e) {
-                    e.quantity = storedSum(e.quantity, row.quantity);
+                    e.quantity = wantedAfterAdding(row.partNum, e.quantity, row.quantity);
                     e.notes = joinNotes(e.notes, row.notes);
                     e.updatedAt = w.now;
                 }));
@@ -393,7 +410,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
             item.id = newId();
             item.partNum = row.partNum;
             item.colorId = row.colorId;
-            item.quantity = row.quantity;
+            item.quantity = wantedAfterAdding(row.partNum, 0, row.quantity);
             item.condition = row.condition;
             item.notes = row.notes;
             item.createdAt = item.updatedAt = w.now;
@@ -459,11 +476,12 @@ QFuture<void> ArchiveRepository::receiveWanted(const QMap<QString, WantedReceipt
             const PieceKey key{item.partNum, item.colorId, receipt.condition};
             if (const Lot *existing = lots.find(key)) {
                 lots.put(key, existing->copyWith([&](Lot &l) {
-                    l.quantity = storedSum(l.quantity, receipt.quantity);
+                    l.quantity = lotAfterAdding(item.partNum, l.quantity, receipt.quantity);
                     l.updatedAt = w.now;
                 }));
             } else {
-                lots.put(key, newLot(key, receipt.quantity, locationId, QString(), w.now));
+                lots.put(key, newLot(key, lotAfterAdding(item.partNum, 0, receipt.quantity), locationId, QString(),
+                                     w.now));
             }
 
             // Only compared: an entry lowered past the limit is gone either way.

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 
+#include "data/archive/quantity_limit.h"
 #include "data/db/connection.h"
 #include "files/json_file.h"
 #include "l10n/app_localizations.h"
@@ -69,6 +70,12 @@ QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action)
 
 QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure)
 {
+    if (const auto *refused = dynamic_cast<const archive::QuantityLimitError *>(&failure)) {
+        const QString notDone = notDoneText(l, action);
+        return refused->holder() == archive::QuantityLimitError::Holder::lot
+            ? l.quantityLimitLot(refused->total(), archive::maxQuantity, notDone)
+            : l.quantityLimitWantedRow(refused->total(), archive::maxQuantity, notDone);
+    }
     const auto *database = dynamic_cast<const db::DatabaseError *>(&failure);
     if (database && database->isBusy())
         return l.archiveBusy(notDoneText(l, action));

@@ -51,7 +51,9 @@ struct WriteAction
 // What `action` did not do, as the start of a sentence ("The lots were not moved").
 QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action);
 // The words of a failed write: when another program held the archive, what was not done and
-// why, so that the user knows nothing changed and may try again; otherwise failureText.
+// why, so that the user knows nothing changed and may try again; when an addition would have
+// taken a lot or wanted-list row past the most it holds, that total, the most and what was not
+// done; otherwise failureText.
 QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure);
 
 // The words of a read of the data a screen shows that failed: when another program held the

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "data/archive/quantity_limit.h"
 #include "ui/shared/input_field.h"
 
 class QLineEdit;
@@ -13,7 +14,8 @@ class AppLocalizations;
 
 namespace kelvara::ui {
 
-inline constexpr int maxQuantity = 999999;
+// The most a quantity field takes, as much as an addition may bring a lot or wanted-list row to.
+using archive::maxQuantity;
 
 // The text a step button writes for the field's `text`: a step never moves a quantity the wrong
 // way. Read as a whole number (blanks round it ignored; 0 when it is none or below 0), plus

@@ -203,28 +203,27 @@ private Q_SLOTS:
             << QStringList{"L1 3001/4/N@b x3 'box' c1 u2", "L2 3001/4/U@b x2 '' c1 u1"}
             << RecordedOp(ArchiveOp::editLot);
 
-        // 64-bit quantities: SQLite keeps them, up to the limit itself (past it, see tst_quantity_limit).
-        const qint64 most = std::numeric_limits<qint64>::max();
-        QTest::newRow("addStock past 32 bits")
-            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 2000000000)} << addStock("3001", 4, 2000000000, N, "a")
-            << QStringList{"L1 3001/4/N@a x4000000000 '' c1 u2"} << RecordedOp(ArchiveOp::addStock);
-        QTest::newRow("addStock up to the 64-bit limit")
-            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, most - 5)} << addStock("3001", 4, 5, N, "a")
-            << QStringList{"L1 3001/4/N@a x9223372036854775807 '' c1 u2"} << RecordedOp(ArchiveOp::addStock);
-        QTest::newRow("import rows past 32 bits")
+        // Additions up to the most the editors take (past it, see tst_quantity_limit).
+        QTest::newRow("addStock up to the most an addition makes")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 999990)} << addStock("3001", 4, 9, N, "a")
+            << QStringList{"L1 3001/4/N@a x999999 '' c1 u2"} << RecordedOp(ArchiveOp::addStock);
+        QTest::newRow("import rows adding up to the most an addition makes")
             << QList<Lot>{}
             << Operation([](ArchiveRepository &r) {
-                   return r.importLots({importRow("3001", 4, N, "a", "", 3000000000), importRow("3001", 4, N, "a", "", 3000000000)});
+                   return r.importLots({importRow("3001", 4, N, "a", "", 500000), importRow("3001", 4, N, "a", "", 499999)});
                })
-            << QStringList{"new 3001/4/N@a x6000000000 '' c2 u2"} << RecordedOp(ArchiveOp::importLots);
-        QTest::newRow("part-out lines past 32 bits")
-            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, most - 6000000000)}
+            << QStringList{"new 3001/4/N@a x999999 '' c2 u2"} << RecordedOp(ArchiveOp::importLots);
+        QTest::newRow("part-out lines adding up to the most an addition makes")
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 999000)}
             << Operation([](ArchiveRepository &r) {
-                   return r.addStockBatch({{"3001", 4, 3000000000}, {"3001", 4, 3000000000}, {"3002", 1, 5000000000}},
-                                          N, "a");
+                   return r.addStockBatch({{"3001", 4, 500}, {"3001", 4, 499}, {"3002", 1, 999999}}, N, "a");
                })
-            << QStringList{"L1 3001/4/N@a x9223372036854775807 '' c1 u2", "new 3002/1/N@a x5000000000 '' c2 u2"}
+            << QStringList{"L1 3001/4/N@a x999999 '' c1 u2", "new 3002/1/N@a x999999 '' c2 u2"}
             << RecordedOp(ArchiveOp::partOut);
+
+        // 64-bit quantities: moves and edits keep them, up to the limit itself (past it, see
+        // tst_quantity_limit).
+        const qint64 most = std::numeric_limits<qint64>::max();
         QTest::newRow("move merges 64-bit lots up to the limit")
             << QList<Lot>{storedLot("L1", "a", "3001", 4, N, most / 2), storedLot("L2", "b", "3001", 4, N, most / 2 + 1),
                           storedLot("L3", "b", "3002", 4, N, 4000000000)}

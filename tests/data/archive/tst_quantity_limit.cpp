@@ -1,9 +1,12 @@
 // Every operation that adds pieces to a stored quantity refuses a sum past the 64-bit limit:
-// it fails, writes nothing and records nothing, so no pieces vanish at the limit.
+// it fails, writes nothing and records nothing, so no pieces vanish at the limit. The additions
+// (adding pieces, a part-out, an import, the wanted list, received pieces) refuse already a lot
+// or wanted-list row past 999,999 pieces, the most the editors take.
 #include <limits>
 
 #include <QtTest>
 
+#include "data/archive/quantity_limit.h"
 #include "operation_fixtures.h"
 
 using namespace kelvara::archive;
@@ -18,6 +21,23 @@ const qint64 most = std::numeric_limits<qint64>::max();
 Lot nearlyFull(const std::optional<QString> &place, const QString &condition = N)
 {
     return storedLot("L1", place, "3001", 4, condition, most - 2, "full");
+}
+
+// What an addition refused at the typed limit says: "lot 3001 1000004"; the failure's own text
+// when it failed otherwise, "none" when it went through.
+QString limitRefusal(QFuture<void> done)
+{
+    try {
+        kelvara::test::await(done);
+    } catch (const QuantityLimitError &refused) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(refused.holder() == QuantityLimitError::Holder::lot ? QStringLiteral("lot") : QStringLiteral("wanted"),
+                 refused.partNum())
+            .arg(refused.total());
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    }
+    return QStringLiteral("none");
 }
 
 } // namespace
@@ -104,6 +124,120 @@ private Q_SLOTS:
         // The archive stays usable: the next operation goes through.
         kelvara::test::await(m_fx->repo->addStock("3005", 1, 1, N, "c"));
         QCOMPARE(m_fx->recorded(), 1);
+    }
+
+    void refusedPastTheTypedLimit_data()
+    {
+        QTest::addColumn<QList<Lot>>("lots");
+        QTest::addColumn<QList<WantedItem>>("wanted");
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("refusal");
+
+        const QList<WantedItem> noWanted;
+        const QList<Lot> almost{storedLot("L1", "a", "3001", 4, N, 999995)};
+        // Beside the lot the additions aim at: a lot already past the limit (moves may make one).
+        const Lot large = storedLot("L9", "b", "3009", 1, N, 2000000);
+        QTest::newRow("addStock onto a lot")
+            << almost << noWanted << Operation([](ArchiveRepository &r) {
+                   return r.addStock("3001", 4, 9, N, "a").then([](Lot) {});
+               })
+            << "lot 3001 1000004";
+        QTest::newRow("addStock of a new lot")
+            << QList<Lot>{} << noWanted << Operation([](ArchiveRepository &r) {
+                   return r.addStock("3002", 1, 1000000, U, unplaced).then([](Lot) {});
+               })
+            << "lot 3002 1000000";
+        QTest::newRow("addStock onto a lot past the limit")
+            << QList<Lot>{large} << noWanted << Operation([](ArchiveRepository &r) {
+                   return r.addStock("3009", 1, 1, N, "b").then([](Lot) {});
+               })
+            << "lot 3009 2000001";
+        QTest::newRow("addStockBatch onto a lot")
+            << almost << noWanted
+            << Operation([](ArchiveRepository &r) { return r.addStockBatch({{"3002", 1, 1}, {"3001", 4, 5}}, N, "a"); })
+            << "lot 3001 1000000";
+        QTest::newRow("addStockBatch lines adding up")
+            << QList<Lot>{} << noWanted
+            << Operation([](ArchiveRepository &r) {
+                   return r.addStockBatch({{"3001", 4, 600000}, {"3001", 4, 400000}}, N, "b");
+               })
+            << "lot 3001 1000000";
+        QTest::newRow("importLots onto a lot")
+            << almost << noWanted << Operation([](ArchiveRepository &r) {
+                   return r.importLots({{"3002", 1, N, "a", "", 1}, {"3001", 4, N, "a", "", 7}});
+               })
+            << "lot 3001 1000002";
+        QTest::newRow("importLots of photos onto a lot")
+            << almost << noWanted << Operation([](ArchiveRepository &r) {
+                   return r.importLots({{"3001", 4, N, "a", "", 5}}, ArchiveOp::addStock);
+               })
+            << "lot 3001 1000000";
+        QTest::newRow("importLots rows adding up")
+            << QList<Lot>{} << noWanted << Operation([](ArchiveRepository &r) {
+                   return r.importLots({{"3001", 4, U, "c", "", 999999}, {"3001", 4, U, "c", "x", 1}});
+               })
+            << "lot 3001 1000000";
+        QTest::newRow("receiveWanted onto a lot")
+            << almost << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 9)}
+            << Operation([](ArchiveRepository &r) { return r.receiveWanted({{"W1", {N, 9}}}, "a"); })
+            << "lot 3001 1000004";
+        QTest::newRow("receiveWanted of two rows into one lot")
+            << QList<Lot>{}
+            << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 600000), storedWanted("W2", "3001", 4, N, 400000)}
+            << Operation([](ArchiveRepository &r) {
+                   return r.receiveWanted({{"W1", {N, 600000}}, {"W2", {N, 400000}}}, unplaced);
+               })
+            << "lot 3001 1000000";
+        QTest::newRow("addWanted onto a row")
+            << QList<Lot>{} << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 999995)}
+            << Operation([](ArchiveRepository &r) {
+                   return r.addWanted({{"3002", 1, N, "", 1}, {"3001", 4, X, "", 9}});
+               })
+            << "wanted 3001 1000004";
+        QTest::newRow("addWanted rows adding up")
+            << QList<Lot>{} << QList<WantedItem>{}
+            << Operation([](ArchiveRepository &r) {
+                   return r.addWanted({{"3001", 4, N, "", 999999}, {"3001", 4, N, "", 1}});
+               })
+            << "wanted 3001 1000000";
+    }
+
+    // An addition that would make a lot or a wanted-list row hold more than the editors take
+    // refuses, naming that lot or row and its total, and writes nothing.
+    void refusedPastTheTypedLimit()
+    {
+        QFETCH(QList<Lot>, lots);
+        QFETCH(QList<WantedItem>, wanted);
+        QFETCH(Operation, operation);
+        QFETCH(QString, refusal);
+
+        seedArchive(*m_fx, lots, wanted);
+        const ArchiveSnapshot before = m_fx->rows();
+        QCOMPARE(limitRefusal(operation(*m_fx->repo)), refusal);
+        QCOMPARE(linesOf(m_fx->rows().lots, lots), linesOf(before.lots, lots));
+        QCOMPARE(linesOf(m_fx->rows().wanted, wanted), linesOf(before.wanted, wanted));
+        QCOMPARE(recordingMismatch(*m_fx, before, RecordedOp()), QString());
+    }
+
+    // Up to the limit every addition goes through, also beside a lot already past it.
+    void addsUpToTheTypedLimit()
+    {
+        seedArchive(*m_fx, {storedLot("L1", "a", "3001", 4, N, 999995), storedLot("L9", "b", "3009", 1, N, 2000000)},
+                    {storedWanted("W1", "3001", 4, X, 999990), storedWanted("W2", "3001", 4, U, 4)});
+        QCOMPARE(limitRefusal(m_fx->repo->addStock("3001", 4, 2, N, "a").then([](Lot) {})), "none");
+        QCOMPARE(limitRefusal(m_fx->repo->importLots({{"3001", 4, N, "a", "", 1}, {"3002", 1, N, "b", "", 5}})), "none");
+        QCOMPARE(limitRefusal(m_fx->repo->receiveWanted({{"W2", {N, 1}}}, "a")), "none");
+        QCOMPARE(limitRefusal(m_fx->repo->addWanted({{"3001", 4, X, "", 9}})), "none");
+        const ArchiveSnapshot after = m_fx->rows();
+        QHash<QString, qint64> quantities;
+        for (const Lot &lot : after.lots)
+            quantities.insert(lot.partNum + lot.locationId.value_or("-"), lot.quantity);
+        for (const WantedItem &item : after.wanted)
+            quantities.insert(item.partNum + item.condition, item.quantity);
+        QCOMPARE(quantities.value("3001a"), 999999);
+        QCOMPARE(quantities.value("3009b"), 2000000);
+        QCOMPARE(quantities.value("3001X"), 999999);
+        QCOMPARE(quantities.value("3001U"), 3);
     }
 
 private:

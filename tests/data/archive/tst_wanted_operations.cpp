@@ -84,20 +84,21 @@ private Q_SLOTS:
             << QStringList{"W1 3001/4/N x0 '' c1 u2", "W2 3001/5/N x3 '' c1 u1"} << QStringList{}
             << RecordedOp(ArchiveOp::editWanted);
 
-        // 64-bit quantities
-        QTest::newRow("add past 32 bits")
-            << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 3000000000)} << QList<Lot>{}
-            << Operation([](ArchiveRepository &r) { return r.addWanted({{"3001", 4, X, "", 3000000000}}); })
-            << QStringList{"W1 3001/4/X x6000000000 '' c1 u2"} << QStringList{} << RecordedOp(ArchiveOp::addWanted);
+        // Additions up to the most the editors take (past it, see tst_quantity_limit); merges and
+        // rows beyond it keep 64-bit quantities.
+        QTest::newRow("add up to the most an addition makes")
+            << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 999990)} << QList<Lot>{}
+            << Operation([](ArchiveRepository &r) { return r.addWanted({{"3001", 4, X, "", 9}}); })
+            << QStringList{"W1 3001/4/X x999999 '' c1 u2"} << QStringList{} << RecordedOp(ArchiveOp::addWanted);
         QTest::newRow("edit merging up to the 64-bit limit")
             << QList<WantedItem>{anyRed, storedWanted("W2", "3001", 4, N, std::numeric_limits<qint64>::max() - 5)}
             << QList<Lot>{} << Operation([](ArchiveRepository &r) { return r.updateWanted("W1", 5, N, ""); })
             << QStringList{"W2 3001/4/N x9223372036854775807 '' c1 u2"} << QStringList{}
             << RecordedOp(ArchiveOp::editWanted);
-        QTest::newRow("receipt past 32 bits")
+        QTest::newRow("receipt from a row past 32 bits")
             << QList<WantedItem>{storedWanted("W1", "3001", 4, N, 5000000000)}
-            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 3000000000)} << receive({{"W1", {N, 3000000000}}}, "a")
-            << QStringList{"W1 3001/4/N x2000000000 '' c1 u2"} << QStringList{"L1 3001/4/N@a x6000000000 '' c1 u2"}
+            << QList<Lot>{storedLot("L1", "a", "3001", 4, N, 999)} << receive({{"W1", {N, 999000}}}, "a")
+            << QStringList{"W1 3001/4/N x4999001000 '' c1 u2"} << QStringList{"L1 3001/4/N@a x999999 '' c1 u2"}
             << RecordedOp(ArchiveOp::receiveWanted);
 
         // deleteWanted

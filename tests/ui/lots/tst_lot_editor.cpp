@@ -218,8 +218,8 @@ void TestLotEditor::steppersAroundTheTop()
     const QString shelf = f.place(QStringLiteral("Shelf"));
     const qint64 first = qMin<qint64>(stored, 999999);
     const QString lot = f.stock("3003", 1, first, shelf);
-    if (stored > first) // two adds merged
-        f.stock("3003", 1, stored - first, shelf);
+    if (stored > first) // an equal lot moved in merges (an addition would be refused)
+        test::await(f.repo().moveLots({f.stock("3003", 1, stored - first, std::nullopt)}, shelf));
     QVERIFY(f.caughtUp());
     const QString before = QStringLiteral("3003 1 N @Shelf x%1").arg(stored);
     QVERIFY(f.lots().contains(before));

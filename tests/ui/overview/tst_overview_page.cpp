@@ -330,9 +330,15 @@ private Q_SLOTS:
     {
         QFETCH(int, windowWidth);
         Screen s({windowWidth, 900});
-        test::await(s.repo().addStock(QStringLiteral("3001"), 4, 2049781, QStringLiteral("N"), std::nullopt));
-        test::await(s.repo().addStock(QStringLiteral("3001"), 1, 15158484, QStringLiteral("N"), std::nullopt));
-        test::await(s.repo().addStock(QStringLiteral("3003"), 0, 7, QStringLiteral("N"), std::nullopt));
+        // An addition takes a lot up to 999,999 pieces; lots merged by moves hold more.
+        const auto stock = [&s](const QString &partNum, int colorId, qint64 quantity) {
+            const archive::Lot lot =
+                test::await(s.repo().addStock(partNum, colorId, 1, QStringLiteral("N"), std::nullopt));
+            test::await(s.repo().updateLot(lot.id, quantity, lot.condition, lot.locationId, lot.notes));
+        };
+        stock(QStringLiteral("3001"), 4, 2049781);
+        stock(QStringLiteral("3001"), 1, 15158484);
+        stock(QStringLiteral("3003"), 0, 7);
         QVERIFY(s.showLoaded());
         QTRY_COMPARE(rowTexts(s.page->topColorsCard()),
                      (QStringList{"#1 | 15,158,484", "#4 | 2,049,781", "#0 | 7"}));

@@ -300,6 +300,8 @@ private Q_SLOTS:
     void refusedCapacityWritesNothing();
     void doubleClickAddsOnce();
     void failedAddKeepsThePanel();
+    void additionPastTheLimitIsRefused_data();
+    void additionPastTheLimitIsRefused();
 
     void refusedConsentLeavesThePanel();
     void burstOpensTheBatchAndCloses();
@@ -1035,9 +1037,12 @@ void TestQuickAddPanel::doubleClickAddsOnce()
 void TestQuickAddPanel::failedAddKeepsThePanel()
 {
     QuickAdd f;
-    // Adding to this lot goes past the largest quantity the archive holds: the write fails.
-    test::await(f.repo().addStock(QStringLiteral("3003"), red, std::numeric_limits<qint64>::max() - 1,
-                                  QStringLiteral("N"), std::nullopt));
+    // Adding to this lot goes past the largest quantity the archive holds: the write fails. (Only
+    // an edit makes such a lot.)
+    const archive::Lot full =
+        test::await(f.repo().addStock(QStringLiteral("3003"), red, 1, QStringLiteral("N"), std::nullopt));
+    test::await(f.repo().updateLot(full.id, std::numeric_limits<qint64>::max() - 1, full.condition, full.locationId,
+                                   full.notes));
     QVERIFY(f.ready());
     QVERIFY(f.open());
     QVERIFY(f.select(brick2x2));
@@ -1051,6 +1056,47 @@ void TestQuickAddPanel::failedAddKeepsThePanel()
     QVERIFY(!f.panel->doneMessage());
     QVERIFY(f.panel->addButton()->isEnabled());
     QCOMPARE(lastAdd().condition, QStringLiteral("N"));
+}
+
+void TestQuickAddPanel::additionPastTheLimitIsRefused_data()
+{
+    QTest::addColumn<bool>("wanted");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("stock") << false
+                           << "The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
+                              "The pieces were not added.";
+    QTest::newRow("wanted") << true
+                            << "The wanted list row would hold 1,000,004 pieces: at most 999,999 fit in one row. "
+                               "The pieces were not added to the wanted list.";
+}
+
+// Pieces that would take the lot (or the wanted-list row) they join past what the editors take
+// are refused with the total they would make: nothing written, the panel as it was.
+void TestQuickAddPanel::additionPastTheLimitIsRefused()
+{
+    QFETCH(bool, wanted);
+    QFETCH(QString, words);
+    QuickAdd f;
+    if (wanted)
+        test::await(f.repo().addWanted({{QStringLiteral("3001"), red, QStringLiteral("X"), QString(), 999995}}));
+    else
+        test::await(f.repo().addStock(QStringLiteral("3001"), red, 999995, QStringLiteral("N"), std::nullopt));
+    QVERIFY(f.ready());
+    QVERIFY(f.open(std::nullopt, wanted));
+    QVERIFY(f.select(brick2x4Red));
+    f.typeQuantity(QStringLiteral("9"));
+    QTest::mouseClick(f.panel->addAndContinueButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.message(), words);
+    QTRY_VERIFY(!f.panel->isBusy());
+    QCOMPARE(f.topDialog(), f.panel);
+    QCOMPARE(f.panel->part(), std::optional(brick2x4Red));
+    QCOMPARE(f.panel->quantityField()->lineEdit()->text(), QStringLiteral("9"));
+    QVERIFY(!f.panel->doneMessage());
+    const qint64 held = wanted ? f.providers->wantedProvider().valueOr({}).value(0).quantity
+                               : f.lots().value(0).quantity;
+    QCOMPARE(held, 999995);
+    // Only the seeding is there to undo.
+    QCOMPARE(f.repo().history().undoList().size(), 1);
 }
 
 void TestQuickAddPanel::refusedConsentLeavesThePanel()

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void receiveTitlesAndCondition_data();
     void receiveTitlesAndCondition();
     void receiveRefusedOrFailedKeepsTheDialog();
+    void receivePastTheLimitIsRefused();
     void receivePlaceListLinesUpWithTheField();
     void readKeptOutReadsAgain_data();
     void readKeptOutReadsAgain();
@@ -454,9 +455,10 @@ void TestWantedPage::editorOfARowPastTheLargestTypedQuantity()
 {
     test::LotsFixture f;
     Page p(f);
-    // Merging 999,999 and 5 pieces goes past what a quantity field takes.
+    // Merging 999,999 and 5 pieces (a row edited to the other's condition) goes past what a
+    // quantity field takes.
     const QString row = p.want("3001", 4, 999999, "N");
-    test::await(f.repo().addWanted({{"3001", 4, "N", QString(), 5}}));
+    test::await(f.repo().updateWanted(p.want("3001", 4, 5, "X"), 5, "N", QString()));
     p.open();
     p.tap(row);
     auto *editor = p.waitForDialog<WantedEditorDialog>();
@@ -534,8 +536,8 @@ void TestWantedPage::editorSteppersAroundTheTop()
     Page p(f);
     const qint64 first = qMin<qint64>(stored, 999999);
     const QString row = p.want("3001", 4, first, "N");
-    if (stored > first) // two adds merged
-        test::await(f.repo().addWanted({{"3001", 4, "N", QString(), stored - first}}));
+    if (stored > first) // a row edited to the same condition merges (an addition would be refused)
+        test::await(f.repo().updateWanted(p.want("3001", 4, stored - first, "X"), stored - first, "N", QString()));
     const QStringList before{QStringLiteral("3001 4 N x%1").arg(stored)};
     QCOMPARE(p.wanted(), before);
     p.open();
@@ -752,6 +754,32 @@ void TestWantedPage::readKeptOutReadsAgain()
     QTRY_COMPARE_WITH_TIMEOUT(p.page->currentBody(), p.page->listBlock(), 30000);
     QCOMPARE(p.shownIds().size(), 1);
     QCOMPARE(f.changes(), changes);
+}
+
+// Pieces received into a lot that would then hold more than the editors take are refused with
+// the total: nothing booked, the dialog and the selection as they were.
+void TestWantedPage::receivePastTheLimitIsRefused()
+{
+    test::LotsFixture f;
+    Page p(f);
+    const QString shelf = f.place(QStringLiteral("Shelf"));
+    f.stock("3001", 4, 999995, shelf);
+    const QString a = p.want("3001", 4, 9, "N");
+    p.open();
+    p.longPress(a);
+    ReceiveDialog *dialog = p.openReceive();
+    QVERIFY(dialog);
+    Page::choosePlace(dialog, QStringLiteral("Shelf"));
+    const int before = f.changes();
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.message(), QStringLiteral("The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
+                                             "The received pieces were not moved to the inventory."));
+    QTRY_VERIFY(dialog->addButton()->isEnabled());
+    QCOMPARE(f.dialog(), static_cast<AlertDialog *>(dialog));
+    QCOMPARE(f.lots(), QStringList{"3001 4 N @Shelf x999995"});
+    QCOMPARE(p.wanted(), QStringList{"3001 4 N x9"});
+    QCOMPARE(p.page->selection(), Selection(QSet<QString>{a}));
+    QCOMPARE(f.changes(), before);
 }
 
 QTEST_MAIN(TestWantedPage)
