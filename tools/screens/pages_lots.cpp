@@ -39,7 +39,7 @@ QSet<QString> firstLots(ScreenContext &c, int count)
     return ids;
 }
 
-// The editor after Save with a quantity it refuses, typed over the lot's.
+// The editor with a quantity it refuses typed over the lot's: the field says why, Save is off.
 void openRefusingLotEditor(ScreenContext &c)
 {
     ui::lots::showLotEditor(c.home(), c.providers, placedUsedLot(c));
@@ -47,7 +47,6 @@ void openRefusingLotEditor(ScreenContext &c)
     if (!editor)
         qFatal("the lot editor did not open");
     QTest::keyClicks(editor->quantityField()->lineEdit(), QStringLiteral("1000003"));
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
 }
 
 const ScreenPageGroup lotsPages({

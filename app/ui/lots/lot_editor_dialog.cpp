@@ -79,6 +79,7 @@ LotEditorDialog::LotEditorDialog(Providers &providers, const InventoryRow &row, 
     // A refused number says so at once; an emptied field only on Save, the user typing anew.
     connect(m_quantity->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
         m_quantity->setRefused(!text.trimmed().isEmpty() && !editorChanges(m_row.lot, input()));
+        refresh();
     });
 
     m_providers.locationTreeProvider().watch(this, [this] { followTree(); });
@@ -126,7 +127,7 @@ LotEditorInput LotEditorDialog::input() const
 
 void LotEditorDialog::refresh()
 {
-    m_save->setEnabled(!isBusy());
+    m_save->setEnabled(!isBusy() && !m_quantity->isRefused());
 }
 
 void LotEditorDialog::save()
@@ -137,6 +138,7 @@ void LotEditorDialog::save()
     if (!changes) {
         m_quantity->setRefused(true);
         m_quantity->lineEdit()->setFocus();
+        refresh();
         return;
     }
     m_busy = true;

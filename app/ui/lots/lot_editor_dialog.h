@@ -36,9 +36,9 @@ namespace kelvara::ui::lots {
 // check counts minus the lot as it is now and plus the lot as it will be. Busy from the press
 // on, so that a double click saves once. A typed quantity that is not a whole number from 0 to
 // 999,999 is refused: the field says why as soon as it shows one (an emptied field on Save), and
-// Save writes nothing; the quantity the lot opened with is never refused, however large. A click
-// outside, Escape and Cancel save nothing; a failed write keeps the editor open and shows its
-// error for 4 s.
+// Save is off and writes nothing; the quantity the lot opened with is never refused, however
+// large. A click outside, Escape and Cancel save nothing; a failed write keeps the editor open
+// and shows its error for 4 s.
 class LotEditorDialog : public WritingDialog
 {
     Q_OBJECT

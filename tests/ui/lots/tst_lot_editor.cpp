@@ -141,8 +141,12 @@ void TestLotEditor::refusedQuantitiesWriteNothing()
     const int before = f.changes();
     // As pasted past the field's filter.
     editor->quantityField()->lineEdit()->setText(typed);
+    // A refused quantity turns Save off, as the wanted-list row's editor does.
+    QCOMPARE(editor->saveButton()->isEnabled(), !written.isEmpty());
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     if (written.isEmpty()) {
+        // Enter in the field saves nothing either.
+        QTest::keyClick(editor->quantityField()->lineEdit(), Qt::Key_Return);
         // The field says why.
         QVERIFY(editor->quantityField()->hasError());
         QCOMPARE(editor->quantityField()->helperText(), QStringLiteral("A whole number from 0 to 999,999"));
@@ -154,6 +158,7 @@ void TestLotEditor::refusedQuantitiesWriteNothing()
         test::typeQuantity(editor->quantityField(), QStringLiteral("5"));
         QVERIFY(!editor->quantityField()->hasError());
         QVERIFY(editor->quantityField()->helperText().isEmpty());
+        QVERIFY(editor->saveButton()->isEnabled());
         return;
     }
     QTRY_VERIFY(!f.editorOpen());
@@ -237,7 +242,8 @@ void TestLotEditor::steppersAroundTheTop()
     const QString live = shown.isEmpty() ? QString() : hint;
     QCOMPARE(field->hasError(), !live.isEmpty());
     QCOMPARE(field->helperText(), live);
-    QVERIFY(editor->saveButton()->isEnabled());
+    // Off while refused; an emptied field is refused by Save.
+    QCOMPARE(editor->saveButton()->isEnabled(), live.isEmpty());
 
     const int changes = f.changes();
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -246,9 +252,10 @@ void TestLotEditor::steppersAroundTheTop()
         QTRY_VERIFY2(f.lots().contains(saved), qPrintable(f.lots().join(u'\n')));
         return;
     }
-    // Save says why it writes nothing, the limit in full also in a narrow window.
+    // Save says why it writes nothing, the limit in full also in a narrow window, and is off.
     QVERIFY(field->hasError());
     QCOMPARE(field->helperText(), hint);
+    QVERIFY(!editor->saveButton()->isEnabled());
     QTRY_VERIFY(test::showsWholeHelper(field));
     QVERIFY(test::helperLines(field, plain) >= 2);
     test::settle(100);
