@@ -157,6 +157,23 @@ const ScreenPageGroup storageStatesPages({
          ui::occupancy::confirmOverfill(c.home(), model, reports);
          waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the question");
      }},
+    // Two plates more for a drawer of the parts cabinet long past its fill, and for the cabinet
+    // around it: where the percentage shown stays, the line names the pieces instead.
+    {QStringLiteral("out-of-space-same-fill"),
+     [](ScreenContext &c) {
+         waitUntil([&c] { return c.providers.occupancyProvider().isReady(); }, "the fill estimate");
+         const archive::OccupancyModel &model = *c.providers.occupancyProvider().value();
+         const archive::Location drawer = *model.tree()[c.placeId(QStringLiteral("C3"))];
+         const archive::Location cabinet = *model.tree()[*drawer.parentId];
+         const archive::Occupancy before{1000, 0.6, 22818, 228, 0};
+         const QList<archive::OverfillReport> reports{
+             {{1000, 0.6, 22819, 230, 0}, before, drawer},
+             {{60000, 0.6, 60000 * 0.6 * 1.2 + 1, 1502, 0}, archive::Occupancy{60000, 0.6, 60000 * 0.6 * 1.18, 1500, 0},
+              cabinet},
+         };
+         ui::occupancy::confirmOverfill(c.home(), model, reports);
+         waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the question");
+     }},
     {QStringLiteral("placement-choice"),
      [](ScreenContext &c) {
          ui::routes::openPlacement(c.home(), c.providers);

@@ -28,7 +28,9 @@ struct OverfillTexts
 inline constexpr int overfillShownLines = 5;
 
 // Lines in the order of the reports (fullest first). A report without an estimate before the
-// change reads "—" before the arrow; paths come from the tree.
+// change reads "—" before the arrow; one whose fill reads the same before and after names the
+// pieces the change brings instead ("stays at 3,803% with 2 more pieces"); paths come from the
+// tree.
 OverfillTexts overfillTexts(const l10n::AppLocalizations &l, const archive::LocationTree &tree,
                             const QList<archive::OverfillReport> &reports);
 

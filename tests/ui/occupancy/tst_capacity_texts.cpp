@@ -37,9 +37,14 @@ OccupancyModel modelWith(const QList<Lot> &lots)
     return OccupancyModel(lots, LocationTree(places()), pieceVolume, 0.6);
 }
 
+std::shared_ptr<const l10n::AppLocalizations> texts(const QString &language)
+{
+    return l10n::lookupAppLocalizations(l10n::AppLocale::fromString(language));
+}
+
 std::shared_ptr<const l10n::AppLocalizations> english()
 {
-    return l10n::lookupAppLocalizations(l10n::AppLocale::fromString(QStringLiteral("en")));
+    return texts(QStringLiteral("en"));
 }
 
 } // namespace
@@ -52,6 +57,8 @@ private Q_SLOTS:
     void overfillLines_data();
     void overfillLines();
     void reportWithoutEstimateBefore();
+    void fillShownTheSame_data();
+    void fillShownTheSame();
     void calibration_data();
     void calibration();
     void noCalibrationWithoutMeasuredPieces_data();
@@ -110,6 +117,47 @@ void TestCapacityTexts::reportWithoutEstimateBefore()
     const OverfillReport report{{1000, 0.6, 900, 9, 0}, std::nullopt, bare};
     const OverfillTexts texts = overfillTexts(*english(), model.tree(), {report});
     QCOMPARE(texts.lines, QStringList{QStringLiteral("Room \u203A bare: — → 150%")});
+}
+
+void TestCapacityTexts::fillShownTheSame_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("usedAfter");
+    QTest::addColumn<qint64>("piecesAfter");
+    QTest::addColumn<QString>("line");
+
+    // Drawer 1 (600 mm³ usable) holds 22,818 mm³ in 228 pieces: 3,803 %.
+    QTest::newRow("en, two pieces") << "en" << 22819.0 << qint64(230)
+                                    << "Room › Drawer 1: stays at 3,803% with 2 more pieces";
+    QTest::newRow("en, one piece") << "en" << 22819.0 << qint64(229)
+                                   << "Room › Drawer 1: stays at 3,803% with 1 more piece";
+    QTest::newRow("en, fill shown changing") << "en" << 22900.0 << qint64(229) << "Room › Drawer 1: 3,803% → 3,817%";
+    // Larger pieces in for more smaller ones out: no pieces to name.
+    QTest::newRow("en, fewer pieces") << "en" << 22819.0 << qint64(220) << "Room › Drawer 1: stays at 3,803%";
+    QTest::newRow("de") << "de" << 22819.0 << qint64(230) << "Room › Drawer 1: bleibt bei 3.803\u00A0%, mit 2 Teilen mehr";
+    QTest::newRow("de, one") << "de" << 22819.0 << qint64(229) << "Room › Drawer 1: bleibt bei 3.803\u00A0%, mit 1 Teil mehr";
+    QTest::newRow("es") << "es" << 22819.0 << qint64(1230)
+                        << "Room › Drawer 1: sigue en el 3803\u00A0% con 1002 piezas más";
+    QTest::newRow("fr") << "fr" << 22819.0 << qint64(229)
+                        << "Room › Drawer 1 : reste à 3\u202F803\u00A0% avec 1 pièce de plus";
+    QTest::newRow("it") << "it" << 22819.0 << qint64(230) << "Room › Drawer 1: ancora 3.803% con 2 pezzi in più";
+    QTest::newRow("pt") << "pt" << 22819.0 << qint64(230) << "Room › Drawer 1: continua em 3.803% com 2 peças a mais";
+}
+
+// Where the fill shown before and after a change reads the same, the line names the pieces the
+// change brings instead of two equal percentages.
+void TestCapacityTexts::fillShownTheSame()
+{
+    QFETCH(QString, language);
+    QFETCH(double, usedAfter);
+    QFETCH(qint64, piecesAfter);
+    QFETCH(QString, line);
+
+    const OccupancyModel model = modelWith({});
+    const Location drawer = *model.tree()[QStringLiteral("d1")];
+    const OverfillReport report{{1000, 0.6, usedAfter, piecesAfter, 0}, Occupancy{1000, 0.6, 22818, 228, 0}, drawer};
+    const OverfillTexts shown = overfillTexts(*texts(language), model.tree(), {report});
+    QCOMPARE(shown.lines, QStringList{line});
 }
 
 void TestCapacityTexts::calibration_data()
