@@ -184,14 +184,14 @@ void TestCountAgreement::countsWithoutANoun_data()
     agreementRow("de seriesPreview 2", de.seriesPreview(2, "A1 … A2"), "2 werden erstellt: A1 … A2");
     agreementRow("es seriesPreview 1", es.seriesPreview(1, "A1 … A1"), "Se creará 1: A1 … A1");
     agreementRow("fr seriesPreview 1", fr.seriesPreview(1, "A1 … A1"), "1 sera créé : A1 … A1");
-    agreementRow("it seriesPreview 1", it.seriesPreview(1, "A1 … A1"), "Verrà creato 1: A1 … A1");
+    agreementRow("it seriesPreview 1", it.seriesPreview(1, "A1 … A1"), "Verrà creata 1: A1 … A1");
     agreementRow("pt seriesPreview 1", pt.seriesPreview(1, "A1 … A1"), "Será criado 1: A1 … A1");
 
     agreementRow("de overfillMore 1", de.overfillMore(1), "… und 1 weiterer");
     agreementRow("fr overfillMore 1", fr.overfillMore(1), "… et 1 autre");
     agreementRow("fr overfillMore 2", fr.overfillMore(2), "… et 2 autres");
-    agreementRow("it overfillMore 1", it.overfillMore(1), "… e 1 altra");
-    agreementRow("it overfillMore 4", it.overfillMore(4), "… e altre 4");
+    agreementRow("it overfillMore 1", it.overfillMore(1), "… e 1 altro");
+    agreementRow("it overfillMore 4", it.overfillMore(4), "… e altri 4");
 
     agreementRow("de labelsMore 1", de.labelsMore(1), "+1 weiteres");
     agreementRow("fr labelsMore 1", fr.labelsMore(1), "+1 autre");

@@ -25,7 +25,8 @@ LotListArea::LotListArea(Providers &providers, QWidget *parent)
     m_summary = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, this);
     m_summary->setWordWrap(false);
     m_summary->setContentsMargins(16, 8, 16, 8);
-    m_bar = new SelectionBar(QStringLiteral("drive_file_move"), &l10n::AppLocalizations::moveTo, this);
+    m_bar = new SelectionBar(QStringLiteral("drive_file_move"), &l10n::AppLocalizations::moveTo,
+                             &l10n::AppLocalizations::selectedCount, this);
     m_header = new SelectionHeader(m_summary, m_bar, this);
     column->addWidget(m_header);
     m_view = new LotListView(this);

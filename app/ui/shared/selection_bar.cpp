@@ -24,9 +24,10 @@ QToolButton *iconButton(const QString &name, QWidget *parent)
 
 } // namespace
 
-SelectionBar::SelectionBar(const QString &actionIcon, ActionText actionText, QWidget *parent)
+SelectionBar::SelectionBar(const QString &actionIcon, ActionText actionText, CountText countText, QWidget *parent)
     : QWidget(parent)
     , m_actionText(std::move(actionText))
+    , m_countText(std::move(countText))
 {
     auto *row = new FlowLayout(this, 8, 8);
     row->setContentsMargins(8, 4, 8, 4);
@@ -83,7 +84,7 @@ void SelectionBar::refresh()
     m_export->setEnabled(any);
     m_delete->setEnabled(any);
     if (m_texts)
-        m_countLabel->setText(m_texts->selectedCount(m_count));
+        m_countLabel->setText(m_countText(*m_texts, m_count));
 }
 
 SelectionHeader::SelectionHeader(QWidget *summary, SelectionBar *bar, QWidget *parent)

@@ -24,9 +24,12 @@ class SelectionBar : public QWidget
     Q_OBJECT
 public:
     using ActionText = std::function<QString(const l10n::AppLocalizations &)>;
+    using CountText = std::function<QString(const l10n::AppLocalizations &, qint64)>;
 
-    // `actionIcon` and `actionText`: the symbol and the label of the list's own action.
-    SelectionBar(const QString &actionIcon, ActionText actionText, QWidget *parent = nullptr);
+    // `actionIcon` and `actionText`: the symbol and the label of the list's own action;
+    // `countText`: how many are selected, in the words of the list's rows (lots, wanted-list
+    // rows: "selected" agrees with either).
+    SelectionBar(const QString &actionIcon, ActionText actionText, CountText countText, QWidget *parent = nullptr);
 
     void setCount(int count);
     int count() const { return m_count; }
@@ -58,6 +61,7 @@ private:
     QLabel *m_countLabel;
     QPushButton *m_selectAll;
     ActionText m_actionText;
+    CountText m_countText;
     QPushButton *m_action;
     QToolButton *m_export;
     QToolButton *m_delete;

@@ -71,7 +71,8 @@ WantedPage::WantedPage(Providers &providers, QWidget *parent)
     m_summary = createLabel(TextRole::bodySmall, ColorRole::onSurfaceVariant, m_blockBody);
     m_summary->setWordWrap(false);
     m_summary->setContentsMargins(16, 8, 16, 8);
-    m_bar = new SelectionBar(QStringLiteral("inbox"), &l10n::AppLocalizations::wantedReceive, m_blockBody);
+    m_bar = new SelectionBar(QStringLiteral("inbox"), &l10n::AppLocalizations::wantedReceive,
+                             &l10n::AppLocalizations::wantedSelectedCount, m_blockBody);
     m_header = new SelectionHeader(m_summary, m_bar, m_blockBody);
     block->addWidget(m_header);
     m_results = new QStackedWidget(m_blockBody);

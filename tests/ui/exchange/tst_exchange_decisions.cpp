@@ -262,8 +262,8 @@ void TestExchangeDecisions::countsAgreeWithTheirNumber_data()
     add("es", {"1 lote, 1 pieza. Los lotes idénticos que ya estén en la misma ubicación se suman.",
                "1 fila, 1 pieza. Las filas idénticas que ya estén en la lista de deseos se suman.",
                "3 lotes, 3 piezas. Los lotes idénticos que ya estén en la misma ubicación se suman.",
-               "Reconocidas para 0 de 1 lote. Los demás van a la ubicación de abajo, con el texto en sus notas.",
-               "Reconocidas para 1 de 3 lotes. Los demás van a la ubicación de abajo, con el texto en sus notas."});
+               "Ubicaciones reconocidas para 0 lotes de 1. Los demás van a la ubicación de abajo, con el texto en sus notas.",
+               "Ubicación reconocida para 1 lote de 3. Los demás van a la ubicación de abajo, con el texto en sus notas."});
     add("fr", {"1 lot, 1 pièce. Les lots identiques déjà au même emplacement sont additionnés.",
                "1 ligne, 1 pièce. Les lignes identiques déjà dans la liste de souhaits sont additionnées.",
                "3 lots, 3 pièces. Les lots identiques déjà au même emplacement sont additionnés.",
@@ -272,8 +272,8 @@ void TestExchangeDecisions::countsAgreeWithTheirNumber_data()
     add("it", {"1 lotto, 1 pezzo. Quelli uguali già presenti nella stessa posizione vengono sommati.",
                "1 riga, 1 pezzo. Le righe uguali già nella wanted list vengono sommate.",
                "3 lotti, 3 pezzi. Quelli uguali già presenti nella stessa posizione vengono sommati.",
-               "Riconosciute per 0 lotti su 1. Per gli altri si usa la posizione qui sotto e il testo finisce nelle note.",
-               "Riconosciute per 1 lotto su 3. Per gli altri si usa la posizione qui sotto e il testo finisce nelle note."});
+               "Posizioni riconosciute per 0 lotti su 1. Per gli altri si usa la posizione qui sotto e il testo finisce nelle note.",
+               "Posizione riconosciuta per 1 lotto su 3. Per gli altri si usa la posizione qui sotto e il testo finisce nelle note."});
     add("pt", {"1 lote, 1 peça. Lotes idênticos já no mesmo local são somados.",
                "1 linha, 1 peça. Linhas idênticas já na lista de desejos são somadas.",
                "3 lotes, 3 peças. Lotes idênticos já no mesmo local são somados.",

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void emptyListAndMenu();
     void searchSummaryAndTiles();
     void selectionUnderSearch();
+    void selectionCountsRowsInTheirWords_data();
+    void selectionCountsRowsInTheirWords();
     void deleteAsksAndCancelKeeps();
     void vanishedRowsLeaveTheSelection();
     void selectingKeepsTheScroll();
@@ -264,6 +266,37 @@ void TestWantedPage::selectionUnderSearch()
     QCOMPARE(p.wanted(), (QStringList{"3001 1 N x2", "3004 4 N x1"}));
     QCOMPARE(f.lots(), (QStringList{"3001 4 N @- x5", "3003 4 N @- x7"}));
     QCOMPARE(f.message(), QString());
+}
+
+void TestWantedPage::selectionCountsRowsInTheirWords_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("two");
+    QTest::newRow("en") << "en" << "1 selected" << "2 selected";
+    QTest::newRow("es") << "es" << "1 seleccionada" << "2 seleccionadas";
+    QTest::newRow("fr") << "fr" << "1 sélectionnée" << "2 sélectionnées";
+    QTest::newRow("it") << "it" << "1 selezionata" << "2 selezionate";
+    QTest::newRow("pt") << "pt" << "1 selecionada" << "2 selecionadas";
+}
+
+// The selection bar counts rows of the wanted list ("fila", "ligne", "riga", "linha": feminine),
+// not lots.
+void TestWantedPage::selectionCountsRowsInTheirWords()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, one);
+    QFETCH(QString, two);
+    test::LotsFixture f;
+    f.window.scope.setPreferredLanguage(language);
+    Page p(f);
+    const QString a = p.want("3001", 4, 5);
+    const QString b = p.want("3003", 4, 2);
+    p.open();
+    p.longPress(a);
+    QCOMPARE(p.header(), one);
+    p.tap(b);
+    QCOMPARE(p.header(), two);
 }
 
 void TestWantedPage::deleteAsksAndCancelKeeps()
