@@ -1,7 +1,7 @@
 // The import and export of exchange files: the settings page's section, the import dialog over a
 // BrickStore backup (for the inventory) and over a BrickLink wanted list, the two export dialogs
 // and the question before a BrickLink file that leaves lots out and brings others back in another
-// colour.
+// colour, or that none of the lots chosen can be written.
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -84,11 +84,21 @@ const ScreenPageGroup exchangePages({
              l10n::AppLocalizations::of(c.home()),
              {.lots = 12,
               .pieces = 80,
-              .examples = QStringLiteral("3001 Trans-Light Royal Blue, 3023 Metal, 3710 Chrome Red, …")},
+              .examples = QStringLiteral("3001 Trans-Light Royal Blue, 3023 Metal, 3710 Chrome Red, …"),
+              .writable = 1222},
              {{QStringLiteral("Pearl Titanium"), QStringLiteral("Pearl Dark Gray"), 12},
               {QStringLiteral("Medium Bluish Violet"), QStringLiteral("Medium Violet"), 2},
               {QStringLiteral("Pastel Blue"), QStringLiteral("Maersk Blue"), 1}},
              false);
+         ui::exchange::confirmWritingColors(c.home(), *question);
+     }},
+    // Every lot chosen in a colour no BrickLink file holds: nothing left to write.
+    {QStringLiteral("export-nothing-writable"),
+     [](ScreenContext &c) {
+         const std::optional<ui::exchange::ColorsQuestion> question = ui::exchange::colorsQuestion(
+             l10n::AppLocalizations::of(c.home()),
+             {.lots = 3, .pieces = 14, .examples = QStringLiteral("3001 Trans-Light Royal Blue, 3023 Metal, 3710 Chrome Red")},
+             {}, false);
          ui::exchange::confirmWritingColors(c.home(), *question);
      }},
 });

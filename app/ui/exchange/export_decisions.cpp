@@ -5,6 +5,7 @@
 
 #include "data/archive/archive_records.h"
 #include "data/exchange/color_table.h"
+#include "data/exchange/exchange_io.h"
 #include "l10n/app_localizations.h"
 
 namespace kelvara::ui::exchange {
@@ -49,8 +50,11 @@ UnwritableColors unwritableColorsOf(const QList<Row> &rows, ItemOf itemOf)
     bool more = false;
     for (const Row &row : rows) {
         const auto &item = itemOf(row);
-        if (kelvara::exchange::bricklinkColorOf(item.colorId))
+        if (kelvara::exchange::bricklinkColorOf(item.colorId)) {
+            if (kelvara::exchange::io::isExchangeablePartNumber(item.partNum))
+                ++found.writable;
             continue;
+        }
         ++found.lots;
         found.pieces = archive::addQuantities(found.pieces, item.quantity);
         const std::pair<QString, int> pair(item.partNum, item.colorId);
@@ -220,6 +224,9 @@ std::optional<ColorsQuestion> colorsQuestion(const l10n::AppLocalizations &l, co
     if (found.lots == 0)
         return ColorsQuestion{l.exportRecoloredTitle(), changed.join(QLatin1Char('\n')), l.export_()};
     QString message = unwritableColorsText(l, found, wantedRows);
+    if (found.writable == 0)
+        return ColorsQuestion{wantedRows ? l.wantedNothingWritableTitle() : l.exportNothingWritableTitle(), message,
+                              QString(), false};
     if (!changed.isEmpty())
         message += QStringLiteral("\n\n") + changed.join(QLatin1Char('\n'));
     return ColorsQuestion{wantedRows ? l.wantedUnwritableTitle() : l.exportUnwritableTitle(), message,

@@ -47,7 +47,7 @@ QString suggestedFileName(const QString &stem, const QString &extension);
 QString exportPath(const QString &chosen, const QString &extension);
 
 // The lots (or wanted rows) whose colour a BrickLink or BrickStore file cannot hold, found before
-// the file is written.
+// the file is written, and how many such a file would hold.
 struct UnwritableColors
 {
     qsizetype lots = 0;
@@ -55,6 +55,8 @@ struct UnwritableColors
     // The first few as part number and colour name ("3001 Pearl Titanium"), each pair once, in
     // row order; "…" after them when there are more.
     QString examples;
+    // The rows the file would hold: a colour it can carry and a part number it can write.
+    qsizetype writable = 0;
 
     bool operator==(const UnwritableColors &) const = default;
 };
@@ -82,12 +84,15 @@ bool limitsColors(ExchangeFormat format);
 QString unwritableColorsText(const l10n::AppLocalizations &l, const UnwritableColors &found, bool wantedRows);
 
 // The question before a BrickLink or BrickStore file is written: the lots (or rows) it leaves out
-// and those that will read back in another colour; none when there are neither.
+// and those that will read back in another colour; none when there are neither. When the lots it
+// leaves out are all there are, it says that none can be written and writes nothing.
 struct ColorsQuestion
 {
     QString title;
     QString message;
     QString confirmLabel;
+    // False: no lot (or row) is left to write, and the question only closes.
+    bool writesSomething = true;
 
     bool operator==(const ColorsQuestion &) const = default;
 };

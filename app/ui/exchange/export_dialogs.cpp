@@ -189,11 +189,22 @@ QFuture<std::optional<WantedExportChoice>> askWantedExport(QWidget *context, qsi
 
 QFuture<bool> confirmWritingColors(QWidget *context, const ColorsQuestion &question)
 {
+    if (!question.writesSomething) {
+        auto *notice = new AlertDialog;
+        notice->setIcon(QStringLiteral("warning"));
+        notice->setTitle(question.title);
+        notice->setMessage(question.message);
+        notice->setContentWidth(kUnwritableWidth);
+        notice->addCancelButton(l10n::AppLocalizations::of(context).closeAction());
+        return showDialog(context, notice).then([](const QVariant &) { return false; });
+    }
+    // Writing without some lots, or with other colours, destroys nothing: Enter writes.
     return confirm(context, {.icon = QStringLiteral("warning"),
                              .title = question.title,
                              .message = question.message,
                              .contentWidth = kUnwritableWidth,
-                             .confirmLabel = question.confirmLabel});
+                             .confirmLabel = question.confirmLabel,
+                             .enterConfirms = true});
 }
 
 } // namespace kelvara::ui::exchange

@@ -90,7 +90,7 @@ QFuture<std::optional<ExchangeFormat>> askExportFormat(QWidget *context, qsizety
 QFuture<std::optional<WantedExportChoice>> askWantedExport(QWidget *context, qsizetype rows);
 // Asks before a BrickLink or BrickStore file is written whether to write it without the lots (or
 // wanted rows) whose colour it cannot hold, and with those that will read back in another colour;
-// true to write.
+// true to write, which Enter answers. When none would be left, says so and answers false.
 QFuture<bool> confirmWritingColors(QWidget *context, const ColorsQuestion &question);
 
 } // namespace kelvara::ui::exchange

@@ -178,7 +178,11 @@ AlertDialog *confirmationDialog(const QWidget *context, const Confirmation &ques
         dialog->setContentWidth(question.contentWidth);
     dialog->addCancelButton(question.cancelLabel.isEmpty() ? l10n::AppLocalizations::of(context).cancel()
                                                            : question.cancelLabel);
-    dialog->addAnswerButton(question.confirmLabel, question.destructive ? ButtonKind::danger : ButtonKind::filled, true);
+    QPushButton *confirmButton = dialog->addAnswerButton(
+        question.confirmLabel, question.destructive ? ButtonKind::danger : ButtonKind::filled, true);
+    // The dialog host gives the focus, and with it Enter, to the control that asked for it.
+    if (question.enterConfirms)
+        confirmButton->setFocus();
     return dialog;
 }
 

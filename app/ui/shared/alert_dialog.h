@@ -80,7 +80,8 @@ private:
 };
 
 // A question before an action: a text button that answers no and a filled button that answers
-// yes (in the error colour for a deletion). Closing it any other way answers no.
+// yes (in the error colour for a deletion). Closing it any other way answers no. Enter presses
+// Cancel unless the question says otherwise.
 struct Confirmation
 {
     // A symbol above the title, none when empty.
@@ -97,6 +98,9 @@ struct Confirmation
     QString cancelLabel{};
     // The confirming button in the error colour.
     bool destructive = false;
+    // Enter presses the confirming button (it has the focus at the opening), for a question whose
+    // yes destroys nothing; otherwise Enter presses Cancel, which has it.
+    bool enterConfirms = false;
 };
 
 // Asks `question` in the window of `context`; true only when the user confirms. Cancelled (no

@@ -483,7 +483,10 @@ void TestExchangeDecisions::unwritableColorsNamed()
     QCOMPARE(unwritableColorsText(english(), found, false),
              QStringLiteral("5 lots (1,011 pieces) have colors that BrickLink files cannot hold: 3023 Trans-Light "
                             "Royal Blue, 3710 Metal, 3666 Chrome Red, …"));
-    QCOMPARE(unwritableColors(rows.mid(0, 2)), UnwritableColors());
+    QCOMPARE(found.writable, 2);
+    UnwritableColors none;
+    none.writable = 2;
+    QCOMPARE(unwritableColors(rows.mid(0, 2)), none);
     QVERIFY(limitsColors(ExchangeFormat::brickStore));
     QVERIFY(limitsColors(ExchangeFormat::brickLinkXml));
     QVERIFY(!limitsColors(ExchangeFormat::rebrickableCsv));
@@ -504,6 +507,7 @@ void TestExchangeDecisions::colorsQuestion_data()
     QTest::addColumn<bool>("wantedRows");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
+    // Empty: nothing can be written, and the question offers only to close.
     QTest::addColumn<QString>("confirm");
 
     const QString note = QStringLiteral("BrickLink files hold one number for both colors: read back, they come in "
@@ -522,6 +526,12 @@ void TestExchangeDecisions::colorsQuestion_data()
     QTest::newRow("wanted rows")
         << QList<int>{1076, 1076} << true << "Export with other colors?"
         << "2 rows of #1076 are written as BrickLink's Vibrant Yellow.\n" + note << "Export";
+    QTest::newRow("no lot left")
+        << QList<int>{1006, 10000} << false << "No lot can be written"
+        << "2 lots (2 pieces) have colors that BrickLink files cannot hold: 3001 #1006, 3001 #10000" << "";
+    QTest::newRow("no wanted row left")
+        << QList<int>{1006} << true << "No row can be written"
+        << "1 row (1 piece) has a color that BrickLink files cannot hold: 3001 #1006" << "";
 }
 
 void TestExchangeDecisions::colorsQuestion()
@@ -569,7 +579,9 @@ void TestExchangeDecisions::colorsQuestion()
     QVERIFY(question);
     QCOMPARE(question->title, title);
     QCOMPARE(question->message, message);
-    QCOMPARE(question->confirmLabel, confirm);
+    QCOMPARE(question->writesSomething, !confirm.isEmpty());
+    if (question->writesSomething)
+        QCOMPARE(question->confirmLabel, confirm);
 }
 
 // Every way a reader refuses a file, read from real bytes, in English and German through the

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void replacingAFileIsAsked();
     void pathBelowAFileFails();
     void unwritableColoursAskedBeforeWriting();
+    void questionsThatDestroyNothingTakeEnter_data();
+    void questionsThatDestroyNothingTakeEnter();
     void wantedListToClipboardAndFile();
     void screenThatGoesStopsQuietly();
 };
@@ -154,7 +157,19 @@ void TestExportActions::replacingAFileIsAsked()
     QCOMPARE(f.message(), QString());
 
     // "inv.txt" keeps its name in the save dialog, which asks nothing; the extension appended
-    // afterwards names a file that exists: asked here, and only written on yes.
+    // afterwards names a file that exists: asked here, and only written on yes. Enter, in a
+    // question that replaces, is Cancel.
+    QVERIFY(startExport());
+    test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("inv.txt"));
+    QTRY_VERIFY(f.dialog<AlertDialog>() && !f.dialog<ExportFormatDialog>());
+    // The window active again once the save dialog has gone, the question has the keyboard.
+    QVERIFY(f.window.show());
+    QTRY_VERIFY(f.dialog<AlertDialog>()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!f.topDialog());
+    test::settle();
+    QCOMPARE(fileContent(appended), QByteArray("old"));
+    QCOMPARE(f.message(), QString());
     for (const bool replace : {false, true}) {
         QVERIFY(startExport());
         test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("inv.txt"));
@@ -253,6 +268,63 @@ void TestExportActions::unwritableColoursAskedBeforeWriting()
     QTRY_VERIFY(test::saveFileDialog());
     test::typeAndAccept(test::saveFileDialog(), f.dir.path(), QStringLiteral("all"));
     QTRY_COMPARE(f.message(), QStringLiteral("Exported 3 lots to %1.").arg(f.dir.filePath(QStringLiteral("all.csv"))));
+}
+
+void TestExportActions::questionsThatDestroyNothingTakeEnter_data()
+{
+    QTest::addColumn<QList<int>>("colors"); // of the lots exported, one lot each
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("other colours") << QList<int>{1103, 0} << "Export with other colors?"
+                                   << QStringList{"Cancel", "Export"} << true;
+    QTest::newRow("some lots left out") << QList<int>{1006, 0} << "Write without some lots?"
+                                        << QStringList{"Cancel", "Write the rest"} << true;
+    QTest::newRow("no lot left") << QList<int>{1006, 10000} << "No lot can be written" << QStringList{"Close"}
+                                 << false;
+}
+
+// The questions before an export destroy nothing: Enter takes their filled button, as in the
+// import dialog. When no lot could be written there is nothing to take: the question says so and
+// only closes.
+void TestExportActions::questionsThatDestroyNothingTakeEnter()
+{
+    QFETCH(QList<int>, colors);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    QFETCH(bool, writes);
+    test::ExchangeScreen f;
+    QList<archive::LotImportRow> lots;
+    for (qsizetype i = 0; i < colors.size(); ++i)
+        lots.append({.partNum = i == 0 ? "3001" : "3023", .colorId = colors.at(i), .condition = "N",
+                     .locationId = {}, .notes = {}, .quantity = 1});
+    test::await(f.repo().importLots(lots));
+    QVERIFY(f.show());
+    QTRY_COMPARE(f.providers->inventoryRowsProvider().valueOr({}).size(), colors.size());
+
+    exportLots(f.page, *f.providers, std::nullopt);
+    QTRY_VERIFY(qobject_cast<ExportFormatDialog *>(f.topDialog()));
+    QTest::mouseClick(qobject_cast<ExportFormatDialog *>(f.topDialog())->exportButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.topDialog() && !qobject_cast<ExportFormatDialog *>(f.topDialog()));
+    auto *question = qobject_cast<AlertDialog *>(f.topDialog());
+    QVERIFY(question);
+    QCOMPARE(question->titleLabel()->text(), title);
+    QStringList labels;
+    for (const QPushButton *button : question->buttons())
+        labels << button->text();
+    QCOMPARE(labels, buttons);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (writes) {
+        QTRY_VERIFY(test::saveFileDialog());
+        test::cancelFileDialog(test::saveFileDialog());
+        QTRY_VERIFY(!test::saveFileDialog());
+    } else {
+        QTRY_VERIFY(!f.topDialog());
+        test::settle(100);
+        QVERIFY(!test::saveFileDialog());
+    }
+    QCOMPARE(f.message(), QString());
 }
 
 void TestExportActions::wantedListToClipboardAndFile()

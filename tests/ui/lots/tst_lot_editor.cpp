@@ -357,6 +357,12 @@ void TestLotEditor::deleteAsksFirst()
     QTest::mouseClick(f.dialogButton(QStringLiteral("Cancel")), Qt::LeftButton);
     QTRY_VERIFY(f.editor() == editor);
     QCOMPARE(f.lots().size(), 1);
+    // Enter, in a question that deletes, is Cancel.
+    QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(f.editor() == editor);
+    QCOMPARE(f.lots().size(), 1);
 
     QTest::mouseClick(editor->deleteButton(), Qt::LeftButton);
     QTRY_COMPARE(f.dialogCount(), 2);
