@@ -15,6 +15,45 @@ constexpr qsizetype kListedUnknownParts = 5;
 // A colour a file writes as a long text is named by its start.
 constexpr qsizetype kColorTextLength = 16;
 
+// A character that shows nothing, or no more than a plain blank would: a format or control
+// character (a byte-order mark, a zero-width space), a blank or separator other than U+0020, a
+// surrogate without its pair, a noncharacter.
+bool showsNothing(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return code != U' ';
+    default:
+        return QChar::isNonCharacter(code);
+    }
+}
+
+// The part number with each character that shows nothing written as its code point
+// ("3001<U+FEFF>"), so that it is not taken for a number the catalogue has.
+QString visiblePartNumber(const QString &partNum)
+{
+    QString shown;
+    shown.reserve(partNum.size());
+    for (qsizetype i = 0; i < partNum.size(); ++i) {
+        const QChar c = partNum.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < partNum.size() && partNum.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, partNum.at(i + 1)) : c.unicode();
+        if (showsNothing(code))
+            shown += QStringLiteral("<U+%1>").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += pair ? partNum.mid(i, 2) : QString(c);
+        if (pair)
+            ++i;
+    }
+    return shown;
+}
+
 } // namespace
 
 QStringList partNumbersOf(const QList<ExchangeLot> &lots)
@@ -43,7 +82,10 @@ QString unknownPartsList(const QStringList &unknown)
     QStringList sorted = unknown;
     // QString's own order compares UTF-16 code units: "A1" before "a1".
     std::sort(sorted.begin(), sorted.end());
-    QString list = sorted.mid(0, kListedUnknownParts).join(QStringLiteral(", "));
+    QStringList shown;
+    for (const QString &partNum : sorted.mid(0, kListedUnknownParts))
+        shown.append(visiblePartNumber(partNum));
+    QString list = shown.join(QStringLiteral(", "));
     if (sorted.size() > kListedUnknownParts)
         list += QStringLiteral("…");
     return list;

@@ -33,7 +33,8 @@ QStringList partNumbersOf(const QList<ExchangeLot> &lots);
 QStringList unknownPartNumbers(const QStringList &partNums, const QHash<QString, catalog::CatalogPart> &known);
 // The list in the notice about unknown part numbers: the first five in ascending order of their
 // UTF-16 code units (capitals before small letters), joined with ", ", and "…" after them when
-// there are six or more.
+// there are six or more. A character that shows nothing (a byte-order mark, another format or
+// control character, a blank other than U+0020) is written as its code point: "3001<U+FEFF>".
 QString unknownPartsList(const QStringList &unknown);
 
 // The places that the lots' remarks name, worked out once when the dialog opens.

@@ -193,6 +193,18 @@ void TestExchangeDecisions::unknownPartsList_data()
     QTest::newRow("six") << QStringList{"f", "e", "d", "c", "b", "a"} << "a, b, c, d, e…";
     // By UTF-16 code units: capitals, then small letters.
     QTest::newRow("capitals first") << QStringList{"a1", "B2", "A1", "b1"} << "A1, B2, a1, b1";
+    // A character that shows nothing, or no more than a blank, is named by its code point, so that
+    // the number is not taken for one the catalogue has.
+    QTest::newRow("byte-order mark") << QStringList{QStringLiteral("3003\uFEFF")} << "3003<U+FEFF>";
+    QTest::newRow("format characters inside")
+        << QStringList{QStringLiteral("3\u00AD023"), QStringLiteral("30\u200B01")} << "30<U+200B>01, 3<U+00AD>023";
+    QTest::newRow("control character and a blank that is not one")
+        << QStringList{QStringLiteral("30\t01"), QStringLiteral("3001\u00A0b")} << "30<U+0009>01, 3001<U+00A0>b";
+    QTest::newRow("beyond the basic plane")
+        << QStringList{QStringLiteral("3001") + QString::fromUcs4(U"\U000E0001"), QStringLiteral("4\U0001F9F1")}
+        << "3001<U+E0001>, 4\U0001F9F1";
+    QTest::newRow("lone surrogate") << QStringList{QStringLiteral("3001") + QChar(0xD800)} << "3001<U+D800>";
+    QTest::newRow("letters beyond ASCII and blanks stay") << QStringList{QStringLiteral("973pb ü")} << "973pb ü";
 }
 
 void TestExchangeDecisions::unknownPartsList()

@@ -433,6 +433,14 @@ void TestImportDialog::whatIsLeftOutByKind_data()
                        "1 row has no usable part number and will be skipped.",
                        "1 lot has a color that is not in the catalog (#123456): imported anyway, shown by its number."}
         << QStringList{"3001/0 N x2 @-", "3001/123456 N x1200 @-"};
+    // A byte-order mark in a later line is part of its value: a part number the catalogue lacks,
+    // named with the mark shown rather than as the 3001 it has.
+    QTest::newRow("Rebrickable CSV, a mark in a later line")
+        << "marked.csv" << QByteArray("Part,Color,Quantity\n3001,0,2\n3001\xEF\xBB\xBF,0,1\n")
+        << "2 lots, 3 pieces. Identical lots already in the same location are added up."
+        << QStringList{"1 part number is not in the catalog (3001<U+FEFF>): imported anyway, without name or image. "
+                       "BrickLink and Rebrickable sometimes number the same part differently."}
+        << QStringList{"3001/0 N x2 @-", QStringLiteral("3001\uFEFF/0 N x1 @-")};
 }
 
 void TestImportDialog::whatIsLeftOutByKind()
