@@ -22,8 +22,8 @@ namespace kelvara::tools {
 namespace {
 
 // Lots whose remarks name places of the demo archive, one whose remarks name none, a part the
-// catalogue lacks, and what the import leaves out: a minifigure, a colour without a Rebrickable id
-// and a quantity of 0.
+// catalogue lacks, one it has but for the byte-order mark behind it, and what the import leaves
+// out: a minifigure, a colour without a Rebrickable id and a quantity of 0.
 const char kBackup[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <BrickStoreXML>
  <Inventory>
@@ -31,6 +31,7 @@ const char kBackup[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Item><ItemID>3023</ItemID><ItemTypeID>P</ItemTypeID><ColorID>11</ColorID><Qty>40</Qty><Condition>U</Condition><Remarks>Drawer 3</Remarks></Item>
   <Item><ItemID>3069b</ItemID><ItemTypeID>P</ItemTypeID><ColorID>1</ColorID><Qty>1250</Qty><Remarks>Garage › Shelf 4</Remarks><Comments>from the castle</Comments></Item>
   <Item><ItemID>973pb1234c01</ItemID><ItemTypeID>P</ItemTypeID><ColorID>1</ColorID><Qty>1</Qty><Condition>N</Condition></Item>
+  <Item><ItemID>3003)" "\xEF\xBB\xBF" R"(</ItemID><ItemTypeID>P</ItemTypeID><ColorID>5</ColorID><Qty>4</Qty><Condition>N</Condition></Item>
   <Item><ItemID>sw0001a</ItemID><ItemTypeID>M</ItemTypeID><ColorID>0</ColorID><Qty>1</Qty></Item>
   <Item><ItemID>3004</ItemID><ItemTypeID>P</ItemTypeID><ColorID>30</ColorID><Qty>6</Qty></Item>
   <Item><ItemID>3005</ItemID><ItemTypeID>P</ItemTypeID><ColorID>11</ColorID><Qty>0</Qty></Item>

@@ -1,6 +1,7 @@
 // The quick-add panel over the demo archive and the real catalogue: empty, with the results of
 // searches, with a family and its categories, with 3001 in Red after an add (the suggestion's note
-// and the done line), asking before it is closed with a part chosen, and in wanted mode.
+// and the done line), asking before it is closed with a part chosen, refusing pieces that would
+// take a lot past the most it holds, and in wanted mode.
 #include <functional>
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/location_dropdown.h"
+#include "ui/shared/message_area.h"
 #include "ui/shared/quantity_field.h"
 
 namespace kelvara::tools {
@@ -103,6 +105,29 @@ const ScreenPageGroup quickAddPages({
          waitUntil([&] { return panel.isLocationSuggested(); }, "the suggested place");
          // The demo archive as it was for the pictures after this one; the panel keeps its state.
          test::await(c.providers.archiveRepoProvider().current()->undo());
+     }},
+    // Nine pieces for the lot of 3001 in Red without a place, which holds 999,995: refused, with
+    // the total they would make.
+    {QStringLiteral("quick-add-past-the-limit"),
+     [](ScreenContext &c) {
+         QuickAddPanel &panel = openPanel(c);
+         choose3001InRed(c, panel);
+         QComboBox *places = panel.locationDropdown()->comboBox();
+         places->setCurrentIndex(0);
+         Q_EMIT places->activated(0);
+         qint64 held = 0;
+         for (const archive::Lot &lot : c.providers.lotsProvider().valueOr({}))
+             if (lot.partNum == QLatin1String("3001") && lot.colorId == panel.colorId() && !lot.locationId
+                 && lot.condition == panel.condition())
+                 held = lot.quantity;
+         const std::shared_ptr<archive::ArchiveRepository> repository = c.providers.archiveRepoProvider().current();
+         test::await(repository->addStock(QStringLiteral("3001"), *panel.colorId(), 999995 - held, panel.condition(),
+                                          std::nullopt));
+         panel.quantityField()->lineEdit()->setText(QStringLiteral("9"));
+         QTest::mouseClick(panel.addAndContinueButton(), Qt::LeftButton);
+         waitUntil([&] { return !ui::MessageArea::of(c.home()).text().isEmpty() && !panel.isBusy(); }, "the refusal");
+         // The demo archive as it was for the pictures after this one.
+         test::await(repository->undo());
      }},
     {QStringLiteral("quick-add-wanted"),
      [](ScreenContext &c) {

@@ -33,6 +33,7 @@
 #include "ui/kelvara_app.h"
 #include "ui/locations/locations_page.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
 #include "ui/theme/theme_controller.h"
 #include "support/test_support.h"
@@ -166,6 +167,8 @@ private:
         ui::Navigator::of(m_app.homePage()).popToRoot();
         for (ui::Dialog *dialog : ui::DialogHost::of(&m_app).dialogs())
             dialog->dismiss();
+        // A message a page showed is not the next one's.
+        ui::MessageArea::of(&m_app).clearMessage();
         settle();
         // A pointer a page's gesture held down is let go once that page is gone; a drag that
         // lives on in a destination is called off first, so that letting go drops nothing. The
