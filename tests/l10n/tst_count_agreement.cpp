@@ -36,7 +36,8 @@ void agreementRow(const char *name, const QString &actual, const QString &expect
 
 // A number beside a noun or a verb gives them the form of that number, in every language: 1 takes
 // the one-form, 0 and more the other-form, and each count of a text chooses on its own, also where
-// the screen prints the number it formatted itself.
+// the screen prints the number it formatted itself. A participle or an adjective takes the gender
+// of the noun it speaks of, also where that noun is understood.
 class TestCountAgreement : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void catalogStatus() { compare(); }
     void countsWithoutANoun_data();
     void countsWithoutANoun() { compare(); }
+    void gendersOfTheNounsMeant_data();
+    void gendersOfTheNounsMeant() { compare(); }
 
 private:
     void compare()
@@ -209,6 +212,88 @@ void TestCountAgreement::countsWithoutANoun_data()
                  "Aggiunto 1 × Mattoncino 2 x 4 (Rosso) → A1");
     agreementRow("it quickAddDone 2", it.quickAddDone(2, "Mattoncino 2 x 4", "Rosso", "A1"),
                  "Aggiunti 2 × Mattoncino 2 x 4 (Rosso) → A1");
+}
+
+// Lots ("lote", "lotto", "lot") are masculine; wanted-list rows ("fila", "riga", "ligne", "linha"),
+// places ("ubicación", "posizione") and pieces ("pieza", "pièce", "peça") feminine.
+void TestCountAgreement::gendersOfTheNounsMeant_data()
+{
+    agreementColumns();
+    const auto &es = agreementTexts("es");
+    const auto &it = agreementTexts("it");
+    const auto &fr = agreementTexts("fr");
+    const auto &pt = agreementTexts("pt");
+
+    // The import dialog: the locations the file's remarks name, recognised for some of its lots.
+    const QString esRest = QStringLiteral(" Los demás van a la ubicación de abajo, con el texto en sus notas.");
+    agreementRow("es importLocationsMatched 3 of 5", es.importLocationsMatched(3, 5),
+                 "Ubicaciones reconocidas para 3 lotes de 5." + esRest);
+    agreementRow("es importLocationsMatched 1 of 5", es.importLocationsMatched(1, 5),
+                 "Ubicación reconocida para 1 lote de 5." + esRest);
+    agreementRow("es importLocationsMatched 0 of 1", es.importLocationsMatched(0, 1),
+                 "Ubicaciones reconocidas para 0 lotes de 1." + esRest);
+    const QString itRest =
+        QStringLiteral(" Per gli altri si usa la posizione qui sotto e il testo finisce nelle note.");
+    agreementRow("it importLocationsMatched 3 of 5", it.importLocationsMatched(3, 5),
+                 "Posizioni riconosciute per 3 lotti su 5." + itRest);
+    agreementRow("it importLocationsMatched 1 of 5", it.importLocationsMatched(1, 5),
+                 "Posizione riconosciuta per 1 lotto su 5." + itRest);
+    agreementRow("fr importLocationsMatched 3 of 5", fr.importLocationsMatched(3, 5),
+                 "Reconnus pour 3 lots sur 5. Les autres vont à l'emplacement ci-dessous, avec le texte dans "
+                 "leurs notes.");
+
+    // The selection bars: lots, and wanted-list rows.
+    agreementRow("es selectedCount 1 lot", es.selectedCount(1), "1 seleccionado");
+    agreementRow("es wantedSelectedCount 1 row", es.wantedSelectedCount(1), "1 seleccionada");
+    agreementRow("es wantedSelectedCount 3 rows", es.wantedSelectedCount(3), "3 seleccionadas");
+    agreementRow("it selectedCount 3 lots", it.selectedCount(3), "3 selezionati");
+    agreementRow("it wantedSelectedCount 1 row", it.wantedSelectedCount(1), "1 selezionata");
+    agreementRow("it wantedSelectedCount 3 rows", it.wantedSelectedCount(3), "3 selezionate");
+    agreementRow("fr wantedSelectedCount 1 row", fr.wantedSelectedCount(1), "1 sélectionnée");
+    agreementRow("fr wantedSelectedCount 2 rows", fr.wantedSelectedCount(2), "2 sélectionnées");
+    agreementRow("pt wantedSelectedCount 1 row", pt.wantedSelectedCount(1), "1 selecionada");
+    agreementRow("pt wantedSelectedCount 4 rows", pt.wantedSelectedCount(4), "4 selecionadas");
+
+    // The places of a series, as the filters of the places page name them.
+    agreementRow("es seriesUsage", es.seriesUsage(3, 4), "en uso: 3 · vacías: 4");
+    agreementRow("es seriesNearlyFull", es.seriesNearlyFull(2), "casi llenas: 2");
+    agreementRow("it seriesUsage", it.seriesUsage(3, 4), "in uso: 3 · vuote: 4");
+    agreementRow("it seriesNearlyFull", it.seriesNearlyFull(2), "quasi piene: 2");
+    agreementRow("it seriesPreview 1", it.seriesPreview(1, "A1"), "Verrà creata 1: A1");
+    agreementRow("it seriesPreview 3", it.seriesPreview(3, "A1 – A3"), "Verranno create 3: A1 – A3");
+    agreementRow("es innerSizeSiblings 1", es.innerSizeSiblings(1, "Armario"),
+                 "Mismas medidas para la otra ubicación de este tipo en Armario");
+    agreementRow("es innerSizeSiblings 3", es.innerSizeSiblings(3, "Armario"),
+                 "Mismas medidas para las otras 3 ubicaciones de este tipo en Armario");
+
+    // "… and 2 more" after the containers ("contenitori") that would go over capacity.
+    agreementRow("it overfillMore 1", it.overfillMore(1), "… e 1 altro");
+    agreementRow("it overfillMore 2", it.overfillMore(2), "… e altri 2");
+
+    // The pieces added by the quick-add panel.
+    agreementRow("es quickAddDone 1", es.quickAddDone(1, "Brick 2 x 4", "Red", "Box"),
+                 "Añadida 1 × Brick 2 x 4 (Red) → Box");
+    agreementRow("es quickAddDone 3", es.quickAddDone(3, "Brick 2 x 4", "Red", "Box"),
+                 "Añadidas 3 × Brick 2 x 4 (Red) → Box");
+    agreementRow("fr quickAddDone 1", fr.quickAddDone(1, "Brick 2 x 4", "Red", "Box"),
+                 "Ajoutée 1 × Brick 2 x 4 (Red) → Box");
+    agreementRow("fr quickAddDone 3", fr.quickAddDone(3, "Brick 2 x 4", "Red", "Box"),
+                 "Ajoutées 3 × Brick 2 x 4 (Red) → Box");
+    agreementRow("pt quickAddDone 1", pt.quickAddDone(1, "Brick 2 x 4", "Red", "Box"),
+                 "Adicionada 1 × Brick 2 x 4 (Red) → Box");
+    agreementRow("pt quickAddDone 3", pt.quickAddDone(3, "Brick 2 x 4", "Red", "Box"),
+                 "Adicionadas 3 × Brick 2 x 4 (Red) → Box");
+    agreementRow("it quickAddDone 3", it.quickAddDone(3, "Brick 2 x 4", "Red", "Box"),
+                 "Aggiunti 3 × Brick 2 x 4 (Red) → Box");
+
+    // The sides of a sync question: the copy (feminine) saved by another computer, and either
+    // side's counts that cannot be read (this computer's archive, or the copy).
+    agreementRow("es syncSideSaved", es.syncSideSaved("Laptop", "2/3/2027"), "Guardada por Laptop el 2/3/2027");
+    agreementRow("es syncSideSavedUnknown", es.syncSideSavedUnknown(), "Guardada por otro ordenador");
+    agreementRow("pt syncSideSaved", pt.syncSideSaved("Laptop", "2/3/2027"), "Salva por Laptop em 2/3/2027");
+    agreementRow("pt syncSideSavedUnknown", pt.syncSideSavedUnknown(), "Salva por outro computador");
+    agreementRow("it syncSideSaved", it.syncSideSaved("Laptop", "2/3/2027"), "Salvata da Laptop il 2/3/2027");
+    agreementRow("pt syncIncompleteUncounted", pt.syncIncompleteUncounted(), "ilegível");
 }
 
 QTEST_APPLESS_MAIN(TestCountAgreement)
