@@ -25,10 +25,12 @@
 #include <type_traits>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
@@ -61,10 +63,13 @@ public:
     bool await_ready() const { return m_future.isFinished(); }
 
     // The watcher lives on this thread, so the task goes on here, from the event loop: never
-    // inside the code that finishes the future.
+    // inside the code that finishes the future. A child of the application, it goes before the
+    // events still queued at the end of the program, whose promises tell their watchers that they
+    // were dropped (Qt cannot queue that while it deletes those events).
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        auto *watcher = new QFutureWatcher<T>();
+        QCoreApplication *app = QCoreApplication::instance();
+        auto *watcher = new QFutureWatcher<T>(app && app->thread() == QThread::currentThread() ? app : nullptr);
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, waiting] {
             watcher->deleteLater();
             waiting.resume();
