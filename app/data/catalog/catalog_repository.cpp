@@ -437,7 +437,8 @@ QFuture<QList<SetInfo>> CatalogRepository::searchSets(const QString &text) const
 QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, const QList<int> &categoryIds) const
 {
     static const QRegularExpression elementNumber(QStringLiteral("^\\d{6,8}$"));
-    const QString trimmed = text.trimmed();
+    // Full-width digits and letters, as an East Asian input method types them, are searched plain.
+    const QString trimmed = foldCompatibility(text).trimmed();
     const QString categories = categoryClause(categoryIds);
     const bool byElement = elementNumber.match(trimmed).hasMatch();
     const std::optional<QString> ftsQuery = buildFtsQuery(trimmed);

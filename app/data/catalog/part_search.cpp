@@ -1,5 +1,7 @@
 #include "data/catalog/part_search.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -24,17 +26,73 @@ QString pathSegment(const QString &text)
 const QString whiteSpace = QStringLiteral(
     "[\\t\\n\\v\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
 
+// One character of whiteSpace.
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A)
+        || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 || u == 0xFEFF;
+}
+
+// An ASCII digit, as \d of an expression reads it.
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+const QChar timesSign(0x00D7);
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 } // namespace
+
+QString foldCompatibility(const QString &text)
+{
+    // Most texts are plain ASCII, which the form leaves as it is; the check is far cheaper.
+    return isAscii(text) ? text : text.normalized(QString::NormalizationForm_KC);
+}
 
 QString normalizeSearchText(const QString &text)
 {
-    static const QRegularExpression size(QStringLiteral("(\\d+)") + whiteSpace + QStringLiteral("*x") + whiteSpace
-                                         + QStringLiteral("*(?=\\d)"));
-    QString lower = text.toLower();
-    // Most texts hold no size; the expression is the costly part of reading a search text.
-    if (!lower.contains(QLatin1Char('x')))
+    QString lower = foldCompatibility(text).toLower();
+    // Most texts hold no size.
+    if (!lower.contains(QLatin1Char('x')) && !lower.contains(timesSign))
         return lower;
-    return lower.replace(size, QStringLiteral("\\1x"));
+    // Digits, blanks, an x or a times sign, blanks, then a digit or the end: the digits and "x".
+    // Scanned by hand rather than by an expression: the part search reads thousands of names so.
+    const qsizetype n = lower.size();
+    const auto blanksFrom = [&](qsizetype i) {
+        while (i < n && isBlank(lower.at(i)))
+            ++i;
+        return i;
+    };
+    QString joined;
+    joined.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        if (!isDigit(lower.at(i))) {
+            joined.append(lower.at(i++));
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && isDigit(lower.at(end)))
+            ++end;
+        joined.append(QStringView(lower).mid(i, end - i));
+        const qsizetype x = blanksFrom(end);
+        if (x < n && (lower.at(x) == QLatin1Char('x') || lower.at(x) == timesSign)) {
+            // A size still being typed ends the text: "1 x" is the start of "1x2".
+            const qsizetype next = blanksFrom(x + 1);
+            if (next == n || isDigit(lower.at(next))) {
+                joined.append(QLatin1Char('x'));
+                i = next;
+                continue;
+            }
+        }
+        i = end;
+    }
+    return joined;
 }
 
 QStringList searchWords(const QString &text)

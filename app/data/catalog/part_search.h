@@ -9,8 +9,13 @@
 
 namespace kelvara::catalog {
 
-// Lower-cases the text and joins sizes typed as "2 x 4", "2X4" or "2 x4" into "2x4", so
-// that the full-text index and the typed search agree on how sizes look.
+// The text in its compatibility form (NFKC): letters, digits and blanks typed in full width, as
+// an East Asian input method does by default, become their plain forms.
+QString foldCompatibility(const QString &text);
+
+// Folds the text (foldCompatibility), lower-cases it and joins sizes typed as "2 x 4", "2X4",
+// "2 x4" or "2×4" into "2x4", so that the full-text index and the typed search agree on how
+// sizes look; a size still being typed at the end of the text, "2 x", becomes "2x".
 QString normalizeSearchText(const QString &text);
 
 // The work of one search is bounded: a text pasted by mistake (a page, a word repeated

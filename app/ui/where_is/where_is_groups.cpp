@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "data/catalog/part_search.h"
 #include "l10n/app_localizations.h"
 
 namespace kelvara::ui::where_is {
@@ -62,7 +63,8 @@ QList<PartGroup> groupRows(const QList<InventoryRow> &rows, const QString &text)
         std::stable_sort(group.rows.begin(), group.rows.end(), rowBefore);
         group.places = distinctPlaces(group.rows);
     }
-    const QString whole = text.trimmed().toLower();
+    // As the words are read: a number typed in full width is the plain number.
+    const QString whole = catalog::foldCompatibility(text).trimmed().toLower();
     std::stable_sort(groups.begin(), groups.end(), [&whole](const PartGroup &a, const PartGroup &b) {
         const bool aExact = a.partNum.toLower() == whole;
         const bool bExact = b.partNum.toLower() == whole;

@@ -118,8 +118,14 @@ private Q_SLOTS:
         QTest::newRow("three dimensions") << "1 x 2 x 3" << "1x2x3";
         QTest::newRow("tab and several blanks") << "6\t x  8" << "6x8";
         QTest::newRow("no digit after x") << "2 x Brick" << "2 x brick";
+        QTest::newRow("a size being typed") << "Brick 1 x " << "brick 1x";
+        QTest::newRow("a size of three being typed") << "1 x 2 X" << "1x2x";
         QTest::newRow("no digit before x") << "x 4" << "x 4";
         QTest::newRow("accents lower-cased, kept") << "ÉCUSSON 2 X 2" << "écusson 2x2";
+        QTest::newRow("times sign") << "1\u00D71 and 2 \u00D7 4" << "1x1 and 2x4";
+        QTest::newRow("times sign without a size") << "2 \u00D7 Brick" << "2 \u00D7 brick";
+        QTest::newRow("full width") << "\uFF22\uFF32\uFF29\uFF23\uFF2B\u3000\uFF12\u00D7\uFF14"
+                                    << "brick 2x4";
         QTest::newRow("empty") << "" << "";
     }
     void normalizeSearchText()
@@ -287,6 +293,12 @@ private Q_SLOTS:
         QTest::newRow("most used before a better rank, in a category") << "tile 1 x 2" << QList<int>{19}
                                                                       << QStringList{"3069b", "1126"} << 2;
         QTest::newRow("words in another order") << "1x2 tile" << QList<int>() << QStringList{"3069b", "1126"} << 2;
+        QTest::newRow("size with a times sign") << "tile 1 \u00D7 2" << QList<int>() << QStringList{"3069b", "1126"}
+                                                << 2;
+        QTest::newRow("full-width part number") << "\uFF13\uFF10\uFF12\uFF13" << QList<int>() << QStringList{"3023"}
+                                                << 99;
+        QTest::newRow("full-width size") << "brick \uFF12\u00D7\uFF14" << QList<int>()
+                                         << QStringList{"3001", "3001a"} << 2;
         // Parts in no inventory line: the names like the text, then the rank, shorter numbers, the number.
         QTest::newRow("uncounted parts by rank and number") << "tile special" << QList<int>()
                                                             << QStringList{"Ab2", "AB1x", "AbC1", "aB1"} << 4;
@@ -338,6 +350,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("categories");
         QTest::addColumn<bool>("found");
         QTest::newRow("7 digits") << "4211001" << QList<int>() << true;
+        QTest::newRow("7 digits in full width") << "\uFF14\uFF12\uFF11\uFF11\uFF10\uFF10\uFF11" << QList<int>()
+                                                << true;
         QTest::newRow("in the chosen category") << "4211001" << QList<int>{14} << true;
         QTest::newRow("outside the chosen categories") << "4211001" << QList<int>{11} << false;
         QTest::newRow("5 digits") << "30230" << QList<int>() << false;
@@ -418,6 +432,10 @@ private Q_SLOTS:
         QTest::newRow("slope 45 2x2") << "slope 45 2x2" << "3039";
         // No part is named just so: the most used of the names holding both words.
         QTest::newRow("technic pin") << "technic pin" << "6536";
+        // Typed in full width, as an East Asian input method does by default.
+        QTest::newRow("part number in full width") << "\uFF13\uFF10\uFF12\uFF13" << "3023";
+        QTest::newRow("name and size in full width") << "brick \uFF12\u00D7\uFF14" << "3001";
+        QTest::newRow("element number in full width") << "\uFF13\uFF10\uFF10\uFF11\uFF12\uFF11" << "3001";
     }
     void firstHitOfTheRealCatalogue()
     {

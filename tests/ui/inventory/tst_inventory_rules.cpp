@@ -145,6 +145,14 @@ void TestInventoryRules::searchAndFilters_data()
         << QStringLiteral("brick\u00A02") << InventoryFilters() << QStringList{"brick", "small"};
     QTest::newRow("a size typed apart") << QStringLiteral("2 x 4") << InventoryFilters() << QStringList{"brick", "plate"};
     QTest::newRow("a size in capitals") << QStringLiteral("2X2") << InventoryFilters() << QStringList{"small", "slope"};
+    QTest::newRow("a size with a times sign") << QStringLiteral("2\u00D74") << InventoryFilters()
+                                              << QStringList{"brick", "plate"};
+    // Typed in full width, as an East Asian input method does by default.
+    QTest::newRow("a part number in full width") << QStringLiteral("\uFF13\uFF10\uFF10\uFF11") << InventoryFilters()
+                                                 << QStringList{"brick"};
+    QTest::newRow("a name and size in full width")
+        << QStringLiteral("\uFF22\uFF52\uFF49\uFF43\uFF4B\u3000\uFF12\u00D7\uFF14") << InventoryFilters()
+        << QStringList{"brick"};
     QTest::newRow("a category refuses parts the catalogue lacks")
         << QString() << categories({11}) << QStringList{"brick", "small"};
     QTest::newRow("two categories") << QString() << categories({11, 14}) << QStringList{"brick", "small", "plate"};

@@ -101,6 +101,12 @@ void TestWhereIsSearch::groups_data()
     QTest::newRow("an exact part number first")
         << " 3001 " << QStringList{"3001 21/4: e a b c d", "30010 30/1: g", "3001pr1 1/1: h"};
     QTest::newRow("any case") << "3001PR1" << QStringList{"3001pr1 1/1: h"};
+    // Typed in full width, as an East Asian input method does by default: read as plain digits
+    // and letters, the exact part number first as ever.
+    QTest::newRow("a part number in full width")
+        << "\uFF13\uFF10\uFF10\uFF11" << QStringList{"3001 21/4: e a b c d", "30010 30/1: g", "3001pr1 1/1: h"};
+    QTest::newRow("a name and size in full width")
+        << "\uFF42\uFF52\uFF49\uFF43\uFF4B \uFF12\u00D7\uFF14" << QStringList{"3001 21/4: e a b c d"};
     // By the catalogue name; d1 holds two of its lots and counts once.
     QTest::newRow("a place holding two lots counts once")
         << "brick 2 x 4" << QStringList{"3001 21/4: e a b c d"};
