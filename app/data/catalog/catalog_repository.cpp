@@ -1,11 +1,9 @@
 #include "data/catalog/catalog_repository.h"
 
-#include <algorithm>
-#include <tuple>
-#include <vector>
-
 #include <QRegularExpression>
 #include <QSet>
+
+#include "data/catalog/part_ranking.h"
 
 namespace kelvara::catalog {
 
@@ -101,167 +99,10 @@ const QString partSearchSelect = QStringLiteral(
     "SELECT p.*, c.name AS category_name, "
     "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = p.part_num) AS element_id");
 
-// The full-text rows of the parts named like the text (the same words), which the search puts
-// right after a part numbered like it: "brick 1x1" puts Brick 1 x 1 before Brick 1 x 16.
-QSet<qint64> exactNameRows(db::Connection &c, const QStringList &words, const QString &categories)
-{
-    QSet<qint64> rows;
-    if (const std::optional<QString> exact = buildExactNameQuery(words)) {
-        c.query(QStringLiteral("SELECT f.rowid, p.name FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
-                               "WHERE parts_fts MATCH ?1 ")
-                    + categories,
-                [&](db::Statement &row) {
-                    if (searchWords(row.text(1)) == words)
-                        rows.insert(row.integer(0));
-                },
-                *exact);
-    }
-    return rows;
-}
-
-// A JSON array of row ids, for json_each.
-QString rowIdArray(const QSet<qint64> &rowIds)
-{
-    QStringList ids;
-    ids.reserve(rowIds.size());
-    for (qint64 id : rowIds)
-        ids.append(QString::number(id));
-    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-// The search order of full-text hits in one statement: the part numbered like the text
-// first, then the parts named like it (?4, a JSON array of row ids), then the parts in the most
-// inventory lines (none after all counted), the rank, the length of the part number and the
-// number. So the common part comes before a rare one whose short or odd name ranks better:
-// "tile 1x2" gives Tile 1 x 2 with Groove before the tile without and Tile Round 1 x 2.
-QString rankedSearchStatement(const QString &categories)
-{
-    return partSearchSelect
-        + QLatin1String(" FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
-                        "LEFT JOIN part_counts n ON n.fts_rowid = f.rowid "
-                        "LEFT JOIN part_categories c ON c.id = p.category_id WHERE parts_fts MATCH ?1 ")
-        + categories
-        + QLatin1String("ORDER BY (lower(p.part_num) = ?2) DESC, f.rowid IN (SELECT value FROM json_each(?4)) DESC, "
-                        "n.num_inventories DESC, bm25(parts_fts), length(p.part_num), p.part_num LIMIT ?3");
-}
-
-// Whether some part number lower-cases (ASCII letters only, like SQLite's lower()) to
-// `lowered`. Such numbers are the variants of the text with any of its letters capitalised;
-// the walk seeks along the part-number index from one possible variant to the next, in
-// the byte order in which SQLite compares texts, so it reads a few index entries.
-bool hasPartNumbered(db::Connection &c, const QString &lowered)
-{
-    const QByteArray text = lowered.toUtf8();
-    QByteArray upper = text;
-    for (char &b : upper) {
-        if (b >= 'a' && b <= 'z')
-            b = char(b - 'a' + 'A');
-    }
-    const auto at = [](const QByteArray &bytes, qsizetype i) { return uchar(bytes.at(i)); };
-    // The smallest variant after every one that begins with key[0..end).
-    const auto after = [&](const QByteArray &key, qsizetype end) -> std::optional<QByteArray> {
-        for (qsizetype j = end - 1; j >= 0; --j) {
-            if (at(key, j) == at(upper, j) && at(upper, j) != at(text, j))
-                return key.left(j) + text.at(j) + upper.mid(j + 1);
-        }
-        return std::nullopt;
-    };
-
-    std::optional<QByteArray> from = upper;
-    while (from) {
-        const std::optional<QString> found = c.scalarText(
-            QStringLiteral("SELECT part_num FROM parts WHERE part_num >= ?1 ORDER BY part_num LIMIT 1"),
-            QString::fromUtf8(*from));
-        if (!found)
-            return false;
-        const QByteArray key = found->toUtf8();
-        qsizetype i = 0;
-        while (i < key.size() && i < text.size() && (at(key, i) == at(upper, i) || at(key, i) == at(text, i)))
-            ++i;
-        if (i == text.size()) {
-            if (key.size() == text.size())
-                return true;
-            from = after(key, i); // a variant followed by more
-        } else if (i == key.size()) {
-            from = key + upper.mid(i); // the beginning of a variant
-        } else if (at(key, i) < at(upper, i)) {
-            from = key.left(i) + upper.mid(i);
-        } else if (at(key, i) < at(text, i)) {
-            from = key.left(i) + text.at(i) + upper.mid(i + 1);
-        } else {
-            from = after(key, i);
-        }
-    }
-    return false;
-}
-
-// The full-text hits in the order of rankedSearchStatement when no category is chosen and
-// no part is numbered like the text. Every match is scored from its full-text row alone (named
-// like the text, its count, its rank); only the best rows, with all rows tied with the last of
-// them, are read with their parts, so the part numbers of thousands of matches are never
-// loaded. None when a matched row has no part, as the single statement would then reach
-// further down.
-std::optional<QList<PartSearchResult>> bestRankedHits(db::Connection &c, const QString &ftsQuery,
-                                                      const QSet<qint64> &exactNames)
-{
-    const auto limit = std::size_t(CatalogRepository::searchLimit);
-    struct Scored
-    {
-        int named; // 0 for a part named like the text, else 1
-        qint64 lessUsed; // the count negated; a row without one comes after a count of 0
-        double rank;
-        qint64 rowid;
-
-        auto key() const { return std::tuple(named, lessUsed, rank); }
-        bool operator<(const Scored &other) const
-        {
-            return std::tuple(key(), rowid) < std::tuple(other.key(), other.rowid);
-        }
-    };
-    std::vector<Scored> scored;
-    c.query(QStringLiteral("SELECT f.rowid, bm25(parts_fts), n.num_inventories FROM parts_fts f "
-                           "LEFT JOIN part_counts n ON n.fts_rowid = f.rowid WHERE parts_fts MATCH ?1"),
-            [&](db::Statement &row) {
-                const qint64 rowid = row.integer(0);
-                const qint64 uses = row.isNull(2) ? -1 : row.integer(2);
-                scored.push_back({exactNames.contains(rowid) ? 0 : 1, -uses, row.real(1), rowid});
-            },
-            ftsQuery);
-    if (scored.size() > limit) {
-        std::nth_element(scored.begin(), scored.begin() + std::ptrdiff_t(limit - 1), scored.end());
-        const auto cut = scored[limit - 1].key();
-        scored.erase(std::remove_if(scored.begin(), scored.end(), [&](const Scored &s) { return s.key() > cut; }),
-                     scored.end());
-    }
-    std::sort(scored.begin(), scored.end());
-
-    // Equal keys share a place, so that the part number orders them.
-    QString candidates = QStringLiteral("[");
-    qint64 place = 0;
-    for (std::size_t i = 0; i < scored.size(); ++i) {
-        if (i > 0) {
-            candidates.append(QLatin1Char(','));
-            if (scored[i].key() != scored[i - 1].key())
-                ++place;
-        }
-        candidates.append(QStringLiteral("[%1,%2]").arg(scored[i].rowid).arg(place));
-    }
-    candidates.append(QLatin1Char(']'));
-
-    QList<PartSearchResult> hits;
-    c.query(QStringLiteral(
-                "SELECT x.part_num, x.name, x.category_id, x.material, c.name AS category_name, "
-                "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = x.part_num) AS element_id "
-                "FROM (SELECT p.*, json_extract(j.value, '$[1]') AS score FROM json_each(?1) j "
-                "JOIN parts_fts f ON f.rowid = json_extract(j.value, '$[0]') JOIN parts p ON p.part_num = f.part_num "
-                "ORDER BY score, length(p.part_num), p.part_num LIMIT ?2) x "
-                "LEFT JOIN part_categories c ON c.id = x.category_id ORDER BY x.score, length(x.part_num), x.part_num"),
-            [&](db::Statement &row) { hits.append(searchResult(row, false)); }, candidates,
-            CatalogRepository::searchLimit);
-    if (hits.size() < CatalogRepository::searchLimit && std::size_t(hits.size()) < scored.size())
-        return std::nullopt;
-    return hits;
-}
+// The parts of full-text rows (?1, a JSON array of row ids) in the order of the array.
+const QString rowsInOrder = partSearchSelect
+    + QLatin1String(" FROM json_each(?1) j JOIN parts_fts f ON f.rowid = j.value JOIN parts p ON p.part_num = f.part_num "
+                    "LEFT JOIN part_categories c ON c.id = p.category_id ORDER BY j.key");
 
 } // namespace
 
@@ -456,16 +297,10 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
         }
         const auto addHit = [&](db::Statement &row) { hits.append(searchResult(row, false)); };
         if (ftsQuery) {
-            const QString lowered = trimmed.toLower();
-            const QSet<qint64> exactNames = exactNameRows(c, searchWords(trimmed), categories);
-            std::optional<QList<PartSearchResult>> best;
-            if (categoryIds.isEmpty() && !hasPartNumbered(c, lowered))
-                best = bestRankedHits(c, *ftsQuery, exactNames);
-            if (best)
-                hits += *best;
-            else
-                c.query(rankedSearchStatement(categories), addHit, *ftsQuery, lowered, searchLimit,
-                        rowIdArray(exactNames));
+            QStringList rows;
+            for (const qint64 row : rankedPartRows(c, trimmed, *ftsQuery, categories, searchLimit))
+                rows.append(QString::number(row));
+            c.query(rowsInOrder, addHit, QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
         } else if (!categoryIds.isEmpty()) {
             c.query(partSearchSelect
                         + QLatin1String(" FROM parts p LEFT JOIN part_categories c ON c.id = p.category_id WHERE 1 ")

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -45,6 +44,16 @@ const QChar timesSign(0x00D7);
 bool isAscii(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || isDigit(c);
+}
+
+bool isNumber(const QString &word)
+{
+    return std::all_of(word.begin(), word.end(), isDigit);
 }
 
 } // namespace
@@ -107,35 +116,80 @@ std::optional<QString> buildFtsQuery(const QString &text)
     if (pieces.isEmpty())
         return std::nullopt;
     // A piece twice selects the same parts; only its weight in the rank would grow.
-    QSet<QString> seen;
-    QStringList phrases;
+    QStringList distinct;
     for (const QString &piece : pieces) {
-        if (seen.contains(piece))
+        if (distinct.contains(piece))
             continue;
-        seen.insert(piece);
-        phrases.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
-        if (phrases.size() == maxSearchWords)
+        distinct.append(piece);
+        if (distinct.size() == maxSearchWords)
             break;
     }
-    return phrases.join(QLatin1Char(' '));
+    QStringList phrases;
+    for (const QString &piece : std::as_const(distinct)) {
+        // The first token of the index is the part number's.
+        if (distinct.size() > 1 && isNumber(piece))
+            phrases.append(QStringLiteral("(\"%1\" OR ^\"%1\"*)").arg(piece));
+        else
+            phrases.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
+    }
+    return phrases.join(QLatin1String(" AND "));
+}
+
+void nameWordViews(const QString &name, QString &buffer, NameWordViews &words)
+{
+    buffer = normalizeSearchText(name);
+    const bool ascii = isAscii(buffer);
+    if (!ascii) {
+        // The index's tokenizer takes accents off: "château" is the word "chateau".
+        const QString decomposed = buffer.normalized(QString::NormalizationForm_D);
+        buffer.clear();
+        for (const QChar c : decomposed) {
+            if (c.category() != QChar::Mark_NonSpacing)
+                buffer.append(c);
+        }
+    }
+    words.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= buffer.size(); ++i) {
+        const bool inWord = i < buffer.size() && (ascii ? isAsciiLetterOrDigit(buffer.at(i)) : buffer.at(i).isLetterOrNumber());
+        if (inWord)
+            continue;
+        if (i > start)
+            words.append(QStringView(buffer).mid(start, i - start));
+        start = i + 1;
+    }
+}
+
+QStringList nameWords(const QString &name)
+{
+    QString buffer;
+    NameWordViews views;
+    nameWordViews(name, buffer, views);
+    QStringList words;
+    words.reserve(views.size());
+    for (const QStringView view : std::as_const(views))
+        words.append(view.toString());
+    return words;
+}
+
+QStringList wordEnds(const QString &word)
+{
+    static const QRegularExpression join(QStringLiteral("\\d(x)(?=\\d)"));
+    QStringList ends{word};
+    for (auto it = join.globalMatch(word); it.hasNext();) {
+        const qsizetype x = it.next().capturedStart(1);
+        ends << word.mid(x) << word.mid(x + 1);
+    }
+    return ends;
 }
 
 std::optional<QString> buildExactNameQuery(const QStringList &words)
 {
     if (words.isEmpty() || words.size() > maxSearchWords)
         return std::nullopt;
-    // The ends of the last word at which the name may have had a blank: before or after each x
-    // of a size ("2x4" written "2 x 4" ends in "4", written "2 x4" in "x4").
-    static const QRegularExpression join(QStringLiteral("\\d(x)(?=\\d)"));
-    const QString &last = words.constLast();
-    QStringList ends{last};
-    for (auto it = join.globalMatch(last); it.hasNext();) {
-        const qsizetype x = it.next().capturedStart(1);
-        ends << last.mid(x) << last.mid(x + 1);
-    }
     const QString phrase = words.join(QLatin1Char(' '));
     QStringList alternatives;
-    for (const QString &end : std::as_const(ends))
+    for (const QString &end : wordEnds(words.constLast()))
         alternatives << QLatin1Char('"') + end + QLatin1Char(' ') + phrase + QLatin1Char('"');
     return alternatives.join(QLatin1String(" OR "));
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include "data/catalog/catalog_database.h"
 
@@ -26,15 +28,31 @@ inline constexpr qsizetype maxSearchLength = 400;
 inline constexpr int maxSearchWords = 40;
 
 // The FTS5 query for a typed text: every run of a-z/0-9 becomes a prefix phrase, all of
-// which must match. Only the first maxSearchLength characters are read, a repeated word
-// counts once, and at most maxSearchWords words are taken. None when the text holds no
-// such character.
+// which must match. A number among other words is a whole word of the index, or the start of
+// the part number ("axle 3" finds Technic Axle 3 and part 3941, not Technic Axle 32); alone it
+// is a prefix like any word, as a part number is typed. Only the first maxSearchLength
+// characters are read, a repeated word counts once, and at most maxSearchWords words are taken.
+// None when the text holds no such character.
 std::optional<QString> buildFtsQuery(const QString &text);
 
 // The words a search reads in a text, in their order, repeats kept: its runs of a-z/0-9 after
-// normalizeSearchText, from its first maxSearchLength characters. A part's name read the same
-// way gives the words a typed text must hold to name the part exactly.
+// normalizeSearchText, from its first maxSearchLength characters.
 QStringList searchWords(const QString &text);
+
+// The words of a part's name as the full-text index holds them: its runs of letters and digits
+// after normalizeSearchText, accents taken off. A typed word (searchWords) is a whole word of
+// the name when it is one of these; the typed words name the part exactly when they are these.
+QStringList nameWords(const QString &name);
+
+// The same words as views into `buffer`, which is filled with the name as they are read from: no
+// string is made for each word, for reading the words of thousands of names.
+using NameWordViews = QVarLengthArray<QStringView, 48>;
+void nameWordViews(const QString &name, QString &buffer, NameWordViews &words);
+
+// The tokens that the lower-cased name in the index ends with when the name's last word is
+// `word`: the word itself, or an end of it that a blank could have cut off, before or after each
+// x of a size ("2x4" written "2 x 4" ends in "4", written "2 x4" in "x4").
+QStringList wordEnds(const QString &word);
 
 // An FTS5 query that finds every part whose name (in a-z, 0-9 and punctuation) has exactly
 // `words`, and few others: the index holds the lower-cased name right before its normalised

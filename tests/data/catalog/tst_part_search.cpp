@@ -10,10 +10,13 @@
 #include "data/catalog/catalog_importer.h"
 #include "data/catalog/catalog_repository.h"
 #include "data/catalog/catalog_settings.h"
+#include "data/catalog/part_ranking.h"
 #include "data/catalog/part_search.h"
 
 using namespace kelvara::catalog;
 using kelvara::test::await;
+
+Q_DECLARE_METATYPE(kelvara::catalog::HitClass)
 using kelvara::test::CatalogFixture;
 
 namespace {
@@ -26,11 +29,47 @@ QStringList partNums(const QList<PartSearchResult> &hits)
     return nums;
 }
 
-// The order of full-text hits, worked out here the long way over every hit: the part numbered
-// like the text, the part named like it (the same words), the part in the most inventory lines
-// (summed over its colours; none after all counted), then the rank, the length of the part
-// number and the number.
-using HitKey = std::tuple<bool, bool, qint64, double, qint64, QString>;
+// The class of a hit, worked out here from its number and name: 0 numbered like the text, 1 named
+// like it, 2 named by two or more of the words in any order, followed by a "with" or "without"
+// description or, for three words at most, by nothing, 3 holding the words next to each other in
+// their order, 4 holding them all, 5 any other hit. One word with a digit is the start of a part
+// number: 2 to 4 do not apply.
+int hitClass(const QString &partNum, const QString &name, const QString &lowered, const QStringList &words)
+{
+    if (partNum.toLower() == lowered)
+        return 0;
+    const QStringList named = nameWords(name);
+    if (named == words)
+        return 1;
+    if (words.size() == 1 && words.first().contains(QRegularExpression("\\d")))
+        return 5;
+    for (const QString &word : words) {
+        if (!named.contains(word))
+            return 5;
+    }
+    QStringList head;
+    for (const QString &word : named) {
+        if (word == "with" || word == "without")
+            break;
+        head.append(word);
+    }
+    const bool described = head.size() < named.size();
+    QStringList typed = words;
+    std::sort(head.begin(), head.end());
+    std::sort(typed.begin(), typed.end());
+    if (words.size() >= 2 && head == typed && (described || words.size() <= 3))
+        return 2;
+    for (qsizetype i = 0; i + words.size() <= named.size(); ++i) {
+        if (named.mid(i, words.size()) == words)
+            return 3;
+    }
+    return 4;
+}
+
+// The order of full-text hits, worked out here the long way over every hit: the class, the part in
+// the most inventory lines (summed over its colours; none after all counted), then the rank, the
+// length of the part number and the number.
+using HitKey = std::tuple<int, qint64, double, qint64, QString>;
 
 QStringList expectedOrder(kelvara::db::Database &database, const QString &text, const QList<int> &categories)
 {
@@ -51,8 +90,8 @@ QStringList expectedOrder(kelvara::db::Database &database, const QString &text, 
                 [&](kelvara::db::Statement &row) {
                     const QString partNum = row.text(0);
                     const qint64 uses = row.isNull(3) ? -1 : row.integer(3);
-                    keys.append({partNum.toLower() != lowered, searchWords(row.text(1)) != words, -uses, row.real(2),
-                                 partNum.size(), partNum});
+                    keys.append({hitClass(partNum, row.text(1), lowered, words), -uses, row.real(2), partNum.size(),
+                                 partNum});
                 },
                 fts);
         return keys;
@@ -60,7 +99,7 @@ QStringList expectedOrder(kelvara::db::Database &database, const QString &text, 
     std::sort(keys.begin(), keys.end());
     QStringList nums;
     for (qsizetype i = 0; i < keys.size() && i < CatalogRepository::searchLimit; ++i)
-        nums.append(std::get<5>(keys.at(i)));
+        nums.append(std::get<4>(keys.at(i)));
     return nums;
 }
 
@@ -94,6 +133,15 @@ private Q_SLOTS:
             // outranks the more used one.
             CatalogFixture::addPart(c, QStringLiteral("1126"), QStringLiteral("Tile Round 1 x 2"), 19);
             CatalogFixture::addPart(c, QStringLiteral("3069b"), QStringLiteral("Tile 1 x 2 with Groove"), 19);
+            // The typed words as whole words next to each other, apart, or only as the start of a
+            // word or of a part number, each class more used than the one before.
+            CatalogFixture::addPart(c, QStringLiteral("4519"), QStringLiteral("Technic Axle 3"), 46);
+            CatalogFixture::addPart(c, QStringLiteral("3941"), QStringLiteral("Round Cylinder with Axle Hole"), 20);
+            CatalogFixture::addPart(c, QStringLiteral("a32"), QStringLiteral("Technic Axle 32 Notched"), 46);
+            CatalogFixture::addPart(c, QStringLiteral("2780"), QStringLiteral("Technic Pin with Friction"), 53);
+            CatalogFixture::addPart(c, QStringLiteral("62462"), QStringLiteral("Technic Pin Connector Round"), 12);
+            CatalogFixture::addPart(c, QStringLiteral("6536"), QStringLiteral("Technic Axle and Pin Connector"), 12);
+            CatalogFixture::addPart(c, QStringLiteral("32054"), QStringLiteral("Technic Pinhole Connector"), 12);
             // A full-text row whose part is missing ranks high but is never a hit.
             c.execute(QStringLiteral("INSERT INTO parts_fts (part_num, terms) VALUES ('ghost', 'ghost brick brick')"));
             CatalogFixture::addElement(c, QStringLiteral("300121"), QStringLiteral("3001"), 4);
@@ -104,7 +152,9 @@ private Q_SLOTS:
             // 3001, 3020 is never counted.
             c.execute(QStringLiteral("INSERT INTO part_colors VALUES ('3023', 15, 900), ('3023', 71, 50), "
                                      "('99.5b', 0, 12), ('3001', 4, 400), ('3001a', 0, 600), ('30010', 0, 500), "
-                                     "('3069b', 15, 2000), ('3069b', 0, 89), ('1126', 15, 40)"));
+                                     "('3069b', 15, 2000), ('3069b', 0, 89), ('1126', 15, 40), ('4519', 0, 10), "
+                                     "('3941', 0, 3000), ('a32', 0, 5000), ('2780', 0, 100), ('62462', 0, 500), "
+                                     "('6536', 0, 1000), ('32054', 0, 9000)"));
         });
     }
 
@@ -139,33 +189,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // empty: none
-        QTest::newRow("words and size") << "Brick 2 x 4" << R"("brick"* "2x4"*)";
+        QTest::newRow("words and size") << "Brick 2 x 4" << R"("brick"* AND "2x4"*)";
         QTest::newRow("size prefix") << "2x" << R"("2x"*)";
-        QTest::newRow("punctuation splits") << "3001-pr.12" << R"("3001"* "pr"* "12"*)";
+        // A number among other words is whole, or the start of the part number; alone, a prefix.
+        QTest::newRow("punctuation splits") << "3001-pr.12"
+                                            << R"(("3001" OR ^"3001"*) AND "pr"* AND ("12" OR ^"12"*))";
+        QTest::newRow("a number alone") << "3001" << R"("3001"*)";
+        QTest::newRow("a number twice is alone") << "3001 3001" << R"("3001"*)";
+        QTest::newRow("a size is no number") << "axle 3 2x" << R"("axle"* AND ("3" OR ^"3"*) AND "2x"*)";
+        QTest::newRow("full width") << "\uFF34\uFF49\uFF4C\uFF45\u3000\uFF11\u00D7\uFF11" << R"("tile"* AND "1x1"*)";
         QTest::newRow("accent splits a word") << "Écusson" << R"("cusson"*)";
-        QTest::newRow("quotes cannot escape the phrase") << "a\"b OR c*" << R"("a"* "b"* "or"* "c"*)";
+        QTest::newRow("quotes cannot escape the phrase") << "a\"b OR c*" << R"("a"* AND "b"* AND "or"* AND "c"*)";
         QTest::newRow("punctuation only") << "-- ., !" << "";
         QTest::newRow("letters outside a-z only") << "ÉÈ" << "";
         QTest::newRow("blanks") << "   " << "";
         // The work of one search is bounded.
-        QTest::newRow("repeated words count once") << "Brick 2x4 brick BRICK 2 x 4" << R"("brick"* "2x4"*)";
+        QTest::newRow("repeated words count once") << "Brick 2x4 brick BRICK 2 x 4" << R"("brick"* AND "2x4"*)";
         QString many;
         QString forty;
         for (int i = 0; i < 60; ++i) {
             many += QStringLiteral("w%1 ").arg(i);
             if (i < kelvara::catalog::maxSearchWords)
-                forty += QStringLiteral("\"w%1\"* ").arg(i);
+                forty += QStringLiteral("\"w%1\"* AND ").arg(i);
         }
-        QTest::newRow("at most forty words") << many << forty.trimmed();
+        QTest::newRow("at most forty words") << many << forty.chopped(5);
         QTest::newRow("at most 400 characters") << QString(1000, QLatin1Char('a'))
                                                 << QLatin1Char('"') + QString(400, QLatin1Char('a')) + "\"*";
         QTest::newRow("longest part name unchanged")
             << "Torso, Dual Molded Arms with Jacket, Black Straps, Utility Belt, Dark Purple Shirt with Bright Pink "
                "Prowler Logo, Silver Backpack, Silver Weapons on Arms print, Medium Lavender Sleeves Pattern, Pearl "
                "Titanium Arms and Hands"
-            << R"("torso"* "dual"* "molded"* "arms"* "with"* "jacket"* "black"* "straps"* "utility"* "belt"* "dark"* )"
-               R"("purple"* "shirt"* "bright"* "pink"* "prowler"* "logo"* "silver"* "backpack"* "weapons"* "on"* )"
-               R"("print"* "medium"* "lavender"* "sleeves"* "pattern"* "pearl"* "titanium"* "and"* "hands"*)";
+            << R"("torso"* AND "dual"* AND "molded"* AND "arms"* AND "with"* AND "jacket"* AND "black"* AND )"
+               R"("straps"* AND "utility"* AND "belt"* AND "dark"* AND "purple"* AND "shirt"* AND "bright"* AND )"
+               R"("pink"* AND "prowler"* AND "logo"* AND "silver"* AND "backpack"* AND "weapons"* AND "on"* AND )"
+               R"("print"* AND "medium"* AND "lavender"* AND "sleeves"* AND "pattern"* AND "pearl"* AND )"
+               R"("titanium"* AND "and"* AND "hands"*)";
     }
     void buildFtsQuery()
     {
@@ -199,6 +257,49 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, exactName);
         QCOMPARE(buildExactNameQuery(searchWords(text)).value_or(QString()), exactName);
+    }
+
+    // How close a name comes to the typed words, read from both as the index holds them.
+    void wordsClass_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<HitClass>("expected");
+        QTest::newRow("the name but for a description") << "technic pin" << "Technic Pin without Friction Ridges"
+                                                        << HitClass::head;
+        QTest::newRow("the name in another order") << "plate 1x1 round" << "Plate Round 1 x 1 with Solid Stud"
+                                                   << HitClass::head;
+        QTest::newRow("the name, a size written three ways")
+            << "tile 1 \u00D7 1" << "Tile 1x1 with Groove" << HitClass::head;
+        QTest::newRow("next to each other, more words in the name")
+            << "technic pin" << "Technic Pin Connector Round [Slotted]" << HitClass::together;
+        QTest::newRow("next to each other after another word")
+            << "plate 1x1 round" << "Plant, Plate 1 x 1 Round with 3 Leaves" << HitClass::together;
+        QTest::newRow("a number next to a word") << "axle 3" << "Technic Axle 3" << HitClass::together;
+        QTest::newRow("one word is no head") << "tile" << "Tile with Clip" << HitClass::together;
+        QTest::newRow("the name in another order, no description") << "2x4 brick" << "Brick 2 x 4"
+                                                                   << HitClass::head;
+        QTest::newRow("four words in another order") << "tile round 2x2 inverted"
+                                                     << "Tile 2 x 2 Round Inverted with Stud" << HitClass::head;
+        QTest::newRow("four words in another order, no description")
+            << "tile round 2x2 inverted" << "Tile 2 x 2 Round Inverted" << HitClass::apart;
+        QTest::newRow("apart") << "tile 1x1" << "Tile Round 1 x 1" << HitClass::apart;
+        QTest::newRow("one word only in the description") << "tile groove" << "Tile 1 x 2 with Groove"
+                                                          << HitClass::apart;
+        QTest::newRow("another order, not the name") << "1x2 tile" << "Tile 1 x 2 Grille" << HitClass::apart;
+        QTest::newRow("accents taken off the name") << "chateau fort" << "Écusson Château Fort"
+                                                    << HitClass::together;
+        QTest::newRow("a number is no start of a longer one") << "axle 3" << "Technic Axle 32" << HitClass::other;
+        QTest::newRow("a number is no piece of a size") << "axle 3" << "Technic Brick 1 x 3 with Axle Hole"
+                                                        << HitClass::other;
+        QTest::newRow("the start of a word") << "technic pin" << "Technic Pinhole" << HitClass::other;
+    }
+    void wordsClass()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(HitClass, expected);
+        QCOMPARE(kelvara::catalog::wordsClass(searchWords(text), nameWords(name)), expected);
     }
 
     void partImageUrl_data()
@@ -295,6 +396,13 @@ private Q_SLOTS:
         QTest::newRow("words in another order") << "1x2 tile" << QList<int>() << QStringList{"3069b", "1126"} << 2;
         QTest::newRow("size with a times sign") << "tile 1 \u00D7 2" << QList<int>() << QStringList{"3069b", "1126"}
                                                 << 2;
+        // Classes before counts: the name but for its description, the words next to each other,
+        // apart, then a word's start, each class more used than the one before.
+        QTest::newRow("name, words together, apart, a prefix")
+            << "technic pin" << QList<int>() << QStringList{"2780", "62462", "6536", "32054"} << 4;
+        // "3" is a whole number in a name (not the start of 32); a part number may start with it.
+        QTest::newRow("a typed number is a whole word") << "axle 3" << QList<int>() << QStringList{"4519", "3941"}
+                                                        << 2;
         QTest::newRow("full-width part number") << "\uFF13\uFF10\uFF12\uFF13" << QList<int>() << QStringList{"3023"}
                                                 << 99;
         QTest::newRow("full-width size") << "brick \uFF12\u00D7\uFF14" << QList<int>()
@@ -405,6 +513,25 @@ private Q_SLOTS:
         QCOMPARE(await(repository.search(QStringLiteral("1234567"))).size(), 1);
     }
 
+    // A hit of a strong class is never cut off by many hits of a weaker one, however used.
+    void strongClassNotCutOff()
+    {
+        CatalogFixture big;
+        big.fill([](kelvara::db::Connection &c) {
+            for (int i = 0; i < 60; ++i) {
+                const QString partNum = QStringLiteral("b%1").arg(i);
+                CatalogFixture::addPart(c, partNum, QStringLiteral("Technic Brick 1 x 3 with Axle Hole"), 8);
+                c.execute(QStringLiteral("INSERT INTO part_colors VALUES (?1, 0, ?2)"), partNum, 1000 + i);
+            }
+            CatalogFixture::addPart(c, QStringLiteral("4519"), QStringLiteral("Technic Axle 3"), 46);
+        });
+        CatalogRepository repository(big.database());
+        const QList<PartSearchResult> hits = await(repository.search(QStringLiteral("axle 3")));
+        QCOMPARE(hits.size(), 40);
+        QCOMPARE(hits.first().part.partNum, QStringLiteral("4519"));
+        QCOMPARE(hits.at(1).part.partNum, QStringLiteral("b59"));
+    }
+
     // Part search over the catalogue built from the reference dump: what the first hit is for
     // texts as users type them.
     void firstHitOfTheRealCatalogue_data()
@@ -424,14 +551,23 @@ private Q_SLOTS:
         QTest::newRow("slope 45 2x1") << "slope 45 2x1" << "3040b";
         // Plate Round 1 x 1 holds the words in another order than the plant piece does.
         QTest::newRow("plate 1x1 round") << "plate 1x1 round" << "6141";
-        QTest::newRow("tile 2x2 round") << "tile 2x2 round" << "4150";
+        QTest::newRow("tile 2x2 round") << "tile 2x2 round" << "4150|14769";
         // The name itself before names that rank alike (Brick 1 x 16, Brick 1 x 10).
         QTest::newRow("brick 1x1") << "brick 1x1" << "3005";
         QTest::newRow("tile round 1x1") << "tile round 1x1" << "98138";
         // The degree sign of "Slope 45° 2 x 2" is no word.
         QTest::newRow("slope 45 2x2") << "slope 45 2x2" << "3039";
-        // No part is named just so: the most used of the names holding both words.
-        QTest::newRow("technic pin") << "technic pin" << "6536";
+        // The words next to each other in a name before a more used name holding them apart
+        // (Technic Axle and Pin Connector).
+        QTest::newRow("technic pin") << "technic pin" << "2780|3673|4274";
+        // A typed number is a whole word of a name: not the start of a part number (Brick Round
+        // 2 x 2 with Axle Hole, 3941) nor of a longer number.
+        QTest::newRow("axle 3") << "axle 3" << "4519";
+        QTest::newRow("axle 4") << "axle 4" << "3705";
+        // The words together before the most used name that holds them apart (Tile Round 1 x 1).
+        QTest::newRow("tile 1x1") << "tile 1x1" << "3070b";
+        QTest::newRow("tile 1 x 1") << "tile 1 x 1" << "3070b";
+        QTest::newRow("tile 1×1, a times sign") << "tile 1\u00D71" << "3070b";
         // Typed in full width, as an East Asian input method does by default.
         QTest::newRow("part number in full width") << "\uFF13\uFF10\uFF12\uFF13" << "3023";
         QTest::newRow("name and size in full width") << "brick \uFF12\u00D7\uFF14" << "3001";
@@ -440,12 +576,12 @@ private Q_SLOTS:
     void firstHitOfTheRealCatalogue()
     {
         QFETCH(QString, text);
-        QFETCH(QString, first);
+        QFETCH(QString, first); // the acceptable first hits, split at "|"
         KELVARA_REQUIRE_SHARED_DATA(kelvara::test::referenceDumpPaths());
         CatalogRepository repository(referenceCatalogue());
         const QList<PartSearchResult> hits = await(repository.search(text));
         QVERIFY(!hits.isEmpty());
-        QCOMPARE(hits.first().part.partNum, first);
+        QVERIFY2(first.split(u'|').contains(hits.first().part.partNum), qPrintable(hits.first().part.partNum));
     }
 
     void realCatalogue()
@@ -482,7 +618,8 @@ private Q_SLOTS:
         const QStringList texts = {"with", "black", "x", "2x", "brick 2 x 4", "3001", "1011a", "1011A", "3626cpr",
                                    "sticker sheet for set", "technic pin", "zzzq", "973pr1", "bb", "tile 1x2",
                                    "brick 1x1", "plate 2 x4", "slope 45 2x2", "plate 1x1 round", "tile 2x2 round", "1 x",
-                                   "groove tile", "brick brick", "cross"};
+                                   "groove tile", "brick brick", "cross", "axle 3", "axle 4", "tile 1x1", "2", "brick 1 x",
+                                   "1x2 tile", "technic", "round 2x2 tile", "tile 1x2 with groove"};
         for (const QString &text : texts) {
             QStringList got;
             for (const PartSearchResult &hit : await(repository.search(text)))
@@ -506,9 +643,10 @@ private Q_SLOTS:
 
 private:
     // The catalogue built from the reference dump, once for the tests that read it; they check
-    // first that the dump is there. The dump here has no inventory lines: in their place each
-    // element counts as one line of an inventory of no set, so that a part is the more used the
-    // more elements it has, and no set inventory is written.
+    // first that the dump is there. The dump here has no inventory lines: in their place each part
+    // and colour that has an element counts as one line of an inventory of no set (as an inventory
+    // lists a part in a colour once, however many element ids it has), so that a part is the more
+    // used the more colours it comes in, and no set inventory is written.
     std::shared_ptr<kelvara::db::Database> referenceCatalogue()
     {
         if (m_reference)
@@ -527,10 +665,16 @@ private:
             inflateGzip(read(QStringLiteral("elements.csv.gz")), qint64(1) << 30,
                         [&](const char *data, qsizetype size) { elements.append(data, size); });
             QByteArray lines = "inventory_id,part_num,color_id,quantity,is_spare,img_url\n";
+            QSet<QByteArray> pairs;
             for (const QByteArray &line : elements.split('\n').mid(1)) {
                 const QList<QByteArray> fields = line.trimmed().split(',');
-                if (fields.size() >= 3)
-                    lines += "0," + fields.at(1) + ',' + fields.at(2) + ",1,False,\n";
+                if (fields.size() < 3)
+                    continue;
+                const QByteArray pair = fields.at(1) + ',' + fields.at(2);
+                if (!pairs.contains(pair)) {
+                    pairs.insert(pair);
+                    lines += "0," + pair + ",1,False,\n";
+                }
             }
             return QtFuture::makeReadyFuture(kelvara::test::gzip(lines));
         });

@@ -1,0 +1,550 @@
+#include "data/catalog/part_ranking.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include "data/catalog/part_search.h"
+
+namespace kelvara::catalog {
+
+namespace {
+
+// A name of no description is looked for in either order of two words; one of more words only
+// in the order typed, which is the exact name.
+constexpr qsizetype maxHeadOrder = 2;
+
+// From this many hits on, the counts of all parts are read in one go rather than looked up per
+// hit: a look-up costs about a quarter of a microsecond, the whole table a few milliseconds.
+constexpr std::size_t countsReadWhole = 12000;
+
+// The classes of up to this many rows that hold every one of two or more typed words are read
+// from their terms at once, rather than narrowed down in the index first.
+constexpr std::size_t maxClassesRead = 1024;
+
+// Up to this many hits that only the rank orders get it each by a look-up of its own.
+constexpr std::size_t maxRankLookups = 8;
+
+// Full-text row ids, for telling thousands of matches apart by membership.
+class RowIds
+{
+public:
+    RowIds() = default;
+
+    RowIds(db::Connection &c, const QString &ftsQuery)
+    {
+        c.query(QStringLiteral("SELECT rowid FROM parts_fts WHERE parts_fts MATCH ?1"),
+                [&](db::Statement &row) { m_ids.push_back(row.integer(0)); }, ftsQuery);
+        // The index gives them in order; the search does not rely on it.
+        if (!std::is_sorted(m_ids.begin(), m_ids.end()))
+            std::sort(m_ids.begin(), m_ids.end());
+    }
+
+    bool isEmpty() const { return m_ids.empty(); }
+    // A JSON array of the ids, for json_each.
+    QString json() const
+    {
+        QStringList ids;
+        ids.reserve(qsizetype(m_ids.size()));
+        for (const qint64 id : m_ids)
+            ids.append(QString::number(id));
+        return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    std::size_t size() const { return m_ids.size(); }
+    void insert(qint64 id) { m_ids.insert(std::lower_bound(m_ids.begin(), m_ids.end(), id), id); }
+
+    // Asked in rising order, as the hits come from the index, each answer goes on from the last.
+    bool contains(qint64 id) const
+    {
+        if (m_at > 0 && m_ids[m_at - 1] >= id)
+            m_at = std::size_t(std::lower_bound(m_ids.begin(), m_ids.end(), id) - m_ids.begin());
+        while (m_at < m_ids.size() && m_ids[m_at] < id)
+            ++m_at;
+        return m_at < m_ids.size() && m_ids[m_at] == id;
+    }
+
+private:
+    std::vector<qint64> m_ids;
+    mutable std::size_t m_at = 0;
+};
+
+// Whether some part number lower-cases (ASCII letters only, like SQLite's lower()) to
+// `lowered`. Such numbers are the variants of the text with any of its letters capitalised;
+// the walk seeks along the part-number index from one possible variant to the next, in
+// the byte order in which SQLite compares texts, so it reads a few index entries.
+bool hasPartNumbered(db::Connection &c, const QString &lowered)
+{
+    const QByteArray text = lowered.toUtf8();
+    QByteArray upper = text;
+    for (char &b : upper) {
+        if (b >= 'a' && b <= 'z')
+            b = char(b - 'a' + 'A');
+    }
+    const auto at = [](const QByteArray &bytes, qsizetype i) { return uchar(bytes.at(i)); };
+    // The smallest variant after every one that begins with key[0..end).
+    const auto after = [&](const QByteArray &key, qsizetype end) -> std::optional<QByteArray> {
+        for (qsizetype j = end - 1; j >= 0; --j) {
+            if (at(key, j) == at(upper, j) && at(upper, j) != at(text, j))
+                return key.left(j) + text.at(j) + upper.mid(j + 1);
+        }
+        return std::nullopt;
+    };
+
+    std::optional<QByteArray> from = upper;
+    while (from) {
+        const std::optional<QString> found = c.scalarText(
+            QStringLiteral("SELECT part_num FROM parts WHERE part_num >= ?1 ORDER BY part_num LIMIT 1"),
+            QString::fromUtf8(*from));
+        if (!found)
+            return false;
+        const QByteArray key = found->toUtf8();
+        qsizetype i = 0;
+        while (i < key.size() && i < text.size() && (at(key, i) == at(upper, i) || at(key, i) == at(text, i)))
+            ++i;
+        if (i == text.size()) {
+            if (key.size() == text.size())
+                return true;
+            from = after(key, i); // a variant followed by more
+        } else if (i == key.size()) {
+            from = key + upper.mid(i); // the beginning of a variant
+        } else if (at(key, i) < at(upper, i)) {
+            from = key.left(i) + upper.mid(i);
+        } else if (at(key, i) < at(text, i)) {
+            from = key.left(i) + text.at(i) + upper.mid(i + 1);
+        } else {
+            from = after(key, i);
+        }
+    }
+    return false;
+}
+
+// The rows of the parts numbered like the text: the index starts every row with the tokens of
+// its part number, so those rows begin with the tokens of the text.
+RowIds numberedRows(db::Connection &c, const QString &lowered)
+{
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    const QStringList tokens = lowered.split(separators, Qt::SkipEmptyParts);
+    RowIds rows;
+    // Most texts number no part; the look-up in the part numbers' index is cheaper than the
+    // full-text query, which reads where a common word stands in thousands of rows.
+    if (tokens.isEmpty() || tokens.size() > maxSearchWords || !hasPartNumbered(c, lowered))
+        return rows;
+    c.query(QStringLiteral("SELECT rowid, part_num FROM parts_fts WHERE parts_fts MATCH ?1"),
+            [&](db::Statement &row) {
+                if (row.text(1).toLower() == lowered)
+                    rows.insert(row.integer(0));
+            },
+            QLatin1String("^\"") + tokens.join(QLatin1Char(' ')) + QLatin1Char('"'));
+    return rows;
+}
+
+// The rows of the parts named like the text (the same words).
+RowIds exactNameRows(db::Connection &c, const QStringList &words, const QString &categories)
+{
+    RowIds rows;
+    if (const std::optional<QString> exact = buildExactNameQuery(words)) {
+        c.query(QStringLiteral("SELECT f.rowid, p.name FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
+                               "WHERE parts_fts MATCH ?1 ")
+                    + categories,
+                [&](db::Statement &row) {
+                    if (nameWords(row.text(1)) == words)
+                        rows.insert(row.integer(0));
+                },
+                *exact);
+    }
+    return rows;
+}
+
+// The rows that may be named by the typed words (wordsClass): those whose terms hold the words
+// next to each other in any order, one of them right before a "with" or "without", and those that
+// hold the other order of two words right after the end of the lower-cased name (which the index
+// holds right before the normalised one; see buildExactNameQuery). None for one word, or when a
+// typed word is "with" or "without", which a head never holds. `phrases` are the distinct words as
+// FTS5 phrases; in a NEAR group at most n - 2 tokens lie between the first and the last of n
+// single words, so that they are next to each other.
+std::optional<QString> headQuery(const QStringList &words, const QStringList &phrases)
+{
+    if (words.size() < 2 || words.contains(QLatin1String("with")) || words.contains(QLatin1String("without")))
+        return std::nullopt;
+    QStringList described;
+    for (const QString &phrase : phrases) {
+        const QString word = phrase.chopped(1);
+        described << word + QLatin1String(" with\"") << word + QLatin1String(" without\"");
+    }
+    QStringList alternatives{QLatin1String("(NEAR(") + phrases.join(QLatin1Char(' ')) + QLatin1String(", ")
+                             + QString::number(words.size() - 2) + QLatin1String(") AND (")
+                             + described.join(QLatin1String(" OR ")) + QLatin1String("))")};
+    if (words.size() <= maxHeadOrder) {
+        QStringList order = words;
+        std::sort(order.begin(), order.end());
+        do {
+            if (order != words)
+                alternatives << *buildExactNameQuery(order);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    return alternatives.join(QLatin1String(" OR "));
+}
+
+// One full-text hit. Its class is at first the best its row allows; it is settled once its part
+// has been read: the class from the name, the part number into the ranking's list.
+struct Hit
+{
+    qint64 rowid;
+    qint64 lessUsed; // the count negated; a part in no inventory line comes after a count of 0
+    double rank;
+    HitClass hitClass;
+    int part; // in Ranking::partNums; -1 until settled
+
+    bool settled() const { return part >= 0; }
+    auto key() const { return std::tuple(hitClass, lessUsed, rank); }
+};
+
+// The hits in the search's order, taken best first from a heap.
+struct Ranking
+{
+    std::vector<Hit> heap;
+    QStringList partNums;
+
+    // Whether `a` comes after `b`. A hit not yet settled comes before every settled hit of its
+    // key, so that it is read before any of them is taken.
+    bool after(const Hit &a, const Hit &b) const
+    {
+        if (a.key() != b.key())
+            return a.key() > b.key();
+        if (a.settled() != b.settled())
+            return a.settled();
+        if (!a.settled())
+            return a.rowid > b.rowid;
+        const QString &x = partNums.at(a.part);
+        const QString &y = partNums.at(b.part);
+        return std::tuple(x.size(), x) > std::tuple(y.size(), y);
+    }
+
+    auto order() const
+    {
+        return [this](const Hit &a, const Hit &b) { return after(a, b); };
+    }
+
+    Hit pop()
+    {
+        std::pop_heap(heap.begin(), heap.end(), order());
+        const Hit hit = heap.back();
+        heap.pop_back();
+        return hit;
+    }
+
+    void push(const Hit &hit)
+    {
+        heap.push_back(hit);
+        std::push_heap(heap.begin(), heap.end(), order());
+    }
+};
+
+// A JSON array of the hits' row ids, for json_each.
+QString rowIdArray(const std::vector<Hit> &hits)
+{
+    QStringList ids;
+    ids.reserve(qsizetype(hits.size()));
+    for (const Hit &hit : hits)
+        ids.append(QString::number(hit.rowid));
+    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// The class of a name's words (see wordsClass).
+HitClass classOfWords(const QStringList &typed, std::span<const QStringView> named)
+{
+    if (typed.isEmpty())
+        return HitClass::other;
+    for (const QString &word : typed) {
+        if (std::find(named.begin(), named.end(), word) == named.end())
+            return HitClass::other;
+    }
+    const auto tail = std::find_if(named.begin(), named.end(), [](QStringView word) {
+        return word == QLatin1String("with") || word == QLatin1String("without");
+    });
+    // One word alone is seldom what a name is called.
+    const std::span<const QStringView> head(named.begin(), tail);
+    if (typed.size() >= 2 && qsizetype(head.size()) == typed.size()
+        && (tail != named.end() || typed.size() <= maxHeadOrder)
+        && std::is_permutation(head.begin(), head.end(), typed.begin(),
+                               [](const auto &a, const auto &b) { return QStringView(a) == QStringView(b); }))
+        return HitClass::head;
+    for (std::size_t i = 0; i + std::size_t(typed.size()) <= named.size(); ++i) {
+        if (std::equal(typed.begin(), typed.end(), named.begin() + std::ptrdiff_t(i),
+                       [](const QString &a, QStringView b) { return a == b; }))
+            return HitClass::together;
+    }
+    return HitClass::apart;
+}
+
+// The class of the name of a full-text row for the typed words, from its terms: the part number,
+// the lower-cased name and the normalised name, one blank apart, which read as words are the
+// name's words twice. From the part's own row when the terms are not so, as in a row written
+// otherwise.
+HitClass rowClass(db::Connection &c, const QStringList &typed, const QString &partNum, const QString &terms)
+{
+    QString buffer;
+    NameWordViews words;
+    if (terms.startsWith(partNum) && terms.size() > partNum.size() && terms.at(partNum.size()) == QLatin1Char(' ')) {
+        nameWordViews(terms.mid(partNum.size() + 1), buffer, words);
+        const qsizetype half = words.size() / 2;
+        if (words.size() % 2 == 0 && std::equal(words.begin(), words.begin() + half, words.begin() + half))
+            return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(half)));
+    }
+    nameWordViews(c.scalarText(QStringLiteral("SELECT name FROM parts WHERE part_num = ?1"), partNum).value_or(QString()),
+                  buffer, words);
+    return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(words.size())));
+}
+
+// Settles the classes of `batch` and puts the hits back. The terms of their full-text rows give
+// the names' words, one look-up each where the part's own row would take two more; whether the
+// part exists is asked of the hits taken (dropGhosts).
+void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, const QStringList &words)
+{
+    c.query(QStringLiteral("SELECT j.key, f.part_num, f.terms FROM json_each(?1) j JOIN parts_fts f ON f.rowid = j.value"),
+            [&](db::Statement &row) {
+                Hit hit = batch.at(std::size_t(row.integer(0)));
+                const QString partNum = row.text(1);
+                if (hit.hitClass >= HitClass::head && hit.hitClass <= HitClass::apart)
+                    hit.hitClass = std::max(hit.hitClass, rowClass(c, words, partNum, row.text(2)));
+                hit.part = int(ranking.partNums.size());
+                ranking.partNums.append(partNum);
+                ranking.push(hit);
+            },
+            rowIdArray(batch));
+}
+
+// Drops the hits of `taken` from `from` on whose parts the catalogue lacks: a full-text row
+// without its part is no hit.
+void dropGhosts(db::Connection &c, std::vector<Hit> &taken, std::size_t from)
+{
+    if (from == taken.size())
+        return;
+    const std::vector<Hit> asked(taken.begin() + std::ptrdiff_t(from), taken.end());
+    std::vector<bool> found(asked.size(), false);
+    c.query(QStringLiteral("SELECT j.key FROM json_each(?1) j JOIN parts_fts f ON f.rowid = j.value "
+                           "WHERE EXISTS (SELECT 1 FROM parts p WHERE p.part_num = f.part_num)"),
+            [&](db::Statement &row) { found[std::size_t(row.integer(0))] = true; }, rowIdArray(asked));
+    taken.resize(from);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (found[i])
+            taken.push_back(asked[i]);
+    }
+}
+
+// The first `limit` hits, best first: whenever unsettled hits are on top, a batch of them is read,
+// which may move some down, and put back.
+std::vector<Hit> take(db::Connection &c, Ranking &ranking, const QStringList &words, int limit)
+{
+    std::vector<Hit> taken;
+    std::size_t batchSize = std::size_t(limit) + 8;
+    while (taken.size() < std::size_t(limit) && !ranking.heap.empty()) {
+        const std::size_t from = taken.size();
+        while (taken.size() < std::size_t(limit) && !ranking.heap.empty()) {
+            if (ranking.heap.front().settled()) {
+                taken.push_back(ranking.pop());
+                continue;
+            }
+            std::vector<Hit> batch;
+            while (!ranking.heap.empty() && !ranking.heap.front().settled() && batch.size() < batchSize)
+                batch.push_back(ranking.pop());
+            settle(c, ranking, batch, words);
+            // Names that let down their rows' promise are read in ever larger batches.
+            batchSize = std::min<std::size_t>(batchSize * 2, 4096);
+        }
+        dropGhosts(c, taken, from);
+    }
+    return taken;
+}
+
+// The rows whose ranks the order of `taken` depends on: those of a class and count that two of
+// them share, or the last shares with hits left (all of these). None when no two do.
+std::vector<qint64> tiedRows(const std::vector<Hit> &taken, const Ranking &ranking)
+{
+    const auto same = [](const Hit &a, const Hit &b) { return a.hitClass == b.hitClass && a.lessUsed == b.lessUsed; };
+    std::vector<qint64> tied;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if ((i > 0 && same(taken[i - 1], taken[i])) || (i + 1 < taken.size() && same(taken[i], taken[i + 1])))
+            tied.push_back(taken[i].rowid);
+    }
+    if (!taken.empty() && !ranking.heap.empty() && same(taken.back(), ranking.heap.front())) {
+        if (tied.empty() || tied.back() != taken.back().rowid)
+            tied.push_back(taken.back().rowid);
+        for (const Hit &hit : ranking.heap) {
+            if (same(hit, taken.back()))
+                tied.push_back(hit.rowid);
+        }
+    }
+    return tied;
+}
+
+bool byRow(const Hit &a, const Hit &b)
+{
+    return a.rowid < b.rowid;
+}
+
+// The hit of `rowid` among `hits` (sorted by row), or their end. Rows asked in rising order are
+// found from the last one found.
+std::vector<Hit>::iterator findHit(std::vector<Hit> &hits, std::vector<Hit>::iterator &last, qint64 rowid)
+{
+    if (last != hits.begin() && std::prev(last)->rowid >= rowid)
+        last = hits.begin();
+    last = std::lower_bound(last, hits.end(), rowid, [](const Hit &h, qint64 id) { return h.rowid < id; });
+    return last != hits.end() && last->rowid == rowid ? last : hits.end();
+}
+
+// Sets the count of each hit (sorted by row), how many inventory lines list its part. Many hits
+// read the counts of all parts, in the order of their rows; few look theirs up.
+void readCounts(db::Connection &c, std::vector<Hit> &hits)
+{
+    auto last = hits.begin();
+    const auto read = [&](db::Statement &row) {
+        const auto hit = findHit(hits, last, row.integer(0));
+        if (hit != hits.end())
+            hit->lessUsed = -row.integer(1);
+    };
+    if (hits.size() >= countsReadWhole)
+        c.query(QStringLiteral("SELECT fts_rowid, num_inventories FROM part_counts ORDER BY fts_rowid"), read);
+    else if (!hits.empty())
+        c.query(QStringLiteral("SELECT n.fts_rowid, n.num_inventories FROM json_each(?1) j "
+                               "JOIN part_counts n ON n.fts_rowid = j.value"),
+                read, rowIdArray(hits));
+}
+
+} // namespace
+
+HitClass wordsClass(const QStringList &typed, const QStringList &named)
+{
+    const std::vector<QStringView> views(named.begin(), named.end());
+    return classOfWords(typed, views);
+}
+
+QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QString &ftsQuery,
+                             const QString &categories, int limit)
+{
+    const QString lowered = text.toLower();
+    const QStringList words = searchWords(text);
+    const RowIds numbered = numberedRows(c, lowered);
+    const RowIds named = exactNameRows(c, words, categories);
+    // One word with a digit is read as the start of a part number, not as a word of a name.
+    const bool partNumberLike = words.size() == 1 && std::any_of(words.first().begin(), words.first().end(), [](QChar ch) {
+                                    return ch.isDigit();
+                                });
+
+    // The rows that hold every word whole, and among them those that may hold the words together
+    // or as the name's head. A row may hold a word in its part number or in a size written apart
+    // ("1 x 3" holds "3"), so the index finds more rows than the classes hold: a hit's class is
+    // read from its name once it comes near the top (settle). When the rows of two or more words
+    // are few, their classes are read at once (row id → class and part number).
+    RowIds apart;
+    RowIds together;
+    RowIds head;
+    Ranking ranking;
+    QHash<qint64, std::pair<HitClass, int>> read;
+    if (!words.isEmpty() && words.size() <= maxSearchWords && !partNumberLike) {
+        QStringList phrases;
+        for (const QString &word : words) {
+            const QString phrase = QLatin1Char('"') + word + QLatin1Char('"');
+            if (!phrases.contains(phrase))
+                phrases.append(phrase);
+        }
+        apart = RowIds(c, phrases.join(QLatin1String(" AND ")));
+        if (words.size() > 1 && !apart.isEmpty() && apart.size() <= maxClassesRead) {
+            c.query(QStringLiteral("SELECT j.value, f.part_num, f.terms FROM json_each(?1) j "
+                                   "JOIN parts_fts f ON f.rowid = j.value"),
+                    [&](db::Statement &row) {
+                        const QString partNum = row.text(1);
+                        read.insert(row.integer(0), {rowClass(c, words, partNum, row.text(2)),
+                                                     int(ranking.partNums.size())});
+                        ranking.partNums.append(partNum);
+                    },
+                    apart.json());
+        } else if (!apart.isEmpty()) {
+            together = words.size() == 1
+                ? apart
+                : RowIds(c, QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"'));
+            if (const std::optional<QString> query = headQuery(words, phrases))
+                head = RowIds(c, *query);
+        }
+    }
+
+    // When the hits that hold every word whole are many, all hits are: their counts are read apart
+    // rather than looked up one by one.
+    const bool manyHits = apart.size() >= countsReadWhole;
+    // The rank orders hits of a class and count. Over tens of thousands of hits bm25 costs more than
+    // all the rest, so that a search of many hits, one phrase and no category (which numbers do not
+    // tell) reads it only for the hits it orders, each by a look-up of its own: a look-up counts the
+    // rows of every phrase again, which are then the hits, so that a few cost less than the ranks
+    // of all. Other searches read all ranks with the hits.
+    const bool rankLater = !ftsQuery.contains(QLatin1Char(' ')) && categories.isEmpty() && (manyHits || partNumberLike);
+    const bool countsApart = rankLater || manyHits;
+    const QString hitsFrom = QStringLiteral("FROM parts_fts f ")
+        + (categories.isEmpty() ? QString() : QStringLiteral("JOIN parts p ON p.part_num = f.part_num "))
+        + QStringLiteral("WHERE parts_fts MATCH ?1 ") + categories;
+    const QString countsJoin = QStringLiteral("LEFT JOIN part_counts n ON n.fts_rowid = f.rowid ");
+    c.query(QStringLiteral("SELECT f.rowid, %1, %2 ")
+                    .arg(rankLater ? QStringLiteral("0.0") : QStringLiteral("bm25(parts_fts)"),
+                         countsApart ? QStringLiteral("NULL") : QStringLiteral("n.num_inventories"))
+                + (countsApart ? hitsFrom : QString(hitsFrom).insert(hitsFrom.indexOf(QLatin1String("WHERE")), countsJoin)),
+            [&](db::Statement &row) {
+                const qint64 rowid = row.integer(0);
+                HitClass hitClass = HitClass::other;
+                int part = -1;
+                const bool whole = apart.contains(rowid);
+                if (const auto known = read.constFind(rowid); known != read.cend())
+                    std::tie(hitClass, part) = *known;
+                if (numbered.contains(rowid))
+                    hitClass = HitClass::number;
+                else if (named.contains(rowid))
+                    hitClass = HitClass::name;
+                else if (whole && part < 0)
+                    hitClass = head.contains(rowid)       ? HitClass::head
+                        : together.contains(rowid) ? HitClass::together
+                                                   : HitClass::apart;
+                // No count: after a count of 0.
+                const qint64 uses = row.isNull(2) ? -1 : row.integer(2);
+                ranking.heap.push_back({rowid, -uses, row.real(1), hitClass, part});
+            },
+            ftsQuery);
+    if (countsApart) {
+        // The index gives the hits in the order of their rows; the search does not rely on it.
+        if (!std::is_sorted(ranking.heap.begin(), ranking.heap.end(), byRow))
+            std::sort(ranking.heap.begin(), ranking.heap.end(), byRow);
+        readCounts(c, ranking.heap);
+    }
+
+    std::make_heap(ranking.heap.begin(), ranking.heap.end(), ranking.order());
+    std::vector<Hit> taken = take(c, ranking, words, limit);
+    const std::vector<qint64> tied = rankLater ? tiedRows(taken, ranking) : std::vector<qint64>();
+    if (!tied.empty()) {
+        ranking.heap.insert(ranking.heap.end(), taken.begin(), taken.end());
+        std::sort(ranking.heap.begin(), ranking.heap.end(), byRow);
+        auto last = ranking.heap.begin();
+        const auto setRank = [&](db::Statement &row) {
+            const auto hit = findHit(ranking.heap, last, row.integer(0));
+            if (hit != ranking.heap.end())
+                hit->rank = row.real(1);
+        };
+        if (tied.size() <= maxRankLookups) {
+            for (const qint64 rowid : tied)
+                c.query(QStringLiteral("SELECT rowid, bm25(parts_fts) FROM parts_fts WHERE parts_fts MATCH ?1 AND rowid = ?2"),
+                        setRank, ftsQuery, std::int64_t(rowid));
+        } else {
+            c.query(QStringLiteral("SELECT f.rowid, bm25(parts_fts) ") + hitsFrom, setRank, ftsQuery);
+        }
+        std::make_heap(ranking.heap.begin(), ranking.heap.end(), ranking.order());
+        taken = take(c, ranking, words, limit);
+    }
+    QList<qint64> rows;
+    rows.reserve(qsizetype(taken.size()));
+    for (const Hit &hit : taken)
+        rows.append(hit.rowid);
+    return rows;
+}
+
+} // namespace kelvara::catalog
