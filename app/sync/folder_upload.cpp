@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtDebug>
 
 #include "app_thread_future.h"
@@ -50,6 +51,8 @@ public:
     // Only the descriptor of the copy in place is written (describeCopy): the copy that
     // `outdated` stands beside.
     std::optional<RemoteArchiveInfo> outdated;
+    // When the copy described anew was saved is known (else it is looked for in the folder).
+    bool savedAtKnown = false;
     std::shared_ptr<QStringList> setAside;
 
     Task<RemoteArchiveInfo> run()
@@ -117,8 +120,58 @@ private:
     Task<RemoteArchiveInfo> describe()
     {
         admitDescribing(co_await look(folder, incoming, true));
-        chooseRevision(co_await finished(folder->list(backupFolder)));
+        const QStringList backups = co_await finished(folder->list(backupFolder));
+        chooseRevision(backups);
+        if (next.device.isEmpty() || !savedAtKnown)
+            co_await findWhoSaved(backups);
         co_return co_await readBack();
+    }
+
+    // Who saved the copy in place, and when, where this computer does not know: from a descriptor
+    // of it the folder still holds (a cloud client keeps the one it replaced under another name),
+    // else the time from the backup of the copy it replaced, which its upload took.
+    Task<> findWhoSaved(QStringList backups)
+    {
+        const QStringList names = co_await finished(folder->list(QString()));
+        QStringList descriptors;
+        for (const QString &name : names) {
+            if (name.endsWith(QLatin1String(".json")) && name != descriptorPath)
+                descriptors.append(name);
+        }
+        for (const QString &name : std::as_const(backups)) {
+            if (name.endsWith(QLatin1String(".json")))
+                descriptors.append(backupFolder + QLatin1Char('/') + name);
+        }
+        for (const QString &path : std::as_const(descriptors)) {
+            const std::optional<QString> text = co_await finished(folder->readText(path));
+            const std::optional<RemoteArchiveInfo> saved = RemoteArchiveInfo::tryParse(text);
+            if (saved && saved->sha256 == snapshot.sha256 && saved->archiveId == next.archiveId) {
+                next.device = saved->device;
+                next.deviceId = saved->deviceId;
+                next.updatedAt = saved->updatedAt;
+                co_return;
+            }
+        }
+        const std::optional<QDateTime> replacedAt = replacedAtOf(backups);
+        if (replacedAt && !savedAtKnown)
+            next.updatedAt = *replacedAt;
+    }
+
+    // When the copy the outdated descriptor describes went into the backups: the time of the
+    // upload that replaced it.
+    std::optional<QDateTime> replacedAtOf(const QStringList &backups) const
+    {
+        for (const QString &name : backups) {
+            const std::optional<std::pair<QString, int>> taken = backupTime(name);
+            if (taken && name.contains(QStringLiteral("-r%1").arg(outdated->revision, 6, 10, QLatin1Char('0')))
+                && !name.contains(QLatin1String("-from-"))) {
+                QDateTime time = QDateTime::fromString(taken->first, QStringLiteral("yyyyMMdd-HHmmss"));
+                time.setTimeZone(QTimeZone::utc());
+                if (time.isValid())
+                    return time.toLocalTime();
+            }
+        }
+        return std::nullopt;
     }
 
     // Whether this upload may go on over what the folder holds; refuses it otherwise, and sets
@@ -440,12 +493,13 @@ Task<RemoteArchiveInfo> runUpload(std::shared_ptr<RemoteFolder> folder, int keep
     upload.incoming = FolderSyncBackend::incomingName(snapshot.deviceId);
     upload.setAside = std::move(setAside);
     upload.next = RemoteArchiveInfo{snapshot.archiveId, 0,         supportedSchemaVersion, now, snapshot.deviceName,
-                                    snapshot.size,      snapshot.sha256, snapshot.deviceId};
+                                    snapshot.size,      snapshot.sha256, snapshot.deviceId, snapshot.keptOver};
     // A copy described anew keeps who saved it and when.
     if (upload.outdated && described) {
         upload.next.device = described->device;
         upload.next.deviceId = described->deviceId;
-        if (described->updatedAt.isValid())
+        upload.savedAtKnown = described->updatedAt.isValid();
+        if (upload.savedAtKnown)
             upload.next.updatedAt = described->updatedAt;
     }
     co_return co_await upload.run();

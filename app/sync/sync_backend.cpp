@@ -25,6 +25,8 @@ QCborMap RemoteArchiveInfo::toJson() const
         map.insert(QStringLiteral("sha256"), *sha256);
     if (deviceId)
         map.insert(QStringLiteral("deviceId"), *deviceId);
+    if (keptOver)
+        map.insert(QStringLiteral("keptOver"), *keptOver);
     return map;
 }
 
@@ -77,6 +79,12 @@ std::optional<RemoteArchiveInfo> RemoteArchiveInfo::tryParse(const std::optional
         if (!deviceId.isString())
             return std::nullopt;
         info.deviceId = deviceId.toString();
+    }
+    const QJsonValue keptOver = object->value(QLatin1String("keptOver"));
+    if (!keptOver.isUndefined()) {
+        if (!keptOver.isString() || !isSha256Hex(keptOver.toString()))
+            return std::nullopt;
+        info.keptOver = keptOver.toString().toLower();
     }
     info.archiveId = archiveId.toString();
     info.revision = *revision;

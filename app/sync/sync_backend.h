@@ -20,7 +20,7 @@ struct RemoteArchiveInfo
     RemoteArchiveInfo(QString archiveId = QString(), qint64 revision = 0, int schemaVersion = 0,
                       QDateTime updatedAt = QDateTime(), QString device = QString(),
                       std::optional<qint64> size = std::nullopt, std::optional<QString> sha256 = std::nullopt,
-                      std::optional<QString> deviceId = std::nullopt)
+                      std::optional<QString> deviceId = std::nullopt, std::optional<QString> keptOver = std::nullopt)
         : archiveId(std::move(archiveId))
         , revision(revision)
         , schemaVersion(schemaVersion)
@@ -29,6 +29,7 @@ struct RemoteArchiveInfo
         , size(size)
         , sha256(std::move(sha256))
         , deviceId(std::move(deviceId))
+        , keptOver(std::move(keptOver))
     {
     }
 
@@ -48,16 +49,19 @@ struct RemoteArchiveInfo
     std::optional<QString> sha256;
     // The installation that uploaded it (SyncState::deviceId); none when not said.
     std::optional<QString> deviceId;
+    // The copy this one replaced at its user's word, keeping the archive of the computer that
+    // uploaded this one over it (SHA-256); none for an upload that held what it replaced.
+    std::optional<QString> keptOver;
 
     // The folder destination's descriptor (kelvara.json): format, archiveId, revision,
-    // schemaVersion, updatedAt (UTC with milliseconds), device, then size, sha256 and
-    // deviceId when known, in that order.
+    // schemaVersion, updatedAt (UTC with milliseconds), device, then size, sha256, deviceId and
+    // keptOver when known, in that order.
     QCborMap toJson() const;
     // Reads that descriptor back; none for no text and for anything that is not such an
     // object (no name given twice; revision and schemaVersion written as whole numbers, the
     // revision not negative; updatedAt an ISO 8601 time; device may be missing or null; size,
-    // sha256 and deviceId may be missing, as in descriptors written before them, and sha256
-    // is exactly 64 hexadecimal digits). Never throws.
+    // sha256, deviceId and keptOver may be missing, as in descriptors written before them, and
+    // sha256 and keptOver are exactly 64 hexadecimal digits). Never throws.
     static std::optional<RemoteArchiveInfo> tryParse(const std::optional<QString> &text);
     // Whether this describes the same copy as `other`: the same archive, revision and, where
     // both say, the same content.
@@ -130,6 +134,10 @@ struct IncompleteCopy
     std::optional<QString> describedCopyAt{};
     // This run lost a race: another computer's upload took the destination while it uploaded.
     bool raceLost = false;
+    // The whole copy a take of the user's would download, and its SHA-256: the described copy found
+    // out of its place, else the largest whole temporary copy another computer's upload left.
+    std::optional<QString> takeFrom{};
+    std::optional<QString> takeSha256{};
 
     // The same state of the destination: the same fault, descriptor, copy and uploads under way.
     bool sameAs(const IncompleteCopy &other) const
@@ -227,6 +235,10 @@ struct SyncResult
     // The files of a copy not complete that this run set aside in the destination, as the
     // destination names them (a folder: "backup/<name>").
     QStringList setAside;
+    // The copy downloaded was kept by another computer's user over this computer's last upload.
+    bool keptOver = false;
+    // The copy downloaded was another computer's upload left unfinished: that file.
+    QString takenFrom{};
 
     bool operator==(const SyncResult &) const = default;
 };
@@ -257,6 +269,8 @@ struct SnapshotUpload
     // The last revision this computer synced with the destination: an upload comes above it too,
     // even where the destination no longer shows it.
     std::optional<qint64> lastRevision{};
+    // The copy this upload replaces at the user's word (RemoteArchiveInfo::keptOver).
+    std::optional<QString> keptOver{};
 };
 
 // A sync destination. Every operation is a task started from the UI thread, which it goes on in;

@@ -111,8 +111,15 @@ struct FoundFile
     std::optional<QString> sha256;
 };
 
+// A file fetched whole that opens as an archive: what it holds, and its digest.
+struct CountedFile
+{
+    archive::ArchiveCopyInfo content;
+    FileDigest digest;
+};
+
 // What the file holds, where it arrived whole and opens as an archive.
-Task<std::optional<archive::ArchiveCopyInfo>> countFile(SyncBackend &backend, QString workDir, FoundFile file)
+Task<std::optional<CountedFile>> countFile(SyncBackend &backend, QString workDir, FoundFile file)
 {
     const QString fetched = prepareWorkFile(workDir, QStringLiteral("conflict.db"));
     try {
@@ -124,13 +131,16 @@ Task<std::optional<archive::ArchiveCopyInfo>> countFile(SyncBackend &backend, QS
         qWarning("A copy not complete cannot be fetched to count it: %s", e.what());
         co_return std::nullopt;
     }
-    QFuture<std::optional<archive::ArchiveCopyInfo>> counting = runInPool([fetched, file]() -> std::optional<archive::ArchiveCopyInfo> {
-        if (!QFileInfo(fetched).isFile() || (file.sha256 && digestOfFile(fetched).sha256 != *file.sha256))
+    QFuture<std::optional<CountedFile>> counting = runInPool([fetched, file]() -> std::optional<CountedFile> {
+        if (!QFileInfo(fetched).isFile())
+            return std::nullopt;
+        const FileDigest digest = digestOfFile(fetched);
+        if (file.sha256 && digest.sha256 != *file.sha256)
             return std::nullopt;
         try {
             const archive::ArchiveCopyInfo found = archive::inspectArchiveCopy(fetched);
             if (found.intact && found.userVersion >= 1)
-                return found;
+                return CountedFile{found, digest};
         } catch (const std::exception &) {
             // No archive: nothing of it to count.
         }
@@ -141,31 +151,51 @@ Task<std::optional<archive::ArchiveCopyInfo>> countFile(SyncBackend &backend, QS
 
 } // namespace
 
-Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy)
+Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy,
+                                     std::optional<QString> held)
 {
-    QList<FoundFile> files;
+    std::optional<CountedFile> described;
     if (copy.describedCopyAt && copy.described && copy.described->sha256) {
-        files.append({*copy.describedCopyAt, *copy.described->sha256});
-    } else {
-        const bool copyInPlace = copy.kind == IncompleteCopyKind::copyMismatch
-                                 || copy.kind == IncompleteCopyKind::descriptorMissing
-                                 || copy.kind == IncompleteCopyKind::descriptorUnreadable;
-        if (copy.foundSha256 && copyInPlace)
-            files.append({QString(), *copy.foundSha256});
-        for (const QString &name : std::as_const(copy.incoming))
-            files.append({name, std::nullopt});
+        const FoundFile file{*copy.describedCopyAt, *copy.described->sha256};
+        described = co_await countFile(backend, workDir, file);
     }
+    QList<FoundFile> files;
+    const bool copyInPlace = copy.kind == IncompleteCopyKind::copyMismatch
+                             || copy.kind == IncompleteCopyKind::descriptorMissing
+                             || copy.kind == IncompleteCopyKind::descriptorUnreadable;
+    if (copy.foundSha256 && copyInPlace)
+        files.append({QString(), *copy.foundSha256});
+    for (const QString &name : std::as_const(copy.incoming))
+        files.append({name, std::nullopt});
+    std::optional<CountedFile> largest = described;
+    std::optional<std::pair<QString, CountedFile>> unfinished;
     for (const FoundFile &file : std::as_const(files)) {
-        const std::optional<archive::ArchiveCopyInfo> found = co_await countFile(backend, workDir, file);
-        if (found && (!copy.foundLots || found->lots > *copy.foundLots)) {
-            copy.foundLots = found->lots;
-            copy.foundPieces = found->pieces;
-        }
+        const std::optional<CountedFile> found = co_await countFile(backend, workDir, file);
+        if (!found)
+            continue;
+        if (!largest || found->content.lots > largest->content.lots)
+            largest = found;
+        const bool readable = found->content.userVersion <= archive::ArchiveDatabase::schemaVersion;
+        if (!file.name.isEmpty() && readable && (!unfinished || found->content.lots > unfinished->second.content.lots))
+            unfinished = std::pair(file.name, *found);
         // A whole copy in place of the descriptor's own archive: the descriptor is the outdated one.
-        if (found && file.name.isEmpty() && copy.kind == IncompleteCopyKind::copyMismatch && copy.described
-            && found->archiveId == copy.described->archiveId
-            && found->userVersion <= archive::ArchiveDatabase::schemaVersion)
+        if (file.name.isEmpty() && copy.kind == IncompleteCopyKind::copyMismatch && copy.described
+            && found->content.archiveId == copy.described->archiveId && readable)
             copy.kind = IncompleteCopyKind::descriptorOutdated;
+    }
+    std::optional<CountedFile> counted = largest;
+    if (described && described->digest.sha256 != held) {
+        copy.takeFrom = copy.describedCopyAt;
+        copy.takeSha256 = described->digest.sha256;
+        counted = described;
+    } else if (unfinished && unfinished->second.digest.sha256 != held) {
+        copy.takeFrom = unfinished->first;
+        copy.takeSha256 = unfinished->second.digest.sha256;
+        counted = unfinished->second;
+    }
+    if (counted) {
+        copy.foundLots = counted->content.lots;
+        copy.foundPieces = counted->content.pieces;
     }
     co_return copy;
 }

@@ -38,13 +38,17 @@ CheckedCopy checkCopy(const QString &path, const RemoteArchiveInfo &remote);
 // controller lives until it ends.
 Task<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, QString file);
 
-// What the copy not complete holds, for the question about it: the file its offer would download
-// (the described copy found out of its place), else the largest of the files it would set aside
-// that opens as an archive (the copy in place, other uploads' temporary copies), each fetched into
-// the working file "conflict.db" and counted; a file that cannot be fetched or read counts
-// nothing. A whole copy in place of the descriptor's own archive marks the descriptor outdated.
-// The backend lives until it ends.
-Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy);
+// What the copy not complete holds, for the question about it: each file that may hold it (the
+// described copy found out of its place, the copy in place, other uploads' temporary copies) is
+// fetched into the working file "conflict.db" and counted; a file that cannot be fetched or read
+// counts nothing. The file a take would download (IncompleteCopy::takeFrom, with its digest) is the
+// described copy, or where this computer holds that one already, the largest whole temporary copy;
+// the counts are that file's, else the largest of the files a keep would set aside. A whole copy
+// in place of the descriptor's own archive marks the descriptor outdated. The backend lives until
+// it ends.
+// `held` is the digest of the copy this computer last synced: a take never offers that one.
+Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy,
+                                     std::optional<QString> held);
 
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its
 // revision are read). Blocks.

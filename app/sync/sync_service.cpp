@@ -241,9 +241,15 @@ private:
             m_settingAside = true;
             co_return co_await upload(found.described);
         }
-        // The user takes the copy the descriptor describes, found whole out of its place.
-        if (m_takeDescribed && m_takeDescribed->sameAs(found) && found.described && found.describedCopyAt)
-            co_return co_await download(*found.described, found.describedCopyAt);
+        // The user takes the copy the descriptor describes, found whole out of its place, or another
+        // computer's upload left unfinished.
+        if (m_takeDescribed && m_takeDescribed->sameAs(found) && m_takeDescribed->takeFrom && m_takeDescribed->takeSha256) {
+            const QString from = *m_takeDescribed->takeFrom;
+            if (found.described && from == found.describedCopyAt)
+                co_return co_await download(*found.described, from);
+            if (found.incoming.contains(from))
+                co_return co_await takeUnfinished(from, *m_takeDescribed->takeSha256);
+        }
         // The copy described was put aside by this computer's own upload: the copy it last synced
         // (this archive holds it, and its changes on top), or one the user chose to replace with
         // this archive, which a local backup keeps.
@@ -369,7 +375,7 @@ private:
         const SyncState state = store().value();
         return SnapshotUpload{snapshotPath(),          m_localId,      m_snapshot.size,        m_snapshot.sha256,
                               m_service.m_deviceName, state.deviceId, state.lastUploadSha256,
-                              m_settingAside ? m_setAside : std::nullopt, std::nullopt, state.lastRevision};
+                              m_settingAside ? m_setAside : std::nullopt, std::nullopt, state.lastRevision, m_keptOver};
     }
 
     Task<SyncResult> upload(std::optional<RemoteArchiveInfo> base)
@@ -425,10 +431,30 @@ private:
     Task<SyncResult> download(RemoteArchiveInfo remote, std::optional<QString> from = std::nullopt)
     {
         const CheckedCopy copy = co_await fetch(remote, downloadName, from);
-        // At the head of the archive's write queue, right before the replacement: refused when the
-        // archive changed since its snapshot, else that snapshot is kept in the local backups.
+        const bool replaced = co_await replaceArchive(copy.path);
+        // The archive changed after the run looked: both sides have.
+        if (!replaced)
+            co_return co_await ask(remote);
+        // The installed copy, as this archive now is, is what the next run compares with.
+        const quint64 changes = archive().changeCount();
+        const FileDigest installed = co_await step(snapshotWithDigest(archive(), prepareWorkFile(m_workDir, snapshotName)));
+        // The sync goes elsewhere now: for that place the archive has changed.
+        if (store().value().place() != m_place)
+            store().markDirty();
+        // This computer's last upload replaced at another's word: said so with the download.
+        const bool keptOver = remote.keptOver && remote.keptOver == store().value().lastUploadSha256;
+        record(remote, installed.sha256, copy.digest.sha256, changes, remote.updatedAt);
+        SyncResult result{SyncOutcome::downloaded, remote, std::nullopt, m_backupPath, {}};
+        result.keptOver = keptOver;
+        co_return result;
+    }
+
+    // Replaces the archive with the file, at the head of the archive's write queue: refused when
+    // the archive changed since its snapshot, else that snapshot is kept in the local backups first.
+    Task<bool> replaceArchive(QString file)
+    {
         const std::weak_ptr<int> alive = m_alive;
-        QFuture<bool> replacing = archive().replaceWith(copy.path, [this, alive] {
+        QFuture<bool> replacing = archive().replaceWith(file, [this, alive] {
             if (alive.expired() || archive().changeCount() != m_snapshotChanges)
                 return QtFuture::makeReadyFuture(false);
             try {
@@ -439,27 +465,42 @@ private:
             }
             return QtFuture::makeReadyFuture(true);
         });
-        const bool replaced = co_await step(replacing);
-        // The archive changed after the run looked: both sides have.
-        if (!replaced)
-            co_return co_await ask(remote);
-        // The installed copy, as this archive now is, is what the next run compares with.
-        const quint64 changes = archive().changeCount();
-        const FileDigest installed = co_await step(snapshotWithDigest(archive(), prepareWorkFile(m_workDir, snapshotName)));
-        // The sync goes elsewhere now: for that place the archive has changed.
-        if (store().value().place() != m_place)
-            store().markDirty();
-        record(remote, installed.sha256, copy.digest.sha256, changes, remote.updatedAt);
-        co_return SyncResult{SyncOutcome::downloaded, remote, std::nullopt, m_backupPath, {}};
+        co_return co_await step(replacing);
     }
 
     // The user keeps this computer's archive: the copy it replaces goes to the local backups
-    // first, whatever the destination keeps of it.
+    // first, whatever the destination keeps of it, and the new copy says which it replaced.
     Task<SyncResult> keepRemoteCopyThenUpload(RemoteArchiveInfo remote)
     {
         const CheckedCopy copy = co_await fetch(remote, conflictName);
         m_backupPath = keepAsBackup(copy.path, m_service.backupFolder(), remote.revision, m_service.now());
+        m_keptOver = copy.digest.sha256;
         co_return co_await upload(remote);
+    }
+
+    // Another computer's upload left unfinished, the temporary copy `name` of digest `sha256`,
+    // replaces the archive (kept in the local backups first). The destination holds no descriptor
+    // of it: nothing is recorded, and this archive counts as changed.
+    Task<SyncResult> takeUnfinished(QString name, QString sha256)
+    {
+        const QString file = prepareWorkFile(m_workDir, downloadName);
+        co_await step(m_backend->downloadFound(name, file));
+        QFuture<archive::ArchiveCopyInfo> checking = runInPool([file, sha256] {
+            if (digestOfFile(file).sha256 != sha256)
+                throw CopyNotReadyError(QStringLiteral("La copia lasciata da un altro computer è cambiata"));
+            const archive::ArchiveCopyInfo content = archive::inspectArchiveCopy(file);
+            if (!content.intact || content.userVersion < 1 || content.userVersion > archive::ArchiveDatabase::schemaVersion)
+                throw SyncFormatError(SyncService::invalidCopyMessage);
+            return content;
+        });
+        co_await step(checking);
+        const bool replaced = co_await replaceArchive(file);
+        if (!replaced)
+            throw CopyNotReadyError(QStringLiteral("L'archivio è cambiato mentre si prendeva la copia"));
+        store().markDirty();
+        SyncResult result{SyncOutcome::downloaded, std::nullopt, std::nullopt, m_backupPath, {}};
+        result.takenFrom = name;
+        co_return result;
     }
 
     // Both sides changed: counts what each holds, in the archive's snapshot and in the copy
@@ -560,10 +601,12 @@ private:
         if (before && before->copy.sameAs(incomplete) && !incomplete.foundLots) {
             incomplete.foundLots = before->copy.foundLots;
             incomplete.foundPieces = before->copy.foundPieces;
+            incomplete.takeFrom = before->copy.takeFrom;
+            incomplete.takeSha256 = before->copy.takeSha256;
         }
         if (!incomplete.foundLots) {
             try {
-                incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete));
+                incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete, store().value().lastSha256));
             } catch (const SyncServiceGone &) {
                 throw;
             } catch (const std::exception &e) {
@@ -601,6 +644,8 @@ private:
     std::optional<IncompleteCopy> m_takeDescribed;
     // This run has written a descriptor for a copy beside an outdated one: once is enough.
     bool m_describedOnce = false;
+    // The copy this run's upload replaces at the user's word.
+    std::optional<QString> m_keptOver;
     // The destination's descriptor as readInfo gave it.
     std::optional<RemoteArchiveInfo> m_remote;
     bool m_started = false;

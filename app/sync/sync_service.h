@@ -124,10 +124,12 @@ public:
     // "backup/", never deleting them) and this archive is uploaded as the next revision. When
     // the destination holds something else by then, the run goes as sync() without a choice.
     Task<SyncResult> keepArchiveOverIncompleteCopy(std::shared_ptr<SyncBackend> backend, IncompleteCopy shown);
-    // The user takes the copy the descriptor of `shown` describes, found whole out of its place
-    // (IncompleteCopy::describedCopyAt): while the destination still holds that very state, it
-    // replaces the archive (kept in the local backups first) and is recorded. When the destination
-    // holds something else by then, the run goes as sync() without a choice.
+    // The user takes the copy a take of `shown` downloads (IncompleteCopy::takeFrom): while the
+    // destination still holds that very state, it replaces the archive (kept in the local backups
+    // first). The copy the descriptor describes, found whole out of its place, is recorded; another
+    // computer's upload left unfinished is not, and this archive counts as changed, so that the
+    // next run offers to keep it over the files left. When the destination holds something else by
+    // then, the run goes as sync() without a choice.
     Task<SyncResult> takeDescribedCopy(std::shared_ptr<SyncBackend> backend, IncompleteCopy shown);
 
     // The time as the service reads it.
