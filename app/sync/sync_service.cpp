@@ -131,6 +131,7 @@ private:
     {
         return guarded(std::move(task), Guard{m_alive});
     }
+    void guard() const { Guard{m_alive}(); }
 
     SyncStateStore &store() const { return m_service.m_store; }
     archive::ArchiveController &archive() const { return m_service.m_archive; }
@@ -404,28 +405,46 @@ private:
 
     // Fetches the destination's copy (or its file `from`, where the copy was found out of its
     // place) into the working file `name` and checks it. A copy gone while it was fetched was
-    // taken by another computer's run at the same moment.
+    // taken by another computer's run at the same moment: the descriptor has moved on, or, where it
+    // has not yet, the next fetch finds the other run's copy (a copy not complete, another computer
+    // syncing).
     Task<CheckedCopy> fetch(RemoteArchiveInfo remote, QString name, std::optional<QString> from = std::nullopt)
     {
         const QString file = prepareWorkFile(m_workDir, name);
-        std::exception_ptr failure;
-        try {
-            if (from)
-                co_await step(m_backend->downloadFound(*from, file));
-            else
-                co_await step(m_backend->download(file));
-        } catch (const FileError &) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        Settled<void> fetched = co_await settled(fetchInto(file, from));
+        guard();
+        if (isFileError(fetched.failure)) {
             const std::optional<RemoteArchiveInfo> now = co_await step(m_backend->readInfo());
-            if (!now || !now->sameCopyAs(remote) || now->sha256 != remote.sha256)
+            if (!now || !now->sameCopyAs(remote))
                 throw CopyNotReadyError(QStringLiteral("La copia della revisione %1 è stata sostituita mentre si scaricava").arg(remote.revision),
                                         IncompleteCopy{.kind = IncompleteCopyKind::copyMismatch, .described = remote, .raceLost = true});
-            std::rethrow_exception(failure);
+            fetched = co_await settled(fetchInto(prepareWorkFile(m_workDir, name), from));
+            guard();
         }
+        if (fetched.failure)
+            std::rethrow_exception(fetched.failure);
         QFuture<CheckedCopy> checking = runInPool([file, remote] { return checkCopy(file, remote); });
         co_return co_await step(checking);
+    }
+
+    QFuture<void> fetchInto(const QString &file, const std::optional<QString> &from)
+    {
+        if (from)
+            return toFuture(m_backend->downloadFound(*from, file));
+        return toFuture(m_backend->download(file));
+    }
+
+    static bool isFileError(std::exception_ptr failure)
+    {
+        if (!failure)
+            return false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileError &) {
+            return true;
+        } catch (...) {
+            return false;
+        }
     }
 
     Task<SyncResult> download(RemoteArchiveInfo remote, std::optional<QString> from = std::nullopt)

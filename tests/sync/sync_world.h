@@ -331,14 +331,21 @@ struct FolderComputer
     {
         if (result.outcome == sync::SyncOutcome::conflict)
             asked = result;
-        if (answered && !result.backupPath.isEmpty())
-            told.append(result.backupPath);
+        // A download names the backup of the archive it replaced in its message, in either mode.
+        if (!result.backupPath.isEmpty() && (answered || result.outcome == sync::SyncOutcome::downloaded))
+            tell(result.backupPath);
         // A folder that is not one of this computer's names what it set aside as the folder does.
         for (const QString &aside : result.setAside) {
             if (answered)
-                told.append(QFileInfo(aside).isAbsolute() ? aside : folder() + QLatin1Char('/') + aside);
+                tell(QFileInfo(aside).isAbsolute() ? aside : folder() + QLatin1Char('/') + aside);
         }
         return result;
+    }
+    // The user was told of this kept file: from now on it must stay as it is.
+    void tell(const QString &path)
+    {
+        told.append(path);
+        toldBytes.insert(path, readFile(path));
     }
     sync::SyncResult sync(std::optional<sync::ConflictChoice> choice = std::nullopt)
     {
@@ -411,8 +418,9 @@ struct FolderComputer
     sync::SyncResult asked;
     // The parts of the changes made here.
     QStringList changes;
-    // The backups the user was told of.
+    // The backups the user was told of, and what each held then.
     QStringList told;
+    QHash<QString, QByteArray> toldBytes;
 };
 
 // A cloud client that carries one file of the sync folder from one computer's folder to another's.
@@ -458,14 +466,17 @@ inline bool converge(const QList<FolderComputer *> &computers, sync::ConflictRes
     return false;
 }
 
-// The invariant: every change made on any computer is in every computer's archive, or in a
-// backup that still exists and that its computer's user was told of.
-inline void checkNothingLost(const QList<FolderComputer *> &computers)
+// The invariant: every change made on any computer is in every computer's archive (once they have
+// settled; before, in one of them at least), or in a kept file that still holds what it held when
+// its computer's user was told of it.
+inline void checkNothingLost(const QList<FolderComputer *> &computers, bool settled = true)
 {
     QSet<QString> kept;
     for (FolderComputer *computer : computers) {
         for (const QString &backup : computer->told) {
             QVERIFY2(QFile::exists(backup), qPrintable(QStringLiteral("the backup %1 is gone").arg(backup)));
+            QVERIFY2(readFile(backup) == computer->toldBytes.value(backup),
+                     qPrintable(QStringLiteral("the backup %1 was replaced").arg(backup)));
             for (const QString &part : partsInFile(backup))
                 kept.insert(part);
         }
@@ -475,11 +486,16 @@ inline void checkNothingLost(const QList<FolderComputer *> &computers)
         partsOf.insert(computer, computer->parts());
     for (FolderComputer *from : computers) {
         for (const QString &change : from->changes) {
+            bool anywhere = kept.contains(change);
             for (FolderComputer *to : computers) {
-                QVERIFY2(partsOf.value(to).contains(change) || kept.contains(change),
+                const bool here = partsOf.value(to).contains(change) || kept.contains(change);
+                anywhere = anywhere || here;
+                QVERIFY2(here || !settled,
                          qPrintable(QStringLiteral("%1, made on %2, is lost on %3")
                                         .arg(change, QFileInfo(from->home).fileName(), QFileInfo(to->home).fileName())));
             }
+            QVERIFY2(anywhere, qPrintable(QStringLiteral("%1, made on %2, is lost everywhere")
+                                              .arg(change, QFileInfo(from->home).fileName())));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -112,6 +113,36 @@ QString unexpectedEnd(QFuture<SyncResult> run)
     return run.resultCount() > 0 ? QString() : QStringLiteral("ended cancelled, without a result");
 }
 
+// The descriptor in the folder of `computer`.
+RemoteArchiveInfo descriptorIn(const Computer &computer)
+{
+    const std::optional<RemoteArchiveInfo> read =
+        RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(computer.folder() + QStringLiteral("/kelvara.json"))));
+    return read.value_or(RemoteArchiveInfo());
+}
+
+// A folder whose first move of the copy into the backups finds the name taken, by another computer
+// that set its own copy aside in the same second, and meanwhile a third computer took the copy.
+class CrowdedFolder : public LocalDirectoryRemoteFolder
+{
+public:
+    using LocalDirectoryRemoteFolder::LocalDirectoryRemoteFolder;
+
+    QFuture<bool> moveIfFree(const QString &from, const QString &to) override
+    {
+        if (from == QStringLiteral("kelvara.db") && to.startsWith(QStringLiteral("backup/")) && !m_crowded) {
+            m_crowded = true;
+            QDir(directory()).mkpath(QStringLiteral("backup"));
+            QFile::rename(directory() + QStringLiteral("/kelvara.db"), directory() + QStringLiteral("/elsewhere.db"));
+            return QtFuture::makeReadyFuture(false);
+        }
+        return LocalDirectoryRemoteFolder::moveIfFree(from, to);
+    }
+
+private:
+    bool m_crowded = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(RaceScene)
@@ -139,6 +170,12 @@ private Q_SLOTS:
     void threeComputersInTheSameSecond();
     void setAsideIsAlwaysAnswered();
     void folderOfTheInterfaceAlone();
+    void rewriteNeverGoesOverANewerDescriptor();
+    void displacedCopyKeepsItsNameThroughPrunes();
+    void descriptorWithoutItsCopySettles();
+    void unfinishedUploadIsTaken();
+    void keepOverAnUploadIsToldWithTheDownload();
+    void takenBackupNameThenCopyGoneIsARace();
 };
 
 void TestSyncRaces::heldAtEachStep_data()
@@ -446,18 +483,25 @@ void TestSyncRaces::outdatedDescriptorBesideAWholeCopy_data()
 {
     QTest::addColumn<QString>("who");
     QTest::addColumn<ConflictResolution>("answer");
-    QTest::newRow("the computer whose upload it is") << "desk" << ConflictResolution::keepRemote;
-    QTest::newRow("another computer keeps the copy") << "laptop" << ConflictResolution::keepRemote;
-    QTest::newRow("another computer keeps its own") << "laptop" << ConflictResolution::keepLocal;
+    // The cloud client kept the newer descriptor under a name of its own.
+    QTest::addColumn<bool>("newerKept");
+    QTest::newRow("the computer whose upload it is") << "desk" << ConflictResolution::keepRemote << false;
+    QTest::newRow("another computer keeps the copy") << "laptop" << ConflictResolution::keepRemote << false;
+    QTest::newRow("another computer keeps the copy, the newer descriptor kept aside")
+        << "laptop" << ConflictResolution::keepRemote << true;
+    QTest::newRow("another computer keeps its own") << "laptop" << ConflictResolution::keepLocal << false;
 }
 
 // A cloud client puts the first descriptor back beside the desk's whole second copy. The desk
 // writes the descriptor of its copy again without asking; another computer is asked which of the
-// two to keep, and its answer holds for that copy.
+// two to keep, and its answer holds for that copy. A descriptor written anew says who saved the
+// copy and when, as far as anything in the folder or on the computer tells: never the writer's
+// time for another's copy, never an empty name where the name can be known.
 void TestSyncRaces::outdatedDescriptorBesideAWholeCopy()
 {
     QFETCH(QString, who);
     QFETCH(ConflictResolution, answer);
+    QFETCH(bool, newerKept);
     QTemporaryDir dir;
     Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
     Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
@@ -467,11 +511,30 @@ void TestSyncRaces::outdatedDescriptorBesideAWholeCopy()
     desk.change("D1");
     QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
     const QByteArray copy = readFile(desk.folder() + "/kelvara.db");
+    const RemoteArchiveInfo saved = *RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(descriptor)));
     laptop.change("L1");
+    if (newerKept)
+        writeFile(desk.folder() + "/kelvara (desk's conflicted copy).json", readFile(descriptor));
     writeFile(descriptor, first);
+    // The descriptor written anew for the desk's copy, as the folder holds it after the run.
+    const auto writtenAgain = [&] {
+        const std::optional<RemoteArchiveInfo> written = RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(descriptor)));
+        QVERIFY(written);
+        QCOMPARE(written->revision, 2);
+        QCOMPARE(written->sha256, saved.sha256);
+        if (who == "desk" || newerKept) {
+            QCOMPARE(written->device, saved.device);
+            QCOMPARE(written->deviceId, saved.deviceId);
+            QCOMPARE(written->updatedAt, saved.updatedAt);
+        } else {
+            // Nothing names the computer; the time is the backup's its upload took, to the second.
+            QCOMPARE(written->updatedAt.toSecsSinceEpoch(), saved.updatedAt.toSecsSinceEpoch());
+        }
+    };
 
     if (who == "desk") {
         QCOMPARE(desk.sync().outcome, SyncOutcome::upToDate);
+        writtenAgain();
         const std::optional<RemoteArchiveInfo> written = RemoteArchiveInfo::tryParse(QString::fromUtf8(readFile(descriptor)));
         QVERIFY(written);
         QCOMPARE(written->revision, 2);
@@ -509,8 +572,13 @@ void TestSyncRaces::outdatedDescriptorBesideAWholeCopy()
         QCOMPARE(readFile(desk.folder() + "/backup/" + backups.filter("-r000002").value(0)), copy);
         QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(3));
     } else {
+        writtenAgain();
         QCOMPARE(laptop.parts(), QStringList({"D0", "D1"}));
         QCOMPARE(laptop.store().value().lastRevision, std::optional<qint64>(2));
+        // What the download says is who saved it, and when.
+        QCOMPARE(done.remote->updatedAt.toSecsSinceEpoch(), saved.updatedAt.toSecsSinceEpoch());
+        if (newerKept)
+            QCOMPARE(done.remote->device, saved.device);
     }
     QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop});
@@ -544,10 +612,15 @@ void TestSyncRaces::threeComputersInTheSameSecond()
             if (runs[i].resultCount() > 0)
                 all[i]->take(runs[i].result());
         }
+        test::checkNothingLost(all, false);
+        if (QTest::currentTestFailed())
+            return;
     }
     qInfo("the longest the UI thread went without answering: %lld ms", window.longestGap());
     QVERIFY2(window.longestGap() < 1000, qPrintable(QString::number(window.longestGap())));
-    QVERIFY(test::converge(all, ConflictResolution::keepRemote));
+    QVERIFY2(test::converge(all, ConflictResolution::keepRemote),
+             qPrintable(QString::fromUtf8(readFile(desk.folder() + "/kelvara.json")) + " | "
+                        + QDir(desk.folder()).entryList(QDir::Files).join(", ")));
     test::checkNothingLost(all);
 }
 
@@ -620,6 +693,237 @@ void TestSyncRaces::folderOfTheInterfaceAlone()
     QVERIFY2(test::endOf(keeping).isEmpty(), qPrintable(test::endOf(keeping)));
     QCOMPARE(laptop.take(keeping.result(), true).outcome, SyncOutcome::uploaded);
     QCOMPARE(run(desk), SyncOutcome::conflict);
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// The desk writes the descriptor of its own copy again beside the outdated one a cloud client put
+// back. Held at its last step before that write, it meets the laptop's newer descriptor, written
+// meanwhile as the laptop kept its own archive over the desk's copy: it writes nothing over it, so
+// that no revision names two archives.
+void TestSyncRaces::rewriteNeverGoesOverANewerDescriptor()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    const QString descriptor = desk.folder() + "/kelvara.json";
+    const QByteArray first = readFile(descriptor);
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    laptop.change("L1");
+    writeFile(descriptor, first);
+
+    // Held at the look at the descriptor right before the write, or at the write itself.
+    bool listed = false;
+    bool held = false;
+    QPromise<void> gate;
+    gate.start();
+    auto folder = std::make_shared<test::SteppedFolder>(desk.folder(), [&](const QString &step) {
+        listed = listed || step == "list backup";
+        const bool last = (listed && step == "readText kelvara.json") || step == "writeText kelvara.json";
+        if (held || !last)
+            return QtFuture::makeReadyFuture();
+        held = true;
+        return gate.future();
+    });
+    QFuture<SyncResult> rewriting = desk.begin(std::nullopt, folder);
+    QTRY_VERIFY(held || rewriting.isFinished());
+    QVERIFY(held);
+
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, laptop.sync());
+    const IncompleteCopyReport report = *laptop.services->syncService().incompleteCopy();
+    RemoteArchiveInfo shown = *report.copy.described;
+    shown.sha256 = report.copy.foundSha256;
+    shown.size = report.copy.foundSize;
+    QCOMPARE(laptop.sync(ConflictChoice{ConflictResolution::keepLocal, shown}).outcome, SyncOutcome::uploaded);
+    const QByteArray newer = readFile(descriptor);
+    QCOMPARE(descriptorIn(laptop).revision, 3);
+
+    gate.finish();
+    QVERIFY(test::waitFor(rewriting));
+    QVERIFY2(test::endOf(rewriting) != "cancelled", "the rewrite ended cancelled");
+    if (rewriting.resultCount() > 0)
+        desk.take(rewriting.result());
+    QCOMPARE(readFile(descriptor), newer);
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// The desk's upload moves into the backups the copy it looked at, but the laptop's upload went by
+// meanwhile: it moved the laptop's copy. Before the desk puts it back, a third computer's upload
+// takes the place. The laptop's copy stays in the backups under its own revision and computer,
+// and the prunes of ten more uploads leave it.
+void TestSyncRaces::displacedCopyKeepsItsNameThroughPrunes()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    const QString copy = desk.folder() + "/kelvara.db";
+    const QString descriptor = desk.folder() + "/kelvara.json";
+    const QByteArray firstCopy = readFile(copy);
+    desk.change("D1");
+    laptop.change("L1");
+
+    int movesOfTheCopy = 0;
+    bool atMove = false;
+    bool atPutBack = false;
+    QPromise<void> moveGate;
+    QPromise<void> putBackGate;
+    moveGate.start();
+    putBackGate.start();
+    auto folder = std::make_shared<test::SteppedFolder>(desk.folder(), [&](const QString &step) {
+        if (step == "move kelvara.db" && ++movesOfTheCopy == 1) {
+            atMove = true;
+            return moveGate.future();
+        }
+        if (step.startsWith("move backup/") && !atPutBack) {
+            atPutBack = true;
+            return putBackGate.future();
+        }
+        return QtFuture::makeReadyFuture();
+    });
+    QFuture<SyncResult> held = desk.begin(std::nullopt, folder);
+    QTRY_VERIFY(atMove);
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::uploaded);
+    const RemoteArchiveInfo laptopCopy = descriptorIn(laptop);
+    const QByteArray laptopBytes = readFile(copy);
+    moveGate.finish();
+    QTRY_VERIFY(atPutBack);
+    // A third computer's upload: its copy and its descriptor.
+    writeFile(copy, firstCopy);
+    const FileDigest third = digestOfFile(copy);
+    writeFile(descriptor, indentedJson(RemoteArchiveInfo(laptopCopy.archiveId, 3, 4, QDateTime::currentDateTime(),
+                                                         "tablet", third.size, third.sha256, QStringLiteral("tablet-id"))
+                                           .toJson()));
+    putBackGate.finish();
+    QVERIFY(test::waitFor(held));
+    QVERIFY2(test::endOf(held) != "cancelled", "the desk's upload ended cancelled");
+
+    // Where the laptop's copy is now.
+    const auto displaced = [&]() -> QString {
+        for (const QString &name : QDir(desk.folder() + "/backup").entryList(QDir::Files)) {
+            if (readFile(desk.folder() + "/backup/" + name) == laptopBytes)
+                return name;
+        }
+        return QString();
+    };
+    const QString name = displaced();
+    QVERIFY2(name.contains("-r000002-from-"), qPrintable(name));
+    QVERIFY2(name.contains(QString(laptopCopy.device).replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_").left(40)),
+             qPrintable(name));
+    for (int upload = 1; upload <= 11; ++upload) {
+        desk.change(QStringLiteral("P%1").arg(upload));
+        desk.settle(ConflictResolution::keepLocal);
+    }
+    QCOMPARE(displaced(), name);
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// An upload cut short once it had put the copy aside left the descriptor without its copy, and no
+// temporary copy. The next run of a computer without any change puts the copy back in its place,
+// and the folder has settled: every computer finds its copy whole.
+void TestSyncRaces::descriptorWithoutItsCopySettles()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    const QByteArray copy = readFile(desk.folder() + "/kelvara.db");
+    QVERIFY(QFile::rename(desk.folder() + "/kelvara.db", desk.folder() + "/backup/kelvara-20240501-102030-r000002.db"));
+    const QByteArray descriptor = readFile(desk.folder() + "/kelvara.json");
+
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::downloaded);
+    QCOMPARE(readFile(desk.folder() + "/kelvara.db"), copy);
+    QCOMPARE(readFile(desk.folder() + "/kelvara.json"), descriptor);
+    QCOMPARE(laptop.parts(), QStringList({"D0", "D1"}));
+    QCOMPARE(desk.sync().outcome, SyncOutcome::upToDate);
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::upToDate);
+}
+
+// The laptop's upload died once it had put the copy aside, leaving its temporary copy whole. The
+// tablet, without a change and holding the copy put aside already, is offered the laptop's copy:
+// it takes it (its own archive kept), then keeps it over the files left, and the folder settles
+// with nothing lost.
+void TestSyncRaces::unfinishedUploadIsTaken()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    Computer tablet(dir.filePath("tablet"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    tablet.chooseFolder();
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::downloaded);
+    laptop.change("L1");
+    uploadDiesHalfway(laptop);
+    const QStringList left = QDir(laptop.folder()).entryList({"kelvara.db.*.tmp"}, QDir::Files);
+    QCOMPARE(left.size(), 1);
+
+    meetNotComplete(tablet);
+    const IncompleteCopyReport report = *tablet.services->syncService().incompleteCopy();
+    QCOMPARE(report.copy.takeFrom, std::optional<QString>(left.first()));
+    QCOMPARE(report.copy.foundLots, std::optional<qint64>(2));
+    QVERIFY(!report.localChanged);
+
+    const SyncResult taken = tablet.take(await(tablet.services->syncService().takeDescribedCopy(tablet.backend(), report.copy)), true);
+    QCOMPARE(taken.outcome, SyncOutcome::downloaded);
+    QCOMPARE(taken.takenFrom, left.first());
+    QVERIFY(!taken.backupPath.isEmpty());
+    QCOMPARE(tablet.parts(), QStringList({"D0", "L1"}));
+    QVERIFY(tablet.store().value().dirty);
+
+    meetNotComplete(tablet);
+    QCOMPARE(tablet.keep().outcome, SyncOutcome::uploaded);
+    QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop, &tablet});
+    QCOMPARE(desk.parts(), QStringList({"D0", "L1"}));
+}
+
+// The laptop's user keeps its archive over the desk's last upload. The desk, unchanged since, is
+// told so with the download that follows, and where its own archive is kept.
+void TestSyncRaces::keepOverAnUploadIsToldWithTheDownload()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    laptop.change("L1");
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::conflict);
+    QCOMPARE(laptop.choose(ConflictResolution::keepLocal).outcome, SyncOutcome::uploaded);
+
+    const SyncResult told = desk.sync();
+    QCOMPARE(told.outcome, SyncOutcome::downloaded);
+    QVERIFY(told.keptOver);
+    QVERIFY(test::partsInFile(told.backupPath).contains("D1"));
+    // Another computer's ordinary upload after that is a plain download again.
+    laptop.change("L2");
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::uploaded);
+    QVERIFY(!desk.sync().keptOver);
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// The desk's upload finds the backup name taken, and the copy gone by its next try: another
+// computer synced at the same moment, as the user is told; no file error.
+void TestSyncRaces::takenBackupNameThenCopyGoneIsARace()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    try {
+        desk.take(await(desk.begin(std::nullopt, std::make_shared<CrowdedFolder>(desk.folder()))));
+        QFAIL("the upload went on without the copy it looked at");
+    } catch (const CopyNotReadyError &e) {
+        QVERIFY(e.incomplete().raceLost);
+    }
+    QVERIFY(QFile::rename(desk.folder() + "/elsewhere.db", desk.folder() + "/kelvara.db"));
     QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop});
 }
