@@ -110,7 +110,7 @@ void TestSyncKills::killedAtEachStep()
         // The user answered knowing that the side replaced is kept as a backup.
         if (!answer.isEmpty()) {
             for (const QString &backup : laptop.localBackups())
-                laptop.told.append(QDir(laptop.home).filePath(QStringLiteral("sync/backup/") + backup));
+                laptop.tell(QDir(laptop.home).filePath(QStringLiteral("sync/backup/") + backup));
         }
         // Meanwhile the desk goes on.
         desk.change("D2");
