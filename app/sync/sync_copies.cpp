@@ -151,8 +151,7 @@ Task<std::optional<CountedFile>> countFile(SyncBackend &backend, QString workDir
 
 } // namespace
 
-Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy,
-                                     std::optional<QString> held)
+Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy, QStringList held)
 {
     std::optional<CountedFile> described;
     if (copy.describedCopyAt && copy.described && copy.described->sha256) {
@@ -184,11 +183,11 @@ Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, Inco
             copy.kind = IncompleteCopyKind::descriptorOutdated;
     }
     std::optional<CountedFile> counted = largest;
-    if (described && described->digest.sha256 != held) {
+    if (described && !held.contains(described->digest.sha256)) {
         copy.takeFrom = copy.describedCopyAt;
         copy.takeSha256 = described->digest.sha256;
         counted = described;
-    } else if (unfinished && unfinished->second.digest.sha256 != held) {
+    } else if (unfinished && !held.contains(unfinished->second.digest.sha256)) {
         copy.takeFrom = unfinished->first;
         copy.takeSha256 = unfinished->second.digest.sha256;
         counted = unfinished->second;

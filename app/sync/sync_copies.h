@@ -46,9 +46,9 @@ Task<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, QString
 // the counts are that file's, else the largest of the files a keep would set aside. A whole copy
 // in place of the descriptor's own archive marks the descriptor outdated. The backend lives until
 // it ends.
-// `held` is the digest of the copy this computer last synced: a take never offers that one.
-Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy,
-                                     std::optional<QString> held);
+// `held` are the digests of the copies this computer holds already (the one it last synced, one it
+// took): a take never offers those.
+Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy, QStringList held);
 
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its
 // revision are read). Blocks.

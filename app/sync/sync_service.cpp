@@ -517,6 +517,8 @@ private:
         if (!replaced)
             throw CopyNotReadyError(QStringLiteral("L'archivio è cambiato mentre si prendeva la copia"));
         store().markDirty();
+        // Held here now: a take never offers it again.
+        m_service.m_taken.append(sha256);
         SyncResult result{SyncOutcome::downloaded, std::nullopt, std::nullopt, m_backupPath, {}};
         result.takenFrom = name;
         co_return result;
@@ -625,7 +627,10 @@ private:
         }
         if (!incomplete.foundLots) {
             try {
-                incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete, store().value().lastSha256));
+                QStringList held = m_service.m_taken;
+                if (const std::optional<QString> last = store().value().lastSha256)
+                    held.append(*last);
+                incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete, held));
             } catch (const SyncServiceGone &) {
                 throw;
             } catch (const std::exception &e) {

@@ -153,6 +153,8 @@ private:
     quint64 m_runsStarted = 0;
     bool m_running = false;
     std::optional<IncompleteCopyReport> m_incomplete;
+    // Digests of the unfinished uploads taken in this program run.
+    QStringList m_taken;
     // Held while the service lives: a run sees it gone after its next step.
     std::shared_ptr<int> m_alive = std::make_shared<int>();
 };

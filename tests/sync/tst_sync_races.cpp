@@ -876,7 +876,9 @@ void TestSyncRaces::unfinishedUploadIsTaken()
     QCOMPARE(tablet.parts(), QStringList({"D0", "L1"}));
     QVERIFY(tablet.store().value().dirty);
 
+    // Taken, it is not offered again: only keeping this archive over the files left is.
     meetNotComplete(tablet);
+    QVERIFY(!tablet.services->syncService().incompleteCopy()->copy.takeFrom);
     QCOMPARE(tablet.keep().outcome, SyncOutcome::uploaded);
     QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop, &tablet});
