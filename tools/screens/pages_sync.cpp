@@ -2,9 +2,11 @@
 // section (not linked, linked, folder set or not and without a link, the service unreachable), the link dialog with
 // an error, pairing valid, expired and used, the devices page, the conflict question, the overview's
 // sync card (not set up, failed, pending, clean, the folder moved on, linked at an old address), the
-// message of a download that kept this computer's archive and the wait for the last sync at exit; the
-// questions about a folder's copy that stays not complete (keep this archive, take the copy found in
-// the backups, a whole copy beside an outdated descriptor) and the message once this archive was kept.
+// messages of a download that kept this computer's archive (also one another computer's user kept over
+// this computer's upload, and another computer's upload left unfinished) and the wait for the last
+// sync at exit; the questions about a folder's copy that stays not complete (keep this archive, take
+// the copy found in the backups, a whole copy beside an outdated descriptor) and the message once this
+// archive was kept.
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +153,19 @@ sync::IncompleteCopyReport incompleteReport(sync::IncompleteCopyKind kind, std::
     report.since = QDateTime::currentDateTime().addSecs(-1800);
     report.told = true;
     return report;
+}
+
+// The message of the download `result`, with this computer's archive kept in the local backups
+// and Show.
+void showDownloaded(ScreenContext &c, sync::SyncResult result, bool online)
+{
+    showSyncCard(c);
+    result.outcome = sync::SyncOutcome::downloaded;
+    result.backupPath = QDir(c.providers.services().syncService().backupFolder())
+                            .filePath(sync::FolderSyncBackend::backupName(7, QDateTime::currentDateTime()));
+    const ui::SyncOutcomeReport report = ui::reportSyncOutcome(c.home(), result, online);
+    ui::MessageArea::of(c.home()).showMessage(report.message, 2 * ui::MessageArea::defaultDuration,
+                                              l10n::AppLocalizations::of(c.home()).syncShowBackup(), [] {});
 }
 
 // Waits for a dialog's answer from the local fake; a picture without it still gets taken.
@@ -377,17 +392,30 @@ const ScreenPageGroup syncPages({
      [](ScreenContext &c) {
          link(c);
          setState(c, SyncDestination::online, false);
-         showSyncCard(c);
          sync::SyncResult result;
-         result.outcome = sync::SyncOutcome::downloaded;
          result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 8, archive::ArchiveDatabase::schemaVersion,
                                                  QDateTime::currentDateTime().addSecs(-600),
                                                  QStringLiteral("Anna's laptop"));
-         result.backupPath = QDir(c.providers.services().syncService().backupFolder())
-                                 .filePath(sync::FolderSyncBackend::backupName(7, QDateTime::currentDateTime()));
-         const ui::SyncOutcomeReport report = ui::reportSyncOutcome(c.home(), result, true);
-         ui::MessageArea::of(c.home()).showMessage(report.message, 2 * ui::MessageArea::defaultDuration,
-                                                   l10n::AppLocalizations::of(c.home()).syncShowBackup(), [] {});
+         showDownloaded(c, result, true);
+     }},
+    // Another computer's user kept its archive over this computer's upload: said with the download.
+    {QStringLiteral("sync-downloaded-kept-over"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, false, QStringLiteral("/home/anna/Dropbox"));
+         sync::SyncResult result;
+         result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 9, archive::ArchiveDatabase::schemaVersion,
+                                                 QDateTime::currentDateTime().addSecs(-600),
+                                                 QStringLiteral("Anna's laptop"));
+         result.keptOver = true;
+         showDownloaded(c, result, false);
+     }},
+    // Another computer's upload left unfinished was taken: this computer's archive is kept, with Show.
+    {QStringLiteral("sync-taken-unfinished"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, true, QStringLiteral("/home/anna/Dropbox"));
+         sync::SyncResult result;
+         result.takenFrom = QStringLiteral("kelvara.db.laptop.tmp");
+         showDownloaded(c, result, false);
      }},
     // The folder's copy cut short for good: keep this computer's archive, or wait.
     {QStringLiteral("sync-incomplete-keep"),

@@ -252,11 +252,18 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
                 QString(), done, QString()};
     case sync::SyncOutcome::downloaded:
         return {say([&](const L &l) {
+                    const QString kept = QFileInfo(result.backupPath).fileName();
+                    // Not simply another version: another computer's upload left unfinished, or a
+                    // copy another computer's user kept over this computer's own.
+                    if (!result.takenFrom.isEmpty() && !kept.isEmpty())
+                        return l.syncTakenUnfinished(kept);
+                    if (result.keptOver && !kept.isEmpty())
+                        return l.syncDownloadedKeptOver(kept);
                     const QString device = result.remote ? result.remote->device : QString();
                     const QString saved = result.remote ? formatDateTime(context, result.remote->updatedAt) : QString();
                     // The archive it replaced is kept: said with where, so that it can be found.
-                    if (!result.backupPath.isEmpty())
-                        return l.syncDownloadedKept(device, saved, QFileInfo(result.backupPath).fileName());
+                    if (!kept.isEmpty())
+                        return l.syncDownloadedKept(device, saved, kept);
                     return l.syncDownloaded(device, saved);
                 }),
                 true, QString(), done, result.backupPath};

@@ -141,6 +141,8 @@ private Q_SLOTS:
     void everyServiceErrorInEveryLanguage();
     void serviceAnswersInTheUsersWords_data();
     void serviceAnswersInTheUsersWords();
+    void downloadMessages_data();
+    void downloadMessages();
 
     void linkDialogCancelledSetsNothingUp();
     void folderChosenAndUploadedInOneRun();
@@ -393,6 +395,51 @@ void TestSyncAction::serviceAnswersInTheUsersWords()
     m_fake->server.enqueue(method, test::FakeOnlineService::path(path), reply);
     pc->run();
     QCOMPARE(pc->message(), message);
+}
+
+void TestSyncAction::downloadMessages_data()
+{
+    QTest::addColumn<bool>("keptOver");
+    QTest::addColumn<QString>("takenFrom");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a download") << false << QString() << false
+                                << "Downloaded the version saved by Desk on May 1, 2024 10:20. This computer's previous "
+                                   "archive is kept as kelvara-20240501-102030-r000007.db.";
+    const QString keptOver = QStringLiteral("Another computer kept its archive over this computer's; this computer's "
+                                            "archive is kept in kelvara-20240501-102030-r000007.db.");
+    QTest::newRow("kept over this computer's upload") << true << QString() << false << keptOver;
+    QTest::newRow("kept over this computer's upload, online") << true << QString() << true << keptOver;
+    QTest::newRow("another computer's upload left unfinished")
+        << false << "kelvara.db.6f1c.tmp" << false
+        << "Downloaded the upload another computer left unfinished. This computer's previous archive is kept as "
+           "kelvara-20240501-102030-r000007.db.";
+}
+
+// What a download says, in either mode, with Show for the backup of this computer's archive.
+void TestSyncAction::downloadMessages()
+{
+    QFETCH(bool, keptOver);
+    QFETCH(QString, takenFrom);
+    QFETCH(bool, online);
+    QFETCH(QString, message);
+    const QString backup = QStringLiteral("/home/anna/.kelvara/sync/backup/kelvara-20240501-102030-r000007.db");
+    sync::SyncResult result;
+    result.outcome = sync::SyncOutcome::downloaded;
+    // An unfinished upload has no descriptor.
+    if (takenFrom.isEmpty())
+        result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 8, 4,
+                                                QDateTime(QDate(2024, 5, 1), QTime(10, 20)), QStringLiteral("Desk"));
+    result.backupPath = backup;
+    result.keptOver = keptOver;
+    result.takenFrom = takenFrom;
+    Computer pc(m_fake->address());
+    const SyncOutcomeReport report = reportSyncOutcome(pc.screen, result, online);
+    QCOMPARE(report.message, message);
+    QCOMPARE(report.backupPath, backup);
+    QVERIFY(report.shownWhenAutomatic);
+    QCOMPARE(report.run.status, SyncRunStatus::done);
 }
 
 void TestSyncAction::linkDialogCancelledSetsNothingUp()

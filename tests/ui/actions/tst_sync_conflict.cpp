@@ -19,6 +19,7 @@
 #include "ui/actions/sync_conflict.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/message_area.h"
 #include "../sync_fixture.h"
 
 using namespace kelvara;
@@ -30,6 +31,7 @@ using kelvara::test::await;
 
 Q_DECLARE_METATYPE(kelvara::sync::SyncResult)
 Q_DECLARE_METATYPE(kelvara::ui::ConflictQuestion)
+Q_DECLARE_METATYPE(kelvara::ui::routes::SyncMode)
 
 namespace {
 
@@ -59,6 +61,10 @@ struct ConflictComputer : test::SyncComputer
         store().update(store().value().withFolder(cloud));
     }
 
+    void addPart(const QString &part)
+    {
+        await(services->archive().repository()->addStock(part, 4, 1, QStringLiteral("N"), std::nullopt));
+    }
     void addLots(int count, int quantity)
     {
         for (int i = 0; i < count; ++i)
@@ -130,6 +136,8 @@ private Q_SLOTS:
     void aQuestionClosesWithItsFolder_data();
     void aQuestionClosesWithItsFolder();
     void anAnswerActsOnlyWhereItWasAsked();
+    void aCopyKeptOverThisComputersUploadIsSaidSo_data();
+    void aCopyKeptOverThisComputersUploadIsSaidSo();
 };
 
 void TestSyncConflict::questions_data()
@@ -520,6 +528,53 @@ void TestSyncConflict::anAnswerActsOnlyWhereItWasAsked()
     QCOMPARE(await(ui::runSync(laptop.screen, *laptop.providers, routes::SyncMode::user, answer)).status,
              SyncRunStatus::done);
     QCOMPARE(laptop.lots(), 3);
+}
+
+void TestSyncConflict::aCopyKeptOverThisComputersUploadIsSaidSo_data()
+{
+    QTest::addColumn<routes::SyncMode>("mode");
+    QTest::newRow("user") << routes::SyncMode::user;
+    QTest::newRow("automatic") << routes::SyncMode::automatic;
+}
+
+// The laptop's last upload met the desk's changes, and the desk's user chose to keep the desk's
+// archive over it. The laptop downloads the desk's archive, and is told that its own was kept over
+// and where it is, with Show, in either mode.
+void TestSyncConflict::aCopyKeptOverThisComputersUploadIsSaidSo()
+{
+    QFETCH(routes::SyncMode, mode);
+    QTemporaryDir cloud;
+    ConflictComputer desk(cloud.path());
+    desk.addPart(QStringLiteral("3001"));
+    QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+    ConflictComputer laptop(cloud.path());
+    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::done);
+    laptop.addPart(QStringLiteral("3002"));
+    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::done);
+    desk.addPart(QStringLiteral("3003"));
+    QFuture<sync::SyncRun> keeping = desk.sync();
+    auto *dialog = qobject_cast<AlertDialog *>(desk.topDialog());
+    QVERIFY(dialog);
+    QPushButton *keepThis = dialog->buttons().at(1);
+    QCOMPARE(keepThis->text(), QStringLiteral("Keep this one"));
+    QTest::mouseClick(keepThis, Qt::LeftButton);
+    QCOMPARE(await(keeping).status, SyncRunStatus::done);
+
+    const QDir backups(laptop.services->syncService().backupFolder());
+    const QStringList before = backups.entryList(QDir::Files);
+    QCOMPARE(await(laptop.sync(mode)).status, SyncRunStatus::done);
+    QCOMPARE(laptop.lots(), 2);
+    QStringList kept = backups.entryList(QDir::Files);
+    for (const QString &name : before)
+        kept.removeOne(name);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(archive::inspectArchiveCopy(backups.filePath(kept.first())).lots, 2);
+    QCOMPARE(laptop.message(), QStringLiteral("Another computer kept its archive over this computer's; this computer's "
+                                              "archive is kept in %1.")
+                                   .arg(kept.first()));
+    QPushButton *show = MessageArea::of(&laptop.window->window).actionButton();
+    QVERIFY(show);
+    QCOMPARE(show->text(), QStringLiteral("Show"));
 }
 
 QTEST_MAIN(TestSyncConflict)
