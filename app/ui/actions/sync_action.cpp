@@ -157,7 +157,7 @@ QString onlineFailureText(const L &l, std::exception_ptr failure)
     }
 }
 
-SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure, bool online)
+SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure, bool online, bool lasted)
 {
     using Shown = SyncFailureReport::Shown;
     SyncFailureReport report;
@@ -202,14 +202,14 @@ SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure
         failed(error, say([&error](const L &l) { return l.syncFolderMissing(error.folder()); }));
     } catch (const sync::CopyNotReadyError &error) {
         // Another computer's upload under way, or one that won a race with this run, is no copy
-        // stuck: said so.
+        // stuck: said so, for a minute; an upload that long under way was left unfinished.
         const sync::IncompleteCopy &found = error.incomplete();
-        failed(error, say([online, &found](const L &l) {
+        failed(error, say([online, lasted, &found](const L &l) {
                    if (online)
                        return l.onlineCopyNotReady();
                    if (found.raceLost)
                        return l.syncRaceLost();
-                   return found.mayBeUnderWay() ? l.syncAnotherSyncing() : l.syncCopyNotReady();
+                   return found.mayBeUnderWay() && !lasted ? l.syncAnotherSyncing() : l.syncCopyNotReady();
                }));
     } catch (const sync::SyncFormatError &error) {
         failed(error, say([](const L &l) { return l.syncInvalidCopy(); }));
@@ -540,8 +540,10 @@ private:
 
     Task<SyncRun> failed(std::exception_ptr failure)
     {
+        const std::optional<sync::IncompleteCopyReport> incomplete = incompleteCopyOf(failure);
+        const bool lasted = incomplete && incomplete->lasted(services().syncService().now());
         const SyncFailureReport report =
-            classifySyncFailure(m_messages ? &L::of(m_messages.data()) : nullptr, failure, m_online);
+            classifySyncFailure(m_messages ? &L::of(m_messages.data()) : nullptr, failure, m_online, lasted);
         if (!report.logLine.isEmpty())
             qDebug().noquote() << report.logLine;
         if (report.unlinkLocally) {
@@ -557,14 +559,13 @@ private:
             endBusy();
             if (unlinking)
                 std::rethrow_exception(unlinking);
-            keepFailure(failure); // once unlinked: it stays with the state it left
+            keepFailure(failure, lasted); // once unlinked: it stays with the state it left
             if (m_context)
                 show(report.message);
             co_return report.run;
         }
         endBusy();
-        keepFailure(failure);
-        const std::optional<sync::IncompleteCopyReport> incomplete = incompleteCopyOf(failure);
+        keepFailure(failure, lasted);
         if (incomplete && m_context && asksAboutIncompleteCopy(*incomplete, services().syncService().now(), m_automatic))
             co_return co_await askAboutIncompleteCopy(*incomplete);
         using Shown = SyncFailureReport::Shown;
@@ -613,10 +614,11 @@ private:
     }
 
     // Kept for the screens, in the words of the language they show, also when no message is.
-    void keepFailure(std::exception_ptr failure)
+    void keepFailure(std::exception_ptr failure, bool lasted)
     {
-        SyncFailureProvider::of(m_providers).setFailure(
-            [failure, online = m_online](const L &l) { return classifySyncFailure(&l, failure, online).message; });
+        SyncFailureProvider::of(m_providers).setFailure([failure, online = m_online, lasted](const L &l) {
+            return classifySyncFailure(&l, failure, online, lasted).message;
+        });
     }
 
     Task<SyncRun> askAboutConflict(sync::SyncResult result)

@@ -70,8 +70,11 @@ struct SyncFailureReport
     QString logLine;
 };
 
-// `l` gives the message (none leaves it empty); `online` is the destination.
-SyncFailureReport classifySyncFailure(const l10n::AppLocalizations *l, std::exception_ptr failure, bool online = false);
+// `l` gives the message (none leaves it empty); `online` is the destination. `lasted`: the copy not
+// complete that the failure found has stayed so for a minute (sync::IncompleteCopyReport::lasted),
+// too long for another computer's upload under way: it is said as a copy not complete.
+SyncFailureReport classifySyncFailure(const l10n::AppLocalizations *l, std::exception_ptr failure, bool online = false,
+                                      bool lasted = false);
 
 // What a run that ended with `result` shows (empty: nothing, also without `context`) and gives
 // back; `online` is the destination; a conflict is not handled here.

@@ -136,6 +136,8 @@ private Q_SLOTS:
 
     void failures_data();
     void failures();
+    void underWayForAMinute_data();
+    void underWayForAMinute();
     void serviceErrorTexts_data();
     void serviceErrorTexts();
     void everyServiceErrorInEveryLanguage();
@@ -315,6 +317,52 @@ void TestSyncAction::failures()
             QVERIFY(!report.message.contains(QString::fromUtf8(e.what())));
         }
     }
+}
+
+void TestSyncAction::underWayForAMinute_data()
+{
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("lasted"); // the same state for a minute
+    QTest::addColumn<QString>("message");
+
+    using Kind = sync::IncompleteCopyKind;
+    const auto notReady = [](sync::IncompleteCopy copy) {
+        return std::make_exception_ptr(sync::CopyNotReadyError("not complete", copy));
+    };
+    const QString syncing = QStringLiteral("Another computer is syncing with the cloud right now: sync again in a moment.");
+    const QString stuck = QStringLiteral("The cloud copy is not complete yet: sync again in a few minutes.");
+    const auto onlyUpload = notReady({.kind = Kind::uploadUnfinished, .incoming = {"kelvara.db.desk.tmp"}});
+    QTest::newRow("only an upload, just found") << onlyUpload << false << false << syncing;
+    QTest::newRow("only an upload, a minute on") << onlyUpload << false << true << stuck;
+    const auto aside = notReady({.kind = Kind::copyMissing, .incoming = {"kelvara.db.desk.tmp"}});
+    QTest::newRow("the copy moved aside, just found") << aside << false << false << syncing;
+    QTest::newRow("the copy moved aside, a minute on") << aside << false << true << stuck;
+    const auto outdated = notReady({.kind = Kind::descriptorOutdated});
+    QTest::newRow("an old descriptor beside a copy, a minute on") << outdated << false << true << stuck;
+    const auto damaged = notReady({.kind = Kind::copyMismatch});
+    QTest::newRow("a damaged copy, just found") << damaged << false << false << stuck;
+    // This run's own race, whenever it happens.
+    const auto race = notReady({.kind = Kind::copyMismatch, .raceLost = true});
+    QTest::newRow("a race lost, a minute on")
+        << race << false << true << "Another computer synced at the same moment, so nothing was uploaded: sync again.";
+    QTest::newRow("online, a minute on") << onlyUpload << true << true
+                                         << "The copy on Kelvara Online changed while it was being read: sync again.";
+}
+
+// A copy not complete that may be another computer's upload under way is said so only for a
+// minute; after that it is a copy not complete like the others.
+void TestSyncAction::underWayForAMinute()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(bool, online);
+    QFETCH(bool, lasted);
+    QFETCH(QString, message);
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    const SyncFailureReport report = classifySyncFailure(l.get(), failure, online, lasted);
+    QCOMPARE(report.message, message);
+    QCOMPARE(report.run.status, SyncRunStatus::retry);
+    QCOMPARE(report.shown, SyncFailureReport::Shown::userOnly);
 }
 
 void TestSyncAction::serviceErrorTexts_data()
