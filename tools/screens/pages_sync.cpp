@@ -5,7 +5,8 @@
 // messages of a download that kept this computer's archive (also one another computer's user kept over
 // this computer's upload, and another computer's upload left unfinished) and the wait for the last
 // sync at exit; the questions about a folder's copy that stays not complete (keep this archive, take
-// the copy found in the backups, a whole copy beside an outdated descriptor) and the message once this
+// the copy found in the backups or another computer's upload left unfinished, a whole copy beside an
+// outdated descriptor, this archive's changes against an unfinished upload) and the message once this
 // archive was kept.
 #include <QDir>
 #include <QLineEdit>
@@ -433,9 +434,34 @@ const ScreenPageGroup syncPages({
          report.localChanged = false;
          report.behind = true;
          report.copy.describedCopyAt = QStringLiteral("backup/kelvara-20261216-101010-r000012.db");
+         report.copy.takeFrom = report.copy.describedCopyAt;
          report.copy.incoming = {QStringLiteral("kelvara.db.laptop.tmp")};
          (void)ui::confirm(c.home(), ui::incompleteCopyQuestion(l10n::AppLocalizations::of(c.home()),
                                                                 ui::languageOf(c.home()), report, false));
+     }},
+    // Another computer's upload left unfinished for good; this computer, unchanged, can take it.
+    {QStringLiteral("sync-incomplete-take-unfinished"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, false, QStringLiteral("/home/anna/Dropbox"));
+         sync::IncompleteCopyReport report = incompleteReport(sync::IncompleteCopyKind::uploadUnfinished, 2041);
+         report.copy.described.reset();
+         report.localChanged = false;
+         report.copy.incoming = {QStringLiteral("kelvara.db.laptop.tmp")};
+         report.copy.takeFrom = report.copy.incoming.first();
+         (void)ui::confirm(c.home(), ui::incompleteCopyQuestion(l10n::AppLocalizations::of(c.home()),
+                                                                ui::languageOf(c.home()), report, false));
+     }},
+    // This computer's changes against another computer's upload left unfinished: keep, take or wait.
+    {QStringLiteral("sync-unfinished-conflict"),
+     [](ScreenContext &c) {
+         setState(c, SyncDestination::folder, true, QStringLiteral("/home/anna/Dropbox"));
+         sync::IncompleteCopyReport report = incompleteReport(sync::IncompleteCopyKind::copyMissing, 2041);
+         report.copy.incoming = {QStringLiteral("kelvara.db.laptop.tmp")};
+         report.copy.takeFrom = report.copy.incoming.first();
+         const l10n::AppLocalizations &l = l10n::AppLocalizations::of(c.home());
+         const QString language = ui::languageOf(c.home());
+         (void)ui::askAboutConflict(c.home(), ui::unfinishedUploadQuestion(l, language, report),
+                                    ui::largerUnfinishedQuestion(l, language, report));
      }},
     // A whole copy beside an older descriptor put back by a cloud client: which one to keep.
     {QStringLiteral("sync-outdated-conflict"),

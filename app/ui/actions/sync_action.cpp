@@ -602,6 +602,8 @@ private:
         const IncompleteCopyOffer offer = incompleteCopyOffer(incomplete);
         if (offer == IncompleteCopyOffer::chooseSide)
             co_return co_await askAboutConflict(incompleteCopyConflict(incomplete));
+        if (offer == IncompleteCopyOffer::chooseUnfinished)
+            co_return co_await askAboutUnfinishedUpload(incomplete);
         const QFuture<bool> asked = ui::askAboutIncompleteCopy(m_context, incomplete, m_online);
         // Unless another run's question is open (which answers this one no at once).
         if (!asked.isFinished())
@@ -610,6 +612,32 @@ private:
         // Waiting, the screen went with the question, or the sync goes elsewhere now.
         if (!answer || !*answer || !m_context || place() != m_place)
             co_return pendingRun;
+        co_return co_await runAction(m_context, m_providers, m_mode, std::nullopt, incomplete.copy, m_place, offer);
+    }
+
+    // This archive against another computer's upload left unfinished, as a conflict: keeping this
+    // one sets the files aside, taking the upload downloads it; each runs as the offers do.
+    Task<SyncRun> askAboutUnfinishedUpload(sync::IncompleteCopyReport incomplete)
+    {
+        OpenSyncQuestions &open = OpenSyncQuestions::of(m_providers);
+        const L &l = L::of(m_context.data());
+        const QString language = languageOf(m_context.data());
+        const ConflictQuestion question = unfinishedUploadQuestion(l, language, incomplete);
+        // The upload is known by its digest only.
+        sync::RemoteArchiveInfo upload;
+        upload.sha256 = incomplete.copy.takeSha256;
+        if (open.asks(question, upload, m_place))
+            co_return pendingRun;
+        open.withdrawConflict();
+        const AskedConflict asked =
+            ui::askAboutConflict(m_context, question, largerUnfinishedQuestion(l, language, incomplete));
+        open.openedConflict(question, upload, m_place, asked);
+        const std::optional<std::optional<sync::ConflictResolution>> answer = co_await answerOf(asked.answer);
+        if (!answer || !*answer || !m_context || place() != m_place)
+            co_return pendingRun;
+        const IncompleteCopyOffer offer = **answer == sync::ConflictResolution::keepLocal
+                                              ? IncompleteCopyOffer::keepLocal
+                                              : IncompleteCopyOffer::takeDescribed;
         co_return co_await runAction(m_context, m_providers, m_mode, std::nullopt, incomplete.copy, m_place, offer);
     }
 

@@ -79,6 +79,7 @@ ConflictQuestion conflictQuestion(const L &l, const QString &language, const syn
     }
     question.keepRemoteLabel = online ? l.onlineKeepRemote() : l.syncKeepRemote();
     question.keepLocalLabel = l.syncKeepLocal();
+    question.cancelLabel = l.cancel();
     question.copyIsFilled = sides.remote.lots >= sides.local.lots;
     return question;
 }
@@ -114,8 +115,12 @@ AskedConflict askAboutConflict(QWidget *context, const sync::SyncResult &result,
 {
     const L &l = L::of(context);
     const QString language = languageOf(context);
-    const ConflictQuestion question = conflictQuestion(l, language, result, online);
+    return askAboutConflict(context, conflictQuestion(l, language, result, online),
+                            largerCopyQuestion(l, language, result, online));
+}
 
+AskedConflict askAboutConflict(QWidget *context, const ConflictQuestion &question, std::optional<Confirmation> second)
+{
     auto *dialog = new AlertDialog;
     dialog->setObjectName(QStringLiteral("syncConflictDialog"));
     dialog->setIcon(QStringLiteral("warning"));
@@ -133,7 +138,7 @@ AskedConflict askAboutConflict(QWidget *context, const sync::SyncResult &result,
     row->addWidget(local, 1);
     row->addWidget(remote, 1);
     dialog->setContent(sides);
-    dialog->addCancelButton(l.cancel());
+    dialog->addCancelButton(question.cancelLabel);
     // The filled answer comes last in the row.
     if (question.copyIsFilled) {
         dialog->addAnswerButton(question.keepLocalLabel, ButtonKind::text, int(ConflictResolution::keepLocal));
@@ -161,7 +166,6 @@ AskedConflict askAboutConflict(QWidget *context, const sync::SyncResult &result,
     asking->promise.start();
     asking->open = dialog;
     QPointer<QWidget> screen = context;
-    const std::optional<Confirmation> second = largerCopyQuestion(l, language, result, online);
     showDialog(context, dialog).then(context, [screen, second, asking](const QVariant &chosen) {
         if (!chosen.isValid()) {
             asking->answer(std::nullopt);

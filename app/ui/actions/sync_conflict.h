@@ -39,6 +39,8 @@ struct ConflictQuestion
     Side remote;
     QString keepRemoteLabel;
     QString keepLocalLabel;
+    // The answer that leaves both sides as they are.
+    QString cancelLabel;
     // The filled answer is the side that holds more lots, the copy when both hold as many: the
     // likelier collection to go on with, and the one whose loss would cost more.
     bool copyIsFilled = false;
@@ -74,6 +76,8 @@ struct AskedConflict
 // Asks the conflict question (and, for this computer's archive over a larger copy, the second
 // one) in the window of `context`.
 AskedConflict askAboutConflict(QWidget *context, const sync::SyncResult &result, bool online);
+// Asks `question` in the conflict's form, and `second` before this computer's archive is kept.
+AskedConflict askAboutConflict(QWidget *context, const ConflictQuestion &question, std::optional<Confirmation> second);
 
 // Opens the folder holding a backup file in the file manager.
 void showBackupFolder(const QString &backupPath);

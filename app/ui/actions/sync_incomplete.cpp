@@ -60,6 +60,13 @@ QString counts(const L &l, const QString &language, std::optional<qint64> lots, 
     return l.syncSideCounts(*lots, formatNumber(language, *lots), *pieces, formatNumber(language, *pieces));
 }
 
+// Whether a take downloads another computer's upload left unfinished, rather than the copy its
+// descriptor describes.
+bool takesUnfinished(const sync::IncompleteCopy &copy)
+{
+    return copy.takeFrom && copy.incoming.contains(*copy.takeFrom);
+}
+
 } // namespace
 
 bool asksAboutIncompleteCopy(const sync::IncompleteCopyReport &report, const QDateTime &now, bool automatic)
@@ -74,9 +81,9 @@ IncompleteCopyOffer incompleteCopyOffer(const sync::IncompleteCopyReport &report
     if (report.copy.kind == IncompleteCopyKind::descriptorOutdated && report.copy.foundSha256 && report.copy.described)
         return IncompleteCopyOffer::chooseSide;
     if (report.localChanged)
-        return IncompleteCopyOffer::keepLocal;
+        return takesUnfinished(report.copy) ? IncompleteCopyOffer::chooseUnfinished : IncompleteCopyOffer::keepLocal;
     // Without a change of its own, this archive never replaces a copy that holds more than it.
-    if (report.copy.describedCopyAt)
+    if (report.copy.takeFrom)
         return IncompleteCopyOffer::takeDescribed;
     const bool holdsMore = report.behind
                            || (report.copy.foundLots && (!report.local || *report.copy.foundLots > report.local->lots));
@@ -100,6 +107,42 @@ sync::SyncResult incompleteCopyConflict(const sync::IncompleteCopyReport &report
     return sync::SyncResult{sync::SyncOutcome::conflict, found, sides, QString(), {}};
 }
 
+ConflictQuestion unfinishedUploadQuestion(const L &l, const QString &language, const sync::IncompleteCopyReport &report)
+{
+    const std::optional<sync::ArchiveSummary> &local = report.local;
+    ConflictQuestion question;
+    question.title = l.syncUnfinishedTitle();
+    question.message = l.syncUnfinishedMessage();
+    question.local = {l.syncSideThisComputer(),
+                      counts(l, language, local ? std::optional(local->lots) : std::nullopt,
+                             local ? std::optional(local->pieces) : std::nullopt),
+                      local ? l.syncSideLastChange(formatDateTime(language, local->changedAt)) : QString()};
+    question.remote = {l.syncSideUnfinished(), counts(l, language, report.copy.foundLots, report.copy.foundPieces),
+                       l.syncSideUnfinishedSince(formatDateTime(language, report.since))};
+    question.keepRemoteLabel = l.syncTakeUnfinished();
+    question.keepLocalLabel = l.syncKeepLocal();
+    question.cancelLabel = l.syncIncompleteWait();
+    question.copyIsFilled = report.copy.foundLots.value_or(0) >= (local ? local->lots : 0);
+    return question;
+}
+
+std::optional<Confirmation> largerUnfinishedQuestion(const L &l, const QString &language,
+                                                     const sync::IncompleteCopyReport &report)
+{
+    const qint64 uploadLots = report.copy.foundLots.value_or(0);
+    const qint64 localLots = report.local ? report.local->lots : 0;
+    if (uploadLots <= localLots)
+        return std::nullopt;
+    Confirmation question;
+    question.icon = QStringLiteral("warning");
+    question.title = l.syncReplaceLargerTitle();
+    question.message = l.syncReplaceLargerUnfinishedMessage(uploadLots, formatNumber(language, uploadLots), localLots,
+                                                            formatNumber(language, localLots));
+    question.confirmLabel = l.syncKeepLocal();
+    question.destructive = true;
+    return question;
+}
+
 Confirmation incompleteCopyQuestion(const L &l, const QString &language, const sync::IncompleteCopyReport &report,
                                     bool online)
 {
@@ -112,8 +155,9 @@ Confirmation incompleteCopyQuestion(const L &l, const QString &language, const s
     question.icon = QStringLiteral("warning");
     question.title = online ? l.onlineIncompleteTitle() : l.syncIncompleteTitle();
     const bool take = incompleteCopyOffer(report) == IncompleteCopyOffer::takeDescribed;
-    const QString offer = take ? l.syncIncompleteDescribedQuestion()
-                               : (online ? l.onlineIncompleteQuestion() : l.syncIncompleteQuestion());
+    QString offer = online ? l.onlineIncompleteQuestion() : l.syncIncompleteQuestion();
+    if (take)
+        offer = takesUnfinished(report.copy) ? l.syncIncompleteUnfinishedQuestion() : l.syncIncompleteDescribedQuestion();
     question.message = QStringList{whatIsWrong(l, report.copy.kind, online),
                                    l.syncIncompleteSince(formatDateTime(language, report.since)), sides}
                            .join(QLatin1Char(' '))

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
 
 #include "sync/sync_service.h"
+#include "ui/actions/sync_conflict.h"
 
 class QWidget;
 
@@ -30,11 +33,16 @@ enum class IncompleteCopyOffer {
     none,
     // Keep this computer's archive, the files of the copy set aside.
     keepLocal,
-    // Take the copy the descriptor describes, found whole out of its place: this archive has no
-    // change of its own since its last sync.
+    // Take the whole copy a take downloads (IncompleteCopy::takeFrom: the copy the descriptor
+    // describes found out of its place, or another computer's upload left unfinished), never one
+    // this computer holds already: this archive has no change of its own since its last sync.
     takeDescribed,
     // The copy is whole beside an outdated descriptor: which of the two is kept, as in a conflict.
     chooseSide,
+    // This archive has changes of its own, and another computer's upload left unfinished is whole:
+    // which of the two is kept, as in a conflict (keepLocal sets the files aside, keepRemote takes
+    // the upload).
+    chooseUnfinished,
 };
 IncompleteCopyOffer incompleteCopyOffer(const sync::IncompleteCopyReport &report);
 
@@ -46,6 +54,13 @@ Confirmation incompleteCopyQuestion(const l10n::AppLocalizations &l, const QStri
 // The conflict of the offer chooseSide, for the conflict question: the copy found, as it would be
 // described, against this archive.
 sync::SyncResult incompleteCopyConflict(const sync::IncompleteCopyReport &report);
+// The question of the offer chooseUnfinished: this archive against another computer's upload left
+// unfinished, each with what it holds; keep this one, take the upload, or wait.
+ConflictQuestion unfinishedUploadQuestion(const l10n::AppLocalizations &l, const QString &language,
+                                          const sync::IncompleteCopyReport &report);
+// Asked once more before this archive replaces an unfinished upload with more lots; none otherwise.
+std::optional<Confirmation> largerUnfinishedQuestion(const l10n::AppLocalizations &l, const QString &language,
+                                                     const sync::IncompleteCopyReport &report);
 
 // What is said once this computer's archive has replaced the copy not complete; `setAside` are the
 // files set aside.

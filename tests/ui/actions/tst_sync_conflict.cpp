@@ -158,6 +158,7 @@ void TestSyncConflict::questions_data()
                    QStringLiteral("Saved by Desk on %1").arg(date)};
     both.keepRemoteLabel = QStringLiteral("Keep the cloud one");
     both.keepLocalLabel = QStringLiteral("Keep this one");
+    both.cancelLabel = QStringLiteral("Cancel");
     both.copyIsFilled = true;
     QTest::newRow("both changed") << conflictOf({1, 2, changed}, {2038, 11901, saved}, false, false) << false << both;
 

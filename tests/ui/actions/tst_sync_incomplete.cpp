@@ -2,11 +2,13 @@
 #include <optional>
 
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
 #include "data/archive/archive_controller.h"
+#include "data/archive/archive_copy.h"
 #include "data/archive/archive_repository.h"
 #include "data/db/connection.h"
 #include "l10n/app_localizations.h"
@@ -15,6 +17,7 @@
 #include "sync/sync_state_store.h"
 #include "ui/actions/sync_action.h"
 #include "ui/actions/sync_incomplete.h"
+#include "ui/actions/sync_status.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/message_area.h"
@@ -116,6 +119,97 @@ struct CopyCutShort
     }
 };
 
+// The desk and the laptop share the folder `cloud` at the desk's first lot; the desk's next upload
+// (a second lot) stopped with its program between moving the copy it replaced into the folder's
+// backups and putting its own in place: a descriptor without its copy, that copy (the one the
+// laptop holds) in the backups, and the desk's upload whole under its temporary name.
+struct UploadLeftUnfinished
+{
+    QTemporaryDir cloud;
+    IncompleteComputer desk{cloud.path()};
+    IncompleteComputer laptop{cloud.path()};
+    QDir folder{cloud.filePath(QStringLiteral("Kelvara"))};
+    QString temporary;
+
+    UploadLeftUnfinished()
+    {
+        desk.addLot(QStringLiteral("3001"));
+        QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+        QCOMPARE(await(laptop.sync()).status, SyncRunStatus::done);
+        const QByteArray described = test::readFile(folder.filePath(QStringLiteral("kelvara.json")));
+        desk.addLot(QStringLiteral("3002"));
+        QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
+        temporary = QStringLiteral("kelvara.db.%1.tmp").arg(desk.store().value().deviceId);
+        QVERIFY(folder.rename(QStringLiteral("kelvara.db"), temporary));
+        test::writeFile(folder.filePath(QStringLiteral("kelvara.json")), described);
+    }
+
+    // The laptop's runs from `seconds` after now.
+    void later(int seconds)
+    {
+        const QDateTime later = QDateTime::currentDateTime().addSecs(seconds);
+        laptop.services->syncService().setClock([later] { return later; });
+    }
+    // The laptop's local backups, and those made since note().
+    QDir backups{laptop.services->syncService().backupFolder()};
+    QStringList backupsBefore;
+    QStringList filesBefore;
+    // The files of the folder and the laptop's backups before a question is answered.
+    void note()
+    {
+        backupsBefore = backups.entryList(QDir::Files);
+        filesBefore = files();
+    }
+    QStringList newBackups() const
+    {
+        QStringList made = backups.entryList(QDir::Files);
+        for (const QString &name : backupsBefore)
+            made.removeOne(name);
+        return made;
+    }
+    QStringList files() const
+    {
+        return QDir(folder).entryList(QDir::Files) + QDir(folder.filePath(QStringLiteral("backup"))).entryList(QDir::Files);
+    }
+
+    // The laptop took the desk's upload: nothing in the folder moved, and this computer's archive of
+    // `keptLots` lots is kept, said so with Show; it stays marked as changed, the upload not being
+    // the folder's copy.
+    void checkTaken(qint64 keptLots)
+    {
+        QCOMPARE(laptop.parts(), QStringList({"3001", "3002"}));
+        QCOMPARE(files(), filesBefore);
+        const QStringList kept = newBackups();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(archive::inspectArchiveCopy(backups.filePath(kept.first())).lots, keptLots);
+        QCOMPARE(laptop.message(), QStringLiteral("Downloaded the upload another computer left unfinished. This "
+                                                  "computer's previous archive is kept as %1.")
+                                       .arg(kept.first()));
+        QPushButton *show = MessageArea::of(&laptop.window->window).actionButton();
+        QVERIFY(show);
+        QCOMPARE(show->text(), QStringLiteral("Show"));
+        QVERIFY(laptop.store().value().dirty);
+    }
+};
+
+// The button of `dialog` that reads `text`; none without one.
+QPushButton *buttonOf(AlertDialog *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QString sideLines(QWidget *side)
+{
+    QStringList texts;
+    for (QLabel *label : side->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts.join(QLatin1Char('|'));
+}
+
 } // namespace
 
 class TestSyncIncomplete : public QObject
@@ -131,9 +225,14 @@ private Q_SLOTS:
     void offers();
     void questions_data();
     void questions();
+    void unfinishedUploadQuestions_data();
+    void unfinishedUploadQuestions();
 
     void userGetsPastACopyThatStaysDamaged();
     void aQuestionClosesWithItsFolder();
+    void anUnfinishedUploadIsTakenWithoutChanges();
+    void anUnfinishedUploadAgainstChanges_data();
+    void anUnfinishedUploadAgainstChanges();
 };
 
 void TestSyncIncomplete::whenToAsk_data()
@@ -181,8 +280,19 @@ void TestSyncIncomplete::offers_data()
         report.behind = true;
         return report;
     };
-    const auto describedAside = [](IncompleteCopyReport report) {
+    // The described copy found whole in the folder's backups, and whether a take downloads it (this
+    // computer does not hold it).
+    const auto describedAside = [](IncompleteCopyReport report, bool taken = true) {
         report.copy.describedCopyAt = QStringLiteral("backup/kelvara-20240501-102030-r000002.db");
+        if (taken)
+            report.copy.takeFrom = report.copy.describedCopyAt;
+        return report;
+    };
+    // Another computer's upload left unfinished, whole, and whether a take downloads it.
+    const auto unfinished = [](IncompleteCopyReport report, bool taken = true) {
+        report.copy.incoming = {QStringLiteral("kelvara.db.6f1c.tmp")};
+        if (taken)
+            report.copy.takeFrom = QStringLiteral("kelvara.db.6f1c.tmp");
         return report;
     };
     QTest::newRow("changes of its own") << reportOf(K::copyMismatch, 4) << IncompleteCopyOffer::keepLocal;
@@ -193,6 +303,19 @@ void TestSyncIncomplete::offers_data()
     QTest::newRow("unchanged and behind") << clean(behind(reportOf(K::copyMissing, std::nullopt))) << IncompleteCopyOffer::none;
     QTest::newRow("unchanged and behind, the described copy whole in the backups")
         << clean(behind(describedAside(reportOf(K::copyMissing, 2)))) << IncompleteCopyOffer::takeDescribed;
+    // The described copy aside is the one this computer holds: never offered for download.
+    QTest::newRow("unchanged, the described copy this computer holds in the backups")
+        << clean(describedAside(reportOf(K::copyMissing, 2), false)) << IncompleteCopyOffer::keepLocal;
+    QTest::newRow("unchanged, another computer's upload left unfinished")
+        << clean(unfinished(reportOf(K::uploadUnfinished, 3))) << IncompleteCopyOffer::takeDescribed;
+    QTest::newRow("unchanged, the described copy this computer holds, beside an unfinished upload")
+        << clean(unfinished(describedAside(reportOf(K::copyMissing, 3), false))) << IncompleteCopyOffer::takeDescribed;
+    QTest::newRow("unchanged, an unfinished upload that cannot be read")
+        << clean(unfinished(reportOf(K::uploadUnfinished, std::nullopt), false)) << IncompleteCopyOffer::keepLocal;
+    QTest::newRow("changes of its own, another computer's upload left unfinished")
+        << unfinished(reportOf(K::uploadUnfinished, 3)) << IncompleteCopyOffer::chooseUnfinished;
+    QTest::newRow("changes of its own, the described copy aside beside an unfinished upload")
+        << unfinished(describedAside(reportOf(K::copyMissing, 3)), false) << IncompleteCopyOffer::keepLocal;
     IncompleteCopyReport outdated = reportOf(K::descriptorOutdated, 2);
     outdated.copy.foundSha256 = QString(64, QLatin1Char('a'));
     outdated.copy.described = sync::RemoteArchiveInfo(QStringLiteral("archive"), 1);
@@ -272,12 +395,24 @@ void TestSyncIncomplete::questions_data()
     aside.localChanged = false;
     aside.behind = true;
     aside.copy.describedCopyAt = QStringLiteral("backup/kelvara-20240501-102030-r000002.db");
+    aside.copy.takeFrom = aside.copy.describedCopyAt;
     QTest::newRow("the described copy whole in the backups, this archive unchanged")
         << aside << false << cloudTitle
         << "The cloud copy (kelvara.db) is missing beside its description (kelvara.json)." + since
                + " The other copy: 2 lots · 6 pieces.\n\nThe copy its description names is whole in the backup folder of "
                  "the sync folder, and newer than this computer's archive. Download it? Or wait until the copy is "
                  "complete."
+        << "Download the cloud copy" << false;
+    IncompleteCopyReport left = reportOf(IncompleteCopyKind::uploadUnfinished, 2034);
+    left.localChanged = false;
+    left.copy.incoming = {QStringLiteral("kelvara.db.6f1c.tmp")};
+    left.copy.takeFrom = left.copy.incoming.first();
+    QTest::newRow("another computer's upload left unfinished, this archive unchanged")
+        << left << false << cloudTitle
+        << "The sync folder holds only another computer's unfinished upload." + since
+               + " The other copy: 2,034 lots · 6,102 pieces.\n\nAnother computer's upload that was never finished is "
+                 "whole in the sync folder. Download it? This computer's archive is kept as a backup copy. Or wait until "
+                 "the copy is complete."
         << "Download the cloud copy" << false;
 }
 
@@ -296,6 +431,77 @@ void TestSyncIncomplete::questions()
     QCOMPARE(question.confirmLabel, confirm);
     QCOMPARE(question.cancelLabel, QStringLiteral("Wait"));
     QCOMPARE(question.destructive, destructive);
+}
+
+void TestSyncIncomplete::unfinishedUploadQuestions_data()
+{
+    QTest::addColumn<qint64>("localLots"); // -1: not counted
+    QTest::addColumn<qint64>("uploadLots");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("upload");
+    // The filled answer: the side with more lots, the upload when both hold as many.
+    QTest::addColumn<bool>("uploadIsFilled");
+    // Asked again before this archive replaces an upload with more lots; empty: not asked.
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("this computer larger") << qint64(2034) << qint64(2) << "2,034 lots · 6,102 pieces"
+                                          << "2 lots · 6 pieces" << false << "";
+    QTest::newRow("as many lots") << qint64(2) << qint64(2) << "2 lots · 6 pieces" << "2 lots · 6 pieces" << true << "";
+    QTest::newRow("the upload larger")
+        << qint64(1) << qint64(2034) << "1 lot · 3 pieces" << "2,034 lots · 6,102 pieces" << true
+        << "The unfinished upload has 2,034 lots, this computer only 1. Keep this computer's archive all the same? The "
+           "upload is kept in the backup folder of the sync folder.";
+    QTest::newRow("this computer not counted")
+        << qint64(-1) << qint64(1) << "cannot be read" << "1 lot · 3 pieces" << true
+        << "The unfinished upload has 1 lot, this computer 0. Keep this computer's archive all the same? The upload is "
+           "kept in the backup folder of the sync folder.";
+}
+
+void TestSyncIncomplete::unfinishedUploadQuestions()
+{
+    QFETCH(qint64, localLots);
+    QFETCH(qint64, uploadLots);
+    QFETCH(QString, local);
+    QFETCH(QString, upload);
+    QFETCH(bool, uploadIsFilled);
+    QFETCH(QString, second);
+    IncompleteCopyReport report = reportOf(IncompleteCopyKind::uploadUnfinished, uploadLots);
+    report.local = localLots < 0 ? std::nullopt
+                                 : std::optional(sync::ArchiveSummary{localLots, localLots * 3,
+                                                                      QDateTime(QDate(2024, 5, 2), QTime(8, 5))});
+    report.copy.incoming = {QStringLiteral("kelvara.db.6f1c.tmp")};
+    report.copy.takeFrom = report.copy.incoming.first();
+    QCOMPARE(incompleteCopyOffer(report), IncompleteCopyOffer::chooseUnfinished);
+    const auto l = test::localizationsFor(QStringLiteral("en"));
+    const ConflictQuestion question = unfinishedUploadQuestion(*l, QStringLiteral("en"), report);
+    QCOMPARE(question.title, QStringLiteral("Another computer's upload was never finished"));
+    QCOMPARE(question.message, QStringLiteral("You have unsynced changes, and the sync folder holds an upload of another "
+                                              "computer that was never finished. Which do you want to keep: this "
+                                              "computer's archive or the upload? The other is kept as a backup copy."));
+    QCOMPARE(question.local.name, QStringLiteral("This computer"));
+    QCOMPARE(question.local.counts, local);
+    QCOMPARE(question.local.time, localLots < 0 ? QString() : QStringLiteral("Last change: May 2, 2024 08:05"));
+    QCOMPARE(question.remote.name, QStringLiteral("Unfinished upload"));
+    QCOMPARE(question.remote.counts, upload);
+    QCOMPARE(question.remote.time, QStringLiteral("Unfinished since May 1, 2024 10:20"));
+    QCOMPARE(question.keepLocalLabel, QStringLiteral("Keep this one"));
+    QCOMPARE(question.keepRemoteLabel, QStringLiteral("Take the upload"));
+    QCOMPARE(question.cancelLabel, QStringLiteral("Wait"));
+    QCOMPARE(question.copyIsFilled, uploadIsFilled);
+    const std::optional<Confirmation> sure = largerUnfinishedQuestion(*l, QStringLiteral("en"), report);
+    QCOMPARE(sure ? sure->message : QString(), second);
+    if (sure) {
+        QCOMPARE(sure->confirmLabel, QStringLiteral("Keep this one"));
+        QVERIFY(sure->destructive);
+    }
+    // In German, with its own plural.
+    const auto de = test::localizationsFor(QStringLiteral("de"));
+    QCOMPARE(unfinishedUploadQuestion(*de, QStringLiteral("de"), report).remote.name,
+             QStringLiteral("Nicht beendeter Upload"));
+    const std::optional<Confirmation> german = largerUnfinishedQuestion(*de, QStringLiteral("de"), report);
+    QCOMPARE(german.has_value(), sure.has_value());
+    if (german)
+        QVERIFY2(german->message.startsWith(QStringLiteral("Der nicht beendete Upload hat ")), qPrintable(german->message));
 }
 
 // The cloud copy is cut short for good. The user is told it is not complete; pressing Sync again a
@@ -389,6 +595,114 @@ void TestSyncIncomplete::aQuestionClosesWithItsFolder()
     QCOMPARE(QDir(other.filePath(QStringLiteral("Kelvara"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
     QCOMPARE(laptop.parts(), QStringList({"3001", "3003"}));
+}
+
+// The laptop, without a change since its last sync, meets the desk's upload left unfinished. For a
+// minute it may be under way, and is said so; then it is a copy stuck like any other, and the
+// laptop is offered the desk's upload, counted as that file, never the copy it holds already.
+void TestSyncIncomplete::anUnfinishedUploadIsTakenWithoutChanges()
+{
+    UploadLeftUnfinished folder;
+    QVERIFY(!QTest::currentTestFailed());
+    IncompleteComputer &laptop = folder.laptop;
+    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::retry);
+    QVERIFY(laptop.noQuestion());
+    QCOMPARE(laptop.message(), QStringLiteral("Another computer is syncing with the cloud right now: sync again in a moment."));
+
+    folder.later(61);
+    folder.note();
+    QFuture<sync::SyncRun> taking = laptop.sync();
+    AlertDialog *question = laptop.question();
+    QVERIFY(question);
+    QCOMPARE(question->titleLabel()->text(), QStringLiteral("The cloud copy is still not complete"));
+    const QString message = question->messageLabel()->text();
+    QVERIFY2(message.contains(QStringLiteral("This computer: 1 lot · 1 piece. The other copy: 2 lots · 2 pieces.")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("Another computer's upload that was never finished is whole in the sync "
+                                             "folder. Download it? This computer's archive is kept as a backup copy. Or "
+                                             "wait until the copy is complete.")),
+             qPrintable(message));
+    // No longer taken for an upload under way, also where the screens keep the failure.
+    QCOMPARE(SyncFailureProvider::of(*laptop.providers).text(*test::localizationsFor(QStringLiteral("en"))),
+             QStringLiteral("The cloud copy is not complete yet: sync again in a few minutes."));
+    QPushButton *take = buttonOf(question, QStringLiteral("Download the cloud copy"));
+    QVERIFY(take);
+    QTest::mouseClick(take, Qt::LeftButton);
+    QCOMPARE(await(taking).status, SyncRunStatus::done);
+    folder.checkTaken(1);
+}
+
+void TestSyncIncomplete::anUnfinishedUploadAgainstChanges_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("wait") << "Wait";
+    QTest::newRow("keep this one") << "Keep this one";
+    QTest::newRow("take the upload") << "Take the upload";
+}
+
+// The laptop has two lots of its own since its last sync when it meets the desk's upload left
+// unfinished: a minute on, which to keep, with both counted, as in a conflict. Waiting changes
+// nothing; keeping sets the upload aside in the folder's backups and makes this archive the copy;
+// taking it downloads the upload, this archive kept in the local backups.
+void TestSyncIncomplete::anUnfinishedUploadAgainstChanges()
+{
+    QFETCH(QString, answer);
+    UploadLeftUnfinished folder;
+    QVERIFY(!QTest::currentTestFailed());
+    IncompleteComputer &laptop = folder.laptop;
+    laptop.addLot(QStringLiteral("3003"));
+    laptop.addLot(QStringLiteral("3004"));
+    QCOMPARE(await(laptop.sync()).status, SyncRunStatus::retry);
+    QCOMPARE(laptop.message(), QStringLiteral("Another computer is syncing with the cloud right now: sync again in a moment."));
+
+    folder.later(61);
+    folder.note();
+    const QByteArray upload = test::readFile(folder.folder.filePath(folder.temporary));
+    QFuture<sync::SyncRun> asking = laptop.sync();
+    AlertDialog *question = laptop.question();
+    QVERIFY(question);
+    QCOMPARE(question->objectName(), QStringLiteral("syncConflictDialog"));
+    QCOMPARE(question->titleLabel()->text(), QStringLiteral("Another computer's upload was never finished"));
+    QCOMPARE(sideLines(question->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 0, 1),
+             QStringLiteral("This computer|3 lots · 3 pieces"));
+    QCOMPARE(sideLines(question->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 0, 1),
+             QStringLiteral("Unfinished upload|2 lots · 2 pieces"));
+    // Wait, the upload's, then this computer's: it holds more lots.
+    QStringList labels;
+    for (QPushButton *button : question->buttons())
+        labels.append(button->text());
+    QCOMPARE(labels, QStringList({"Wait", "Take the upload", "Keep this one"}));
+    QTest::mouseClick(buttonOf(question, answer), Qt::LeftButton);
+
+    if (answer == QLatin1String("Wait")) {
+        QCOMPARE(await(asking).status, SyncRunStatus::pending);
+        QCOMPARE(folder.files(), folder.filesBefore);
+        QCOMPARE(laptop.parts(), QStringList({"3001", "3003", "3004"}));
+        QCOMPARE(folder.newBackups(), QStringList());
+    } else if (answer == QLatin1String("Keep this one")) {
+        QCOMPARE(await(asking).status, SyncRunStatus::done);
+        QCOMPARE(laptop.parts(), QStringList({"3001", "3003", "3004"}));
+        // The desk's upload is kept whole in the folder's backups, and this archive is the copy.
+        const QDir aside(folder.folder.filePath(QStringLiteral("backup")));
+        const QStringList set = aside.entryList({QStringLiteral("incomplete-*")}, QDir::Files);
+        QStringList uploads;
+        for (const QString &name : set) {
+            if (test::readFile(aside.filePath(name)) == upload)
+                uploads.append(name);
+        }
+        QCOMPARE(uploads.size(), 1);
+        QVERIFY(!folder.folder.exists(folder.temporary));
+        QCOMPARE(archive::inspectArchiveCopy(folder.folder.filePath(QStringLiteral("kelvara.db"))).lots, 3);
+        QVERIFY2(laptop.message().startsWith(QStringLiteral("This computer's archive is now the cloud copy.")),
+                 qPrintable(laptop.message()));
+        QVERIFY(laptop.message().contains(uploads.first()));
+    } else {
+        QCOMPARE(await(asking).status, SyncRunStatus::done);
+        folder.checkTaken(3);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(laptop.noQuestion());
 }
 
 QTEST_MAIN(TestSyncIncomplete)
