@@ -87,7 +87,8 @@ QString prepareTarget(const QString &directory, const QString &path)
     QDir folder(directory);
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        if (!folder.exists(parts[i]) && !folder.mkdir(parts[i]))
+        // Another computer may make the same folder at the same moment.
+        if (!folder.mkdir(parts[i]) && !QFileInfo(folder.filePath(parts[i])).isDir())
             throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder.filePath(parts[i]))));
         folder.cd(parts[i]);
     }
@@ -206,7 +207,14 @@ QFuture<std::optional<FileDigest>> LocalDirectoryRemoteFolder::digest(const QStr
         const QString file = localFile(directory, path);
         if (!QFileInfo(file).isFile())
             return std::nullopt;
-        return digestOfFile(file);
+        try {
+            return digestOfFile(file);
+        } catch (const FileError &) {
+            // Moved away between the two reads, by another computer's run.
+            if (!QFileInfo(file).exists())
+                return std::nullopt;
+            throw;
+        }
     });
 }
 

@@ -156,6 +156,20 @@ private Q_SLOTS:
         QVERIFY(failureOf(folder.move("kelvara.db.tmp", "kelvara.db")));
     }
 
+    // Computers syncing at the same moment make the same subfolder together: each of them goes on.
+    void subfolderMadeByManyAtOnce()
+    {
+        LocalDirectoryRemoteFolder folder(local("Kelvara"));
+        QVERIFY(QDir().mkpath(local("Kelvara")));
+        for (int round = 1; round <= 20; ++round) {
+            QList<QFuture<void>> writes;
+            for (int computer = 1; computer <= 8; ++computer)
+                writes.append(folder.writeText(QStringLiteral("backup%1/from-%2.json").arg(round).arg(computer), "{}"));
+            for (const QFuture<void> &write : std::as_const(writes))
+                QCOMPARE(failureOf(write), std::optional<QString>());
+        }
+    }
+
     // A folder that went (an unplugged drive) is never made again: every operation fails naming it.
     void missingFolderIsNotMade()
     {
