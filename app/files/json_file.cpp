@@ -89,8 +89,12 @@ std::optional<QByteArray> readFileIfExists(const QString &path)
     auto unreadable = [&] {
         return FileError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     };
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Gone since it was seen: as if it had never been there.
+        if (!file.exists())
+            return std::nullopt;
         throw unreadable();
+    }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw unreadable();

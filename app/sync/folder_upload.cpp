@@ -68,14 +68,18 @@ public:
         } catch (...) {
             failure = std::current_exception();
         }
-        // What was met in place of what the look found: another computer's upload won.
+        // What was met in place of what the look found: another computer's upload won, or moved
+        // this one's copy out and back.
+        std::optional<RemoteArchiveInfo> held;
         if (raceLost) {
             try {
-                co_await lost();
+                held = co_await lost();
             } catch (...) {
                 failure = std::current_exception();
             }
         }
+        if (held)
+            co_return *held;
         // The folder's own failure is the one to report, whatever the removal gives.
         if (!placed && !outdated) {
             try {
@@ -412,8 +416,8 @@ private:
             }
             if (!copyIsOurs) {
                 // Another upload's copy took this one's place after this descriptor was written: the
-                // descriptor may stand over that copy now.
-                if (isWritten(now.descriptor, next))
+                // descriptor may stand over that copy now. A place found empty is looked at again.
+                if (now.copy && isWritten(now.descriptor, next))
                     co_return co_await describeCopyInPlace(now);
                 throw RaceLost();
             }
@@ -425,9 +429,16 @@ private:
 
     // Another computer's copy is in place: nothing of this upload holds. The destination as it
     // now is: a conflict when it holds a copy whole, else a copy not complete yet, from a race.
-    Task<> lost()
+    // Where this upload's copy stands in place again under its descriptor (another computer's
+    // move took it out and put it back), the upload holds.
+    Task<std::optional<RemoteArchiveInfo>> lost()
     {
         const Found now = co_await look(folder, incoming, true);
+        const bool ownInPlace = placed && writes > 0 && now.copy && now.copy->sha256 == snapshot.sha256;
+        if (ownInPlace && isWritten(now.descriptor, next)) {
+            const std::optional<RemoteArchiveInfo> written = next;
+            co_return written;
+        }
         if (now.complete() && now.copyMatches())
             throw RevisionConflict(*now.descriptor);
         const CopyNotReadyError error =
@@ -446,7 +457,14 @@ private:
         QTemporaryDir scratch;
         const QString local = scratch.filePath(QStringLiteral("copy.db"));
         const FileDigest copy = *now.copy;
-        co_await finished(folder->downloadFile(copyPath, local));
+        const Settled<void> fetched = co_await settled(folder->downloadFile(copyPath, local));
+        if (fetched.failure) {
+            // Gone from under the download: another computer's run moved it on.
+            const std::optional<FileDigest> standing = co_await finished(folder->digest(copyPath));
+            if (!standing || standing->sha256 != copy.sha256)
+                throw RaceLost();
+            std::rethrow_exception(fetched.failure);
+        }
         QFuture<archive::ArchiveCopyInfo> inspecting = runInPool([local] { return archive::inspectArchiveCopy(local); });
         const archive::ArchiveCopyInfo content = co_await finished(inspecting);
         if (!content.archiveId)

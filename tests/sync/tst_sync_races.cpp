@@ -143,6 +143,48 @@ private:
     bool m_crowded = false;
 };
 
+// A folder in which, right after the upload wrote its descriptor, another computer's move takes
+// the copy out of its place: back again once a look has found the place empty, or for good.
+class CopyAwayAfterItsDescriptor : public LocalDirectoryRemoteFolder
+{
+public:
+    CopyAwayAfterItsDescriptor(const QString &directory, bool comesBack)
+        : LocalDirectoryRemoteFolder(directory)
+        , m_comesBack(comesBack)
+    {
+    }
+
+    QFuture<void> writeText(const QString &path, const QString &content) override
+    {
+        QFuture<void> written = LocalDirectoryRemoteFolder::writeText(path, content);
+        if (path != QStringLiteral("kelvara.json") || m_away)
+            return written;
+        m_away = true;
+        return written.then([directory = directory()] {
+            if (!QFile::rename(directory + QStringLiteral("/kelvara.db"), directory + QStringLiteral("/away.db")))
+                qFatal("the copy could not be taken away");
+        });
+    }
+
+    QFuture<bool> exists(const QString &path) override
+    {
+        QFuture<bool> answer = LocalDirectoryRemoteFolder::exists(path);
+        if (path != QStringLiteral("kelvara.db") || !m_away || !m_comesBack || m_back)
+            return answer;
+        m_back = true;
+        return answer.then([directory = directory()](bool there) {
+            if (!QFile::rename(directory + QStringLiteral("/away.db"), directory + QStringLiteral("/kelvara.db")))
+                qFatal("the copy could not be put back");
+            return there;
+        });
+    }
+
+private:
+    bool m_comesBack = false;
+    bool m_away = false;
+    bool m_back = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(RaceScene)
@@ -176,6 +218,8 @@ private Q_SLOTS:
     void unfinishedUploadIsTaken();
     void keepOverAnUploadIsToldWithTheDownload();
     void takenBackupNameThenCopyGoneIsARace();
+    void copyOutOfPlaceAfterItsDescriptor_data();
+    void copyOutOfPlaceAfterItsDescriptor();
 };
 
 void TestSyncRaces::heldAtEachStep_data()
@@ -926,6 +970,45 @@ void TestSyncRaces::takenBackupNameThenCopyGoneIsARace()
         QVERIFY(e.incomplete().raceLost);
     }
     QVERIFY(QFile::rename(desk.folder() + "/elsewhere.db", desk.folder() + "/kelvara.db"));
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+void TestSyncRaces::copyOutOfPlaceAfterItsDescriptor_data()
+{
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("moved out and back while the upload looks") << true;
+    QTest::newRow("taken for good") << false;
+}
+
+// The desk's upload has written its descriptor when the read-back finds the place of its copy
+// empty: it never describes a copy it has not found, and where its own copy comes back, its
+// upload holds; where it does not, the desk is told that another computer took it.
+void TestSyncRaces::copyOutOfPlaceAfterItsDescriptor()
+{
+    QFETCH(bool, comesBack);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    QFuture<SyncResult> running =
+        desk.begin(std::nullopt, std::make_shared<CopyAwayAfterItsDescriptor>(desk.folder(), comesBack));
+    QVERIFY(test::waitFor(running));
+    if (comesBack) {
+        QCOMPARE(desk.take(await(running)).outcome, SyncOutcome::uploaded);
+    } else {
+        try {
+            desk.take(await(running));
+            QFAIL("the upload held without its copy");
+        } catch (const CopyNotReadyError &e) {
+            QVERIFY(e.incomplete().raceLost);
+        }
+        QVERIFY(QFile::rename(desk.folder() + "/away.db", desk.folder() + "/kelvara.db"));
+    }
+    // The descriptor in place is the desk's own, for the copy in place.
+    const RemoteArchiveInfo described = descriptorIn(desk);
+    QCOMPARE(described.sha256, std::optional(digestOfFile(desk.folder() + "/kelvara.db").sha256));
     QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop});
 }
