@@ -259,7 +259,7 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
                         return l.syncTakenUnfinished(kept);
                     if (result.keptOver && !kept.isEmpty())
                         return l.syncDownloadedKeptOver(kept);
-                    const QString device = result.remote ? result.remote->device : QString();
+                    const QString device = savedByName(l, result.remote ? result.remote->device : QString());
                     const QString saved = result.remote ? formatDateTime(context, result.remote->updatedAt) : QString();
                     // The archive it replaced is kept: said with where, so that it can be found.
                     if (!kept.isEmpty())

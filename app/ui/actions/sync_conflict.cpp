@@ -50,11 +50,17 @@ QWidget *sideView(const ConflictQuestion::Side &side)
 
 } // namespace
 
+QString savedByName(const L &l, const QString &device)
+{
+    return device.isEmpty() ? l.syncUnknownComputer() : device;
+}
+
 ConflictQuestion conflictQuestion(const L &l, const QString &language, const sync::SyncResult &result, bool online)
 {
     const sync::RemoteArchiveInfo remote = result.remote.value_or(sync::RemoteArchiveInfo());
     const sync::SyncConflict sides = result.conflict.value_or(sync::SyncConflict());
     const QString saved = formatDateTime(language, remote.updatedAt);
+    const QString device = savedByName(l, remote.device);
     ConflictQuestion question;
     // Without a change here, the copy is simply another archive: said so, not "both sides".
     if (sides.localChanged)
@@ -62,15 +68,14 @@ ConflictQuestion conflictQuestion(const L &l, const QString &language, const syn
     else
         question.title = online ? l.onlineOtherArchiveTitle() : l.syncOtherArchiveTitle();
     if (sides.otherArchive || !sides.localChanged)
-        question.message = online ? l.onlineOtherArchiveMessage(remote.device, saved)
-                                  : l.syncOtherArchiveMessage(remote.device, saved);
+        question.message =
+            online ? l.onlineOtherArchiveMessage(device, saved) : l.syncOtherArchiveMessage(device, saved);
     else
-        question.message = online ? l.onlineConflictMessage(remote.device, saved)
-                                  : l.syncConflictMessage(remote.device, saved);
+        question.message = online ? l.onlineConflictMessage(device, saved) : l.syncConflictMessage(device, saved);
     question.local = {l.syncSideThisComputer(), sideCounts(l, language, sides.local),
                       l.syncSideLastChange(formatDateTime(language, sides.local.changedAt))};
     question.remote = {online ? l.onlineSideCopy() : l.syncSideCopy(), sideCounts(l, language, sides.remote),
-                       l.syncSideSaved(remote.device, saved)};
+                       l.syncSideSaved(device, saved)};
     // A whole copy beside an older descriptor: nothing says when or by whom it was saved.
     if (sides.outdatedDescriptor) {
         question.title = l.syncOutdatedDescriptorTitle();

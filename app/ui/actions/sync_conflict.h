@@ -48,6 +48,10 @@ struct ConflictQuestion
     bool operator==(const ConflictQuestion &) const = default;
 };
 
+// The computer that saved a copy, as the texts name it: its name, or "another computer" where
+// no descriptor of the copy was left to say which.
+QString savedByName(const l10n::AppLocalizations &l, const QString &device);
+
 // The question for the conflict `result` in the language `language`; `online` is the
 // destination.
 ConflictQuestion conflictQuestion(const l10n::AppLocalizations &l, const QString &language,

@@ -451,18 +451,27 @@ void TestSyncAction::downloadMessages_data()
     QTest::addColumn<QString>("takenFrom");
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("device"); // the computer that saved the copy
 
     QTest::newRow("a download") << false << QString() << false
                                 << "Downloaded the version saved by Desk on May 1, 2024 10:20. This computer's previous "
-                                   "archive is kept as kelvara-20240501-102030-r000007.db.";
+                                   "archive is kept as kelvara-20240501-102030-r000007.db."
+                                << "Desk";
+    // A copy described anew where no descriptor of it was left: only its time is known.
+    QTest::newRow("a copy whose computer is not known")
+        << false << QString() << false
+        << "Downloaded the version saved by another computer on May 1, 2024 10:20. This computer's previous archive "
+           "is kept as kelvara-20240501-102030-r000007.db."
+        << QString();
     const QString keptOver = QStringLiteral("Another computer kept its archive over this computer's; this computer's "
                                             "archive is kept in kelvara-20240501-102030-r000007.db.");
-    QTest::newRow("kept over this computer's upload") << true << QString() << false << keptOver;
-    QTest::newRow("kept over this computer's upload, online") << true << QString() << true << keptOver;
+    QTest::newRow("kept over this computer's upload") << true << QString() << false << keptOver << "Desk";
+    QTest::newRow("kept over this computer's upload, online") << true << QString() << true << keptOver << "Desk";
     QTest::newRow("another computer's upload left unfinished")
         << false << "kelvara.db.6f1c.tmp" << false
         << "Downloaded the upload another computer left unfinished. This computer's previous archive is kept as "
-           "kelvara-20240501-102030-r000007.db.";
+           "kelvara-20240501-102030-r000007.db."
+        << "Desk";
 }
 
 // What a download says, in either mode, with Show for the backup of this computer's archive.
@@ -472,13 +481,14 @@ void TestSyncAction::downloadMessages()
     QFETCH(QString, takenFrom);
     QFETCH(bool, online);
     QFETCH(QString, message);
+    QFETCH(QString, device);
     const QString backup = QStringLiteral("/home/anna/.kelvara/sync/backup/kelvara-20240501-102030-r000007.db");
     sync::SyncResult result;
     result.outcome = sync::SyncOutcome::downloaded;
     // An unfinished upload has no descriptor.
     if (takenFrom.isEmpty())
         result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 8, 4,
-                                                QDateTime(QDate(2024, 5, 1), QTime(10, 20)), QStringLiteral("Desk"));
+                                                QDateTime(QDate(2024, 5, 1), QTime(10, 20)), device);
     result.backupPath = backup;
     result.keptOver = keptOver;
     result.takenFrom = takenFrom;

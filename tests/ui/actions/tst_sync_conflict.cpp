@@ -39,11 +39,11 @@ const QDateTime saved(QDate(2024, 5, 1), QTime(10, 20));
 const QDateTime changed(QDate(2024, 5, 2), QTime(8, 5));
 
 sync::SyncResult conflictOf(ArchiveSummary local, ArchiveSummary remote, bool firstMeeting, bool otherArchive,
-                            bool localChanged = true)
+                            bool localChanged = true, const QString &device = QStringLiteral("Desk"))
 {
     sync::SyncResult result;
     result.outcome = sync::SyncOutcome::conflict;
-    result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 7, 4, saved, QStringLiteral("Desk"));
+    result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 7, 4, saved, device);
     result.conflict = sync::SyncConflict{local, remote, firstMeeting, otherArchive, localChanged};
     return result;
 }
@@ -161,6 +161,12 @@ void TestSyncConflict::questions_data()
     both.cancelLabel = QStringLiteral("Cancel");
     both.copyIsFilled = true;
     QTest::newRow("both changed") << conflictOf({1, 2, changed}, {2038, 11901, saved}, false, false) << false << both;
+    // A copy described anew where no descriptor of it was left: only its time is known.
+    ConflictQuestion unknown = both;
+    unknown.message.replace(QStringLiteral("saved by Desk"), QStringLiteral("saved by another computer"));
+    unknown.remote.time = QStringLiteral("Saved by another computer on %1").arg(date);
+    QTest::newRow("a copy whose computer is not known")
+        << conflictOf({1, 2, changed}, {2038, 11901, saved}, false, false, true, QString()) << false << unknown;
 
     // The filled answer is the side with more lots, whether or not they have met before.
     QTest::newRow("first meeting, a larger copy")
