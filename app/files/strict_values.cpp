@@ -121,11 +121,11 @@ std::optional<StrictJsonObject> StrictJsonObject::parse(const QByteArray &json)
 
 std::optional<StrictJsonObject> StrictJsonObject::element(QLatin1String key, qsizetype index) const
 {
-    const QJsonValue array = m_object.value(key);
-    if (!array.isArray() || !array.toArray().at(index).isObject())
+    const QJsonValue entry = m_object.value(key).toArray().at(index);
+    if (!entry.isObject())
         return std::nullopt;
     StrictJsonObject read;
-    read.m_object = array.toArray().at(index).toObject();
+    read.m_object = entry.toObject();
     const QString prefix = QString(key) + pathSeparator + QString::number(index) + pathSeparator;
     for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it) {
         if (it.key().startsWith(prefix))

@@ -138,7 +138,7 @@ Task<> FolderSyncBackend::downloadFound(QString name, QString targetPath)
     const bool inBackup = name.startsWith(folder::backupFolder + QLatin1Char('/')) && name.count(QLatin1Char('/')) == 1
                           && name.endsWith(QLatin1String(".db"));
     if ((!inBackup && !folder::isIncomingName(name)) || name.contains(QLatin1String("..")))
-        throw FileError(QStringLiteral("The destination holds no file %1").arg(name));
+        co_return co_await SyncBackend::downloadFound(name, targetPath);
     co_await finished(m_folder->downloadFile(name, targetPath));
 }
 

@@ -172,6 +172,11 @@ QStringList nameWords(const QString &name)
     return words;
 }
 
+namespace {
+
+// The tokens that the lower-cased name in the index ends with when the name's last word is
+// `word`: the word itself, or an end of it that a blank could have cut off, before or after each
+// x of a size ("2x4" written "2 x 4" ends in "4", written "2 x4" in "x4").
 QStringList wordEnds(const QString &word)
 {
     static const QRegularExpression join(QStringLiteral("\\d(x)(?=\\d)"));
@@ -182,6 +187,8 @@ QStringList wordEnds(const QString &word)
     }
     return ends;
 }
+
+} // namespace
 
 std::optional<QString> buildExactNameQuery(const QStringList &words)
 {

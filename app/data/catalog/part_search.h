@@ -49,11 +49,6 @@ QStringList nameWords(const QString &name);
 using NameWordViews = QVarLengthArray<QStringView, 48>;
 void nameWordViews(const QString &name, QString &buffer, NameWordViews &words);
 
-// The tokens that the lower-cased name in the index ends with when the name's last word is
-// `word`: the word itself, or an end of it that a blank could have cut off, before or after each
-// x of a size ("2x4" written "2 x 4" ends in "4", written "2 x4" in "x4").
-QStringList wordEnds(const QString &word);
-
 // An FTS5 query that finds every part whose name (in a-z, 0-9 and punctuation) has exactly
 // `words`, and few others: the index holds the lower-cased name right before its normalised
 // form, so such a name's entry shows the name's last piece followed by all of `words`. Sizes may

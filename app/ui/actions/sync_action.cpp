@@ -656,12 +656,14 @@ private:
         // One question at a time: the same one stays open, one about another copy or other
         // figures makes way for this one.
         OpenSyncQuestions &open = OpenSyncQuestions::of(m_providers);
-        const ConflictQuestion question =
-            conflictQuestion(L::of(m_context.data()), languageOf(m_context.data()), result, m_online);
+        const L &l = L::of(m_context.data());
+        const QString language = languageOf(m_context.data());
+        const ConflictQuestion question = conflictQuestion(l, language, result, m_online);
         if (open.asks(question, *result.remote, m_place))
             co_return pendingRun;
         open.withdrawConflict();
-        const AskedConflict asked = ui::askAboutConflict(m_context, result, m_online);
+        const AskedConflict asked =
+            ui::askAboutConflict(m_context, question, largerCopyQuestion(l, language, result, m_online));
         open.openedConflict(question, *result.remote, m_place, asked);
         const std::optional<std::optional<sync::ConflictResolution>> answer = co_await answerOf(asked.answer);
         // Dismissed, the screen went with the question, or the sync goes elsewhere now.
