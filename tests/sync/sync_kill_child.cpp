@@ -8,9 +8,12 @@
 // those of the answering run. It prints every step as "step <name>" on the way, each name with
 // the number of its occurrence ("move kelvara.db#2"), then "done <outcome>".
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -19,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -34,6 +38,13 @@ namespace {
 QString g_killAt;
 QMutex g_mutex;
 QHash<QString, int> g_seen;
+
+// The last file event of a run: once the watcher has seen it, it has seen every event before it,
+// so a step to die at that the file system marked has been met before the run says it is done.
+const char *const fenceName = ".sync-kill-fence";
+std::mutex g_fenceMutex;
+std::condition_variable g_fenceSeen;
+bool g_fenced = false;
 
 // Notes one step, and dies when it is the one named.
 void step(QString name)
@@ -54,12 +65,12 @@ void step(QString name)
 
 // Steps of the file system that no call of the program marks: the local backup made, a copy
 // begun beside the archive, the archive replaced. Seen by inotify on a thread of its own, so
-// that the process dies right after them, while the run goes on.
-void watchFiles(const QString &home)
+// that the process dies right after them, while the run goes on. False when nothing watches.
+bool watchFiles(const QString &home)
 {
     const int fd = inotify_init();
     if (fd < 0)
-        return;
+        return false;
     const QString backups = QDir(home).filePath(QStringLiteral("sync/backup"));
     QDir().mkpath(backups);
     const int homeWatch = inotify_add_watch(fd, QFile::encodeName(home).constData(), IN_CREATE | IN_MOVED_TO);
@@ -73,8 +84,13 @@ void watchFiles(const QString &home)
             for (char *at = buffer; at < buffer + length;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(at);
                 const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
-                if (event->wd != homeWatch)
+                if (event->wd != homeWatch) {
                     step(QStringLiteral("file backup made"));
+                } else if (name == QLatin1String(fenceName)) {
+                    const std::lock_guard lock(g_fenceMutex);
+                    g_fenced = true;
+                    g_fenceSeen.notify_all();
+                }
                 else if (name == QLatin1String("kelvara.db.partial") && (event->mask & IN_CREATE))
                     step(QStringLiteral("file archive copy begun"));
                 else if (name == QLatin1String("kelvara.db") && (event->mask & IN_MOVED_TO))
@@ -83,6 +99,20 @@ void watchFiles(const QString &home)
             }
         }
     }).detach();
+    return true;
+}
+
+// Waits until the watcher has seen every file event of the run so far.
+bool fileEventsSeen(const QString &home)
+{
+    QFile fence(QDir(home).filePath(QLatin1String(fenceName)));
+    if (!fence.open(QIODevice::WriteOnly))
+        return false;
+    fence.close();
+    std::unique_lock lock(g_fenceMutex);
+    const bool seen = g_fenceSeen.wait_for(lock, std::chrono::seconds(60), [] { return g_fenced; });
+    fence.remove();
+    return seen;
 }
 
 } // namespace
@@ -124,11 +154,15 @@ int main(int argc, char **argv)
                                           *asked.remote};
         }
         g_killAt = killAt;
-        watchFiles(home);
+        const bool watching = watchFiles(home);
         QObject::connect(&services->syncStateStore(), &sync::SyncStateStore::changed, [] { step(QStringLiteral("state")); });
         QObject::connect(&services->archive(), &archive::ArchiveController::archiveReplaced,
                          [] { step(QStringLiteral("archive reopened")); });
         const sync::SyncResult result = test::await(services->syncService().sync(backend(true), choice), 60000);
+        if (watching && !fileEventsSeen(home)) {
+            std::printf("done failed: the file events of the run were not all seen\n");
+            return 1;
+        }
         step(QStringLiteral("run ended"));
         std::printf("done %s %s\n", qPrintable(sync::textForm(result.outcome)), qPrintable(result.backupPath));
     } catch (const std::exception &e) {
