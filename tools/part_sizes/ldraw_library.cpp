@@ -214,17 +214,51 @@ std::optional<PartHeader> LdrawLibrary::readHeader(const fs::path &file)
     return header;
 }
 
-bool LdrawLibrary::isWholePart(const PartHeader &header)
+namespace {
+
+bool isPartOrShortcut(const PartHeader &header)
 {
     const std::string type = lowered(header.type);
-    if (type != "part" && type != "shortcut")
-        return false;
+    return type == "part" || type == "shortcut";
+}
+
+bool namesOtherPart(const PartHeader &header)
+{
     for (const std::string &qualifier : header.qualifiers) {
         if (lowered(qualifier) == "alias")
-            return false;
+            return true;
     }
     // A renumbered part stays behind as a file that only points at its new name.
-    return lowered(header.title).rfind("~moved to", 0) != 0;
+    return lowered(header.title).rfind("~moved to", 0) == 0;
+}
+
+} // namespace
+
+bool LdrawLibrary::isWholePart(const PartHeader &header)
+{
+    return isPartOrShortcut(header) && !namesOtherPart(header);
+}
+
+bool LdrawLibrary::pointsElsewhere(const PartHeader &header)
+{
+    return isPartOrShortcut(header) && namesOtherPart(header);
+}
+
+bool LdrawLibrary::drawsOneReference(const fs::path &file)
+{
+    int references = 0;
+    bool drawsMore = false;
+    forEachLine(readFile(file), [&](std::string_view line) {
+        const std::string_view type = nextToken(line);
+        if (type.empty() || type == "0")
+            return true;
+        if (type == "1")
+            ++references;
+        else
+            drawsMore = true;
+        return !drawsMore && references <= 1;
+    });
+    return references == 1 && !drawsMore;
 }
 
 std::optional<Extents> LdrawLibrary::extentsOf(const fs::path &file)

@@ -45,6 +45,11 @@ public:
     static std::optional<PartHeader> readHeader(const std::filesystem::path &file);
     // A whole part: a file that is neither a sub-file, a primitive nor a name that only points elsewhere.
     static bool isWholePart(const PartHeader &header);
+    // A part's name that only points elsewhere: a renamed part ("~Moved to ...") or an alias.
+    static bool pointsElsewhere(const PartHeader &header);
+    // Whether the only drawing line of a file is one reference (comments and meta lines aside):
+    // its shape is then that of the file it names, placed by the reference's matrix.
+    static bool drawsOneReference(const std::filesystem::path &file);
 
     // The bounds of a file with every reference expanded; none when it has no geometry.
     std::optional<Extents> extentsOf(const std::filesystem::path &file);

@@ -1,5 +1,6 @@
 // Writes the part-size table: the extents of every whole part of an extracted LDraw
-// parts library, in LDraw units, as gzip-compressed "part,x,y,z" lines.
+// parts library, and of every old name or alias that draws only another part, in LDraw
+// units, as gzip-compressed "part,x,y,z" lines.
 #include "ldraw_library.h"
 
 #include <algorithm>
@@ -59,9 +60,16 @@ int main(int argc, char **argv)
         std::vector<Row> rows;
         size_t skipped = 0;
         size_t empty = 0;
+        size_t otherNames = 0;
         for (const fs::path &file : library.partFiles()) {
             const auto header = LdrawLibrary::readHeader(file);
-            if (!header || !LdrawLibrary::isWholePart(*header)) {
+            const bool whole = header && LdrawLibrary::isWholePart(*header);
+            // The catalogue still numbers many parts by an old name or an alias: such a name that
+            // draws only its part is measured through it (along a chain of them, placed as each
+            // reference places it).
+            const bool otherName = header && !whole && LdrawLibrary::pointsElsewhere(*header)
+                                   && LdrawLibrary::drawsOneReference(file);
+            if (!whole && !otherName) {
                 ++skipped;
                 continue;
             }
@@ -78,6 +86,8 @@ int main(int argc, char **argv)
             }
             rows.push_back({part, std::lround(extents->x), std::lround(extents->y),
                             std::lround(extents->z)});
+            if (otherName)
+                ++otherNames;
         }
         std::sort(rows.begin(), rows.end(),
                   [](const Row &a, const Row &b) { return a.part < b.part; });
@@ -89,7 +99,8 @@ int main(int argc, char **argv)
             return 1;
         }
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-        std::cerr << rows.size() << " parts written, " << skipped << " files not whole parts, "
+        std::cerr << rows.size() << " parts written (" << otherNames << " of them renamed parts and aliases), "
+                  << skipped << " files not whole parts, "
                   << empty << " without geometry, " << library.missing().size()
                   << " missing references, " << seconds.count() << " s\n";
     } catch (const std::exception &e) {
