@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -7,6 +8,8 @@
 #include <QtTest>
 
 #include "data/archive/place_fixtures.h"
+#include "data/catalog/part_sizes.h"
+#include "providers.h"
 #include "support/test_support.h"
 #include "ui/occupancy/capacity_check.h"
 
@@ -34,6 +37,31 @@ OccupancyModel model()
 enum class Estimate { ready, failed, pending };
 enum class Reply { yes, no, dropped };
 
+// The places the capacity check asks about before these changes, the user answering no.
+QStringList askedAbout(const OccupancyModel &estimate, const QList<StockChange> &changes)
+{
+    QObject screen;
+    QStringList asked;
+    QPromise<OccupancyModel> loading;
+    loading.start();
+    loading.addResult(estimate);
+    loading.finish();
+    const QFuture<bool> answer = checkCapacity(
+        loading.future(), &screen, [&](const OccupancyModel &m) { return m.overfilledBy(changes); },
+        [&](const OccupancyModel &, const QList<OverfillReport> &reports) {
+            for (const OverfillReport &r : reports)
+                asked.append(r.location.id);
+            QPromise<bool> no;
+            no.start();
+            no.addResult(false);
+            no.finish();
+            return no.future();
+        });
+    if (test::await(answer) != asked.isEmpty())
+        asked.append(QStringLiteral("(an answer that does not follow the question)"));
+    return asked;
+}
+
 } // namespace
 
 class TestCapacityCheck : public QObject
@@ -47,6 +75,8 @@ private Q_SLOTS:
     void whileCounting();
     void reportsOfStockChanges_data();
     void reportsOfStockChanges();
+    void boxFullOfACommonPart_data();
+    void boxFullOfACommonPart();
 };
 
 void TestCapacityCheck::answers_data()
@@ -193,26 +223,48 @@ void TestCapacityCheck::reportsOfStockChanges()
 {
     QFETCH(QList<StockChange>, changes);
     QFETCH(QStringList, reported);
+    QCOMPARE(askedAbout(model(), changes), reported);
+}
 
-    QObject screen;
-    QStringList asked;
-    QPromise<OccupancyModel> loading;
-    loading.start();
-    loading.addResult(model());
-    loading.finish();
-    const QFuture<bool> answer = checkCapacity(
-        loading.future(), &screen, [&](const OccupancyModel &m) { return m.overfilledBy(changes); },
-        [&](const OccupancyModel &, const QList<OverfillReport> &reports) {
-            for (const OverfillReport &r : reports)
-                asked.append(r.location.id);
-            QPromise<bool> no;
-            no.start();
-            no.addResult(false);
-            no.finish();
-            return no.future();
-        });
-    QCOMPARE(test::await(answer), reported.isEmpty());
-    QCOMPARE(asked, reported);
+// With the part-size table the program ships: the catalogue numbers many common parts by a name
+// that LDraw gave another part (a renamed part, an alias), and those fill a box too.
+void TestCapacityCheck::boxFullOfACommonPart_data()
+{
+    QTest::addColumn<QString>("part");
+
+    QTest::newRow("plate 1 x 2, renamed 3023b") << "3023";
+    QTest::newRow("inverted slope 2 x 1, renamed 3665a") << "3665";
+    QTest::newRow("inverted slope 2 x 2, renamed 3660a") << "3660";
+    QTest::newRow("bracket 1 x 2 - 1 x 4, renamed 2436a") << "2436";
+    QTest::newRow("round plate 2 x 2, renamed 2654a") << "2654";
+    QTest::newRow("round plate 1 x 1, an alias renamed 6141") << "4073";
+    QTest::newRow("curved slope 4 x 1, alias of 61678") << "11153";
+    QTest::newRow("printed plate 1 x 2, through its base") << "3023pr0001";
+    QTest::newRow("tile 1 x 2, a part of its own") << "3069b";
+}
+
+void TestCapacityCheck::boxFullOfACommonPart()
+{
+    QFETCH(QString, part);
+
+    catalog::PartSizesLoader loader(Providers::shippedPartSizes);
+    const std::optional<catalog::PartSizes> sizes = test::await(loader.sizes());
+    QVERIFY(sizes);
+    const std::optional<double> piece = sizes->volumeOf(part);
+    QVERIFY2(piece && *piece > 0, qPrintable(part));
+
+    // A box of one litre takes 600 cm³ of pieces at the usual fill factor: as many as fill it.
+    const qint64 full = qint64(std::ceil(600000.0 / *piece));
+    const OccupancyModel estimate({lot("a", part, 1, full, QStringLiteral("box"))},
+                                  LocationTree({measured(place("box", std::nullopt, LocationKind::box), 100, 100, 100)}),
+                                  sizes->volumeLookup(), 0.6);
+    const std::optional<Occupancy> now = estimate.of(QStringLiteral("box"));
+    QVERIFY(now);
+    QCOMPARE(now->pieces, full);
+    QCOMPARE(now->unmeasured, 0);
+    QVERIFY2(now->fraction() >= 1.0, qPrintable(QString::number(now->fraction())));
+
+    QCOMPARE(askedAbout(estimate, {{1, QStringLiteral("box"), part}}), QStringList{"box"});
 }
 
 QTEST_GUILESS_MAIN(TestCapacityCheck)
