@@ -172,6 +172,8 @@ SyncState SyncState::movedTo(SyncState next) const
     while (kept.size() > maxEarlier)
         kept.removeLast();
     next.earlier = kept;
+    // Only the place of the take knows which copy it came after.
+    next.supersededSha256.reset();
     return next;
 }
 
@@ -242,6 +244,8 @@ SyncState SyncState::copyWith(const SyncStateChange &change) const
         next.lastUploadSha256 = change.lastUploadSha256;
     if (change.lastSavedAt)
         next.lastSavedAt = change.lastSavedAt;
+    if (change.supersededSha256)
+        next.supersededSha256 = change.supersededSha256;
     return next;
 }
 
@@ -272,6 +276,7 @@ QCborMap SyncState::toJson() const
     map.insert(QStringLiteral("archiveSha256"), orNull(archiveSha256));
     map.insert(QStringLiteral("lastUploadSha256"), orNull(lastUploadSha256));
     map.insert(QStringLiteral("lastSavedAt"), timeOrNull(lastSavedAt));
+    map.insert(QStringLiteral("supersededSha256"), orNull(supersededSha256));
     QCborArray places;
     for (const EarlierSync &e : earlier)
         places.append(earlierSyncJson(e));
@@ -323,7 +328,8 @@ std::optional<SyncState> SyncState::fromJson(const StrictJsonObject &object)
     if (!readText(fields, QLatin1String("deviceId"), deviceId)
         || !readText(fields, QLatin1String("lastSha256"), state.lastSha256)
         || !readText(fields, QLatin1String("archiveSha256"), state.archiveSha256)
-        || !readText(fields, QLatin1String("lastUploadSha256"), state.lastUploadSha256))
+        || !readText(fields, QLatin1String("lastUploadSha256"), state.lastUploadSha256)
+        || !readText(fields, QLatin1String("supersededSha256"), state.supersededSha256))
         return std::nullopt;
     std::optional<QString> savedAt;
     if (!readText(fields, QLatin1String("lastSavedAt"), savedAt))

@@ -66,6 +66,7 @@ struct SyncStateChange
     std::optional<QString> archiveSha256{};
     std::optional<QString> lastUploadSha256{};
     std::optional<QDateTime> lastSavedAt{};
+    std::optional<QString> supersededSha256{};
 };
 
 // Where the archive is synchronised to, which folder and device link are set up, and what
@@ -106,6 +107,11 @@ struct SyncState
     // When the copy last uploaded or downloaded was saved, as its descriptor says: its descriptor
     // written again says the same.
     std::optional<QDateTime> lastSavedAt;
+    // SHA-256 of the copy this computer had last synced when it took another computer's upload
+    // left unfinished, which no descriptor described: that upload came after it, so the copy is
+    // older than this archive, and met again it is replaced, never taken. None once a run records
+    // a copy, or the place changes.
+    std::optional<QString> supersededSha256;
     // The places synced before and left, the last left first (at most maxEarlier): going back to
     // one takes up its bookkeeping again.
     QList<EarlierSync> earlier;

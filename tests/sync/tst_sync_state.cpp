@@ -22,7 +22,7 @@ const QByteArray defaultText = R"({"destination":"online","folderPath":null,"fol
                                R"("onlineDeviceId":null,"onlineHost":null,"onlineAccountName":null,)"
                                R"("lastRevision":null,"lastArchiveId":null,"dirty":false,"lastSyncAt":null,)"
                                R"("deviceId":"","lastSha256":null,"archiveSha256":null,"lastUploadSha256":null,)"
-                               R"("lastSavedAt":null,"earlierDestinations":[]})";
+                               R"("lastSavedAt":null,"supersededSha256":null,"earlierDestinations":[]})";
 
 // The state as read, but for the installation's id, made anew where a file has none.
 SyncState withoutDeviceId(SyncState state)
@@ -112,14 +112,17 @@ private Q_SLOTS:
         digests.archiveSha256 = QStringLiteral("a1");
         digests.lastUploadSha256 = QStringLiteral("u2");
         digests.lastSavedAt = QDateTime(QDate(2024, 5, 1), QTime(10, 19, 0), QTimeZone::utc()).toLocalTime();
+        digests.supersededSha256 = QStringLiteral("s3");
         QTest::newRow("digests")
             << std::optional<QByteArray>(
                    R"({"destination":"folder","folderPath":"/sync","folderToken":"grant","onlineDeviceId":"device-1",)"
                    R"("onlineHost":"kelvara.example","onlineAccountName":"Anna","lastRevision":5,)"
                    R"("lastArchiveId":"archive-1","dirty":true,"lastSyncAt":"2024-05-01T10:20:30.123Z",)"
                    R"("deviceId":"laptop-id","lastSha256":"c0","archiveSha256":"a1","lastUploadSha256":"u2",)"
-                   R"("lastSavedAt":"2024-05-01T10:19:00.000Z"})")
+                   R"("lastSavedAt":"2024-05-01T10:19:00.000Z","supersededSha256":"s3"})")
             << digests;
+        QTest::newRow("superseded digest as a number")
+            << std::optional<QByteArray>(R"({"supersededSha256":5})") << dirtyDefault();
         QTest::newRow("digest as a number") << std::optional<QByteArray>(R"({"archiveSha256":5})") << dirtyDefault();
         // Damaged: whatever it held is lost, so the archive counts as changed.
         QTest::newRow("not json") << std::optional<QByteArray>("not json") << dirtyDefault();
@@ -192,7 +195,7 @@ private Q_SLOTS:
                             R"("onlineDeviceId":"device-1","onlineHost":"kelvara.example","onlineAccountName":"Anna",)"
                             R"("lastRevision":5,"lastArchiveId":"archive-1","dirty":true,)"
                             R"("lastSyncAt":"2024-05-01T12:30:15.250Z","deviceId":"","lastSha256":null,)"
-                            R"("archiveSha256":null,"lastUploadSha256":null,"lastSavedAt":null,"earlierDestinations":[]})"));
+                            R"("archiveSha256":null,"lastUploadSha256":null,"lastSavedAt":null,"supersededSha256":null,"earlierDestinations":[]})"));
         // A place left keeps what its last sync left, for going back there.
         const SyncState left = synced(SyncDestination::folder, false).withFolder("/other");
         QVERIFY(compactJson(left.toJson())
