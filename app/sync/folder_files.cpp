@@ -195,6 +195,21 @@ Task<std::optional<QString>> findAside(std::shared_ptr<RemoteFolder> folder, Rem
     co_return std::nullopt;
 }
 
+Task<std::optional<QString>> findDescribed(std::shared_ptr<RemoteFolder> folder, QStringList names,
+                                           RemoteArchiveInfo described)
+{
+    if (!described.sha256 || names.isEmpty())
+        co_return std::nullopt;
+    const QHash<QString, FileDigest> digests = co_await digestAll(folder, names);
+    for (const QString &name : std::as_const(names)) {
+        const auto digest = digests.constFind(name);
+        if (digest != digests.cend() && digest->sha256 == *described.sha256
+            && (!described.size || *described.size == digest->size))
+            co_return name;
+    }
+    co_return std::nullopt;
+}
+
 Task<bool> anyDescribes(std::shared_ptr<RemoteFolder> folder, QStringList paths, RemoteArchiveInfo copy)
 {
     for (const QString &path : std::as_const(paths)) {

@@ -79,6 +79,10 @@ Task<> removeAll(std::shared_ptr<RemoteFolder> folder, QStringList paths);
 // Where "backup/" holds the copy `described` (by its revision in the name and its digest): an
 // upload cut short after it put that copy aside. None where the descriptor gives no digest.
 Task<std::optional<QString>> findAside(std::shared_ptr<RemoteFolder> folder, RemoteArchiveInfo described);
+// Which of the temporary copies `names` is the copy `described` (its size and digest); none where
+// the descriptor gives no digest.
+Task<std::optional<QString>> findDescribed(std::shared_ptr<RemoteFolder> folder, QStringList names,
+                                           RemoteArchiveInfo described);
 // Whether one of the descriptors `paths` describes `copy`.
 Task<bool> anyDescribes(std::shared_ptr<RemoteFolder> folder, QStringList paths, RemoteArchiveInfo copy);
 

@@ -84,22 +84,31 @@ Task<std::optional<RemoteArchiveInfo>> FolderSyncBackend::readInfo()
 {
     const std::shared_ptr<RemoteFolder> remote = m_folder;
     const QString own = incomingName(m_deviceId);
-    // What an upload of this computer's left when its program ended halfway: the copy on its way,
-    // and the copy of it the folder was still writing.
+    // What an upload of this computer's left when its program ended halfway: the copy of it the
+    // folder was still writing, and the copy on its way, unless the descriptor describes it: then
+    // it is this computer's copy, whole, and goes into place.
     if (!m_deviceId.isEmpty()) {
-        QStringList left;
-        left << own + QStringLiteral(".tmp") << own;
-        co_await folder::removeAll(remote, left);
+        co_await finished(remote->remove(own + QStringLiteral(".tmp")));
+        const std::optional<FileDigest> left = co_await finished(remote->digest(own));
+        if (left) {
+            const bool kept = co_await placeOwnDescribed(remote, own, *left);
+            if (!kept)
+                co_await finished(remote->remove(own));
+        }
     }
     folder::Found found = co_await folder::look(remote, own, false);
     if (found.complete())
         co_return found.descriptor;
     if (found.empty())
         co_return std::nullopt;
-    // A descriptor without its copy: an upload cut short may have put the copy aside.
+    // A descriptor without its copy: an upload cut short may have put the copy aside, or another
+    // computer's copy may stand under its temporary name.
     std::optional<QString> at;
-    if (found.descriptor && !found.hasCopy)
+    if (found.descriptor && !found.hasCopy) {
         at = co_await folder::findAside(remote, *found.descriptor);
+        if (!at)
+            at = co_await folder::findDescribed(remote, found.incoming, *found.descriptor);
+    }
     // With no upload under way, that copy goes back in its place: the folder is then as it was
     // before the upload, and every computer goes on from there.
     if (at && found.incoming.isEmpty()) {
@@ -111,6 +120,28 @@ Task<std::optional<RemoteArchiveInfo>> FolderSyncBackend::readInfo()
     IncompleteCopy what = error.incomplete();
     what.describedCopyAt = at;
     throw CopyNotReadyError(QString::fromUtf8(error.what()), what);
+}
+
+Task<bool> FolderSyncBackend::placeOwnDescribed(std::shared_ptr<RemoteFolder> remote, QString own, FileDigest left)
+{
+    const std::optional<QString> text = co_await finished(remote->readText(folder::descriptorPath));
+    const std::optional<RemoteArchiveInfo> described = RemoteArchiveInfo::tryParse(text);
+    if (!described || described->sha256 != left.sha256 || (described->size && *described->size != left.size))
+        co_return false;
+    const bool moved = co_await finished(remote->moveIfFree(own, folder::copyPath));
+    if (moved)
+        co_return true;
+    // The place holds a copy already: where it is this very one, the temporary copy is only a
+    // second of it.
+    const std::optional<FileDigest> inPlace = co_await finished(remote->digest(folder::copyPath));
+    co_return !inPlace || inPlace->sha256 != left.sha256;
+}
+
+Task<bool> FolderSyncBackend::placeFound(QString name, RemoteArchiveInfo described)
+{
+    if (!folder::isIncomingName(name) && !name.startsWith(folder::backupFolder + QLatin1Char('/')))
+        co_return false;
+    co_return co_await putBackDescribed(m_folder, incomingName(m_deviceId), name, described);
 }
 
 Task<bool> FolderSyncBackend::putBackDescribed(std::shared_ptr<RemoteFolder> remote, QString own, QString at,

@@ -33,7 +33,8 @@ public:
 
     // The descriptor, when it parses and the copy stands beside it; else none. A descriptor whose
     // copy an upload put aside before it was cut short, with no upload under way, gets that copy
-    // back in its place first.
+    // back in its place first, and so does one whose copy stands whole under this computer's own
+    // temporary name, which is otherwise removed first as a leftover of its failed upload.
     Task<std::optional<RemoteArchiveInfo>> readInfo() override;
     // Puts the snapshot in place of the copy, the copy it replaces into "backup/", writes
     // the descriptor of a revision above every one the folder shows and prunes the backups. Every
@@ -49,6 +50,7 @@ public:
     Task<> download(QString targetPath) override;
     // A copy in "backup/" or another computer's temporary copy, as a look named it.
     Task<> downloadFound(QString name, QString targetPath) override;
+    Task<bool> placeFound(QString name, RemoteArchiveInfo described) override;
     // Whether "backup/" holds `copy` among the files a user's keep set aside (their descriptor
     // names it, or a copy has its digest).
     Task<bool> holdsSetAside(RemoteArchiveInfo copy) override;
@@ -79,6 +81,9 @@ private:
     // the folder then holds it beside that descriptor.
     static Task<bool> putBackDescribed(std::shared_ptr<RemoteFolder> remote, QString own, QString at,
                                        RemoteArchiveInfo described);
+    // This computer's temporary copy `own` of digest `left`, where the descriptor describes it, goes
+    // into place; whether it is kept (in place, or beside another copy in place).
+    static Task<bool> placeOwnDescribed(std::shared_ptr<RemoteFolder> remote, QString own, FileDigest left);
 
     std::shared_ptr<RemoteFolder> m_folder;
     QString m_deviceId;

@@ -73,6 +73,7 @@ public:
         std::optional<RemoteArchiveInfo> held;
         if (raceLost) {
             try {
+                co_await putBackAside();
                 held = co_await lost();
             } catch (...) {
                 failure = std::current_exception();
@@ -102,6 +103,9 @@ private:
     bool placed = false;
     // Descriptors written over another's, when this copy is in place.
     int writes = 0;
+    // The files of a copy not complete this upload has moved aside so far: where each was, and
+    // where it went.
+    QList<std::pair<QString, QString>> movedAside;
 
     Task<RemoteArchiveInfo> upload()
     {
@@ -191,6 +195,10 @@ private:
             const RemoteArchiveInfo &current = *now.descriptor;
             if (!base || base->revision != current.revision || base->archiveId != current.archiveId)
                 throw RevisionConflict(current);
+            // An upload that another's word replaced on the way to this copy is said on, for its
+            // computer to be told at its next download whatever came on top since.
+            if (!snapshot.keptOver && !outdated)
+                next.keptOver = current.keptOver;
             if (now.copy && !ours) {
                 if (shown) {
                     // Only the very copy the user agreed to put aside: one replaced since, or come
@@ -295,9 +303,27 @@ private:
         }
         for (const CheckedMove &move : std::as_const(moves)) {
             const QString movedTo = co_await moveChecked(move);
-            if (!aside.isEmpty())
+            if (!aside.isEmpty()) {
                 setAside->append(movedTo);
+                movedAside.append({move.from, movedTo});
+            }
         }
+    }
+
+    // A keep that lost its race before its copy was in place puts back what it set aside, the
+    // last moved first, where nothing has taken its place: the folder keeps the copy not complete
+    // as it was. What cannot go back stays under its name in "backup/", which no prune takes.
+    Task<> putBackAside()
+    {
+        if (placed)
+            co_return;
+        while (!movedAside.isEmpty()) {
+            const std::pair<QString, QString> moved = movedAside.takeLast();
+            const Settled<bool> back = co_await settled(folder->moveIfFree(moved.second, moved.first));
+            if (back.failure || !*back.value)
+                qWarning("A file set aside stays in the backups: %s", qPrintable(moved.second));
+        }
+        setAside->clear();
     }
 
     // Moves the file, never over another one (another computer may have set one aside under the
@@ -305,6 +331,11 @@ private:
     // is the one the look found. Gives where it went.
     Task<QString> moveChecked(CheckedMove wanted)
     {
+        // What describes the copy to move, read right before it moves: should it be another
+        // computer's copy come meanwhile, its own descriptor names it.
+        std::optional<QString> describedBefore;
+        if (wanted.sha256 && wanted.from == copyPath)
+            describedBefore = co_await finished(folder->readText(descriptorPath));
         std::exception_ptr failure;
         for (int attempt = 1; attempt <= 20 && !failure; ++attempt) {
             CheckedMove move = wanted;
@@ -313,7 +344,7 @@ private:
             const Settled<bool> moved = co_await settled(folder->moveIfFree(move.from, move.to));
             failure = moved.failure;
             if (!failure && *moved.value) {
-                co_await check(move);
+                co_await check(move, describedBefore);
                 co_return move.to;
             }
         }
@@ -340,17 +371,22 @@ private:
     // Another computer's file moved by mistake goes back to its place; where that place has been
     // taken meanwhile, a copy stays in "backup/" under a name that says what it holds. The upload
     // is lost either way.
-    Task<> check(CheckedMove move)
+    Task<> check(CheckedMove move, std::optional<QString> describedBefore)
     {
         if (move.sha256) {
             const std::optional<FileDigest> moved = co_await finished(folder->digest(move.to));
             if (moved && moved->sha256 == *move.sha256)
                 co_return;
-            // Its own descriptor may stand in place yet: read before anything else moves.
-            const std::optional<QString> described = co_await finished(folder->readText(descriptorPath));
+            // Its own descriptor, read before the move, or standing in place yet: read before
+            // anything else moves.
+            std::optional<RemoteArchiveInfo> described = RemoteArchiveInfo::tryParse(describedBefore);
+            if (!described || !moved || described->sha256 != moved->sha256) {
+                const std::optional<QString> now = co_await finished(folder->readText(descriptorPath));
+                described = RemoteArchiveInfo::tryParse(now);
+            }
             const bool back = co_await finished(folder->moveIfFree(move.to, move.from));
             if (!back && move.from == copyPath && moved)
-                co_await nameDisplaced(move.to, *moved, RemoteArchiveInfo::tryParse(described));
+                co_await nameDisplaced(move.to, *moved, described);
             throw RaceLost();
         }
         if (move.text) {
@@ -363,8 +399,8 @@ private:
     }
 
     // Another computer's copy left in "backup/" is named by its own revision and the computer that
-    // wrote it, as its descriptor gives them (the one read right after the move, or the one in
-    // place now), else by its computer's temporary copy seen in the look, revision 0: never as a
+    // wrote it, as its descriptor gives them (the one read right before or after the move, or the
+    // one in place now), else by its computer's temporary copy seen in the look, revision 0: never as a
     // backup of this upload's, and so never pruned.
     Task<> nameDisplaced(QString path, FileDigest moved, std::optional<RemoteArchiveInfo> described)
     {
@@ -415,6 +451,13 @@ private:
                 co_return written;
             }
             if (!copyIsOurs) {
+                // A descriptor written anew for a copy found beside an outdated one names only that
+                // copy: over another's, what it replaced goes back, so that no revision names two
+                // archives.
+                if (outdated) {
+                    co_await restoreOutdated();
+                    throw RaceLost();
+                }
                 // Another upload's copy took this one's place after this descriptor was written: the
                 // descriptor may stand over that copy now. A place found empty is looked at again.
                 if (now.copy && isWritten(now.descriptor, next))
@@ -425,6 +468,15 @@ private:
             if (writes >= 3)
                 throw now.mismatch(QStringLiteral("Il descrittore della copia appena caricata è stato sostituito"));
         }
+    }
+
+    // The descriptor this rewrite read gets its place back, while this rewrite's own still stands.
+    Task<> restoreOutdated()
+    {
+        const std::optional<QString> standing = co_await finished(folder->readText(descriptorPath));
+        if (!found.text || !isWritten(RemoteArchiveInfo::tryParse(standing), next))
+            co_return;
+        co_await finished(folder->writeText(descriptorPath, *found.text));
     }
 
     // Another computer's copy is in place: nothing of this upload holds. The destination as it

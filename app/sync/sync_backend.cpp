@@ -128,6 +128,11 @@ Task<> SyncBackend::downloadFound(QString name, QString)
     co_return;
 }
 
+Task<bool> SyncBackend::placeFound(QString, RemoteArchiveInfo)
+{
+    co_return false;
+}
+
 Task<bool> SyncBackend::holdsSetAside(RemoteArchiveInfo)
 {
     co_return false;

@@ -49,8 +49,9 @@ struct RemoteArchiveInfo
     std::optional<QString> sha256;
     // The installation that uploaded it (SyncState::deviceId); none when not said.
     std::optional<QString> deviceId;
-    // The copy this one replaced at its user's word, keeping the archive of the computer that
-    // uploaded this one over it (SHA-256); none for an upload that held what it replaced.
+    // The copy replaced at a user's word on the way to this one, keeping the archive of the
+    // computer that uploaded over it (SHA-256): by this upload, or by an earlier one that every
+    // upload since went on from; none where no such keep came before.
     std::optional<QString> keptOver;
 
     // The folder destination's descriptor (kelvara.json): format, archiveId, revision,
@@ -130,7 +131,7 @@ struct IncompleteCopy
     // when their programs ended), by name.
     QStringList incoming{};
     // Where the destination holds a whole copy of the descriptor out of its place (a folder:
-    // "backup/<name>", where an upload cut short had put it aside).
+    // "backup/<name>", where an upload cut short had put it aside, or an upload's temporary name).
     std::optional<QString> describedCopyAt{};
     // This run lost a race: another computer's upload took the destination while it uploaded.
     bool raceLost = false;
@@ -138,6 +139,9 @@ struct IncompleteCopy
     // out of its place, else the largest whole temporary copy another computer's upload left.
     std::optional<QString> takeFrom{};
     std::optional<QString> takeSha256{};
+    // One of the other uploads' temporary copies is a whole archive: an upload left unfinished,
+    // not one cut short.
+    bool wholeUpload = false;
 
     // The same state of the destination: the same fault, descriptor, copy and uploads under way.
     bool sameAs(const IncompleteCopy &other) const
@@ -298,6 +302,10 @@ public:
     // temporary copy among IncompleteCopy::incoming) into the target file. Only destinations that
     // name such files have it.
     virtual Task<> downloadFound(QString name, QString targetPath);
+    // Puts the file `name` the destination holds beside its copy (IncompleteCopy::describedCopyAt),
+    // which `described` describes, in place where no copy stands; whether the destination then
+    // holds that copy whole beside that descriptor. None can but a folder.
+    virtual Task<bool> placeFound(QString name, RemoteArchiveInfo described);
     // Whether the destination holds `copy` set aside as not complete, by a user who kept another
     // archive over it. None hold any but a folder.
     virtual Task<bool> holdsSetAside(RemoteArchiveInfo copy);

@@ -175,8 +175,11 @@ Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, Inco
         if (!largest || found->content.lots > largest->content.lots)
             largest = found;
         const bool readable = found->content.userVersion <= archive::ArchiveDatabase::schemaVersion;
-        if (!file.name.isEmpty() && readable && (!unfinished || found->content.lots > unfinished->second.content.lots))
-            unfinished = std::pair(file.name, *found);
+        if (!file.name.isEmpty() && readable) {
+            copy.wholeUpload = true;
+            if (!unfinished || found->content.lots > unfinished->second.content.lots)
+                unfinished = std::pair(file.name, *found);
+        }
         // A whole copy in place of the descriptor's own archive: the descriptor is the outdated one.
         if (file.name.isEmpty() && copy.kind == IncompleteCopyKind::copyMismatch && copy.described
             && found->content.archiveId == copy.described->archiveId && readable)

@@ -47,7 +47,7 @@ Task<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, QString
 // in place of the descriptor's own archive marks the descriptor outdated. The backend lives until
 // it ends.
 // `held` are the digests of the copies this computer holds already (the one it last synced, one it
-// took): a take never offers those.
+// took) or holds more than (the one a take came after): a take never offers those.
 Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy, QStringList held);
 
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its

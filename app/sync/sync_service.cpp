@@ -206,7 +206,11 @@ private:
                               && (remote->sha256 == state.lastSha256 || remote->sha256 == state.lastUploadSha256);
         if (metAgain) // the dirty flag of a changed destination does not hold for this one
             localChanged = state.archiveSha256 ? *state.archiveSha256 != m_snapshot.sha256 : state.dirty;
-        const bool changed = !known && !metAgain;
+        // The copy a take of another computer's upload came after: this archive holds more than it.
+        const bool superseded = !known && !metAgain && ours && remote->sha256 && remote->sha256 == state.supersededSha256;
+        if (superseded)
+            localChanged = true;
+        const bool changed = !known && !metAgain && !superseded;
         m_localChanged = localChanged;
 
         if (!changed && !localChanged) {
@@ -242,6 +246,26 @@ private:
             m_settingAside = true;
             co_return co_await upload(found.described);
         }
+        // The copy the descriptor describes, whole under another computer's temporary name for a
+        // minute: that upload is over, and its copy goes into place.
+        if (found.kind == IncompleteCopyKind::copyMissing && found.described && found.describedCopyAt
+            && found.incoming.contains(*found.describedCopyAt) && !m_placedOnce) {
+            const std::optional<IncompleteCopyReport> before = m_service.m_incomplete;
+            if (before && before->copy.sameAs(found) && before->lasted(m_service.now())) {
+                m_placedOnce = true;
+                const bool placed = co_await step(m_backend->placeFound(*found.describedCopyAt, *found.described));
+                if (placed) {
+                    const std::optional<RemoteArchiveInfo> now = co_await step(m_backend->readInfo());
+                    co_return co_await decide(now);
+                }
+            }
+        }
+        // The copy described is gone everywhere, and this archive is exactly that copy: it goes back
+        // in place, as the next revision of the same content.
+        if (found.kind == IncompleteCopyKind::copyMissing && found.described && found.described->sha256
+            && !found.describedCopyAt && found.incoming.isEmpty() && found.described->archiveId == m_localId
+            && *found.described->sha256 == m_snapshot.sha256)
+            co_return co_await upload(found.described);
         // The user takes the copy the descriptor describes, found whole out of its place, or another
         // computer's upload left unfinished.
         if (m_takeDescribed && m_takeDescribed->sameAs(found) && m_takeDescribed->takeFrom && m_takeDescribed->takeSha256) {
@@ -413,6 +437,9 @@ private:
         const QString file = prepareWorkFile(m_workDir, name);
         Settled<void> fetched = co_await settled(fetchInto(file, from));
         guard();
+        // A file out of its place gone while fetched: another computer's run took it meanwhile.
+        if (isFileError(fetched.failure) && from)
+            throw goneMeanwhile(remote);
         if (isFileError(fetched.failure)) {
             const std::optional<RemoteArchiveInfo> now = co_await step(m_backend->readInfo());
             if (!now || !now->sameCopyAs(remote))
@@ -425,6 +452,12 @@ private:
             std::rethrow_exception(fetched.failure);
         QFuture<CheckedCopy> checking = runInPool([file, remote] { return checkCopy(file, remote); });
         co_return co_await step(checking);
+    }
+
+    static CopyNotReadyError goneMeanwhile(const std::optional<RemoteArchiveInfo> &described)
+    {
+        return CopyNotReadyError(QStringLiteral("Il file da prendere non c'è più: un altro computer lo ha spostato"),
+                                 IncompleteCopy{.kind = IncompleteCopyKind::copyMismatch, .described = described, .raceLost = true});
     }
 
     QFuture<void> fetchInto(const QString &file, const std::optional<QString> &from)
@@ -460,8 +493,11 @@ private:
         // The sync goes elsewhere now: for that place the archive has changed.
         if (store().value().place() != m_place)
             store().markDirty();
-        // This computer's last upload replaced at another's word: said so with the download.
-        const bool keptOver = remote.keptOver && remote.keptOver == store().value().lastUploadSha256;
+        // This computer's last sync was its upload, which another's word replaced on the way to this
+        // copy: said so with the download.
+        const SyncState before = store().value();
+        const bool keptOver = remote.keptOver && remote.keptOver == before.lastUploadSha256
+                              && before.lastSha256 == before.lastUploadSha256;
         record(remote, installed.sha256, copy.digest.sha256, changes, remote.updatedAt);
         SyncResult result{SyncOutcome::downloaded, remote, std::nullopt, m_backupPath, {}};
         result.keptOver = keptOver;
@@ -498,27 +534,49 @@ private:
     }
 
     // Another computer's upload left unfinished, the temporary copy `name` of digest `sha256`,
-    // replaces the archive (kept in the local backups first). The destination holds no descriptor
-    // of it: nothing is recorded, and this archive counts as changed.
+    // replaces the archive (kept in the local backups first). No descriptor describes it: this
+    // computer holds exactly that copy, its last sync without a revision, and the copy it synced
+    // before is older than it. A file gone or replaced before it was read was taken by another
+    // computer's run meanwhile.
     Task<SyncResult> takeUnfinished(QString name, QString sha256)
     {
         const QString file = prepareWorkFile(m_workDir, downloadName);
-        co_await step(m_backend->downloadFound(name, file));
-        QFuture<archive::ArchiveCopyInfo> checking = runInPool([file, sha256] {
+        const Settled<void> fetched = co_await settled(toFuture(m_backend->downloadFound(name, file)));
+        guard();
+        if (isFileError(fetched.failure))
+            throw goneMeanwhile(std::nullopt);
+        if (fetched.failure)
+            std::rethrow_exception(fetched.failure);
+        QFuture<bool> checking = runInPool([file, sha256] {
             if (digestOfFile(file).sha256 != sha256)
-                throw CopyNotReadyError(QStringLiteral("La copia lasciata da un altro computer è cambiata"));
+                return false;
             const archive::ArchiveCopyInfo content = archive::inspectArchiveCopy(file);
             if (!content.intact || content.userVersion < 1 || content.userVersion > archive::ArchiveDatabase::schemaVersion)
                 throw SyncFormatError(SyncService::invalidCopyMessage);
-            return content;
+            return true;
         });
-        co_await step(checking);
+        const bool same = co_await step(checking);
+        if (!same)
+            throw goneMeanwhile(std::nullopt);
         const bool replaced = co_await replaceArchive(file);
         if (!replaced)
             throw CopyNotReadyError(QStringLiteral("L'archivio è cambiato mentre si prendeva la copia"));
-        store().markDirty();
+        const quint64 changes = archive().changeCount();
+        const FileDigest installed = co_await step(snapshotWithDigest(archive(), prepareWorkFile(m_workDir, snapshotName)));
         // Held here now: a take never offers it again.
         m_service.m_taken.append(sha256);
+        const SyncState state = store().value();
+        if (state.place() != m_place) {
+            store().markDirty();
+        } else {
+            SyncStateChange change{.dirty = archive().changeCount() != changes,
+                                   .lastSyncAt = m_service.now(),
+                                   .lastSha256 = sha256,
+                                   .archiveSha256 = installed.sha256};
+            if (state.lastSha256 && *state.lastSha256 != sha256)
+                change.supersededSha256 = state.lastSha256;
+            store().update(state.copyWith(change));
+        }
         SyncResult result{SyncOutcome::downloaded, std::nullopt, std::nullopt, m_backupPath, {}};
         result.takenFrom = name;
         co_return result;
@@ -565,7 +623,10 @@ private:
             change.lastSha256 = copySha256;
         if (savedAt.isValid())
             change.lastSavedAt = savedAt;
-        store().update(store().value().copyWith(change));
+        SyncState next = store().value().copyWith(change);
+        // A copy with its descriptor recorded: no take stands between it and this archive any more.
+        next.supersededSha256.reset();
+        store().update(next);
     }
 
     // The run failed: a copy found not complete is noted, with what this archive and the copy hold,
@@ -624,12 +685,16 @@ private:
             incomplete.foundPieces = before->copy.foundPieces;
             incomplete.takeFrom = before->copy.takeFrom;
             incomplete.takeSha256 = before->copy.takeSha256;
+            incomplete.wholeUpload = before->copy.wholeUpload;
         }
         if (!incomplete.foundLots) {
             try {
                 QStringList held = m_service.m_taken;
                 if (const std::optional<QString> last = store().value().lastSha256)
                     held.append(*last);
+                // The copy a take came after: older than what this archive holds.
+                if (const std::optional<QString> superseded = store().value().supersededSha256)
+                    held.append(*superseded);
                 incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete, held));
             } catch (const SyncServiceGone &) {
                 throw;
@@ -668,6 +733,8 @@ private:
     std::optional<IncompleteCopy> m_takeDescribed;
     // This run has written a descriptor for a copy beside an outdated one: once is enough.
     bool m_describedOnce = false;
+    // This run has put a described copy found under another computer's temporary name in place.
+    bool m_placedOnce = false;
     // The copy this run's upload replaces at the user's word.
     std::optional<QString> m_keptOver;
     // The destination's descriptor as readInfo gave it.

@@ -362,6 +362,18 @@ struct FolderComputer
         return toFuture(services->syncService().keepArchiveOverIncompleteCopy(backend(std::move(through)), report->copy));
     }
     sync::SyncResult keep() { return take(await(beginKeep()), true); }
+    // The user takes the copy the last run found not complete offered (IncompleteCopy::takeFrom).
+    QFuture<sync::SyncResult> beginTake(std::shared_ptr<sync::RemoteFolder> through = {})
+    {
+        const std::optional<sync::IncompleteCopyReport> report = services->syncService().incompleteCopy();
+        if (!report || !report->copy.takeFrom)
+            return QtFuture::makeExceptionalFuture<sync::SyncResult>(
+                std::make_exception_ptr(std::runtime_error("no copy not complete offered to take")));
+        return toFuture(services->syncService().takeDescribedCopy(backend(std::move(through)), report->copy));
+    }
+    sync::SyncResult takeOffered() { return take(await(beginTake()), true); }
+    // The temporary name of this computer's uploads in the folder.
+    QString incomingName() { return sync::FolderSyncBackend::incomingName(store().value().deviceId); }
     // The answer to the last question.
     sync::SyncResult choose(sync::ConflictResolution resolution)
     {

@@ -72,6 +72,31 @@ void cutTheCopy(Computer &computer)
     writeFile(copy, bytes.left(bytes.size() / 2));
 }
 
+// A computer that joins the folder later and downloads its copy.
+void joinLater(Computer &computer)
+{
+    computer.chooseFolder();
+    expectOutcome(computer.sync().outcome, SyncOutcome::downloaded);
+}
+
+// The computer's upload with the change `part`, held by `gates` before it puts its copy in place:
+// its copy whole under its temporary name, the copy it replaces in the backups. Gives the run, and
+// the gate in `gate`.
+QFuture<SyncResult> uploadHeldBeforePlacing(Computer &computer, const QString &part, test::StepGates &gates,
+                                            QString &gate)
+{
+    computer.change(part);
+    const QString who = QFileInfo(computer.home).fileName();
+    gate = who + ":move " + computer.incomingName() + "#1";
+    gates.close(gate);
+    QFuture<SyncResult> run =
+        computer.begin(std::nullopt, std::make_shared<test::SteppedFolder>(computer.folder(), gates.of(who)));
+    const bool waited = QTest::qWaitFor([&] { return gates.reached(gate) || run.isFinished(); }, 30000);
+    if (!waited || !gates.reached(gate))
+        QTest::qFail("the upload ended before it put its copy in place", __FILE__, __LINE__);
+    return run;
+}
+
 // Runs that fail because the copy is not complete, as the user sees them before the question.
 void meetNotComplete(Computer &computer)
 {
@@ -185,6 +210,50 @@ private:
     bool m_back = false;
 };
 
+// No revision names two archives: the descriptor in place and every computer's last sync that
+// names a revision of the same archive agree on its copy.
+void checkOneCopyPerRevision(const QList<Computer *> &computers, const Computer &folderOf)
+{
+    QHash<qint64, QString> copies;
+    QHash<qint64, QString> namedBy;
+    const auto claim = [&](qint64 revision, const std::optional<QString> &sha256, const QString &who) {
+        if (!sha256)
+            return;
+        if (copies.contains(revision) && copies.value(revision) != *sha256) {
+            QFAIL(qPrintable(QStringLiteral("revision %1 names two archives: %2's and %3's")
+                                 .arg(revision)
+                                 .arg(namedBy.value(revision), who)));
+        }
+        copies.insert(revision, *sha256);
+        namedBy.insert(revision, who);
+    };
+    const RemoteArchiveInfo inPlace = descriptorIn(folderOf);
+    if (inPlace.revision > 0)
+        claim(inPlace.revision, inPlace.sha256, QStringLiteral("the descriptor in place"));
+    for (Computer *computer : computers) {
+        const SyncState state = computer->store().value();
+        if (state.lastRevision && state.lastArchiveId == inPlace.archiveId)
+            claim(*state.lastRevision, state.lastSha256, QFileInfo(computer->home).fileName());
+    }
+}
+
+// The descriptor in place, and a whole copy of it in place or in the folder's backups.
+bool descriptorWithItsCopy(const Computer &computer)
+{
+    const QString folder = computer.folder();
+    if (!QFile::exists(folder + "/kelvara.json"))
+        return false;
+    const RemoteArchiveInfo described = descriptorIn(computer);
+    QStringList files{folder + "/kelvara.db"};
+    for (const QString &name : QDir(folder + "/backup").entryList(QDir::Files))
+        files.append(folder + "/backup/" + name);
+    for (const QString &file : files) {
+        if (QFile::exists(file) && described.sha256 == digestOfFile(file).sha256)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RaceScene)
@@ -213,6 +282,7 @@ private Q_SLOTS:
     void setAsideIsAlwaysAnswered();
     void folderOfTheInterfaceAlone();
     void rewriteNeverGoesOverANewerDescriptor();
+    void displacedCopyKeepsItsNameThroughPrunes_data();
     void displacedCopyKeepsItsNameThroughPrunes();
     void descriptorWithoutItsCopySettles();
     void unfinishedUploadIsTaken();
@@ -220,6 +290,15 @@ private Q_SLOTS:
     void takenBackupNameThenCopyGoneIsARace();
     void copyOutOfPlaceAfterItsDescriptor_data();
     void copyOutOfPlaceAfterItsDescriptor();
+    void takenUploadIsInStep_data();
+    void takenUploadIsInStep();
+    void ownDescribedCopyUnderItsTemporaryName_data();
+    void ownDescribedCopyUnderItsTemporaryName();
+    void keepThatLosesItsRaceLeavesTheCopyDescribed();
+    void rewriteHeldAtItsWrite();
+    void takeWhoseFileGoes_data();
+    void takeWhoseFileGoes();
+    void keptOverIsToldAfterAnotherUpload();
 };
 
 void TestSyncRaces::heldAtEachStep_data()
@@ -795,11 +874,19 @@ void TestSyncRaces::rewriteNeverGoesOverANewerDescriptor()
 }
 
 // The desk's upload moves into the backups the copy it looked at, but the laptop's upload went by
-// meanwhile: it moved the laptop's copy. Before the desk puts it back, a third computer's upload
-// takes the place. The laptop's copy stays in the backups under its own revision and computer,
+// meanwhile: it moved the laptop's copy. Before the desk puts it back, or before it has even
+// checked what it moved, a third computer's upload takes the place. The laptop's copy stays in the backups under its own revision and computer,
 // and the prunes of ten more uploads leave it.
+void TestSyncRaces::displacedCopyKeepsItsNameThroughPrunes_data()
+{
+    QTest::addColumn<bool>("beforeTheCheck");
+    QTest::newRow("the third upload comes before the put-back") << false;
+    QTest::newRow("the third upload comes before the moved copy is checked") << true;
+}
+
 void TestSyncRaces::displacedCopyKeepsItsNameThroughPrunes()
 {
+    QFETCH(bool, beforeTheCheck);
     QTemporaryDir dir;
     Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
     Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
@@ -810,7 +897,7 @@ void TestSyncRaces::displacedCopyKeepsItsNameThroughPrunes()
     desk.change("D1");
     laptop.change("L1");
 
-    int movesOfTheCopy = 0;
+    bool listed = false;
     bool atMove = false;
     bool atPutBack = false;
     QPromise<void> moveGate;
@@ -818,11 +905,14 @@ void TestSyncRaces::displacedCopyKeepsItsNameThroughPrunes()
     moveGate.start();
     putBackGate.start();
     auto folder = std::make_shared<test::SteppedFolder>(desk.folder(), [&](const QString &step) {
-        if (step == "move kelvara.db" && ++movesOfTheCopy == 1) {
+        // Held right before it moves the copy, or reads what describes it first.
+        listed = listed || step == "list backup";
+        if (listed && !atMove && (step == "move kelvara.db" || step == "readText kelvara.json")) {
             atMove = true;
             return moveGate.future();
         }
-        if (step.startsWith("move backup/") && !atPutBack) {
+        const bool putBack = beforeTheCheck ? step.startsWith("digest backup/") : step.startsWith("move backup/");
+        if (putBack && !atPutBack) {
             atPutBack = true;
             return putBackGate.future();
         }
@@ -891,8 +981,8 @@ void TestSyncRaces::descriptorWithoutItsCopySettles()
 
 // The laptop's upload died once it had put the copy aside, leaving its temporary copy whole. The
 // tablet, without a change and holding the copy put aside already, is offered the laptop's copy:
-// it takes it (its own archive kept), then keeps it over the files left, and the folder settles
-// with nothing lost.
+// it takes it (its own archive kept), holding exactly that copy, then keeps it over the files left,
+// and the folder settles with nothing lost.
 void TestSyncRaces::unfinishedUploadIsTaken()
 {
     QTemporaryDir dir;
@@ -918,7 +1008,7 @@ void TestSyncRaces::unfinishedUploadIsTaken()
     QCOMPARE(taken.takenFrom, left.first());
     QVERIFY(!taken.backupPath.isEmpty());
     QCOMPARE(tablet.parts(), QStringList({"D0", "L1"}));
-    QVERIFY(tablet.store().value().dirty);
+    QVERIFY(!tablet.store().value().dirty);
 
     // Taken, it is not offered again: only keeping this archive over the files left is.
     meetNotComplete(tablet);
@@ -1011,6 +1101,319 @@ void TestSyncRaces::copyOutOfPlaceAfterItsDescriptor()
     QCOMPARE(described.sha256, std::optional(digestOfFile(desk.folder() + "/kelvara.db").sha256));
     QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop});
+}
+
+void TestSyncRaces::takenUploadIsInStep_data()
+{
+    QTest::addColumn<bool>("withChanges");
+    QTest::addColumn<bool>("ownerFinishes");
+    QTest::newRow("downloaded without changes, its owner finishes") << false << true;
+    QTest::newRow("taken over changes, its owner finishes") << true << true;
+    QTest::newRow("downloaded without changes, another computer keeps its own") << false << false;
+    QTest::newRow("taken over changes, another computer keeps its own") << true << false;
+}
+
+// The laptop's upload waits before it puts its copy in place; the tablet takes it (downloaded as the
+// cloud copy, or taken over changes of its own). The tablet then holds exactly that copy: not
+// changed, and in step with it once it stands in place, whatever its revision; a copy another
+// computer kept since is simply downloaded, and a change made after the take is uploaded.
+void TestSyncRaces::takenUploadIsInStep()
+{
+    QFETCH(bool, withChanges);
+    QFETCH(bool, ownerFinishes);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    Computer tablet(dir.filePath("tablet"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    joinLater(tablet);
+    if (withChanges)
+        tablet.change("T0");
+    test::StepGates gates;
+    QString placing;
+    QFuture<SyncResult> uploading = uploadHeldBeforePlacing(laptop, "L1", gates, placing);
+    if (QTest::currentTestFailed())
+        return;
+    const QString upload = laptop.folder() + "/" + laptop.incomingName();
+    const FileDigest taken = digestOfFile(upload);
+
+    meetNotComplete(tablet);
+    QCOMPARE(tablet.services->syncService().incompleteCopy()->copy.takeFrom, std::optional(laptop.incomingName()));
+    const SyncResult took = tablet.takeOffered();
+    QCOMPARE(took.outcome, SyncOutcome::downloaded);
+    QCOMPARE(took.takenFrom, laptop.incomingName());
+    QCOMPARE(tablet.parts(), QStringList({"D0", "L1"}));
+    QVERIFY(!tablet.store().value().dirty);
+    QCOMPARE(tablet.store().value().lastSha256, std::optional(taken.sha256));
+
+    if (ownerFinishes) {
+        gates.open(placing);
+        QCOMPARE(laptop.take(await(uploading)).outcome, SyncOutcome::uploaded);
+        QCOMPARE(descriptorIn(laptop).sha256, std::optional(taken.sha256));
+        QCOMPARE(tablet.sync().outcome, SyncOutcome::upToDate);
+        QCOMPARE(tablet.store().value().lastRevision, laptop.store().value().lastRevision);
+    } else {
+        desk.change("D1");
+        meetNotComplete(desk);
+        QCOMPARE(desk.keep().outcome, SyncOutcome::uploaded);
+        const SyncResult after = tablet.sync();
+        QCOMPARE(after.outcome, SyncOutcome::downloaded);
+        QVERIFY(!after.keptOver);
+        QCOMPARE(tablet.parts(), QStringList({"D0", "D1"}));
+        gates.open(placing);
+        QVERIFY(test::waitFor(uploading));
+        QCOMPARE(unexpectedEnd(uploading), QString());
+        if (uploading.resultCount() > 0)
+            laptop.take(uploading.result());
+    }
+    tablet.change("T2");
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::uploaded);
+    QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop, &tablet});
+    checkOneCopyPerRevision({&desk, &laptop, &tablet}, desk);
+}
+
+void TestSyncRaces::ownDescribedCopyUnderItsTemporaryName_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::newRow("the computer whose name it is") << "owner";
+    QTest::newRow("another computer, a minute on") << "other";
+    QTest::newRow("gone everywhere, put back by the computer that holds it") << "gone";
+}
+
+// The descriptor describes the laptop's copy, which stands under the laptop's temporary name and
+// not in place (a cloud client brought the name back). It is never removed: the laptop moves it
+// into place at its next look, another computer once it has stood so for a minute. Where the copy
+// is gone everywhere, the laptop, whose archive is exactly that copy, puts it back.
+void TestSyncRaces::ownDescribedCopyUnderItsTemporaryName()
+{
+    QFETCH(QString, who);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    laptop.change("L1");
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::uploaded);
+    const QString copy = laptop.folder() + "/kelvara.db";
+    const QByteArray bytes = readFile(copy);
+    const QByteArray descriptor = readFile(laptop.folder() + "/kelvara.json");
+    QVERIFY(QFile::rename(copy, laptop.folder() + "/" + laptop.incomingName()));
+
+    if (who == "owner") {
+        QCOMPARE(laptop.sync().outcome, SyncOutcome::upToDate);
+    } else if (who == "gone") {
+        QVERIFY(QFile::remove(laptop.folder() + "/" + laptop.incomingName()));
+        const SyncResult back = laptop.sync();
+        QCOMPARE(back.outcome, SyncOutcome::uploaded);
+        QCOMPARE(readFile(copy), bytes);
+        QCOMPARE(back.remote->sha256, descriptorIn(laptop).sha256);
+        QCOMPARE(desk.sync().outcome, SyncOutcome::downloaded);
+        QCOMPARE(desk.parts(), QStringList({"D0", "L1"}));
+        QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+        test::checkNothingLost({&desk, &laptop});
+        return;
+    } else {
+        meetNotComplete(desk);
+        QCOMPARE(readFile(laptop.folder() + "/" + laptop.incomingName()), bytes);
+        const QDateTime later = QDateTime::currentDateTime().addSecs(61);
+        desk.services->syncService().setClock([later] { return later; });
+        QCOMPARE(desk.sync().outcome, SyncOutcome::downloaded);
+        QCOMPARE(desk.parts(), QStringList({"D0", "L1"}));
+    }
+    QCOMPARE(readFile(copy), bytes);
+    QCOMPARE(readFile(laptop.folder() + "/kelvara.json"), descriptor);
+    QVERIFY(!QFile::exists(laptop.folder() + "/" + laptop.incomingName()));
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+}
+
+// The laptop keeps its archive over the desk's upload left unfinished; its keep has moved the
+// descriptor aside when the desk comes back and takes its upload back. The keep, lost, puts back
+// what it moved: the folder keeps a descriptor whose copy it holds, not only a backup the prune
+// takes.
+void TestSyncRaces::keepThatLosesItsRaceLeavesTheCopyDescribed()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    desk.change("D1");
+    uploadDiesHalfway(desk);
+    laptop.change("L1");
+    meetNotComplete(laptop);
+
+    test::StepGates gates;
+    const QString settingAside = "laptop:move " + desk.incomingName() + "#1";
+    gates.close(settingAside);
+    QFuture<SyncResult> keeping = laptop.beginKeep(std::make_shared<test::SteppedFolder>(laptop.folder(), gates.of("laptop")));
+    QTRY_VERIFY(gates.reached(settingAside));
+    QVERIFY(!QFile::exists(desk.folder() + "/kelvara.json"));
+    // The desk's run has taken its upload back and waits in its look.
+    const QString looking = "desk:exists kelvara.db#1";
+    gates.close(looking);
+    QFuture<SyncResult> back = desk.begin(std::nullopt, std::make_shared<test::SteppedFolder>(desk.folder(), gates.of("desk")));
+    QTRY_VERIFY(gates.reached(looking));
+    QVERIFY(!QFile::exists(desk.folder() + "/" + desk.incomingName()));
+
+    gates.open(settingAside);
+    QVERIFY(test::waitFor(keeping));
+    try {
+        laptop.take(await(keeping), true);
+        QFAIL("the keep held without the upload it set aside");
+    } catch (const CopyNotReadyError &e) {
+        QVERIFY(e.incomplete().raceLost);
+    }
+    QVERIFY2(descriptorWithItsCopy(desk), "the folder holds no descriptor with its copy");
+
+    gates.open(looking);
+    QVERIFY(test::waitFor(back));
+    QCOMPARE(unexpectedEnd(back), QString());
+    if (back.resultCount() > 0)
+        desk.take(back.result());
+    QVERIFY(test::converge({&desk, &laptop}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+    checkOneCopyPerRevision({&desk, &laptop}, desk);
+}
+
+// The desk writes the descriptor of its own copy again beside the outdated one a cloud client put
+// back; between its check of the descriptor and its write, the laptop keeps its own archive over
+// that copy, whole. The desk's descriptor would name the laptop's copy by the desk's revision: it
+// puts back what it read, and no revision names two archives.
+void TestSyncRaces::rewriteHeldAtItsWrite()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    const QString descriptor = desk.folder() + "/kelvara.json";
+    const QByteArray first = readFile(descriptor);
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    laptop.change("L1");
+    writeFile(descriptor, first);
+
+    test::StepGates gates;
+    const QString writing = "desk:writeText kelvara.json#1";
+    gates.close(writing);
+    QFuture<SyncResult> rewriting =
+        desk.begin(std::nullopt, std::make_shared<test::SteppedFolder>(desk.folder(), gates.of("desk")));
+    QTRY_VERIFY(gates.reached(writing) || rewriting.isFinished());
+    QVERIFY(gates.reached(writing));
+
+    QVERIFY_THROWS_EXCEPTION(CopyNotReadyError, laptop.sync());
+    const IncompleteCopyReport report = *laptop.services->syncService().incompleteCopy();
+    RemoteArchiveInfo shown = *report.copy.described;
+    shown.sha256 = report.copy.foundSha256;
+    shown.size = report.copy.foundSize;
+    QCOMPARE(laptop.sync(ConflictChoice{ConflictResolution::keepLocal, shown}).outcome, SyncOutcome::uploaded);
+
+    gates.open(writing);
+    QVERIFY(test::waitFor(rewriting));
+    QCOMPARE(unexpectedEnd(rewriting), QString());
+    if (rewriting.resultCount() > 0)
+        desk.take(rewriting.result());
+    checkOneCopyPerRevision({&desk, &laptop}, desk);
+    // The laptop, whose copy stands beside the descriptor put back, describes it again first.
+    QVERIFY(test::converge({&laptop, &desk}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+    checkOneCopyPerRevision({&desk, &laptop}, desk);
+}
+
+void TestSyncRaces::takeWhoseFileGoes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set aside by another computer's keep") << "keep";
+    QTest::newRow("taken back by its owner") << "owner";
+    QTest::newRow("moved into place by its finished upload") << "finished";
+}
+
+// The tablet takes the laptop's upload left unfinished; before its download, the file goes. The
+// tablet is told that another computer synced at the same moment, and nothing is lost.
+void TestSyncRaces::takeWhoseFileGoes()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    Computer tablet(dir.filePath("tablet"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    joinLater(tablet);
+    test::StepGates gates;
+    QString placing;
+    QFuture<SyncResult> uploading;
+    if (how == "finished") {
+        uploading = uploadHeldBeforePlacing(laptop, "L1", gates, placing);
+    } else {
+        laptop.change("L1");
+        uploadDiesHalfway(laptop);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    meetNotComplete(tablet);
+
+    const QString fetching = "tablet:downloadFile " + laptop.incomingName() + "#1";
+    gates.close(fetching);
+    QFuture<SyncResult> taking = tablet.beginTake(std::make_shared<test::SteppedFolder>(tablet.folder(), gates.of("tablet")));
+    QTRY_VERIFY(gates.reached(fetching) || taking.isFinished());
+    QVERIFY(gates.reached(fetching));
+    if (how == "keep") {
+        desk.change("D1");
+        meetNotComplete(desk);
+        QCOMPARE(desk.keep().outcome, SyncOutcome::uploaded);
+    } else if (how == "owner") {
+        QCOMPARE(laptop.sync().outcome, SyncOutcome::uploaded);
+    } else {
+        gates.open(placing);
+        QCOMPARE(laptop.take(await(uploading)).outcome, SyncOutcome::uploaded);
+    }
+    QVERIFY(!QFile::exists(laptop.folder() + "/" + laptop.incomingName()));
+    gates.open(fetching);
+    QVERIFY(test::waitFor(taking));
+    try {
+        tablet.take(await(taking), true);
+        QFAIL("the take went on without its file");
+    } catch (const CopyNotReadyError &e) {
+        QVERIFY(e.incomplete().raceLost);
+    }
+    QCOMPARE(tablet.parts(), QStringList({"D0"}));
+    QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop, &tablet});
+}
+
+// The laptop's user keeps its archive over the desk's last upload, and the tablet uploads on top
+// before the desk's next run: the desk is told all the same that its upload was kept over, once.
+void TestSyncRaces::keptOverIsToldAfterAnotherUpload()
+{
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    Computer tablet(dir.filePath("tablet"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    joinLater(tablet);
+    desk.change("D1");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    laptop.change("L1");
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::conflict);
+    QCOMPARE(laptop.choose(ConflictResolution::keepLocal).outcome, SyncOutcome::uploaded);
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::downloaded);
+    tablet.change("T1");
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::uploaded);
+
+    const SyncResult told = desk.sync();
+    QCOMPARE(told.outcome, SyncOutcome::downloaded);
+    QVERIFY(told.keptOver);
+    QVERIFY(test::partsInFile(told.backupPath).contains("D1"));
+    // The others, and the desk's next download, are not told again.
+    const SyncResult laptopNext = laptop.sync();
+    QCOMPARE(laptopNext.outcome, SyncOutcome::downloaded);
+    QVERIFY(!laptopNext.keptOver);
+    laptop.change("L2");
+    QCOMPARE(laptop.sync().outcome, SyncOutcome::uploaded);
+    const SyncResult next = desk.sync();
+    QCOMPARE(next.outcome, SyncOutcome::downloaded);
+    QVERIFY(!next.keptOver);
+    QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop, &tablet});
 }
 
 QTEST_GUILESS_MAIN(TestSyncRaces)

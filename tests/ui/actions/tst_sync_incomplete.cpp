@@ -12,6 +12,7 @@
 #include "data/archive/archive_repository.h"
 #include "data/db/connection.h"
 #include "l10n/app_localizations.h"
+#include "sync/file_digest.h"
 #include "sync/remote_folder.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
@@ -173,8 +174,7 @@ struct UploadLeftUnfinished
     }
 
     // The laptop took the desk's upload: nothing in the folder moved, and this computer's archive of
-    // `keptLots` lots is kept, said so with Show; it stays marked as changed, the upload not being
-    // the folder's copy.
+    // `keptLots` lots is kept, said so with Show; it holds exactly that upload now, unchanged.
     void checkTaken(qint64 keptLots)
     {
         QCOMPARE(laptop.parts(), QStringList({"3001", "3002"}));
@@ -188,7 +188,8 @@ struct UploadLeftUnfinished
         QPushButton *show = MessageArea::of(&laptop.window->window).actionButton();
         QVERIFY(show);
         QCOMPARE(show->text(), QStringLiteral("Show"));
-        QVERIFY(laptop.store().value().dirty);
+        QVERIFY(!laptop.store().value().dirty);
+        QCOMPARE(laptop.store().value().lastSha256, std::optional(sync::digestOfFile(folder.filePath(temporary)).sha256));
     }
 };
 
