@@ -523,7 +523,8 @@ private:
         // This archive in place of the copy not complete: said in either mode, with the files set
         // aside, which Show finds where they are on this computer.
         if (m_setAside && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
-            report.message = incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside);
+            report.message =
+                incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside, m_setAside->wholeUpload);
             report.shownWhenAutomatic = true;
             report.backupPath.clear();
             if (!result.setAside.isEmpty() && QFileInfo(result.setAside.first()).isAbsolute())

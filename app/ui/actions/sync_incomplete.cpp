@@ -169,7 +169,7 @@ Confirmation incompleteCopyQuestion(const L &l, const QString &language, const s
     return question;
 }
 
-QString incompleteCopyKeptMessage(const L &l, bool online, const QStringList &setAside)
+QString incompleteCopyKeptMessage(const L &l, bool online, const QStringList &setAside, bool wholeUpload)
 {
     if (online)
         return l.onlineIncompleteKept();
@@ -178,7 +178,8 @@ QString incompleteCopyKeptMessage(const L &l, bool online, const QStringList &se
     QStringList names;
     for (const QString &path : setAside)
         names.append(QFileInfo(path).fileName());
-    return l.syncIncompleteKeptFiles(names.join(QStringLiteral(", ")));
+    const QString files = names.join(QStringLiteral(", "));
+    return wholeUpload ? l.syncUnfinishedKeptFiles(files) : l.syncIncompleteKeptFiles(files);
 }
 
 QFuture<bool> askAboutIncompleteCopy(QWidget *context, const sync::IncompleteCopyReport &report, bool online)

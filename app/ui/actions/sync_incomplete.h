@@ -63,8 +63,10 @@ std::optional<Confirmation> largerUnfinishedQuestion(const l10n::AppLocalization
                                                      const sync::IncompleteCopyReport &report);
 
 // What is said once this computer's archive has replaced the copy not complete; `setAside` are the
-// files set aside.
-QString incompleteCopyKeptMessage(const l10n::AppLocalizations &l, bool online, const QStringList &setAside);
+// files set aside, `wholeUpload` whether they hold another computer's whole upload left unfinished
+// (IncompleteCopy::wholeUpload) rather than files cut short.
+QString incompleteCopyKeptMessage(const l10n::AppLocalizations &l, bool online, const QStringList &setAside,
+                                  bool wholeUpload = false);
 
 // Asks the question in the window of `context`: true when the user takes the offer. One question
 // at a time: while one is open, another run gets false at once.

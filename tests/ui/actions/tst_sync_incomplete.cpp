@@ -694,7 +694,10 @@ void TestSyncIncomplete::anUnfinishedUploadAgainstChanges()
         QCOMPARE(uploads.size(), 1);
         QVERIFY(!folder.folder.exists(folder.temporary));
         QCOMPARE(archive::inspectArchiveCopy(folder.folder.filePath(QStringLiteral("kelvara.db"))).lots, 3);
-        QVERIFY2(laptop.message().startsWith(QStringLiteral("This computer's archive is now the cloud copy.")),
+        // Named as the other computer's upload, not as files cut short.
+        QVERIFY2(laptop.message().startsWith(QStringLiteral("This computer's archive is now the cloud copy. The other "
+                                                            "computer's unfinished upload is kept in the backup folder of "
+                                                            "the sync folder: ")),
                  qPrintable(laptop.message()));
         QVERIFY(laptop.message().contains(uploads.first()));
     } else {
