@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include "data/catalog/part_search.h"
+
 namespace kelvara::labels {
 
 namespace {
@@ -115,7 +117,11 @@ QString LabelUri::forLocation(const QString &id)
 
 std::optional<QString> LabelUri::locationId(const QString &text)
 {
-    const QStringView uri = QStringView(text).trimmed();
+    // Typed or pasted in full width (an East Asian input method's default), the link is read in
+    // its plain form, as a part number is. The link holds ASCII only, an escape included, so the
+    // characters of an escaped id stay as they are.
+    const QString plain = catalog::foldCompatibility(text);
+    const QStringView uri = QStringView(plain).trimmed();
     const std::optional<QStringView> name = schemeOf(uri);
     if (!name || name->compare(scheme, Qt::CaseInsensitive) != 0)
         return std::nullopt;

@@ -18,7 +18,8 @@ public:
     static QString forLocation(const QString &id);
 
     // The place id of a label URI, or none for any other text (nothing here is an error: a
-    // scanner types whatever it reads). Blanks around the text are ignored, scheme and host
+    // scanner types whatever it reads). The text is read in its compatibility form, so that one
+    // typed in full width reads as the plain one; blanks around it are ignored, scheme and host
     // in any letter case, and an id that is a UUID too, which is given in lower case; the path
     // must hold exactly one non-empty segment; a query or a fragment does not matter.
     static std::optional<QString> locationId(const QString &text);

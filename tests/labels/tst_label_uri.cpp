@@ -13,6 +13,18 @@ std::optional<QString> some(const char *id)
     return QString::fromUtf8(id);
 }
 
+// The text as an East Asian input method types it by default: every printable ASCII character in
+// its full-width form.
+QString fullWidth(const QString &text)
+{
+    QString wide = text;
+    for (QChar &c : wide) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7F)
+            c = QChar(c.unicode() + 0xFEE0);
+    }
+    return wide;
+}
+
 } // namespace
 
 class TestLabelUri : public QObject
@@ -87,6 +99,15 @@ void TestLabelUri::reads_data()
     QTest::newRow("user and port") << "kelvara://me@loc:80/" + uuid << theId;
     QTest::newRow("escaped byte-order mark first, lower-case escapes")
         << QStringLiteral("kelvara://loc/%ef%bb%bf%41") << std::optional<QString>(QStringLiteral("\uFEFFA"));
+    // Typed or pasted in full width, a link reads as its plain form, as a part number does.
+    QTest::newRow("all in full width") << fullWidth("kelvara://loc/" + uuid) << theId;
+    QTest::newRow("id in full width") << "kelvara://loc/" + fullWidth(uuid) << theId;
+    QTest::newRow("scheme in full width, id in capitals") << fullWidth("KELVARA") + "://loc/" + uuid.toUpper()
+                                                          << theId;
+    QTest::newRow("full-width escapes") << fullWidth("kelvara://loc/a%2Fb") << some("a/b");
+    // What an escape writes is the id's own character, not folded.
+    QTest::newRow("escaped full-width character stays") << QStringLiteral("kelvara://loc/%EF%BC%A1")
+                                                        << std::optional<QString>(QStringLiteral("\uFF21"));
 
     QTest::newRow("two segments") << "kelvara://loc/a/" + uuid << none;
     QTest::newRow("no segment") << QStringLiteral("kelvara://loc/") << none;
@@ -109,6 +130,7 @@ void TestLabelUri::reads_data()
     QTest::newRow("escape not hex") << QStringLiteral("kelvara://loc/a%zzb") << none;
     QTest::newRow("bytes not UTF-8") << QStringLiteral("kelvara://loc/a%C3%28") << none;
     QTest::newRow("lone continuation byte") << QStringLiteral("kelvara://loc/%80") << none;
+    QTest::newRow("full width, another host") << fullWidth("kelvara://link/" + uuid) << none;
 }
 
 void TestLabelUri::reads()

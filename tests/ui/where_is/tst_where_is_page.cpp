@@ -247,6 +247,13 @@ void TestWhereIsPage::labels_data()
                                       << "kelvara://loc/%zz" << false;
     QTest::newRow("extra segments") << "paste" << "kelvara://loc/box/x" << QStringList{} << "kelvara://loc/box/x"
                                     << false;
+    // An East Asian input method types full width by default: the link reads as its plain form.
+    QTest::newRow("pasted in full width") << "paste" << "ｋｅｌｖａｒａ：／／ｌｏｃ／WIDEBOX" << QStringList{"inventory Box"}
+                                          << "" << false;
+    QTest::newRow("typed in full width") << "type" << "ｋｅｌｖａｒａ：／／ｌｏｃ／WIDEBOX" << QStringList{"inventory Box"}
+                                         << "" << false;
+    QTest::newRow("id pasted in full width") << "paste" << "kelvara://loc/WIDEBOX" << QStringList{"inventory Box"} << ""
+                                             << false;
 }
 
 void TestWhereIsPage::labels()
@@ -260,7 +267,11 @@ void TestWhereIsPage::labels()
     PageFixture f;
     f.open(QString());
     // The archive's ids are UUIDs, which a typing scanner completes.
-    text.replace(QStringLiteral("BOX"), f.box.toUpper())
+    QString wideBox = f.box;
+    for (QChar &c : wideBox)
+        c = QChar(c.unicode() + 0xFEE0);
+    text.replace(QStringLiteral("WIDEBOX"), wideBox)
+        .replace(QStringLiteral("BOX"), f.box.toUpper())
         .replace(QStringLiteral("box"), f.box)
         .replace(QStringLiteral("unknown"), placeId)
         .replace(QStringLiteral("half"), f.box.left(8));
@@ -269,7 +280,9 @@ void TestWhereIsPage::labels()
         QApplication::clipboard()->setText(text);
         QTest::keyClick(f.field(), Qt::Key_V, Qt::ControlModifier);
     } else {
-        QTest::keyClicks(f.field(), text);
+        // One key a character, each with the text it types (keyClicks takes ASCII only).
+        for (const QChar c : std::as_const(text))
+            QTest::sendKeyEvent(QTest::Click, f.field(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         if (how == QLatin1String("type+enter"))
             QTest::keyClick(f.field(), Qt::Key_Return);
     }
