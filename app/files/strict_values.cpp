@@ -29,10 +29,6 @@ struct JsonLevel
     qsizetype index = 0;
 };
 
-// The separator of the parts of a number's path below the top level (a name can hold any other
-// character).
-constexpr QChar pathSeparator = QChar(0x1f);
-
 // A JSON string as written, quotes included, with its escapes decoded by Qt.
 QString decodedJsonString(const QByteArray &quoted)
 {
@@ -113,7 +109,7 @@ std::optional<StrictJsonObject> StrictJsonObject::parse(const QByteArray &json)
             QStringList path;
             for (const JsonLevel &level : std::as_const(levels))
                 path.append(level.object ? level.member : QString::number(level.index));
-            read.m_numbers.insert(path.join(pathSeparator), json.mid(start, i - start + 1));
+            read.m_numbers.insert(path, json.mid(start, i - start + 1));
         }
     }
     return read;
@@ -126,17 +122,17 @@ std::optional<StrictJsonObject> StrictJsonObject::element(QLatin1String key, qsi
         return std::nullopt;
     StrictJsonObject read;
     read.m_object = entry.toObject();
-    const QString prefix = QString(key) + pathSeparator + QString::number(index) + pathSeparator;
+    const QStringList prefix{QString(key), QString::number(index)};
     for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it) {
-        if (it.key().startsWith(prefix))
-            read.m_numbers.insert(it.key().mid(prefix.size()), it.value());
+        if (it.key().size() > prefix.size() && it.key().first(prefix.size()) == prefix)
+            read.m_numbers.insert(it.key().sliced(prefix.size()), it.value());
     }
     return read;
 }
 
 std::optional<qint64> StrictJsonObject::integer(QLatin1String key) const
 {
-    const auto found = m_numbers.constFind(QString(key));
+    const auto found = m_numbers.constFind(QStringList{QString(key)});
     if (found == m_numbers.cend())
         return std::nullopt;
     const QByteArray &written = *found;

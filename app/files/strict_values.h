@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QLatin1String>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Readers of values that another computer or a service wrote. Each takes its own form exactly
@@ -38,8 +39,9 @@ public:
 private:
     QJsonObject m_object;
     // The number texts as written, by their path below this object: a member's name, then for
-    // each level below it the member's name or the element's index, joined by the character 0x1F.
-    QHash<QString, QByteArray> m_numbers;
+    // each level below it the member's name or the element's index. A list, not a text joined
+    // with a separator: a name may hold any character.
+    QHash<QStringList, QByteArray> m_numbers;
 };
 
 // An ISO 8601 date and time, in local time. The date, then "T" (or "t" or a blank), hours and

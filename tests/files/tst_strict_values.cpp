@@ -23,6 +23,8 @@ private Q_SLOTS:
     void jsonObjects();
     void integers_data();
     void integers();
+    void numbersOfElements_data();
+    void numbersOfElements();
     void dates_data();
     void dates();
     void localTimesAroundAChange_data();
@@ -101,6 +103,46 @@ void TestStrictValues::integers()
     QVERIFY(object);
     QCOMPARE(object->integer(QLatin1String("n")), expected);
     QCOMPARE(object->integer(QLatin1String("missing")), std::optional<qint64>());
+}
+
+// Each number is read where it stands: a name may hold any character, also one that a path of
+// names could be joined with, and still names no other member's number.
+void TestStrictValues::numbersOfElements_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QByteArray>("key"); // of the first element of "list"
+    QTest::addColumn<std::optional<qint64>>("elementNumber");
+    QTest::addColumn<std::optional<qint64>>("topNumber"); // of the member "list", 0x1F, "0", 0x1F, "n"
+
+    const std::optional<qint64> none;
+    const QByteArray path = R"("list\u001f0\u001fn")";
+    QTest::newRow("an element's own") << QByteArray(R"({"list":[{"n":1}]})") << QByteArray("n")
+                                      << std::optional<qint64>(1) << none;
+    QTest::newRow("a name like the path, after the list")
+        << QByteArray(R"({"list":[{"n":1}],)" + path + ":2}") << QByteArray("n") << std::optional<qint64>(1)
+        << std::optional<qint64>(2);
+    QTest::newRow("a name like the path, before the list")
+        << QByteArray("{" + path + R"(:2,"list":[{"n":1}]})") << QByteArray("n") << std::optional<qint64>(1)
+        << std::optional<qint64>(2);
+    QTest::newRow("a name like the path, the element without one")
+        << QByteArray(R"({"list":[{"m":1}],)" + path + ":2}") << QByteArray("n") << none << std::optional<qint64>(2);
+    QTest::newRow("an element's name like a path below it")
+        << QByteArray(R"({"list":[{"n\u001fk":6,"n":{"k":5}}]})") << QByteArray("n\x1fk") << std::optional<qint64>(6)
+        << none;
+}
+
+void TestStrictValues::numbersOfElements()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QByteArray, key);
+    QFETCH(std::optional<qint64>, elementNumber);
+    QFETCH(std::optional<qint64>, topNumber);
+    const std::optional<StrictJsonObject> object = StrictJsonObject::parse(json);
+    QVERIFY(object);
+    const std::optional<StrictJsonObject> element = object->element(QLatin1String("list"), 0);
+    QVERIFY(element);
+    QCOMPARE(element->integer(QLatin1String(key)), elementNumber);
+    QCOMPARE(object->integer(QLatin1String("list\x1f" "0\x1f" "n")), topNumber);
 }
 
 void TestStrictValues::dates_data()

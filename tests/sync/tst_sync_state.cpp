@@ -439,6 +439,34 @@ private Q_SLOTS:
         }
     }
 
+    // A member whose name holds the character 0x1F is a member like any other: an earlier place
+    // keeps its own revision beside one named like the way to it, wherever that one stands.
+    void placeLeftRevisionBesideAnOddName_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("after the places") << false;
+        QTest::newRow("before the places") << true;
+    }
+
+    void placeLeftRevisionBesideAnOddName()
+    {
+        QFETCH(bool, before);
+        SyncState state = synced(SyncDestination::folder, false).withFolder("/other");
+        state.deviceId = QStringLiteral("laptop-id");
+        QCOMPARE(state.earlier.size(), 1);
+        QByteArray text = compactJson(state.toJson());
+        const QByteArray odd = R"("earlierDestinations\u001f0\u001flastRevision":99)";
+        if (before)
+            text.insert(1, odd + ",");
+        else
+            text.insert(text.size() - 1, "," + odd);
+        writeFile(path(), text);
+        const SyncState loaded = SyncStateStore::load(path())->value();
+        QCOMPARE(loaded.earlier.size(), 1);
+        QCOMPARE(loaded.earlier.first().lastRevision, qint64(5));
+        QCOMPARE(loaded, state);
+    }
+
     // The places left are only a memory: a member that is no array of them counts as none.
     void placesLeftOfTheWrongType()
     {
