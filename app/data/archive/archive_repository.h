@@ -107,7 +107,8 @@ public:
     // when a lot or wanted-list row they write would hold more than maxQuantity pieces, with a
     // QuantityLimitError that names it (quantity_limit.h).
 
-    // Adds pieces to the equal lot, or makes a new lot with empty notes; the lot as written.
+    // Adds pieces to the equal lot, or makes a new lot with empty notes; the lot as written. A
+    // quantity below 1 fails, writing and recording nothing.
     QFuture<Lot> addStock(const QString &partNum, int colorId, qint64 quantity, const QString &condition,
                           const std::optional<QString> &locationId);
     // Adds a set's parts in one condition to one place (a part-out).

@@ -185,6 +185,12 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qi
                                          const QString &condition, const std::optional<QString> &locationId)
 {
     return tracked(ArchiveOp::addStock, [=](WriteContext &w) {
+        // As the other additions skip lines below one piece: fewer would take pieces away, make a
+        // lot of fewer than none, or record a change of nothing.
+        if (quantity < 1) {
+            throw db::DatabaseError(
+                QStringLiteral("Adding pieces takes at least 1, not %1 (part %2).").arg(quantity).arg(partNum));
+        }
         const std::optional<Lot> found = selectFirst<Lot>(
             w.db, QStringLiteral("WHERE part_num = ?1 AND color_id = ?2 AND condition = ?3 AND location_id IS ?4"),
             partNum, colorId, condition, locationId);

@@ -368,6 +368,16 @@ private Q_SLOTS:
             << Operation([](ArchiveRepository &r) { return r.moveLots({"L1"}, "nowhere"); });
         QTest::newRow("part-out to an unknown place")
             << Operation([](ArchiveRepository &r) { return r.addStockBatch({{"3001", 4, 1}}, N, "nowhere"); });
+        // Adding takes at least one piece, as the other additions skip lines below one: a negative
+        // number would take pieces away, or make a lot of fewer than none, and 0 changes nothing.
+        QTest::newRow("stock of -3 onto a lot") << addStock("3001", 4, -3, N, "a");
+        QTest::newRow("stock of -3 as a new lot") << addStock("3002", 4, -3, N, "b");
+        QTest::newRow("stock of 0 onto a lot") << addStock("3001", 4, 0, N, "a");
+        QTest::newRow("stock of 0 as a new lot") << addStock("3002", 4, 0, N, unplaced);
+        QTest::newRow("stock of the smallest 64-bit number onto a lot")
+            << addStock("3001", 4, std::numeric_limits<qint64>::min(), N, "a");
+        QTest::newRow("stock of one more than the smallest 64-bit number as a new lot")
+            << addStock("3002", 4, std::numeric_limits<qint64>::min() + 1, U, unplaced);
     }
 
     void failuresLeaveEverythingAsItWas()
