@@ -94,6 +94,23 @@ void TestMessagesMore::exchangeFormats_data()
         "1 part number is not in the catalog (3001): imported anyway, without name or image. BrickLink and Rebrickable sometimes number the same part differently.");
     row("fr importUnknownParts 7", l10n("fr").importUnknownParts(7, "1, 2, 3, 4, 5…"),
         "7 numéros de pièce ne sont pas dans le catalogue (1, 2, 3, 4, 5…) : importés quand même, sans nom ni image. BrickLink et Rebrickable numérotent parfois la même pièce différemment.");
+    // What is imported anyway is the part number of the sentence: one takes the singular.
+    row("de importUnknownParts 1", l10n("de").importUnknownParts(1, "3001"),
+        "1 Teilenummer ist nicht im Katalog (3001): trotzdem importiert, ohne Name und Bild. BrickLink und Rebrickable nummerieren dasselbe Teil manchmal unterschiedlich.");
+    row("es importUnknownParts 1", l10n("es").importUnknownParts(1, "3001"),
+        "1 número de pieza no está en el catálogo (3001): se importa igualmente, sin nombre ni imagen. BrickLink y Rebrickable a veces numeran la misma pieza de forma distinta.");
+    row("es importUnknownParts 2", l10n("es").importUnknownParts(2, "3001, 3002"),
+        "2 números de pieza no están en el catálogo (3001, 3002): se importan igualmente, sin nombre ni imagen. BrickLink y Rebrickable a veces numeran la misma pieza de forma distinta.");
+    row("fr importUnknownParts 1", l10n("fr").importUnknownParts(1, "3001"),
+        "1 numéro de pièce n'est pas dans le catalogue (3001) : importé quand même, sans nom ni image. BrickLink et Rebrickable numérotent parfois la même pièce différemment.");
+    row("it importUnknownParts 1", l10n("it").importUnknownParts(1, "3001"),
+        "1 codice non è nel catalogo (3001): viene importato lo stesso, senza nome né immagine. BrickLink e Rebrickable a volte numerano diversamente la stessa parte.");
+    row("it importUnknownParts 2", l10n("it").importUnknownParts(2, "3001, 3002"),
+        "2 codici non sono nel catalogo (3001, 3002): vengono importati lo stesso, senza nome né immagine. BrickLink e Rebrickable a volte numerano diversamente la stessa parte.");
+    row("pt importUnknownParts 1", l10n("pt").importUnknownParts(1, "3001"),
+        "1 número de peça não está no catálogo (3001): importado mesmo assim, sem nome nem imagem. BrickLink e Rebrickable às vezes numeram a mesma peça de forma diferente.");
+    row("pt importUnknownParts 2", l10n("pt").importUnknownParts(2, "3001, 3002"),
+        "2 números de peça não estão no catálogo (3001, 3002): importados mesmo assim, sem nome nem imagem. BrickLink e Rebrickable às vezes numeram a mesma peça de forma diferente.");
     row("en importLocationsMatched 0 of 1", en.importLocationsMatched(0, 1),
         "Recognized for 0 of 1 lot. The others go to the location below, with the text in their notes.");
     row("fr importLocationsMatched 3 of 12", l10n("fr").importLocationsMatched(3, 12),
