@@ -1,4 +1,5 @@
 // Reader and writer of the Rebrickable parts-list CSV.
+#include <optional>
 #include <vector>
 
 #include <QHash>
@@ -29,6 +30,40 @@ void appendCsvField(QString &out, const QString &value)
     out += QLatin1Char('"');
 }
 
+// The names of a header's cells, as the reader compares them.
+QStringList columnNames(const QStringList &cells)
+{
+    QStringList names;
+    for (const QString &cell : cells)
+        names.append(cell.trimmed().toLower());
+    return names;
+}
+
+bool namesTheColumns(const QStringList &names)
+{
+    return names.contains(QLatin1String("part")) && names.contains(QLatin1String("color"))
+        && names.contains(QLatin1String("quantity"));
+}
+
+// The first line, as written, when it names the three columns separated by semicolons, as a
+// spreadsheet in a language with a decimal comma saves a CSV; none otherwise.
+std::optional<QString> semicolonHeader(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+        ++end;
+    const QString line = text.first(end).trimmed();
+    QStringList cells;
+    for (const QString &piece : line.split(QLatin1Char(';'))) {
+        const QString cell = piece.trimmed();
+        const bool quoted = cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"'));
+        cells.append(quoted ? cell.sliced(1, cell.size() - 2) : cell);
+    }
+    if (!namesTheColumns(columnNames(cells)))
+        return std::nullopt;
+    return line;
+}
+
 } // namespace
 
 ExchangeReadResult readRebrickableCsv(QString text)
@@ -40,14 +75,15 @@ ExchangeReadResult readRebrickableCsv(QString text)
     if (rows.isEmpty())
         throw ExchangeFormatError(ExchangeError::emptyFile);
 
-    QStringList header;
-    for (const QString &name : rows.first())
-        header.append(name.trimmed().toLower());
+    const QStringList header = columnNames(rows.first());
+    if (!namesTheColumns(header)) {
+        if (const std::optional<QString> semicolons = semicolonHeader(text))
+            throw ExchangeFormatError(ExchangeError::semicolonSeparated, *semicolons);
+        throw ExchangeFormatError(ExchangeError::missingColumns);
+    }
     const qsizetype partColumn = header.indexOf(QLatin1String("part"));
     const qsizetype colorColumn = header.indexOf(QLatin1String("color"));
     const qsizetype quantityColumn = header.indexOf(QLatin1String("quantity"));
-    if (partColumn < 0 || colorColumn < 0 || quantityColumn < 0)
-        throw ExchangeFormatError(ExchangeError::missingColumns);
 
     ExchangeReadResult result;
     result.lots.reserve(rows.size() - 1);

@@ -145,6 +145,9 @@ QString ExchangeFormatError::italianText(ExchangeError kind, const QString &deta
         return QStringLiteral("File vuoto");
     case ExchangeError::missingColumns:
         return QStringLiteral("Servono le colonne Part, Color e Quantity");
+    case ExchangeError::semicolonSeparated:
+        return QStringLiteral("Il file è separato da punti e virgola (") + detail
+            + QStringLiteral(") e deve essere separato da virgole");
     case ExchangeError::invalidRow:
         return QStringLiteral("Riga non valida: ") + detail;
     case ExchangeError::tooManyPieces:

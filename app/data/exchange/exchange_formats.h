@@ -95,6 +95,7 @@ enum class ExchangeError {
     itemWithoutPartNumber,
     emptyFile,
     missingColumns,
+    semicolonSeparated, // detail: the header line as written
     invalidRow,         // detail: the row's cells joined with ","
     tooManyPieces,
     fileMissing,        // the chosen file is gone

@@ -35,6 +35,8 @@ QString exchangeErrorText(const l10n::AppLocalizations &l, const kelvara::exchan
         return l.exchangeErrorEmptyFile();
     case ExchangeError::missingColumns:
         return l.exchangeErrorMissingColumns();
+    case ExchangeError::semicolonSeparated:
+        return l.exchangeErrorSemicolonSeparated(detail);
     case ExchangeError::invalidRow:
         return l.exchangeErrorInvalidRow(detail);
     case ExchangeError::tooManyPieces:

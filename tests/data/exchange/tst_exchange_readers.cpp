@@ -341,6 +341,23 @@ private Q_SLOTS:
                                         << "Servono le colonne Part, Color e Quantity";
         QTest::newRow("CSV without quantity") << csv << "Part,Color,Qty\n3001,0,1"
                                               << "Servono le colonne Part, Color e Quantity";
+        // A spreadsheet in a European language saves its CSV with semicolons: the header names the
+        // three columns all the same, and is named as it stands.
+        QTest::newRow("CSV separated by semicolons") << csv << "Part;Color;Quantity\r\n3001;4;2\r\n"
+                                                     << "Il file è separato da punti e virgola (Part;Color;Quantity) "
+                                                        "e deve essere separato da virgole";
+        QTest::newRow("semicolons, quoted names in any case, other columns")
+            << csv << "\uFEFF \"Quantity\" ; Notes;\"PART\";color\n2;x;3001;4\n"
+            << "Il file è separato da punti e virgola (\"Quantity\" ; Notes;\"PART\";color) e deve essere separato "
+               "da virgole";
+        QTest::newRow("semicolons, a comma in a later name")
+            << csv << "Part;Color;Quantity;Box, shelf\n3001;4;2;a\n"
+            << "Il file è separato da punti e virgola (Part;Color;Quantity;Box, shelf) e deve essere separato da "
+               "virgole";
+        QTest::newRow("semicolons without the three columns") << csv << "Part;Colour;Qty\n3001;4;2\n"
+                                                              << "Servono le colonne Part, Color e Quantity";
+        QTest::newRow("semicolons only in a later line") << csv << "Part,Colour\nPart;Color;Quantity\n"
+                                                         << "Servono le colonne Part, Color e Quantity";
         QTest::newRow("letters for a colour") << csv << "Part,Color,Quantity\n3001,0,1\n 3002 ,red, 4 ,x\n"
                                               << "Riga non valida:  3002 ,red, 4 ,x";
         QTest::newRow("no part") << csv << "Part,Color,Quantity\n ,0,1"

@@ -640,6 +640,10 @@ void TestExchangeDecisions::readerErrorsInTheUsersLanguage_data()
     QTest::newRow("empty CSV") << csv << QByteArray() << "Empty file" << "Leere Datei" << "";
     QTest::newRow("CSV columns") << csv << QByteArray("Part,Colour,Qty\n") << "The Part, Color and Quantity columns are needed"
                                  << "Die Spalten Part, Color und Quantity werden benötigt" << "";
+    QTest::newRow("CSV with semicolons")
+        << csv << QByteArray("Part;Color;Quantity\r\n3001;4;2\r\n")
+        << "The file is separated by semicolons (Part;Color;Quantity) and must be separated by commas"
+        << "Die Datei ist durch Semikolons getrennt (Part;Color;Quantity) und muss durch Kommas getrennt sein" << "";
     QTest::newRow("CSV row") << csv << QByteArray("Part,Color,Quantity\n3001,red,2\n") << "Invalid row: 3001,red,2"
                              << "Ungültige Zeile: 3001,red,2" << "";
     QTest::newRow("too many pieces")

@@ -329,6 +329,11 @@ void TestImportDialog::unreadableFiles_data()
                                        << "Unknown format: use a .csv, .xml or .bsx file." << "";
     QTest::newRow("bad CSV row") << "parts.csv" << QByteArray("Part,Color,Quantity\n3001,red,2\n")
                                  << "Could not read the file: Invalid row: 3001,red,2" << "";
+    // As a spreadsheet in a European language saves it.
+    QTest::newRow("CSV with semicolons") << "parts.csv" << QByteArray("Part;Color;Quantity\r\n3001;0;2\r\n")
+                                         << "Could not read the file: The file is separated by semicolons "
+                                            "(Part;Color;Quantity) and must be separated by commas"
+                                         << "";
     // Where the fault is goes to the log only.
     QTest::newRow("not UTF-8") << "latin.bsx" << QByteArray("<BrickStoreXML>\xe9</BrickStoreXML>")
                                << "Could not read the file: The file is not valid UTF-8"
