@@ -8,6 +8,8 @@
 
 #include <QtNumeric>
 
+#include "data/db/utf8_text.h"
+
 namespace kelvara::db {
 
 namespace {
@@ -127,7 +129,7 @@ QString Value::text() const
     if (!m_value)
         return QString();
     const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(m_value));
-    return QString::fromUtf8(data, sqlite3_value_bytes(m_value));
+    return utf8Text(QByteArrayView(data, sqlite3_value_bytes(m_value)));
 }
 
 std::optional<std::int64_t> Value::optionalInteger() const
@@ -282,7 +284,8 @@ double Statement::real(int column) const
 QString Statement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    // As written: a value that starts with U+FEFF keeps it.
+    return utf8Text(QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)));
 }
 
 QByteArray Statement::blob(int column) const

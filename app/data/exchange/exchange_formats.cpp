@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include <QStringDecoder>
 #include <QtNumeric>
 
 #include "data/archive/archive_records.h"
@@ -207,12 +206,6 @@ ExchangeWriteResult writeBrickLinkWantedList(const QList<ExchangeLot> &lots)
 }
 
 namespace io {
-
-QString utf8Text(QByteArrayView utf8)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(utf8);
-}
 
 std::optional<qint64> parseInteger(QStringView text)
 {

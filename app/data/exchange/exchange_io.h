@@ -8,14 +8,13 @@
 #include <QString>
 #include <QStringView>
 
+#include "data/db/utf8_text.h"
 #include "data/exchange/exchange_formats.h"
 
 // The readers and writers behind readExchange and writeExchange, and what they share.
 namespace kelvara::exchange::io {
 
-// The text of UTF-8 bytes, a U+FEFF at their start kept: QString::fromUtf8 drops it as a
-// byte-order mark, where in a value or after a file's own mark it is part of the text.
-QString utf8Text(QByteArrayView utf8);
+using db::utf8Text;
 
 // Optional sign and decimal digits, nothing else; none for anything else and for a number
 // that does not fit in 64 bits.

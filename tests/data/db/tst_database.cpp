@@ -340,6 +340,37 @@ private Q_SLOTS:
         QCOMPARE(changed.at(0).at(0).value<QSet<QString>>(), tables);
     }
 
+    void textsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("3001");
+        QTest::newRow("empty") << QString();
+        // A U+FEFF at the start is a character of the value, not a byte-order mark to drop.
+        QTest::newRow("mark first") << QStringLiteral("\uFEFF3001");
+        QTest::newRow("mark last") << QStringLiteral("3001\uFEFF");
+        QTest::newRow("two marks first") << QStringLiteral("\uFEFF\uFEFFa");
+        QTest::newRow("a mark alone") << QStringLiteral("\uFEFF");
+        QTest::newRow("beyond ASCII") << QStringLiteral("Kiste ü \U0001F9F1");
+    }
+
+    // A text reads back as it was bound, from a row and from the values a write hook sees.
+    void textsReadAsWritten()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("texts.db")), threeVersions(3));
+        const QStringList read = await(db.write([text](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO a (id, x) VALUES (1, ?1)"), text);
+            QStringList texts;
+            c.query(QStringLiteral("SELECT x FROM a"), [&](Statement &s) { texts << s.text(0); });
+            c.setWriteHook([&](const RowWrite &w) { texts << w.oldValue(1).text() << w.newValue(1).text(); });
+            c.execute(QStringLiteral("UPDATE a SET x = x || '' WHERE id = 1"));
+            c.setWriteHook({});
+            return texts;
+        }));
+        QCOMPARE(read, QStringList(3, text));
+    }
+
     void writtenRowsNameWhatCommitsWrote_data()
     {
         QTest::addColumn<QStringList>("jobs"); // each its own write; "fail" rolls the one before back

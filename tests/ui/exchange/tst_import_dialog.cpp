@@ -88,6 +88,8 @@ private Q_SLOTS:
     void screenThatGoesOpensNothing();
     void whatIsLeftOutByKind_data();
     void whatIsLeftOutByKind();
+    void markedPartNumberStaysUnknown_data();
+    void markedPartNumberStaysUnknown();
     void longFileNameLosesItsMiddle();
 };
 
@@ -466,6 +468,59 @@ void TestImportDialog::whatIsLeftOutByKind()
     QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
     QTRY_COMPARE(f.lots(), lots);
     QTRY_VERIFY(done.isFinished());
+}
+
+void TestImportDialog::markedPartNumberStaysUnknown_data()
+{
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("mark first") << QStringLiteral("\uFEFF3001") << "<U+FEFF>3001";
+    QTest::newRow("mark last") << QStringLiteral("3001\uFEFF") << "3001<U+FEFF>";
+}
+
+// A part number with a character that shows nothing is the number the notice says the catalogue
+// lacks, everywhere after the import too: its lot shows no name, and the plain part, added or
+// imported later, makes a lot of its own rather than joining it.
+void TestImportDialog::markedPartNumberStaysUnknown()
+{
+    QFETCH(QString, marked);
+    QFETCH(QString, shown);
+    test::ExchangeScreen f;
+    QVERIFY(f.show());
+    QFuture<void> done = openImport(
+        f, f.file(QStringLiteral("marked.csv"), "Part,Color,Quantity\n3001,4,2\n" + marked.toUtf8() + ",4,1\n"));
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->noticeTexts(),
+             QStringList{"1 part number is not in the catalog (" + shown
+                         + "): imported anyway, without name or image. BrickLink and Rebrickable sometimes number "
+                           "the same part differently."});
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    QTRY_VERIFY(done.isFinished());
+    QTRY_COMPARE(f.lots(), (QStringList{QStringLiteral("3001/4 N x2 @-"), marked + QStringLiteral("/4 N x1 @-")}));
+
+    // The inventory names the plain part only.
+    QStringList names;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            names.clear();
+            for (const InventoryRow &row : f.providers->inventoryRowsProvider().valueOr({}))
+                names.append(row.lot.partNum + QLatin1Char('=') + row.displayName());
+            names.sort();
+            return names.size() == 2;
+        },
+        10000));
+    QCOMPARE(names, (QStringList{QStringLiteral("3001=Brick 2 x 4"), marked + QLatin1Char('=') + marked}));
+
+    test::await(f.repo().addStock(QStringLiteral("3001"), 4, 5, QStringLiteral("N"), std::nullopt));
+    test::await(f.repo().importLots({{QStringLiteral("3001"), 4, QStringLiteral("N"), std::nullopt, QString(), 3}}));
+    QTRY_COMPARE(f.lots(), (QStringList{QStringLiteral("3001/4 N x10 @-"), marked + QStringLiteral("/4 N x1 @-")}));
+    // The marked number, added again, joins its own lot.
+    test::await(f.repo().addStock(marked, 4, 1, QStringLiteral("N"), std::nullopt));
+    QTRY_COMPARE(f.lots(), (QStringList{QStringLiteral("3001/4 N x10 @-"), marked + QStringLiteral("/4 N x2 @-")}));
+    // Undone, the lot is put back as it was, its number too.
+    QTest::keyClick(&f.window.window, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(f.lots(), (QStringList{QStringLiteral("3001/4 N x10 @-"), marked + QStringLiteral("/4 N x1 @-")}));
 }
 
 // A long file name keeps its start and its end in the title, which fits the dialog.
