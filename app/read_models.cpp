@@ -14,9 +14,7 @@ using catalog::CatalogColor;
 using catalog::CatalogPart;
 using catalog::PartColorKey;
 
-namespace {
-
-QString displayNameOf(const QString &partNum, const std::optional<CatalogPart> &part)
+QString partNameOf(const QString &partNum, const std::optional<CatalogPart> &part)
 {
     return part ? part->name : partNum;
 }
@@ -25,6 +23,8 @@ QString colorNameOf(int colorId, const std::optional<CatalogColor> &color)
 {
     return color ? color->name : QLatin1Char('#') + QString::number(colorId);
 }
+
+namespace {
 
 // A row's search text, in the form the search words take: lower case, sizes as "2x4". Each
 // text on its own, so that a number ending in "x" does not join the next text's number.
@@ -102,7 +102,7 @@ void CatalogAnswers::add(const Questions &asked, const QHash<QString, CatalogPar
 
 QString InventoryRow::displayName() const
 {
-    return displayNameOf(lot.partNum, part);
+    return partNameOf(lot.partNum, part);
 }
 
 QString InventoryRow::colorName() const
@@ -126,7 +126,7 @@ const QString &InventoryRow::searchText() const
 
 QString WantedRow::displayName() const
 {
-    return displayNameOf(item.partNum, part);
+    return partNameOf(item.partNum, part);
 }
 
 QString WantedRow::colorName() const

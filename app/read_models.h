@@ -53,6 +53,11 @@ struct CatalogAnswers
              const QHash<catalog::PartColorKey, QString> &foundElementIds);
 };
 
+// How the views name a part: the catalogue's name, or its number when the catalogue lacks it.
+QString partNameOf(const QString &partNum, const std::optional<catalog::CatalogPart> &part);
+// How the views name a colour: the catalogue's name, or "#" and its id when the catalogue lacks it.
+QString colorNameOf(int colorId, const std::optional<catalog::CatalogColor> &color);
+
 // One lot as the views show it. Never changed once made; a new computation makes new rows.
 class InventoryRow
 {

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void everyWriteActionHasWordsOfItsOwn();
     void additionsPastTheLimitSayWhatTheyWouldHold_data();
     void additionsPastTheLimitSayWhatTheyWouldHold();
+    void additionsPastTheLimitWithoutNames();
 };
 
 void TestMessageArea::initTestCase()
@@ -357,52 +358,81 @@ void TestMessageArea::additionsPastTheLimitSayWhatTheyWouldHold_data()
     using Holder = archive::QuantityLimitError::Holder;
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("holder");
+    QTest::addColumn<std::optional<QString>>("place"); // the path; none: no place
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("words");
-    QTest::newRow("en, quick add") << "en" << int(Holder::lot) << int(WriteAction::addPieces)
-                                   << "The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
-                                      "The pieces were not added.";
-    QTest::newRow("en, received") << "en" << int(Holder::lot) << int(WriteAction::receiveWanted)
-                                  << "The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
-                                     "The received pieces were not moved to the inventory.";
-    QTest::newRow("en, wanted") << "en" << int(Holder::wantedRow) << int(WriteAction::addToWanted)
-                                << "The wanted list row would hold 1,000,004 pieces: at most 999,999 fit in one "
-                                   "row. The pieces were not added to the wanted list.";
-    QTest::newRow("de") << "de" << int(Holder::lot) << int(WriteAction::addPieces)
-                        << "Der Posten hätte dann 1.000.004 Teile: Ein Posten fasst höchstens 999.999. "
-                           "Die Teile wurden nicht hinzugefügt.";
-    QTest::newRow("es, import") << "es" << int(Holder::lot) << int(WriteAction::importFile)
-                                << "El lote tendría 1.000.004 piezas: en un lote caben como máximo 999.999. "
-                                   "No se ha importado nada.";
-    QTest::newRow("fr, wanted") << "fr" << int(Holder::wantedRow) << int(WriteAction::addToWanted)
-                                << "La ligne de la liste de souhaits contiendrait 1\u202F000\u202F004 pièces : une "
-                                   "ligne en contient au plus 999\u202F999. Les pièces n'ont pas été ajoutées à la "
-                                   "liste de souhaits.";
-    QTest::newRow("it, part-out") << "it" << int(Holder::lot) << int(WriteAction::partOut)
-                                  << "Il lotto avrebbe 1.000.004 pezzi: un lotto ne contiene al massimo 999.999. "
-                                     "I pezzi del set non sono stati aggiunti.";
-    QTest::newRow("pt") << "pt" << int(Holder::lot) << int(WriteAction::addPieces)
-                        << "O lote teria 1.000.004 peças: cabem no máximo 999.999 em um lote. "
-                           "As peças não foram adicionadas.";
+    const std::optional<QString> box = QStringLiteral("Shelf › Box 3");
+    const std::optional<QString> none;
+    QTest::newRow("en, quick add") << "en" << int(Holder::lot) << box << int(WriteAction::addPieces)
+                                   << "Brick 2 x 4 (Red), Shelf › Box 3: the lot would hold 1,000,004 pieces, but at "
+                                      "most 999,999 fit in one lot. The pieces were not added.";
+    QTest::newRow("en, received without a place")
+        << "en" << int(Holder::lot) << none << int(WriteAction::receiveWanted)
+        << "Brick 2 x 4 (Red), No location: the lot would hold 1,000,004 pieces, but at most 999,999 fit in one lot. "
+           "The received pieces were not moved to the inventory.";
+    QTest::newRow("en, wanted") << "en" << int(Holder::wantedRow) << none << int(WriteAction::addToWanted)
+                                << "Brick 2 x 4 (Red): the wanted list row would hold 1,000,004 pieces, but at most "
+                                   "999,999 fit in one row. The pieces were not added to the wanted list.";
+    QTest::newRow("de") << "de" << int(Holder::lot) << box << int(WriteAction::addPieces)
+                        << "Brick 2 x 4 (Red), Shelf › Box 3: Der Posten hätte dann 1.000.004 Teile, ein Posten fasst "
+                           "aber höchstens 999.999. Die Teile wurden nicht hinzugefügt.";
+    QTest::newRow("de, wanted") << "de" << int(Holder::wantedRow) << none << int(WriteAction::addToWanted)
+                                << "Brick 2 x 4 (Red): Die Zeile der Wunschliste hätte dann 1.000.004 Teile, eine Zeile "
+                                   "fasst aber höchstens 999.999. Die Teile wurden nicht zur Wunschliste hinzugefügt.";
+    QTest::newRow("es, import") << "es" << int(Holder::lot) << none << int(WriteAction::importFile)
+                                << "Brick 2 x 4 (Red), Sin ubicación: el lote tendría 1.000.004 piezas, pero en un lote "
+                                   "caben como máximo 999.999. No se ha importado nada.";
+    QTest::newRow("fr, wanted") << "fr" << int(Holder::wantedRow) << none << int(WriteAction::addToWanted)
+                                << "Brick 2 x 4 (Red) : la ligne de la liste de souhaits contiendrait "
+                                   "1\u202F000\u202F004 pièces, mais une ligne en contient au plus 999\u202F999. Les "
+                                   "pièces n'ont pas été ajoutées à la liste de souhaits.";
+    QTest::newRow("fr, part-out") << "fr" << int(Holder::lot) << box << int(WriteAction::partOut)
+                                  << "Brick 2 x 4 (Red), Shelf › Box 3 : le lot contiendrait 1\u202F000\u202F004 "
+                                     "pièces, mais un lot en contient au plus 999\u202F999. Les pièces du set n'ont "
+                                     "pas été ajoutées.";
+    QTest::newRow("it, part-out") << "it" << int(Holder::lot) << box << int(WriteAction::partOut)
+                                  << "Brick 2 x 4 (Red), Shelf › Box 3: il lotto avrebbe 1.000.004 pezzi, ma un lotto "
+                                     "ne contiene al massimo 999.999. I pezzi del set non sono stati aggiunti.";
+    QTest::newRow("pt") << "pt" << int(Holder::lot) << box << int(WriteAction::addPieces)
+                        << "Brick 2 x 4 (Red), Shelf › Box 3: o lote teria 1.000.004 peças, mas cabem no máximo "
+                           "999.999 em um lote. As peças não foram adicionadas.";
+    QTest::newRow("pt, wanted") << "pt" << int(Holder::wantedRow) << none << int(WriteAction::addToWanted)
+                                << "Brick 2 x 4 (Red): a linha da lista de desejos teria 1.000.004 peças, mas cabem no "
+                                   "máximo 999.999 em uma linha. As peças não foram adicionadas à lista de desejos.";
 }
 
-// An addition that a lot or a wanted-list row could not take says what that one would hold, the
-// most it takes and what was not done, in every language.
+// An addition that a lot or a wanted-list row could not take names that one, says what it would
+// hold, the most it takes and what was not done, in every language; a lot without a place is in
+// "No location", as the views say.
 void TestMessageArea::additionsPastTheLimitSayWhatTheyWouldHold()
 {
     QFETCH(QString, language);
     QFETCH(int, holder);
+    QFETCH(std::optional<QString>, place);
     QFETCH(int, action);
     QFETCH(QString, words);
+    const archive::QuantityLimitError refused(archive::QuantityLimitError::Holder(holder), QStringLiteral("3001"), 4,
+                                              place ? std::optional<QString>(QStringLiteral("place-id")) : std::nullopt,
+                                              1000004);
+    const OverfilledNames names{QStringLiteral("Brick 2 x 4"), QStringLiteral("Red"), place};
+    QCOMPARE(quantityLimitText(*test::localizationsFor(language), WriteAction(WriteAction::Kind(action)), refused,
+                               names),
+             words);
+}
+
+// Where no names were asked for, the lot is named by its numbers: the part number and "#" and the
+// colour id, the place it cannot say left empty.
+void TestMessageArea::additionsPastTheLimitWithoutNames()
+{
     test::TestWindow w;
-    w.scope.setPreferredLanguage(language);
     QVERIFY(w.show());
     MessageArea &area = MessageArea::of(&w.window);
-    const archive::QuantityLimitError refused(archive::QuantityLimitError::Holder(holder), QStringLiteral("3001"),
-                                              1000004);
+    const archive::QuantityLimitError refused(archive::QuantityLimitError::Holder::lot, QStringLiteral("3001"), 4,
+                                              std::nullopt, 1000004);
     QVERIFY(test::failureOf(reportFailure(&w.window, QtFuture::makeExceptionalFuture(std::make_exception_ptr(refused)),
-                                          WriteAction(WriteAction::Kind(action)))));
-    QCOMPARE(area.text(), words);
+                                          WriteAction(WriteAction::addPieces))));
+    QCOMPARE(area.text(), QStringLiteral("3001 (#4), No location: the lot would hold 1,000,004 pieces, but at most "
+                                         "999,999 fit in one lot. The pieces were not added."));
 }
 
 QTEST_MAIN(TestMessageArea)

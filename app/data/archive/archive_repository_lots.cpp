@@ -167,14 +167,15 @@ qint64 storedSum(qint64 a, qint64 b)
 
 // What an addition leaves in a lot or a wanted-list row: the sum, refused past what the editors
 // take, so that no addition makes a quantity the user could not type.
-qint64 lotAfterAdding(const QString &partNum, qint64 stored, qint64 added)
+qint64 lotAfterAdding(const PieceKey &piece, const std::optional<QString> &locationId, qint64 stored, qint64 added)
 {
-    return limitedSum(QuantityLimitError::Holder::lot, partNum, stored, added);
+    return limitedSum(QuantityLimitError::Holder::lot, piece.partNum, piece.colorId, locationId, stored, added);
 }
 
-qint64 wantedAfterAdding(const QString &partNum, qint64 stored, qint64 added)
+qint64 wantedAfterAdding(const PieceKey &piece, qint64 stored, qint64 added)
 {
-    return limitedSum(QuantityLimitError::Holder::wantedRow, partNum, stored, added);
+    return limitedSum(QuantityLimitError::Holder::wantedRow, piece.partNum, piece.colorId, std::nullopt, stored,
+                      added);
 }
 
 } // namespace
@@ -191,12 +192,13 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qi
             throw db::DatabaseError(
                 QStringLiteral("Adding pieces takes at least 1, not %1 (part %2).").arg(quantity).arg(partNum));
         }
+        const PieceKey piece{partNum, colorId, condition};
         const std::optional<Lot> found = selectFirst<Lot>(
             w.db, QStringLiteral("WHERE part_num = ?1 AND color_id = ?2 AND condition = ?3 AND location_id IS ?4"),
             partNum, colorId, condition, locationId);
         if (found) {
             const Lot lot = found->copyWith([&](Lot &l) {
-                l.quantity = lotAfterAdding(partNum, l.quantity, quantity);
+                l.quantity = lotAfterAdding(piece, locationId, l.quantity, quantity);
                 l.updatedAt = w.now;
             });
             LotsCompanion changes;
@@ -205,8 +207,7 @@ QFuture<Lot> ArchiveRepository::addStock(const QString &partNum, int colorId, qi
             updateById(w.db, lot.id, changes);
             return lot;
         }
-        const Lot lot = newLot({partNum, colorId, condition}, lotAfterAdding(partNum, 0, quantity), locationId,
-                               QString(), w.now);
+        const Lot lot = newLot(piece, lotAfterAdding(piece, locationId, 0, quantity), locationId, QString(), w.now);
         insertRow(w.db, toCompanion(lot));
         return lot;
     });
@@ -236,11 +237,11 @@ QFuture<void> ArchiveRepository::addStockBatch(const QList<StockBatchItem> &item
             const auto twin = there.constFind(key);
             if (twin != there.cend()) {
                 upsertRow(w.db, twin->copyWith([&](Lot &l) {
-                    l.quantity = lotAfterAdding(key.partNum, l.quantity, sums.value(key));
+                    l.quantity = lotAfterAdding(key, locationId, l.quantity, sums.value(key));
                     l.updatedAt = w.now;
                 }));
             } else {
-                insertRow(w.db, toCompanion(newLot(key, lotAfterAdding(key.partNum, 0, sums.value(key)), locationId,
+                insertRow(w.db, toCompanion(newLot(key, lotAfterAdding(key, locationId, 0, sums.value(key)), locationId,
                                                    QString(), w.now)));
             }
         }
@@ -261,12 +262,12 @@ QFuture<void> ArchiveRepository::importLots(const QList<LotImportRow> &rows, Arc
             const LotKey key{{row.partNum, row.colorId, row.condition}, row.locationId};
             const Lot *existing = lots.find(key);
             if (!existing) {
-                lots.put(key, newLot(key.piece, lotAfterAdding(row.partNum, 0, row.quantity), row.locationId,
+                lots.put(key, newLot(key.piece, lotAfterAdding(key.piece, row.locationId, 0, row.quantity), row.locationId,
                                      row.notes, w.now));
                 continue;
             }
             lots.put(key, existing->copyWith([&](Lot &l) {
-                l.quantity = lotAfterAdding(row.partNum, l.quantity, row.quantity);
+                l.quantity = lotAfterAdding(key.piece, row.locationId, l.quantity, row.quantity);
                 l.notes = joinWholeNotes(l.notes, row.notes);
                 l.updatedAt = w.now;
             }));
@@ -406,7 +407,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
             const PieceKey key{row.partNum, row.colorId, row.condition};
             if (const WantedItem *existing = entries.find(key)) {
                 entries.put(key, existing->copyWith([&](WantedItem &e) {
-                    e.quantity = wantedAfterAdding(row.partNum, e.quantity, row.quantity);
+                    e.quantity = wantedAfterAdding(key, e.quantity, row.quantity);
                     e.notes = joinNotes(e.notes, row.notes);
                     e.updatedAt = w.now;
                 }));
@@ -416,7 +417,7 @@ QFuture<void> ArchiveRepository::addWanted(const QList<WantedImportRow> &rows)
             item.id = newId();
             item.partNum = row.partNum;
             item.colorId = row.colorId;
-            item.quantity = wantedAfterAdding(row.partNum, 0, row.quantity);
+            item.quantity = wantedAfterAdding(key, 0, row.quantity);
             item.condition = row.condition;
             item.notes = row.notes;
             item.createdAt = item.updatedAt = w.now;
@@ -482,11 +483,11 @@ QFuture<void> ArchiveRepository::receiveWanted(const QMap<QString, WantedReceipt
             const PieceKey key{item.partNum, item.colorId, receipt.condition};
             if (const Lot *existing = lots.find(key)) {
                 lots.put(key, existing->copyWith([&](Lot &l) {
-                    l.quantity = lotAfterAdding(item.partNum, l.quantity, receipt.quantity);
+                    l.quantity = lotAfterAdding(key, locationId, l.quantity, receipt.quantity);
                     l.updatedAt = w.now;
                 }));
             } else {
-                lots.put(key, newLot(key, lotAfterAdding(item.partNum, 0, receipt.quantity), locationId, QString(),
+                lots.put(key, newLot(key, lotAfterAdding(key, locationId, 0, receipt.quantity), locationId, QString(),
                                      w.now));
             }
 

@@ -228,14 +228,14 @@ void ImportDialog::import()
         return;
     if (m_preview.toWanted) {
         closeAfter(m_providers.archiveRepoProvider().current()->addWanted(wantedImportRows(lots)),
-                   WriteAction::importFile);
+                   WriteAction(WriteAction::importFile, m_providers));
         return;
     }
     const QList<archive::LotImportRow> rows = lotImportRows(lots, m_preview.matches, inventoryChoices());
     closeAfterCheck(
         occupancy::confirmCapacity(this, m_providers, stockChangesOf(rows)),
         [this, rows] { return m_providers.archiveRepoProvider().current()->importLots(rows); },
-        WriteAction::importFile);
+        WriteAction(WriteAction::importFile, m_providers));
 }
 
 void ImportDialog::fitTitle()

@@ -479,8 +479,9 @@ void QuickAddPanel::add(bool keepOpen)
         }
         const bool wanted = m_options.wanted;
         QPointer<QuickAddPanel> self(this);
+        const WriteAction action(wanted ? WriteAction::addToWanted : WriteAction::addPieces, m_providers);
         // Runs also when the panel has closed meanwhile: the next one starts where this add went.
-        reportFailure(this, written, wanted ? WriteAction::addToWanted : WriteAction::addPieces)
+        reportFailure(this, written, action)
             .then(qApp, [=](QFuture<void> done) {
             const bool ok = succeeded(done);
             if (self) {

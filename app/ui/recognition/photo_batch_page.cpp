@@ -479,7 +479,8 @@ void PhotoBatchPage::writeDraft(const PhotoBatchItemPtr &draft)
                                                             draft->condition, draft->locationId)
                                            .then([](const archive::Lot &) {});
     // A failed write says so for 4 s and keeps the draft.
-    reportFailure(this, written, m_wanted ? WriteAction::addToWanted : WriteAction::addPieces)
+    const WriteAction action(m_wanted ? WriteAction::addToWanted : WriteAction::addPieces, m_providers);
+    reportFailure(this, written, action)
         .then(this, [this, draft, repository](QFuture<void> done) {
         m_saving = false;
         if (!succeeded(done)) {

@@ -420,7 +420,8 @@ void PhotoBatchPage::writeQueue(const QList<PhotoBatchItemPtr> &taken, const QLi
     QPointer<MessageArea> area = &MessageArea::of(this);
     const QString saved = l10n::AppLocalizations::of(this).photoBatchSaved(int(kelvara::recognition::photoBatchPieces(selected)));
     QPointer<PhotoBatchPage> self(this);
-    reportFailure(this, written, m_wanted ? WriteAction::addToWanted : WriteAction::addPieces)
+    const WriteAction action(m_wanted ? WriteAction::addToWanted : WriteAction::addPieces, m_providers);
+    reportFailure(this, written, action)
         .then(qApp, [self, area, saved, taken](QFuture<void> done) {
         const bool ok = succeeded(done);
         bool leave = ok;

@@ -128,7 +128,8 @@ void PartOutDialog::confirm()
                         return m_providers.archiveRepoProvider().current()->addStockBatch(items, condition,
                                                                                           locationId);
                     },
-                    WriteAction::partOut, QVariant::fromValue(PartOutResult{locationId, pieces}));
+                    WriteAction(WriteAction::partOut, m_providers),
+                    QVariant::fromValue(PartOutResult{locationId, pieces}));
 }
 
 QFuture<std::optional<PartOutResult>> showPartOut(QWidget *context, Providers &providers,

@@ -652,7 +652,7 @@ void SetDetailPage::addMissingToWanted()
         confirm(this, question).then(this, [this, rows](bool yes) {
             if (yes)
                 reportFailure(this, m_providers.archiveRepoProvider().current()->addWanted(rows),
-                              WriteAction::addToWanted);
+                              WriteAction(WriteAction::addToWanted, m_providers));
         });
     });
 }

@@ -8,6 +8,7 @@
 #include "files/json_file.h"
 #include "l10n/app_localizations.h"
 #include "provider.h"
+#include "read_models.h"
 
 namespace kelvara::ui {
 
@@ -68,14 +69,30 @@ QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action)
     return {};
 }
 
+OverfilledNames namesByNumber(const archive::QuantityLimitError &refused)
+{
+    OverfilledNames names;
+    names.part = partNameOf(refused.partNum(), std::nullopt);
+    names.color = colorNameOf(refused.colorId(), std::nullopt);
+    if (refused.locationId())
+        names.place = QString();
+    return names;
+}
+
+QString quantityLimitText(const l10n::AppLocalizations &l, const WriteAction &action,
+                          const archive::QuantityLimitError &refused, const OverfilledNames &names)
+{
+    const QString notDone = notDoneText(l, action);
+    if (refused.holder() == archive::QuantityLimitError::Holder::wantedRow)
+        return l.quantityLimitWantedRow(names.part, names.color, refused.total(), archive::maxQuantity, notDone);
+    return l.quantityLimitLot(names.part, names.color, names.place.value_or(l.noLocation()), refused.total(),
+                              archive::maxQuantity, notDone);
+}
+
 QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure)
 {
-    if (const auto *refused = dynamic_cast<const archive::QuantityLimitError *>(&failure)) {
-        const QString notDone = notDoneText(l, action);
-        return refused->holder() == archive::QuantityLimitError::Holder::lot
-            ? l.quantityLimitLot(refused->total(), archive::maxQuantity, notDone)
-            : l.quantityLimitWantedRow(refused->total(), archive::maxQuantity, notDone);
-    }
+    if (const auto *refused = dynamic_cast<const archive::QuantityLimitError *>(&failure))
+        return quantityLimitText(l, action, *refused, namesByNumber(*refused));
     const auto *database = dynamic_cast<const db::DatabaseError *>(&failure);
     if (database && database->isBusy())
         return l.archiveBusy(notDoneText(l, action));

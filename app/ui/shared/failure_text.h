@@ -1,9 +1,16 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 
 #include <QString>
 
+namespace kelvara {
+class Providers;
+}
+namespace kelvara::archive {
+class QuantityLimitError;
+}
 namespace kelvara::l10n {
 class AppLocalizations;
 }
@@ -43,17 +50,46 @@ struct WriteAction
         , count(count)
     {
     }
+    // An addition (pieces added, a part-out, an import, received pieces, the wanted list) whose
+    // refusal past the most a lot or wanted-list row holds names that lot or row as the views
+    // do, from the catalogue and the places of `names`.
+    WriteAction(Kind kind, Providers &names)
+        : kind(kind)
+        , count(1)
+        , names(&names)
+    {
+    }
 
     Kind kind;
     qint64 count;
+    Providers *names = nullptr;
 };
 
 // What `action` did not do, as the start of a sentence ("The lots were not moved").
 QString notDoneText(const l10n::AppLocalizations &l, const WriteAction &action);
+
+// How the views name the lot or wanted-list row that an addition would have taken past the most
+// it holds.
+struct OverfilledNames
+{
+    QString part;  // the part's name, or its number when the catalogue lacks it
+    QString color; // the colour's name, or "#" and its id when the catalogue lacks it
+    // The lot's place path (empty when the places do not hold it); none for a lot without a place
+    // and for a wanted-list row.
+    std::optional<QString> place;
+};
+// The names of the refused addition's lot or row as far as its numbers give them: the part
+// number, "#" and the colour id, an empty path for a place.
+OverfilledNames namesByNumber(const archive::QuantityLimitError &refused);
+// The words of an addition refused past the most a lot or wanted-list row holds: which one, by
+// `names`, the total it would have held, the most and what was not done.
+QString quantityLimitText(const l10n::AppLocalizations &l, const WriteAction &action,
+                          const archive::QuantityLimitError &refused, const OverfilledNames &names);
+
 // The words of a failed write: when another program held the archive, what was not done and
 // why, so that the user knows nothing changed and may try again; when an addition would have
-// taken a lot or wanted-list row past the most it holds, that total, the most and what was not
-// done; otherwise failureText.
+// taken a lot or wanted-list row past the most it holds, quantityLimitText with the names by
+// number (the message area names them from the catalogue and the places); otherwise failureText.
 QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &action, const std::exception &failure);
 
 // The words of a read of the data a screen shows that failed: when another program held the

@@ -6,7 +6,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "async_task.h"
+#include "data/archive/quantity_limit.h"
 #include "l10n/app_localizations.h"
+#include "providers.h"
+#include "read_models.h"
 #include "ui/shared/failure_text.h"
 #include "ui/theme/theme.h"
 
@@ -30,6 +34,42 @@ constexpr int kMessageActionGap = 8;
 QFont messageFont()
 {
     return Theme::current().text.font(TextRole::bodyMedium);
+}
+
+// Shows the refusal of an addition past the most a lot or wanted-list row holds, with that lot
+// or row named as the views name it: the part and the colour from the catalogue, the place by
+// its path. What cannot be looked up (no catalogue, a place gone meanwhile) is named by its
+// number, or by an empty path. Nothing once the area (or the providers, at the end) has gone.
+Task<> showOverfilled(QPointer<MessageArea> area, QPointer<Providers> providers, archive::QuantityLimitError refused,
+                      WriteAction action)
+{
+    OverfilledNames names = namesByNumber(refused);
+    QStringList partNums;
+    partNums.append(refused.partNum());
+    const QFuture<QHash<QString, catalog::CatalogPart>> partsAsked =
+        providers->catalogRepoProvider().current()->partsByNums(partNums);
+    const Settled<QHash<QString, catalog::CatalogPart>> parts = co_await settled(partsAsked);
+    if (!area || !providers)
+        co_return;
+    if (parts.value && parts.value->contains(refused.partNum()))
+        names.part = partNameOf(refused.partNum(), parts.value->value(refused.partNum()));
+
+    const QFuture<QHash<int, catalog::CatalogColor>> colorsAsked = providers->colorsByIdProvider().awaitValue(area);
+    const Settled<QHash<int, catalog::CatalogColor>> colors = co_await settled(colorsAsked);
+    if (!area || !providers)
+        co_return;
+    if (colors.value && colors.value->contains(refused.colorId()))
+        names.color = colorNameOf(refused.colorId(), colors.value->value(refused.colorId()));
+
+    if (const std::optional<QString> placeId = refused.locationId()) {
+        const QFuture<archive::LocationTree> treeAsked = providers->locationTreeProvider().awaitValue(area);
+        const Settled<archive::LocationTree> tree = co_await settled(treeAsked);
+        if (!area || !providers)
+            co_return;
+        if (tree.value)
+            names.place = tree.value->pathOf(*placeId);
+    }
+    area->showMessage(quantityLimitText(l10n::AppLocalizations::of(area), action, refused, names));
 }
 
 } // namespace
@@ -169,6 +209,11 @@ void MessageArea::showFailure(const std::exception &error)
 void MessageArea::showFailure(const std::exception &error, const WriteAction &action)
 {
     logFailure("Operazione non riuscita:", error);
+    const auto *refused = dynamic_cast<const archive::QuantityLimitError *>(&error);
+    if (refused && action.names) {
+        showOverfilled(this, action.names, *refused, action);
+        return;
+    }
     showMessage(writeFailureText(l10n::AppLocalizations::of(this), action, error));
 }
 

@@ -83,7 +83,9 @@ public:
     // Shows the failure `error` in the user's words (failureText) for the default time; its own
     // text goes to the debug log.
     void showFailure(const std::exception &error);
-    // The same for the failed write `action`, in the words of writeFailureText.
+    // The same for the failed write `action`, in the words of writeFailureText; an addition that
+    // names its providers (WriteAction::names) and was refused past the most a lot or wanted-list
+    // row holds names that lot or row as the views do, once they are looked up.
     void showFailure(const std::exception &error, const WriteAction &action);
 
 Q_SIGNALS:

@@ -195,7 +195,7 @@ void ReceiveDialog::confirm()
                         return m_providers.archiveRepoProvider().current()->receiveWanted(
                             wantedReceipts(m_rows, anyCondition), place);
                     },
-                    WriteAction::receiveWanted);
+                    WriteAction(WriteAction::receiveWanted, m_providers));
 }
 
 QFuture<QVariant> showWantedEditor(QWidget *context, Providers &providers, const WantedRow &row)

@@ -23,16 +23,20 @@ Lot nearlyFull(const std::optional<QString> &place, const QString &condition = N
     return storedLot("L1", place, "3001", 4, condition, most - 2, "full");
 }
 
-// What an addition refused at the typed limit says: "lot 3001 1000004"; the failure's own text
-// when it failed otherwise, "none" when it went through.
+// What an addition refused at the typed limit says: the lot or row it names and its total,
+// "lot 3001/4@a 1000004" ("@-": no place; none for a wanted-list row); the failure's own text when
+// it failed otherwise, "none" when it went through.
 QString limitRefusal(QFuture<void> done)
 {
     try {
         kelvara::test::await(done);
     } catch (const QuantityLimitError &refused) {
-        return QStringLiteral("%1 %2 %3")
-            .arg(refused.holder() == QuantityLimitError::Holder::lot ? QStringLiteral("lot") : QStringLiteral("wanted"),
-                 refused.partNum())
+        const bool lot = refused.holder() == QuantityLimitError::Holder::lot;
+        return QStringLiteral("%1 %2/%3%4 %5")
+            .arg(lot ? QStringLiteral("lot") : QStringLiteral("wanted"), refused.partNum())
+            .arg(refused.colorId())
+            .arg(lot ? QLatin1Char('@') + refused.locationId().value_or(QStringLiteral("-"))
+                     : refused.locationId().value_or(QString()))
             .arg(refused.total());
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
@@ -141,65 +145,65 @@ private Q_SLOTS:
             << almost << noWanted << Operation([](ArchiveRepository &r) {
                    return r.addStock("3001", 4, 9, N, "a").then([](Lot) {});
                })
-            << "lot 3001 1000004";
+            << "lot 3001/4@a 1000004";
         QTest::newRow("addStock of a new lot")
             << QList<Lot>{} << noWanted << Operation([](ArchiveRepository &r) {
                    return r.addStock("3002", 1, 1000000, U, unplaced).then([](Lot) {});
                })
-            << "lot 3002 1000000";
+            << "lot 3002/1@- 1000000";
         QTest::newRow("addStock onto a lot past the limit")
             << QList<Lot>{large} << noWanted << Operation([](ArchiveRepository &r) {
                    return r.addStock("3009", 1, 1, N, "b").then([](Lot) {});
                })
-            << "lot 3009 2000001";
+            << "lot 3009/1@b 2000001";
         QTest::newRow("addStockBatch onto a lot")
             << almost << noWanted
             << Operation([](ArchiveRepository &r) { return r.addStockBatch({{"3002", 1, 1}, {"3001", 4, 5}}, N, "a"); })
-            << "lot 3001 1000000";
+            << "lot 3001/4@a 1000000";
         QTest::newRow("addStockBatch lines adding up")
             << QList<Lot>{} << noWanted
             << Operation([](ArchiveRepository &r) {
                    return r.addStockBatch({{"3001", 4, 600000}, {"3001", 4, 400000}}, N, "b");
                })
-            << "lot 3001 1000000";
+            << "lot 3001/4@b 1000000";
         QTest::newRow("importLots onto a lot")
             << almost << noWanted << Operation([](ArchiveRepository &r) {
                    return r.importLots({{"3002", 1, N, "a", "", 1}, {"3001", 4, N, "a", "", 7}});
                })
-            << "lot 3001 1000002";
+            << "lot 3001/4@a 1000002";
         QTest::newRow("importLots of photos onto a lot")
             << almost << noWanted << Operation([](ArchiveRepository &r) {
                    return r.importLots({{"3001", 4, N, "a", "", 5}}, ArchiveOp::addStock);
                })
-            << "lot 3001 1000000";
+            << "lot 3001/4@a 1000000";
         QTest::newRow("importLots rows adding up")
             << QList<Lot>{} << noWanted << Operation([](ArchiveRepository &r) {
                    return r.importLots({{"3001", 4, U, "c", "", 999999}, {"3001", 4, U, "c", "x", 1}});
                })
-            << "lot 3001 1000000";
+            << "lot 3001/4@c 1000000";
         QTest::newRow("receiveWanted onto a lot")
             << almost << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 9)}
             << Operation([](ArchiveRepository &r) { return r.receiveWanted({{"W1", {N, 9}}}, "a"); })
-            << "lot 3001 1000004";
+            << "lot 3001/4@a 1000004";
         QTest::newRow("receiveWanted of two rows into one lot")
             << QList<Lot>{}
             << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 600000), storedWanted("W2", "3001", 4, N, 400000)}
             << Operation([](ArchiveRepository &r) {
                    return r.receiveWanted({{"W1", {N, 600000}}, {"W2", {N, 400000}}}, unplaced);
                })
-            << "lot 3001 1000000";
+            << "lot 3001/4@- 1000000";
         QTest::newRow("addWanted onto a row")
             << QList<Lot>{} << QList<WantedItem>{storedWanted("W1", "3001", 4, X, 999995)}
             << Operation([](ArchiveRepository &r) {
                    return r.addWanted({{"3002", 1, N, "", 1}, {"3001", 4, X, "", 9}});
                })
-            << "wanted 3001 1000004";
+            << "wanted 3001/4 1000004";
         QTest::newRow("addWanted rows adding up")
             << QList<Lot>{} << QList<WantedItem>{}
             << Operation([](ArchiveRepository &r) {
                    return r.addWanted({{"3001", 4, N, "", 999999}, {"3001", 4, N, "", 1}});
                })
-            << "wanted 3001 1000000";
+            << "wanted 3001/4 1000000";
     }
 
     // An addition that would make a lot or a wanted-list row hold more than the editors take

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void whatIsLeftOutByKind();
     void markedPartNumberStaysUnknown_data();
     void markedPartNumberStaysUnknown();
+    void pastTheLimitNamesTheLot();
     void longFileNameLosesItsMiddle();
 };
 
@@ -521,6 +522,36 @@ void TestImportDialog::markedPartNumberStaysUnknown()
     // Undone, the lot is put back as it was, its number too.
     QTest::keyClick(&f.window.window, Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(f.lots(), (QStringList{QStringLiteral("3001/4 N x10 @-"), marked + QStringLiteral("/4 N x1 @-")}));
+}
+
+// Lots that would take a lot of the archive past what the editors take are refused, naming that
+// lot by its part, colour and place: nothing imported, the dialog kept.
+void TestImportDialog::pastTheLimitNamesTheLot()
+{
+    test::ExchangeScreen f;
+    const QString hall = f.addPlace(QStringLiteral("Hall"));
+    const QString shelf = f.addPlace(QStringLiteral("Shelf 2"), hall);
+    test::await(f.repo().addStock(QStringLiteral("3023"), 4, 999990, QStringLiteral("N"), shelf));
+    QVERIFY(f.show());
+    const QString path = f.file(QStringLiteral("big.bsx"),
+                                brickStore({{.part = "3001", .qty = 1, .condition = "N"},
+                                            {.part = "3023", .color = 5, .qty = 20, .condition = "N",
+                                             .remarks = "Hall › Shelf 2"}}));
+    QFuture<void> done = openImport(f, path);
+    ImportDialog *dialog = f.importDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->fileLocationsBox()->isChecked());
+    QTRY_COMPARE(f.lots(), QStringList{QStringLiteral("3023/4 N x999990 @Shelf 2")});
+    const int changes = f.services->localChanges().value();
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.message(), QStringLiteral("Plate 1 x 2 (Color 4), Hall › Shelf 2: the lot would hold 1,000,010 "
+                                             "pieces, but at most 999,999 fit in one lot. Nothing was imported."));
+    QTRY_VERIFY(dialog->importButton()->isEnabled());
+    QCOMPARE(f.importDialog(), dialog);
+    QCOMPARE(f.lots(), QStringList{QStringLiteral("3023/4 N x999990 @Shelf 2")});
+    QCOMPARE(f.services->localChanges().value(), changes);
+    QTest::mouseClick(dialog->buttons().constFirst(), Qt::LeftButton);
+    QTRY_VERIFY(done.isFinished());
 }
 
 // A long file name keeps its start and its end in the title, which fits the dialog.

@@ -1063,15 +1063,16 @@ void TestQuickAddPanel::additionPastTheLimitIsRefused_data()
     QTest::addColumn<bool>("wanted");
     QTest::addColumn<QString>("words");
     QTest::newRow("stock") << false
-                           << "The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
-                              "The pieces were not added.";
+                           << "Brick 2 x 4 (Red), No location: the lot would hold 1,000,004 pieces, but at most "
+                              "999,999 fit in one lot. The pieces were not added.";
     QTest::newRow("wanted") << true
-                            << "The wanted list row would hold 1,000,004 pieces: at most 999,999 fit in one row. "
-                               "The pieces were not added to the wanted list.";
+                            << "Brick 2 x 4 (Red): the wanted list row would hold 1,000,004 pieces, but at most "
+                               "999,999 fit in one row. The pieces were not added to the wanted list.";
 }
 
 // Pieces that would take the lot (or the wanted-list row) they join past what the editors take
-// are refused with the total they would make: nothing written, the panel as it was.
+// are refused, naming that lot or row and the total it would make: nothing written, the panel as
+// it was.
 void TestQuickAddPanel::additionPastTheLimitIsRefused()
 {
     QFETCH(bool, wanted);

@@ -93,6 +93,16 @@ void choosePlace(PartOutDialog *dialog, const std::optional<QString> &placeId)
     Q_EMIT places->activated(index);
 }
 
+// The part-out dialog of the shown set's page, with `placeId` chosen; null when it did not open.
+PartOutDialog *partOutInto(SetsApp &f, const std::optional<QString> &placeId)
+{
+    SetDetailPage *page = f.ready() ? openShown(f) : nullptr;
+    PartOutDialog *dialog = page ? openPartOut(f, page) : nullptr;
+    if (dialog)
+        choosePlace(dialog, placeId);
+    return dialog;
+}
+
 } // namespace
 
 // The set detail page over a real archive: the check and its lines, the header's controls, the
@@ -495,18 +505,36 @@ private Q_SLOTS:
         QCOMPARE(f.lotCount(), lotsBefore);
     }
 
+    // Parts that would take a lot past what the editors take are refused, naming that lot by its
+    // part, colour and place: nothing added, the dialog kept for another choice.
+    void partOutPastTheLimitNamesTheLot()
+    {
+        SetsApp f;
+        f.addLot(QStringLiteral("3001"), red, 999998 - 12, f.boxA);
+        PartOutDialog *dialog = partOutInto(f, f.boxA);
+        QVERIFY(dialog);
+        const qsizetype lotsBefore = f.lotCount();
+        const int changesBefore = f.services->localChanges().value();
+        QTest::mouseClick(dialog->addPartsButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.message(), QStringLiteral("Brick 2 x 4 (Red), Shelf › Box A: the lot would hold 1,000,002 "
+                                                 "pieces, but at most 999,999 fit in one lot. The parts of the set "
+                                                 "were not added."));
+        QTRY_VERIFY(dialog->addPartsButton()->isEnabled());
+        QCOMPARE(f.topDialog(), dialog);
+        QCOMPARE(f.quantityOf(QStringLiteral("3001"), red, f.boxA), 999998);
+        QCOMPARE(f.quantityOf(QStringLiteral("3003"), blue, f.boxA), 20);
+        QCOMPARE(f.lotCount(), lotsBefore);
+        QCOMPARE(f.services->localChanges().value(), changesBefore);
+    }
+
     // Another program in the middle of a change holds the archive: the part-out waits its turn,
     // is refused and says what was not done and why; nothing was added and the dialog stays, its
     // choices kept, for another try that goes through once the other program is done.
     void partOutRefusedByABusyArchive()
     {
         SetsApp f;
-        QVERIFY(f.ready());
-        SetDetailPage *page = openShown(f);
-        QVERIFY(page);
-        PartOutDialog *dialog = openPartOut(f, page);
+        PartOutDialog *dialog = partOutInto(f, f.boxA);
         QVERIFY(dialog);
-        choosePlace(dialog, f.boxA);
         const qsizetype lotsBefore = f.lotCount();
         const int changesBefore = f.services->localChanges().value();
 

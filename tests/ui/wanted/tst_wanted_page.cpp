@@ -789,8 +789,8 @@ void TestWantedPage::readKeptOutReadsAgain()
     QCOMPARE(f.changes(), changes);
 }
 
-// Pieces received into a lot that would then hold more than the editors take are refused with
-// the total: nothing booked, the dialog and the selection as they were.
+// Pieces received into a lot that would then hold more than the editors take are refused, naming
+// the lot and its total: nothing booked, the dialog and the selection as they were.
 void TestWantedPage::receivePastTheLimitIsRefused()
 {
     test::LotsFixture f;
@@ -805,8 +805,10 @@ void TestWantedPage::receivePastTheLimitIsRefused()
     Page::choosePlace(dialog, QStringLiteral("Shelf"));
     const int before = f.changes();
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
-    QTRY_COMPARE(f.message(), QStringLiteral("The lot would hold 1,000,004 pieces: at most 999,999 fit in one lot. "
-                                             "The received pieces were not moved to the inventory."));
+    // Without a catalogue, the part and the colour by their numbers.
+    QTRY_COMPARE(f.message(), QStringLiteral("3001 (#4), Shelf: the lot would hold 1,000,004 pieces, but at most "
+                                             "999,999 fit in one lot. The received pieces were not moved to the "
+                                             "inventory."));
     QTRY_VERIFY(dialog->addButton()->isEnabled());
     QCOMPARE(f.dialog(), static_cast<AlertDialog *>(dialog));
     QCOMPARE(f.lots(), QStringList{"3001 4 N @Shelf x999995"});
