@@ -558,11 +558,13 @@ private:
                 unlinking = std::current_exception();
             }
             endBusy();
-            if (unlinking)
-                std::rethrow_exception(unlinking);
             keepFailure(failure, lasted); // once unlinked: it stays with the state it left
+            // Said also when the unlinking failed here: the service no longer knows this device
+            // either way. That failure goes on to the caller.
             if (m_context)
                 show(report.message);
+            if (unlinking)
+                std::rethrow_exception(unlinking);
             co_return report.run;
         }
         endBusy();
@@ -659,7 +661,10 @@ private:
         OpenSyncQuestions &open = OpenSyncQuestions::of(m_providers);
         const L &l = L::of(m_context.data());
         const QString language = languageOf(m_context.data());
-        const ConflictQuestion question = conflictQuestion(l, language, result, m_online);
+        ConflictQuestion question = conflictQuestion(l, language, result, m_online);
+        // The answer given was about another copy: another computer synced in between.
+        if (m_resolution && !m_resolution->shown.sameCopyAs(*result.remote))
+            question.reason = l.syncConflictMovedOn();
         if (open.asks(question, *result.remote, m_place))
             co_return pendingRun;
         open.withdrawConflict();

@@ -131,10 +131,22 @@ AskedConflict askAboutConflict(QWidget *context, const ConflictQuestion &questio
     dialog->setIcon(QStringLiteral("warning"));
     dialog->setTitle(question.title);
     dialog->setMessage(question.message);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+    if (!question.reason.isEmpty()) {
+        QLabel *reason = createLabel(TextRole::titleSmall, ColorRole::primary);
+        reason->setObjectName(QStringLiteral("syncConflictReason"));
+        reason->setWordWrap(true);
+        reason->setText(question.reason);
+        column->addWidget(reason);
+    }
     auto *sides = new QWidget;
+    column->addWidget(sides);
     // Side by side where there is room, else one above the other.
     auto *row = new QBoxLayout(isCompactScreen(context) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, sides);
-    row->setContentsMargins(0, 8, 0, 0);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     QWidget *local = sideView(question.local);
     local->setObjectName(QStringLiteral("syncConflictLocal"));
@@ -142,7 +154,7 @@ AskedConflict askAboutConflict(QWidget *context, const ConflictQuestion &questio
     remote->setObjectName(QStringLiteral("syncConflictRemote"));
     row->addWidget(local, 1);
     row->addWidget(remote, 1);
-    dialog->setContent(sides);
+    dialog->setContent(content);
     dialog->addCancelButton(question.cancelLabel);
     // The filled answer comes last in the row.
     if (question.copyIsFilled) {

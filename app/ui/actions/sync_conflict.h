@@ -35,6 +35,8 @@ struct ConflictQuestion
 
     QString title;
     QString message;
+    // Why the question comes again, above the counts; empty the first time.
+    QString reason;
     Side local;
     Side remote;
     QString keepRemoteLabel;

@@ -34,7 +34,10 @@ OpenSyncQuestions::OpenSyncQuestions(Providers &providers)
 bool OpenSyncQuestions::asks(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote,
                              const sync::SyncPlace &place) const
 {
-    return conflictOpen() && m_conflictPlace == place && m_question == question && m_remote.sameCopyAs(remote);
+    // Asked again with why it comes again, it is still the same question.
+    ConflictQuestion same = question;
+    same.reason = m_question.reason;
+    return conflictOpen() && m_conflictPlace == place && m_question == same && m_remote.sameCopyAs(remote);
 }
 
 void OpenSyncQuestions::openedConflict(const ConflictQuestion &question, const sync::RemoteArchiveInfo &remote,

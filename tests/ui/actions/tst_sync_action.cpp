@@ -150,6 +150,7 @@ private Q_SLOTS:
     void folderChosenAndUploadedInOneRun();
     void uploadsThenDownloadsOnAnotherComputer();
     void revokedTokenUnlinks();
+    void failedUnlinkIsSaid();
     void lockedKeyringIsARetry();
     void quotaIsShownOnceWhenAutomatic();
     void unreachableIsSilentWhenAutomatic();
@@ -568,6 +569,24 @@ void TestSyncAction::revokedTokenUnlinks()
     QVERIFY(!pc->store().value().onlineDeviceId.has_value());
     QVERIFY(pc->storage->secrets.isEmpty());
     QCOMPARE(pc->message(), QStringLiteral("This device is no longer activated: enter a new code."));
+}
+
+// The service no longer knows the device, and the sync state cannot be written as this computer
+// unlinks it: the run the user started still ends with a word, and its failure reaches the caller.
+void TestSyncAction::failedUnlinkIsSaid()
+{
+    auto pc = linked();
+    m_fake->revoke(*pc->store().value().onlineDeviceId);
+    pc->addLot();
+    const QString stateFile = pc->dir.filePath(QStringLiteral("sync_state.json"));
+    QVERIFY(QFile::remove(stateFile));
+    QVERIFY(QDir().mkdir(stateFile));
+    QFuture<SyncRun> running = ui::runSync(pc->screen, *pc->providers, routes::SyncMode::user);
+    QVERIFY(test::waitFor(running));
+    QVERIFY(test::failureOf(running).has_value());
+    QCOMPARE(pc->message(), QStringLiteral("This device is no longer activated: enter a new code."));
+    QVERIFY(!SyncBusy::instance().value());
+    QVERIFY(QDir().rmdir(stateFile));
 }
 
 void TestSyncAction::lockedKeyringIsARetry()

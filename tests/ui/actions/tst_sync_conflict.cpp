@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QtTest>
 
@@ -12,6 +13,7 @@
 #include "data/archive/archive_repository.h"
 #include "data/db/connection.h"
 #include "l10n/app_localizations.h"
+#include "support/folder_channel.h"
 #include "sync/remote_folder.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
@@ -61,6 +63,12 @@ struct ConflictComputer : test::SyncComputer
         store().update(store().value().withFolder(cloud));
     }
 
+    // Reaches the folder `cloud` through `channel`, as a folder picked through the platform.
+    void pickThrough(std::shared_ptr<test::LocalFolderChannel> channel, const QString &cloud)
+    {
+        services->setFolderChannel(std::move(channel));
+        store().update(test::LocalFolderChannel::picking(store().value(), cloud));
+    }
     void addPart(const QString &part)
     {
         await(services->archive().repository()->addStock(part, 4, 1, QStringLiteral("N"), std::nullopt));
@@ -133,6 +141,7 @@ private Q_SLOTS:
     void anotherArchiveIsAskedAbout();
     void oneQuestionAtATime();
     void aQuestionWhoseCopyMovedOnIsAskedAgain();
+    void twoAnswersAtTheSameMoment();
     void aQuestionClosesWithItsFolder_data();
     void aQuestionClosesWithItsFolder();
     void anAnswerActsOnlyWhereItWasAsked();
@@ -458,6 +467,73 @@ void TestSyncConflict::aQuestionWhoseCopyMovedOnIsAskedAgain()
     QCOMPARE(await(second).status, SyncRunStatus::done);
     QCOMPARE(laptop.lots(), 6);
     QTRY_VERIFY(laptop.dialogs().isEmpty());
+}
+
+// Two computers answer the question about the same copy at the same moment, each keeping its own:
+// the desk's answer reaches the folder first but waits there, the laptop's goes through. The
+// desk's run finds the copy moved on and asks again at once, against the laptop's copy, saying why.
+void TestSyncConflict::twoAnswersAtTheSameMoment()
+{
+    QTemporaryDir cloud;
+    ConflictComputer other(cloud.path());
+    other.addLots(1, 1);
+    QCOMPARE(await(other.sync()).status, SyncRunStatus::done);
+
+    QPromise<void> gate;
+    gate.start();
+    bool holding = false;
+    QString held;
+    auto channel = std::make_shared<test::LocalFolderChannel>([&](const QString &step) {
+        if (!holding || !held.isEmpty())
+            return QtFuture::makeReadyFuture();
+        held = step;
+        return gate.future();
+    });
+    ConflictComputer desk(cloud.path());
+    desk.pickThrough(channel, cloud.path());
+    desk.addLots(2, 1);
+    ConflictComputer laptop(cloud.path());
+    laptop.addLots(4, 1);
+
+    QFuture<sync::SyncRun> deskRun = desk.sync();
+    const QPointer<AlertDialog> question = qobject_cast<AlertDialog *>(desk.topDialog());
+    QVERIFY(question);
+    QVERIFY(!question->findChild<QLabel *>(QStringLiteral("syncConflictReason")));
+    const sync::SyncResult laptopAsked =
+        await(toFuture(laptop.services->syncService().sync(laptop.services->backend())));
+    QCOMPARE(laptopAsked.outcome, sync::SyncOutcome::conflict);
+
+    // The desk's answer first; once it waits at the folder, the laptop's.
+    holding = true;
+    QPushButton *keepDesk = question->buttons().last(); // two lots against one: filled
+    QCOMPARE(keepDesk->text(), QStringLiteral("Keep this one"));
+    QTest::mouseClick(keepDesk, Qt::LeftButton);
+    QTRY_VERIFY(!held.isEmpty());
+    const sync::ConflictChoice laptopChoice{ConflictResolution::keepLocal, *laptopAsked.remote};
+    QCOMPARE(await(toFuture(laptop.services->syncService().sync(laptop.services->backend(), laptopChoice))).outcome,
+             sync::SyncOutcome::uploaded);
+    gate.finish();
+
+    AlertDialog *again = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            again = qobject_cast<AlertDialog *>(DialogHost::of(&desk.window->window).top());
+            return !question && again;
+        },
+        20000));
+    auto *reason = again->findChild<QLabel *>(QStringLiteral("syncConflictReason"));
+    QVERIFY(reason);
+    QVERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), QStringLiteral("Another computer synced while you were deciding"));
+    QCOMPARE(sideTexts(again->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
+             QStringLiteral("4 lots · 4 pieces"));
+    QCOMPARE(sideTexts(again->findChild<QWidget *>(QStringLiteral("syncConflictLocal"))).section('|', 1, 1),
+             QStringLiteral("2 lots · 2 pieces"));
+    QVERIFY(!deskRun.isFinished());
+    QTest::mouseClick(again->buttons().first(), Qt::LeftButton); // cancel
+    QCOMPARE(await(deskRun).status, SyncRunStatus::pending);
+    QCOMPARE(desk.lots(), 2);
+    QVERIFY(desk.store().value().dirty);
 }
 
 void TestSyncConflict::aQuestionClosesWithItsFolder_data()
