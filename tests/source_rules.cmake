@@ -1,4 +1,5 @@
 # Fails when the sources use what is known to break here. Run by CTest with -DSOURCE_DIR=<tree>.
+cmake_minimum_required(VERSION 3.25)
 
 # Fails naming every file given after `why` that has a line matching `pattern`.
 function(refuse pattern why)
@@ -15,6 +16,248 @@ function(refuse pattern why)
   endif()
 endfunction()
 
+# --- Coroutine code that GCC 12 and QCoro 0.8 build wrong (app/async_task.h; the smallest program
+# showing each form is in tests/coroutine_forms/). Read over the whole text of a file, not line by
+# line: a statement may run over several lines.
+
+# Stands for ';' in the texts read, where CMake's lists would split them.
+string(ASCII 1 SEMI)
+set(word_start "(^|[^A-Za-z0-9_])")
+
+# `text` as the rules read code: string and character literals emptied and comments left out (their
+# words are no code), and each ';' written as SEMI.
+function(code_of text out)
+  string(REPLACE ";" "${SEMI}" text "${text}")
+  string(REGEX REPLACE "'(\\\\.|[^'\\\\\n])'" "' '" text "${text}")
+  string(REGEX REPLACE "R\"[A-Za-z_]*\\(([^)]|\\)[^\"])*\\)[A-Za-z_]*\"" "\"\"" text "${text}")
+  string(REGEX REPLACE "\"(\\\\.|[^\"\\\\\n])*\"" "\"\"" text "${text}")
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Where the word `word` stands in `text`, as a whole word: its offsets.
+function(word_offsets text word out)
+  set(offsets "")
+  set(offset 0)
+  string(LENGTH "${word}" word_length)
+  while(TRUE)
+    string(SUBSTRING "${text}" ${offset} -1 rest)
+    string(FIND "${rest}" "${word}" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    math(EXPR start "${offset} + ${at}")
+    math(EXPR offset "${start} + ${word_length}")
+    set(whole TRUE)
+    if(start GREATER 0)
+      math(EXPR before "${start} - 1")
+      string(SUBSTRING "${text}" ${before} 1 c)
+      if(c MATCHES "[A-Za-z0-9_]")
+        set(whole FALSE)
+      endif()
+    endif()
+    string(SUBSTRING "${text}" ${offset} 1 c)
+    if(c MATCHES "[A-Za-z0-9_]")
+      set(whole FALSE)
+    endif()
+    if(whole)
+      list(APPEND offsets ${start})
+    endif()
+  endwhile()
+  set(${out} "${offsets}" PARENT_SCOPE)
+endfunction()
+
+# The expression that starts at `start` of `text`: up to the SEMI or the closing bracket that ends
+# it, over the brackets it opens (a lambda's body among them).
+function(expression_at text start out)
+  string(SUBSTRING "${text}" ${start} 4000 rest)
+  # Most end at their first SEMI with no bracket on the way.
+  string(FIND "${rest}" "${SEMI}" semi)
+  if(NOT semi EQUAL -1)
+    string(SUBSTRING "${rest}" 0 ${semi} plain)
+    if(NOT plain MATCHES "[(){}]|\\[|\\]")
+      set(${out} "${plain}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  string(LENGTH "${rest}" length)
+  set(depth 0)
+  set(i 0)
+  while(i LESS length)
+    string(SUBSTRING "${rest}" ${i} 1 c)
+    if(c STREQUAL "(" OR c STREQUAL "[" OR c STREQUAL "{")
+      math(EXPR depth "${depth} + 1")
+    elseif(c STREQUAL ")" OR c STREQUAL "]" OR c STREQUAL "}")
+      if(depth EQUAL 0)
+        break()
+      endif()
+      math(EXPR depth "${depth} - 1")
+    elseif(c STREQUAL "${SEMI}" AND depth EQUAL 0)
+      break()
+    endif()
+    math(EXPR i "${i} + 1")
+  endwhile()
+  string(SUBSTRING "${rest}" 0 ${i} expression)
+  set(${out} "${expression}" PARENT_SCOPE)
+endfunction()
+
+# The line of `text` that the offset `at` is on.
+function(line_at text at out)
+  string(SUBSTRING "${text}" 0 ${at} before)
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks count)
+  math(EXPR line "${count} + 1")
+  set(${out} ${line} PARENT_SCOPE)
+endfunction()
+
+# Whether `name`, given back by a co_return at `at` of `code`, is a local of the coroutine: declared
+# (not as a reference) between the coroutine's head (its Task<) and there, or a constant of the file.
+function(is_local code at name out)
+  set(identifier "[A-Za-z0-9_]")
+  set(gap "[ \t\n]")
+  set(ends "(=|\\{|${SEMI}|,|\\)|:)")
+  string(SUBSTRING "${code}" 0 ${at} before)
+  string(FIND "${before}" "Task<" head REVERSE)
+  if(head EQUAL -1)
+    set(head 0)
+  endif()
+  string(SUBSTRING "${before}" ${head} -1 body)
+  # Returns and throws name the value, they declare nothing.
+  string(REGEX REPLACE "${word_start}(co_return|return|throw)${gap}+" "\\1 " body "${body}")
+  if(body MATCHES "[A-Za-z0-9_>]${gap}+${name}${gap}*${ends}"
+     OR body MATCHES "${word_start}const${gap}[^${SEMI}{}()=]*&${gap}*${name}${gap}*${ends}"
+     OR code MATCHES "${word_start}const${gap}+[A-Za-z0-9_:<>, ]*[A-Za-z0-9_>]${gap}+${name}${gap}*(=|\\{)")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# What the rules find in `code` (code_of): "<line>: <form>" each.
+function(coroutine_faults code out)
+  set(faults "")
+  word_offsets("${code}" "co_await" awaits)
+  foreach(at IN LISTS awaits)
+    math(EXPR after "${at} + 8")
+    expression_at("${code}" ${after} expression)
+    line_at("${code}" ${at} line)
+    if(expression MATCHES "[{]")
+      list(APPEND faults "${line}: a lambda or a braced (aggregate) temporary in the expression of a co_await")
+    endif()
+    if(expression MATCHES "[?]")
+      list(APPEND faults "${line}: a conditional operator in the expression of a co_await")
+    endif()
+  endforeach()
+
+  word_offsets("${code}" "switch" switches)
+  foreach(at IN LISTS switches)
+    string(SUBSTRING "${code}" ${at} 4000 rest)
+    if(rest MATCHES "^switch[ \t\n]*[(]")
+      string(FIND "${rest}" "(" open)
+      math(EXPR after "${at} + ${open} + 1")
+      expression_at("${code}" ${after} condition)
+      if(condition MATCHES "${word_start}co_await([^A-Za-z0-9_]|$)")
+        line_at("${code}" ${at} line)
+        list(APPEND faults "${line}: a co_await in the condition of a switch")
+      endif()
+    endif()
+  endforeach()
+
+  word_offsets("${code}" "co_return" returns)
+  foreach(at IN LISTS returns)
+    math(EXPR after "${at} + 9")
+    expression_at("${code}" ${after} operand)
+    string(STRIP "${operand}" operand)
+    set(moved FALSE)
+    if(operand MATCHES "^co_await([^A-Za-z0-9_]|$)")
+      # The value of the wait: nothing else's.
+    elseif(operand MATCHES "^([*]*)([A-Za-z_][A-Za-z0-9_]*)((\\.|->)[A-Za-z_][A-Za-z0-9_]*|\\[[^]]*\\])*$")
+      # A name, a member of it or what it points to: an lvalue.
+      set(deref "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      if(deref OR operand MATCHES "->" OR name MATCHES "^(m_|this$)")
+        set(moved TRUE)
+      elseif(NOT name MATCHES "^(true|false|nullptr)$")
+        is_local("${code}" ${at} "${name}" local)
+        if(NOT local)
+          set(moved TRUE)
+        endif()
+      endif()
+    elseif(operand MATCHES "::" AND operand MATCHES "^[A-Za-z_:][A-Za-z0-9_:]*$" AND NOT operand MATCHES "^std::")
+      set(moved TRUE)
+    endif()
+    if(moved)
+      line_at("${code}" ${at} line)
+      list(APPEND faults "${line}: a co_return of what is not the coroutine's own local (it is moved from)")
+    endif()
+  endforeach()
+  set(${out} "${faults}" PARENT_SCOPE)
+endfunction()
+
+# The rules' own test: each sample is refused, or let through, as its kind says.
+function(check_sample kind sample)
+  code_of("${sample}" code)
+  coroutine_faults("${code}" faults)
+  if(kind STREQUAL "refused" AND NOT faults)
+    message(FATAL_ERROR "The coroutine rules miss a form they refuse:\n${sample}")
+  elseif(kind STREQUAL "allowed" AND faults)
+    message(FATAL_ERROR "The coroutine rules refuse what they let through (${faults}):\n${sample}")
+  endif()
+endfunction()
+check_sample(refused [=[Task<> f() { co_await finished(runInPool([x] { return x; })); }]=])
+check_sample(refused [=[Task<> f() {
+    co_await finished(
+        runInPool([x]() mutable {
+            return x;
+        }));
+}]=])
+check_sample(refused [=[Task<> f() { co_await finished(apply([&]<class T>(T t) { return t; })); }]=])
+check_sample(refused [=[Task<> f() { co_await step(m_backend->upload(SnapshotUpload{path, id}, base)); }]=])
+check_sample(refused [=[Task<> f() { co_await step(describe(IncompleteCopy{.kind = kind})); }]=])
+check_sample(refused [=[Task<> f() { const int v = co_await finished(w ? a() : b()); }]=])
+check_sample(refused [=[Task<> f() { co_return co_await finished(ready
+      ? a()
+      : b()); }]=])
+check_sample(refused [=[Task<int> f() { switch (co_await finished(kind())) { case 1: co_return 1; } co_return 0; }]=])
+check_sample(refused [=[Task<int> f() { switch (
+      kindOf(co_await finished(kind()))) { default: co_return 0; } }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return m_text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return
+      m_text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return this->text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return state.text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return m_state.names[0]; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return *m_text; }]=])
+check_sample(refused [=[Task<QString> f(std::optional<QString> held) { co_await finished(x); co_return *held; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return m_owner->text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { auto &kept = m_text; co_await finished(x); co_return kept; }]=])
+check_sample(refused [=[Task<QString> f(QString &text) { co_await finished(x); co_return text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { co_await finished(x); co_return Owner::s_text; }]=])
+check_sample(refused [=[Task<QString> Owner::f() { QString text = m_text; co_await finished(x); co_return name; }]=])
+check_sample(allowed [=[Task<> f() { const QFuture<int> working = runInPool([x] { return x; }); const int v = co_await finished(working); }]=])
+check_sample(allowed [=[Task<> f() { if (const std::optional<FileDigest> digest = co_await finished(folder->digest(name))) digests.insert(name, *digest); }]=])
+check_sample(allowed [=[Task<> f() { while (co_await finished(more())) { ++n; } if (ready && co_await finished(check())) { go(); } }]=])
+check_sample(allowed [=[Task<int> f() { const int kind = co_await finished(kindOf()); switch (kind) { case 1: co_return 1; } co_return 0; }]=])
+check_sample(allowed [=[Task<int> f() { switch (local) { case 1: co_return 1; } co_return co_await finished(x); }]=])
+check_sample(allowed [=[Task<QString> f(QString name) { co_await finished(x); co_return name; }]=])
+check_sample(allowed [=[Task<Found> look(std::shared_ptr<RemoteFolder> folder) { Found found; found.copy = co_await finished(folder->digest(path)); co_return found; }]=])
+check_sample(allowed [=[Task<std::optional<Info>> read() { const Found found = co_await look(); co_return found.descriptor; }]=])
+check_sample(allowed [=[const SyncRun pendingRun{SyncRunStatus::pending, std::nullopt};
+Task<SyncRun> f() { co_await finished(x); co_return pendingRun; }]=])
+check_sample(allowed [=[Task<std::optional<int>> f() { co_await finished(x); co_return std::nullopt; }]=])
+check_sample(allowed [=[Task<bool> f() { co_await finished(x); co_return true; }]=])
+check_sample(allowed [=[Task<SyncRun> f() { co_await finished(x); co_return SyncRun{}; }]=])
+check_sample(allowed [=[Task<QString> f(QStringList names) { for (const QString &name : names) { co_await finished(x); co_return name; } co_return QString(); }]=])
+check_sample(allowed [=[Task<QString> f() { std::optional<QString> held = co_await finished(x); co_return std::move(*held); }]=])
+check_sample(allowed [=[Task<bool> f() { CheckedMove move = wanted; co_await finished(x); co_return text == move.text; }]=])
+check_sample(allowed [=[Task<bool> f() { const auto standing = co_await finished(x); co_return standing && (!move.sha256 || standing->sha256 == *move.sha256); }]=])
+check_sample(allowed [=[Task<int> f() { co_await finished(x); co_return a ? b : c; }]=])
+check_sample(allowed [=[Task<int> f() { // co_return m_text; co_await f([x] { return x; });
+    const QString s = "co_await finished(w ? a : b) switch (co_await x) co_return m_x;";
+    co_return 1; }]=])
+
 file(GLOB_RECURSE sources "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h" "${SOURCE_DIR}/tests/*.cpp"
   "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/bench/*.cpp" "${SOURCE_DIR}/bench/*.h" "${SOURCE_DIR}/tools/*.cpp"
   "${SOURCE_DIR}/runner/*.cpp")
@@ -25,11 +268,26 @@ refuse("\\.onFailed\\(" "QFuture::onFailed crashes in Qt 6.4 once the future it 
 file(GLOB_RECURSE program_sources "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h")
 refuse("QtConcurrent::run\\(" "A QtConcurrent future finishes off the UI thread, where Qt 6.4 may run a continuation attached meanwhile twice; use runInPool() of app/app_thread_future.h in" ${program_sources})
 
-# GCC 12 builds some coroutine code wrong (app/async_task.h): a lambda or a conditional operator in
-# the expression of a co_await, or a member named by co_return, which it moves from.
-refuse("co_(await|return)[^;]*([?]|[]][ ]*[({])" "GCC 12 destroys a lambda's captures twice, and evaluates both arms of a conditional operator, in the expression of a co_await: hold the future in a local first, in" ${sources})
-refuse("co_return m_[A-Za-z0-9_]+;" "GCC 12 moves from a member that co_return names: return a local copy, in" ${sources})
-refuse("(if|while|switch) [(]!?[ ]*co_await|(&&|[|][|]) co_await" "GCC 12 resumes a task that waits in the condition of an if, a while or a switch, or in an operand of && or ||, at a broken address: wait into a local first, in" ${sources})
+# The coroutine forms of app/async_task.h, in every source but the programs that show them.
+set(found "")
+foreach(f IN LISTS sources)
+  if(f MATCHES "/tests/coroutine_forms/")
+    continue()
+  endif()
+  file(READ "${f}" text)
+  if(NOT text MATCHES "co_(await|return)")
+    continue()
+  endif()
+  code_of("${text}" code)
+  coroutine_faults("${code}" faults)
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+  foreach(fault IN LISTS faults)
+    string(APPEND found "  ${rel}:${fault}\n")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "GCC 12 or QCoro 0.8 builds these coroutine forms wrong (app/async_task.h says what to write instead):\n${found}")
+endif()
 
 # Screens reach each other only through ui/routes.h, and what several of them use lives in
 # ui/shared: a folder of app/ui includes from its own folder, the folders every screen uses and

@@ -62,7 +62,6 @@ AutoSyncScheduler::AutoSyncScheduler(Run run, std::function<bool()> enabled, std
 
 AutoSyncScheduler::~AutoSyncScheduler()
 {
-    m_alive->alive = false;
     clearCurrent(this);
 }
 
@@ -106,11 +105,9 @@ void AutoSyncScheduler::cancelWakeUp()
 void AutoSyncScheduler::schedule(std::chrono::milliseconds delay)
 {
     cancelWakeUp();
-    std::weak_ptr<Alive> alive = m_alive;
     m_wakeUpAt = now().addMSecs(delay.count());
-    m_wakeUp = m_options.wakeUps(delay, [self = this, alive] {
-        const std::shared_ptr<Alive> living = alive.lock();
-        if (living && living->alive)
+    m_wakeUp = m_options.wakeUps(delay, [self = this, alive = m_lifetime.guard()] {
+        if (alive.alive())
             self->wakeUpFired();
     });
 }
@@ -171,8 +168,7 @@ QFuture<void> AutoSyncScheduler::execute()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     auto *watcher = new QFutureWatcher<SyncRun>();
-    std::weak_ptr<Alive> alive = m_alive;
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, alive, watcher, promise] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, alive = m_lifetime.guard(), watcher, promise] {
         watcher->deleteLater();
         SyncRun result{SyncRunStatus::retry, std::nullopt};
         QFuture<SyncRun> future = watcher->future();
@@ -183,7 +179,7 @@ QFuture<void> AutoSyncScheduler::execute()
         } catch (...) {
             // A failed run is retried like one that asked for it.
         }
-        if (!alive.expired() && alive.lock()->alive)
+        if (alive.alive())
             finish(result);
         promise->finish();
     });

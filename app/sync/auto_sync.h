@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QList>
 
+#include "async_task.h"
 #include "sync/sync_run.h"
 
 namespace kelvara::sync {
@@ -88,11 +89,6 @@ public:
     std::optional<QDateTime> nextWakeUp() const;
 
 private:
-    // Shared with the continuations of a run, which may end after the scheduler.
-    struct Alive
-    {
-        bool alive = true;
-    };
 
     void startNow();
     void schedule(std::chrono::milliseconds delay);
@@ -115,7 +111,8 @@ private:
     bool m_disposed = false;
     std::optional<QDateTime> m_blockedUntil;
     bool m_blockedUntilManual = false;
-    std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
+    // Checked by the wake-ups and the ends of runs, which may come after the scheduler.
+    Lifetime m_lifetime{"Il pianificatore della sincronizzazione non c'è più"};
 };
 
 } // namespace kelvara::sync

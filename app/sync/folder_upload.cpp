@@ -80,7 +80,7 @@ public:
             }
         }
         if (held)
-            co_return *held;
+            co_return std::move(*held);
         // The folder's own failure is the one to report, whatever the removal gives.
         if (!placed && !outdated) {
             try {

@@ -20,11 +20,6 @@ static_assert(supportedSchemaVersion == archive::ArchiveDatabase::schemaVersion)
 
 const QString SyncService::invalidCopyMessage = QStringLiteral("La copia remota non è un database valido");
 
-SyncServiceGone::SyncServiceGone()
-    : std::runtime_error("Il servizio di sincronizzazione non c'è più")
-{
-}
-
 namespace {
 
 const QString snapshotName = QStringLiteral("upload.db");
@@ -60,7 +55,7 @@ public:
 
     Run(SyncService &service, std::shared_ptr<SyncBackend> backend, Request request)
         : m_service(service)
-        , m_alive(service.m_alive)
+        , m_guard(service.m_lifetime.guard())
         , m_workDir(service.m_workDir)
         , m_backend(std::move(backend))
         , m_choice(std::move(request.choice))
@@ -102,7 +97,7 @@ public:
             m_service.m_incomplete.reset();
             finish();
             co_return result;
-        } catch (const SyncServiceGone &) {
+        } catch (const OwnerGone &) {
             throw;
         } catch (...) {
             failure = std::current_exception();
@@ -112,26 +107,17 @@ public:
 
 private:
     // The guard of every wait: the service gone, the run ends there, touching nothing more.
-    struct Guard
-    {
-        std::weak_ptr<int> alive;
-        void operator()() const
-        {
-            if (alive.expired())
-                throw SyncServiceGone();
-        }
-    };
     template<class T>
     Task<T> step(QFuture<T> future)
     {
-        return guarded(std::move(future), Guard{m_alive});
+        return guarded(std::move(future), m_guard);
     }
     template<class T>
     Task<T> step(Task<T> task)
     {
-        return guarded(std::move(task), Guard{m_alive});
+        return guarded(std::move(task), m_guard);
     }
-    void guard() const { Guard{m_alive}(); }
+    void guard() const { m_guard(); }
 
     SyncStateStore &store() const { return m_service.m_store; }
     archive::ArchiveController &archive() const { return m_service.m_archive; }
@@ -141,7 +127,7 @@ private:
     // the service has gone: the next run clears them.
     void finish()
     {
-        if (!m_started || m_alive.expired())
+        if (!m_started || !m_guard.alive())
             return;
         m_started = false;
         m_service.m_running = false;
@@ -460,11 +446,12 @@ private:
                                  IncompleteCopy{.kind = IncompleteCopyKind::copyMismatch, .described = described, .raceLost = true});
     }
 
-    QFuture<void> fetchInto(const QString &file, const std::optional<QString> &from)
+    Task<> fetchInto(QString file, std::optional<QString> from)
     {
         if (from)
-            return toFuture(m_backend->downloadFound(*from, file));
-        return toFuture(m_backend->download(file));
+            co_await m_backend->downloadFound(*from, file);
+        else
+            co_await m_backend->download(file);
     }
 
     static bool isFileError(std::exception_ptr failure)
@@ -508,9 +495,8 @@ private:
     // the archive changed since its snapshot, else that snapshot is kept in the local backups first.
     Task<bool> replaceArchive(QString file)
     {
-        const std::weak_ptr<int> alive = m_alive;
-        QFuture<bool> replacing = archive().replaceWith(file, [this, alive] {
-            if (alive.expired() || archive().changeCount() != m_snapshotChanges)
+        QFuture<bool> replacing = archive().replaceWith(file, [this, alive = m_guard] {
+            if (!alive.alive() || archive().changeCount() != m_snapshotChanges)
                 return QtFuture::makeReadyFuture(false);
             try {
                 m_backupPath = keepAsBackup(snapshotPath(), m_service.backupFolder(),
@@ -541,7 +527,7 @@ private:
     Task<SyncResult> takeUnfinished(QString name, QString sha256)
     {
         const QString file = prepareWorkFile(m_workDir, downloadName);
-        const Settled<void> fetched = co_await settled(toFuture(m_backend->downloadFound(name, file)));
+        const Settled<void> fetched = co_await settled(m_backend->downloadFound(name, file));
         guard();
         if (isFileError(fetched.failure))
             throw goneMeanwhile(std::nullopt);
@@ -696,7 +682,7 @@ private:
                 if (const std::optional<QString> superseded = store().value().supersededSha256)
                     held.append(*superseded);
                 incomplete = co_await step(copies::countIncomplete(*m_backend, m_workDir, incomplete, held));
-            } catch (const SyncServiceGone &) {
+            } catch (const OwnerGone &) {
                 throw;
             } catch (const std::exception &e) {
                 qWarning("The copy not complete cannot be counted: %s", e.what());
@@ -710,7 +696,7 @@ private:
                 return ArchiveSummary{counted.lots, counted.pieces, QFileInfo(archivePath).lastModified()};
             });
             local = co_await step(counting);
-        } catch (const SyncServiceGone &) {
+        } catch (const OwnerGone &) {
             throw;
         } catch (const std::exception &) {
             // No snapshot to count.
@@ -723,7 +709,7 @@ private:
     }
 
     SyncService &m_service;
-    std::weak_ptr<int> m_alive;
+    LifetimeGuard m_guard;
     QString m_workDir;
     std::shared_ptr<SyncBackend> m_backend;
     std::optional<ConflictChoice> m_choice;
@@ -822,16 +808,16 @@ Task<> SyncService::checkForLocalChanges()
         co_return;
     const quint64 runs = m_runsStarted;
     const QString expected = *state.archiveSha256;
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard alive = m_lifetime.guard();
     QString file;
     try {
         file = prepareWorkFile(m_workDir, checkName);
-        const FileDigest now = co_await snapshotWithDigest(m_archive, file);
-        if (alive.expired())
-            co_return;
+        const FileDigest now = co_await guarded(snapshotWithDigest(m_archive, file), alive);
         const bool overtaken = m_running || m_runsStarted != runs || m_store.value().archiveSha256 != expected;
         if (!overtaken && now.sha256 != expected)
             m_store.markDirty();
+    } catch (const OwnerGone &) {
+        co_return; // the next start clears the file
     } catch (const std::exception &e) {
         qWarning("The archive cannot be compared with its last sync: %s", e.what());
     }

@@ -18,14 +18,6 @@ namespace kelvara::sync {
 
 class SyncStateStore;
 
-// A run whose service has gone (the program ends): it ends there, and nothing of it reaches the
-// archive or the sync state.
-class SyncServiceGone : public std::runtime_error
-{
-public:
-    SyncServiceGone();
-};
-
 // A destination's copy that runs keep finding not complete (IncompleteCopy), as the service
 // has seen it so far in this program run.
 struct IncompleteCopyReport
@@ -59,8 +51,8 @@ struct IncompleteCopyReport
 // place of the archive, or reports a conflict (with what each side holds) or a copy from a
 // newer version. Lives for the whole run; one sync at a time (the sync action sees to that).
 // UI thread only. A run is one task that ends by its own end, its failure, or its service going:
-// the run then ends with SyncServiceGone at the first step after, and nothing of it reaches the
-// archive or the sync state.
+// the run then ends with OwnerGone at its next step, and nothing more of it reaches the archive or
+// the sync state.
 //
 // The archive counts as changed when the dirty flag says so or when its snapshot differs from
 // the one recorded at the last sync (a backup restored by hand, a lost write of the flag). The
@@ -156,7 +148,7 @@ private:
     // Digests of the unfinished uploads taken in this program run.
     QStringList m_taken;
     // Held while the service lives: a run sees it gone after its next step.
-    std::shared_ptr<int> m_alive = std::make_shared<int>();
+    Lifetime m_lifetime{"Il servizio di sincronizzazione non c'è più"};
 };
 
 } // namespace kelvara::sync

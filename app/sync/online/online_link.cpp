@@ -34,12 +34,6 @@ std::optional<QString> OnlineLink::tokenKey(const QString &host, const QString &
     return QStringLiteral("kelvara-online/%1/%2").arg(host, deviceId);
 }
 
-void OnlineLink::guard(const std::weak_ptr<int> &alive) const
-{
-    if (alive.expired())
-        throw std::runtime_error("Il collegamento al servizio online non c'è più");
-}
-
 QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &deviceName)
 {
     return toFuture(linkSteps(code, deviceName));
@@ -47,9 +41,8 @@ QFuture<ClaimResult> OnlineLink::link(const QString &code, const QString &device
 
 Task<ClaimResult> OnlineLink::linkSteps(QString code, QString deviceName)
 {
-    const std::weak_ptr<int> alive = m_alive;
-    const ClaimResult claim = co_await finished(m_client.claim(code, deviceName));
-    guard(alive);
+    const LifetimeGuard alive = m_lifetime.guard();
+    const ClaimResult claim = co_await guarded(m_client.claim(code, deviceName), alive);
     const std::optional<QString> key = tokenKey(m_client.host(), claim.deviceId);
     std::exception_ptr failure;
     try {
@@ -59,7 +52,7 @@ Task<ClaimResult> OnlineLink::linkSteps(QString code, QString deviceName)
     } catch (...) {
         failure = std::current_exception();
     }
-    guard(alive);
+    alive();
     if (failure) {
         // The account would count a device whose token is lost.
         try {
@@ -71,10 +64,8 @@ Task<ClaimResult> OnlineLink::linkSteps(QString code, QString deviceName)
     }
     // Relinking the same device must keep the token just written.
     const std::optional<QString> previous = stateTokenKey(m_store.value(), m_client.host());
-    if (previous && previous != key) {
-        co_await finished(m_tokenStore.remove(*previous));
-        guard(alive);
-    }
+    if (previous && previous != key)
+        co_await guarded(m_tokenStore.remove(*previous), alive);
     m_client.forgetCache();
     m_store.update(m_store.value().withOnline(claim.account.name, claim.deviceId, m_client.host()));
     co_return claim;
@@ -89,21 +80,18 @@ Task<> OnlineLink::unlinkSteps(bool notifyService)
 {
     if (!m_store.value().onlineDeviceId)
         co_return;
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard alive = m_lifetime.guard();
     if (notifyService) {
         try {
-            co_await finished(m_client.unlinkThisDevice());
+            co_await guarded(m_client.unlinkThisDevice(), alive);
         } catch (const OnlineException &e) {
             // The service has forgotten this device already.
             if (e.error() != OnlineError::invalidToken)
                 throw;
         }
-        guard(alive);
     }
-    if (const std::optional<QString> key = stateTokenKey(m_store.value(), m_client.host())) {
-        co_await finished(m_tokenStore.remove(*key));
-        guard(alive);
-    }
+    if (const std::optional<QString> key = stateTokenKey(m_store.value(), m_client.host()))
+        co_await guarded(m_tokenStore.remove(*key), alive);
     m_client.forgetCache();
     m_store.update(m_store.value().withoutOnline());
 }

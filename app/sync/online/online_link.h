@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QFuture>
@@ -46,14 +45,12 @@ public:
 private:
     Task<ClaimResult> linkSteps(QString code, QString deviceName);
     Task<> unlinkSteps(bool notifyService);
-    // Checked after each step of a link or unlink: throws once the link has gone.
-    void guard(const std::weak_ptr<int> &alive) const;
 
     OnlineClient &m_client;
     SecureTokenStore &m_tokenStore;
     SyncStateStore &m_store;
-    // Held while the link lives.
-    std::shared_ptr<int> m_alive = std::make_shared<int>();
+    // A link or unlink under way checks it after each step.
+    Lifetime m_lifetime{"Il collegamento al servizio online non c'è più"};
 };
 
 } // namespace kelvara::sync

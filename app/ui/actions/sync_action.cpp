@@ -69,12 +69,16 @@ bool mayShow(bool automatic, bool shownWhenAutomatic, const QString &onceKey)
     return true;
 }
 
-// Lets the user choose the sync folder and stores it: true when one was chosen.
+// What a task of the action that outlived the hub of its screens fails with.
+constexpr const char *hubGone = "L'azione di sincronizzazione non c'è più";
+
+// Lets the user choose the sync folder and stores it: true when one was chosen. Nothing is stored
+// once the hub has gone (the program ends).
 Task<bool> chooseAndStoreFolder(QWidget *context, Providers &providers)
 {
-    const QPointer<Providers> hub = &providers;
+    const LifetimeGuard hub(&providers, hubGone);
     const std::optional<QString> picked = co_await finished(chooseFolder(context, L::of(context).choose()));
-    if (!picked || !hub)
+    if (!picked || !hub.alive())
         co_return false;
     const QString folder = sync::syncFolderFor(*picked);
     sync::makeSyncSubfolder(folder);
@@ -278,16 +282,6 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
 
 namespace {
 
-// The hub of the run's screens went (the program ends): the run ends there, touching nothing more.
-class SyncActionGone : public std::runtime_error
-{
-public:
-    SyncActionGone()
-        : std::runtime_error("L'azione di sincronizzazione non c'è più")
-    {
-    }
-};
-
 const SyncRun pendingRun{SyncRunStatus::pending, std::nullopt};
 
 Task<SyncRun> runAction(QWidget *context, Providers &providers, routes::SyncMode mode,
@@ -309,7 +303,7 @@ public:
         : m_context(context)
         , m_messages(context ? &MessageArea::of(context) : nullptr)
         , m_providers(providers)
-        , m_hub(&providers)
+        , m_guard(&providers, hubGone)
         , m_automatic(mode == routes::SyncMode::automatic)
         , m_mode(mode)
         , m_resolution(std::move(resolution))
@@ -360,27 +354,19 @@ private:
     // run went.
     bool mayAsk() const { return m_context && !exiting() && place() == m_place; }
 
-    // The guard of every wait: the hub gone, the run ends there, touching nothing more.
-    struct Guard
-    {
-        QPointer<Providers> hub;
-        void operator()() const
-        {
-            if (!hub)
-                throw SyncActionGone();
-        }
-    };
+    // The guard of every wait: the hub gone (the program ends), the run ends there, touching
+    // nothing more.
     template<class T>
     Task<T> step(QFuture<T> future)
     {
-        return guarded(std::move(future), Guard{m_hub});
+        return guarded(std::move(future), m_guard);
     }
     template<class T>
     Task<T> step(Task<T> task)
     {
-        return guarded(std::move(task), Guard{m_hub});
+        return guarded(std::move(task), m_guard);
     }
-    void guard() const { Guard{m_hub}(); }
+    void guard() const { m_guard(); }
     // The answer to a question: none when it was closed without one or failed.
     template<class T>
     Task<std::optional<T>> answerOf(QFuture<T> asked)
@@ -398,22 +384,24 @@ private:
     // No destination yet: the user is offered to set one up; the backend of what was set up.
     Task<std::shared_ptr<sync::SyncBackend>> setUp()
     {
-        QFuture<bool> setUp;
+        Settled<bool> setUp;
         if (m_online && !services().onlineClient().isConfigured())
-            setUp = toFuture(offerFolderWithoutService()); // no service to link with
+            setUp = co_await settled(offerFolderWithoutService()); // no service to link with
         else if (m_online)
-            setUp = routes::showOnlineLinkDialog(m_context, m_providers);
+            setUp = co_await settled(routes::showOnlineLinkDialog(m_context, m_providers));
         else
-            setUp = chooseSyncFolder(m_context, m_providers);
+            setUp = co_await settled(chooseAndStoreFolder(m_context, m_providers));
+        guard();
+        // A dialog closed with its screen sets nothing up, and says nothing.
         std::exception_ptr failure;
-        bool ready = false;
         try {
-            ready = co_await finished(setUp);
+            if (setUp.failure)
+                std::rethrow_exception(setUp.failure);
         } catch (const WorkCancelled &) {
         } catch (...) {
             failure = std::current_exception();
         }
-        guard();
+        const bool ready = setUp.value.value_or(false);
         if (failure) {
             // The set-up failed (the folder could not be made or stored): said, and the run ends.
             const SyncFailureReport report =
@@ -442,7 +430,7 @@ private:
         const std::optional<bool> yes = co_await answerOf(confirm(m_context, question));
         if (!yes || !*yes || !m_context)
             co_return false;
-        co_return co_await step(chooseSyncFolder(m_context, m_providers));
+        co_return co_await step(chooseAndStoreFolder(m_context, m_providers));
     }
 
     Task<SyncRun> sync(std::shared_ptr<sync::SyncBackend> backend)
@@ -466,10 +454,8 @@ private:
                 result = co_await step(service.takeDescribedCopy(backend, *m_setAside));
             else
                 result = co_await step(service.keepArchiveOverIncompleteCopy(backend, *m_setAside));
-        } catch (const SyncActionGone &) {
-            throw;
-        } catch (const sync::SyncServiceGone &) {
-            throw;
+        } catch (const OwnerGone &) {
+            throw; // the program ends: nothing is said
         } catch (...) {
             failure = std::current_exception();
         }
@@ -552,7 +538,7 @@ private:
             std::exception_ptr unlinking;
             try {
                 co_await step(services().unlinkOnline(false));
-            } catch (const SyncActionGone &) {
+            } catch (const OwnerGone &) {
                 throw;
             } catch (...) {
                 unlinking = std::current_exception();
@@ -697,7 +683,7 @@ private:
     QPointer<QWidget> m_context;
     QPointer<MessageArea> m_messages;
     Providers &m_providers;
-    QPointer<Providers> m_hub;
+    LifetimeGuard m_guard;
     bool m_automatic;
     routes::SyncMode m_mode;
     std::optional<sync::ConflictChoice> m_resolution;

@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QPromise>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "files/json_file.h"
 #include "providers.h"
 #include "support/fake_online_service.h"
+#include "support/folder_channel.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
 #include "sync/auto_sync.h"
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void conflictKeepRemoteDownloads();
     void secondRunIsBusy();
     void goneScreenGetsItsRealResult();
+    void runOutlivingItsOwnerEndsWithIt_data();
+    void runOutlivingItsOwnerEndsWithIt();
     void userSuccessResetsTheScheduler();
 
 private:
@@ -692,6 +696,56 @@ void TestSyncAction::goneScreenGetsItsRealResult()
     QCOMPARE(await(running).status, SyncRunStatus::done);
     QCOMPARE(m_fake->archive.revision, 1);
     QCOMPARE(pc->message(), QString());
+}
+
+void TestSyncAction::runOutlivingItsOwnerEndsWithIt_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("servicesGo");
+    for (const bool servicesGo : {false, true}) {
+        const char *owner = servicesGo ? "the program ends" : "the hub goes";
+        QTest::addRow("%s while the folder is checked", owner) << "checkAccess" << servicesGo;
+        QTest::addRow("%s while the descriptor is read", owner) << "readText kelvara.json" << servicesGo;
+        QTest::addRow("%s while the copy is uploaded", owner) << "uploadFile" << servicesGo;
+        QTest::addRow("%s while the descriptor is written", owner) << "writeText kelvara.json" << servicesGo;
+    }
+}
+
+// The hub of the screens goes (or the whole program, as when its window closes) while a run the
+// user started waits for the folder: the run ends with it, without a crash, a message or a flag
+// left raised, and its future finishes.
+void TestSyncAction::runOutlivingItsOwnerEndsWithIt()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, servicesGo);
+    QTemporaryDir cloud;
+    sync::makeSyncSubfolder(cloud.path());
+    QPromise<void> gate;
+    gate.start();
+    bool held = false;
+    auto channel = std::make_shared<test::LocalFolderChannel>([&](const QString &name) {
+        if (held || !name.startsWith(step))
+            return QtFuture::makeReadyFuture();
+        held = true;
+        return gate.future();
+    });
+    test::SyncComputer pc(std::nullopt);
+    pc.showWindow();
+    pc.services->setFolderChannel(channel);
+    pc.store().update(test::LocalFolderChannel::picking(pc.store().value(), cloud.path()));
+    await(pc.services->archive().repository()->addStock(QStringLiteral("3001"), 4, 1, QStringLiteral("N"), {}));
+
+    QFuture<SyncRun> running = ui::runSync(pc.screen, *pc.providers, routes::SyncMode::user);
+    QTRY_VERIFY(held);
+    QVERIFY(SyncBusy::instance().value());
+    pc.providers.reset();
+    if (servicesGo)
+        pc.services.reset();
+    gate.finish();
+    QVERIFY(test::waitFor(running));
+    QVERIFY(running.isCanceled());
+    QVERIFY(!SyncBusy::instance().value());
+    QCOMPARE(pc.message(), QString());
 }
 
 void TestSyncAction::userSuccessResetsTheScheduler()
