@@ -8,14 +8,18 @@
 // library where it uses them, so nothing registers at run time. On Windows the program also
 // takes a console, sets up COM and keeps the title bar in step with the light or dark app
 // setting (runner/windows/).
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLibrary>
 #include <QLocale>
 #include <QMessageBox>
+#include <QThreadPool>
 
 #include "entry_arguments.h"
 #include "l10n/localizations_delegate.h"
@@ -29,6 +33,10 @@
 #endif
 
 namespace {
+
+// How long after its window closed the program waits at most for work still under way on the
+// thread pool.
+constexpr int exitGraceMs = 5000;
 
 // The application's entry: the arguments after the program's name in UTF-8 (argv[argc] is null);
 // the root view, or none after the library told the user why it could not start.
@@ -82,10 +90,25 @@ int main(int argc, char **argv)
     if (!root)
         return 1;
 
-    kelvara::runner::MainWindow window(root);
+    int code = 0;
+    QDeadlineTimer grace;
+    {
+        kelvara::runner::MainWindow window(root);
 #if defined(Q_OS_WIN)
-    const kelvara::runner::TitleBarEvents titleBar(win32, window);
+        const kelvara::runner::TitleBarEvents titleBar(win32, window);
 #endif
-    window.show();
-    return application.exec();
+        window.show();
+        code = application.exec();
+        grace.setRemainingTime(exitGraceMs);
+    }
+    // The window and the services have gone. What still runs on the thread pool is a step of a sync
+    // run at a slow folder: the run stopped with the window, and what it leaves is what a run killed
+    // there leaves. The program gives the step the rest of a few seconds from the window's close,
+    // then ends without it.
+    if (!QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(grace.remainingTime(), 0)))) {
+        std::fprintf(stderr, "kelvara: un passo della sincronizzazione era ancora in corso ed è stato interrotto\n");
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

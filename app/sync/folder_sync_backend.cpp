@@ -6,6 +6,7 @@
 
 #include "sync/folder_files.h"
 #include "sync/folder_upload.h"
+#include "sync/guarded_folder.h"
 
 namespace kelvara::sync {
 
@@ -26,6 +27,11 @@ FolderSyncBackend::FolderSyncBackend(std::shared_ptr<RemoteFolder> folder, int k
     , m_keepBackups(keepBackups)
     , m_clock(std::move(clock))
 {
+}
+
+void FolderSyncBackend::guardSteps(LifetimeGuard guard)
+{
+    m_folder = std::make_shared<GuardedFolder>(m_folder, std::move(guard));
 }
 
 QDateTime FolderSyncBackend::now() const

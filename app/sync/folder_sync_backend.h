@@ -58,6 +58,8 @@ public:
     Task<RemoteArchiveInfo> describeCopy(RemoteArchiveInfo copy, RemoteArchiveInfo outdated,
                                          SnapshotUpload snapshot) override;
     QStringList lastSetAside() const override;
+    // Every step at the folder checks the guard first.
+    void guardSteps(LifetimeGuard guard) override;
 
     // "kelvara-" + the UTC date and time as yyyyMMdd-HHmmss + "-r" + the revision padded to
     // six digits + ".db": names that sort by the time they were taken.

@@ -122,6 +122,10 @@ QStringList SyncBackend::lastSetAside() const
     return {};
 }
 
+void SyncBackend::guardSteps(LifetimeGuard)
+{
+}
+
 Task<> SyncBackend::downloadFound(QString name, QString)
 {
     throw FileError(QStringLiteral("The destination holds no file %1").arg(name));

@@ -321,6 +321,9 @@ public:
     // paths of this computer's file system where the destination is one of its folders, else as
     // the destination names them.
     virtual QStringList lastSetAside() const;
+    // The guard of the run the backend works for: a destination whose tasks take several steps
+    // starts none of them once the run has ended or was asked to stop. Given before the first task.
+    virtual void guardSteps(LifetimeGuard guard);
 };
 
 // The archive schema version that the service accepts from a destination and writes into

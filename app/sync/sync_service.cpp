@@ -37,8 +37,8 @@ using copies::snapshotWithDigest;
 } // namespace
 
 // One run of the service: its steps in the order they happen. The run's data lives here, in the
-// frame of the run's task; the service is reached only while it lives, which the guard after each
-// wait checks (step()).
+// frame of the run's task; the service is reached only while the run's lifetime lasts, which the
+// guard after each wait checks (step()), and which the backend checks before each of its steps.
 class SyncService::Run
 {
 public:
@@ -55,7 +55,9 @@ public:
 
     Run(SyncService &service, std::shared_ptr<SyncBackend> backend, Request request)
         : m_service(service)
-        , m_guard(service.m_lifetime.guard())
+        , m_serviceAlive(service.m_lifetime.guard())
+        , m_number(++service.m_runsStarted)
+        , m_guard(service.startRunLifetime(m_number))
         , m_workDir(service.m_workDir)
         , m_backend(std::move(backend))
         , m_choice(std::move(request.choice))
@@ -64,15 +66,20 @@ public:
     {
     }
 
-    ~Run() { finish(); }
+    ~Run()
+    {
+        finish();
+        if (m_serviceAlive.alive())
+            m_service.endRunLifetime(m_number);
+    }
 
     Task<SyncResult> run()
     {
         // Until the file holds the last change of the state, nothing is downloaded over it.
         store().saveIfUnsaved();
-        ++m_service.m_runsStarted;
         m_service.m_running = true;
         m_started = true;
+        m_backend->guardSteps(m_guard);
         m_place = store().value().place();
         // Copies an export cut short by the end of the program left behind.
         archive::ArchiveController::removeLeftoverCopies(m_workDir);
@@ -106,7 +113,8 @@ public:
     }
 
 private:
-    // The guard of every wait: the service gone, the run ends there, touching nothing more.
+    // The guard of every wait: the service gone or the run stopped, the run ends there, touching
+    // nothing more.
     template<class T>
     Task<T> step(QFuture<T> future)
     {
@@ -127,7 +135,7 @@ private:
     // the service has gone: the next run clears them.
     void finish()
     {
-        if (!m_started || !m_guard.alive())
+        if (!m_started || !m_serviceAlive.alive())
             return;
         m_started = false;
         m_service.m_running = false;
@@ -709,6 +717,9 @@ private:
     }
 
     SyncService &m_service;
+    LifetimeGuard m_serviceAlive;
+    // The run's number among those the service started.
+    quint64 m_number;
     LifetimeGuard m_guard;
     QString m_workDir;
     std::shared_ptr<SyncBackend> m_backend;
@@ -799,6 +810,25 @@ void SyncService::noteIncompleteCopyTold()
 {
     if (m_incomplete)
         m_incomplete->told = true;
+}
+
+bool SyncService::stopRun()
+{
+    for (const auto &run : m_runs)
+        run.second->end();
+    return !m_runs.empty();
+}
+
+LifetimeGuard SyncService::startRunLifetime(quint64 run)
+{
+    auto &lifetime = m_runs[run];
+    lifetime = std::make_unique<Lifetime>("La sincronizzazione è stata fermata");
+    return lifetime->guard();
+}
+
+void SyncService::endRunLifetime(quint64 run)
+{
+    m_runs.erase(run);
 }
 
 Task<> SyncService::checkForLocalChanges()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -50,9 +51,9 @@ struct IncompleteCopyReport
 // of the archive, then does nothing, uploads a snapshot, downloads the destination's copy in
 // place of the archive, or reports a conflict (with what each side holds) or a copy from a
 // newer version. Lives for the whole run; one sync at a time (the sync action sees to that).
-// UI thread only. A run is one task that ends by its own end, its failure, or its service going:
-// the run then ends with OwnerGone at its next step, and nothing more of it reaches the archive or
-// the sync state.
+// UI thread only. A run is one task that ends by its own end, its failure, its service going or
+// stopRun(): the run then ends with OwnerGone at its next step, nothing more of it reaches the
+// archive or the sync state, and no further step of its destination starts.
 //
 // The archive counts as changed when the dirty flag says so or when its snapshot differs from
 // the one recorded at the last sync (a backup restored by hand, a lost write of the flag). The
@@ -127,9 +128,18 @@ public:
     // The time as the service reads it.
     QDateTime now() const;
 
+    // Asks the run under way to stop (the program is closing): it ends at its next step, and no
+    // further step of its destination starts, so that it leaves the destination, the archive and
+    // the sync state as a run killed there would. Whether a run was under way.
+    bool stopRun();
+
 private:
     // The steps of one sync().
     class Run;
+
+    // The lifetime of the run numbered `run`, until it ends.
+    LifetimeGuard startRunLifetime(quint64 run);
+    void endRunLifetime(quint64 run);
 
     // A run found the copy not complete.
     void noteIncomplete(const IncompleteCopy &copy, const std::optional<ArchiveSummary> &local, bool localChanged,
@@ -147,8 +157,10 @@ private:
     std::optional<IncompleteCopyReport> m_incomplete;
     // Digests of the unfinished uploads taken in this program run.
     QStringList m_taken;
-    // Held while the service lives: a run sees it gone after its next step.
+    // The service's own, and the run under way's, which stopRun() ends: a run sees either end at its
+    // next step.
     Lifetime m_lifetime{"Il servizio di sincronizzazione non c'è più"};
+    std::map<quint64, std::unique_ptr<Lifetime>> m_runs;
 };
 
 } // namespace kelvara::sync

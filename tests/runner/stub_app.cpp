@@ -1,6 +1,7 @@
 // A stand-in for the application library, for the tests of the program: its entry prints the
 // arguments it got and returns a root view that, once on screen, prints what it sees of its
-// window and closes it. With KELVARA_STUB_ENTRY=none the entry returns no view.
+// window and closes it. With KELVARA_STUB_ENTRY=none the entry returns no view; with
+// KELVARA_STUB_ENTRY=slow-step it also leaves a step on the thread pool that takes a minute.
 #include <cstdio>
 
 #include <QGuiApplication>
@@ -8,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -94,6 +97,10 @@ extern "C" __attribute__((visibility("default"))) QWidget *kelvaraAppMain(int ar
     if (qgetenv("KELVARA_STUB_ENTRY") == "none") {
         say(QStringLiteral("entry: none"));
         return nullptr;
+    }
+    if (qgetenv("KELVARA_STUB_ENTRY") == "slow-step") {
+        say(QStringLiteral("entry: slow step"));
+        QThreadPool::globalInstance()->start([] { QThread::sleep(60); });
     }
     return new ProbeView;
 }

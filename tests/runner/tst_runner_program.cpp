@@ -1,6 +1,7 @@
 // The real program `kelvara` with a stand-in application library in a temporary "data" folder
 // beside a copy of it (stub_app.cpp prints what its entry and its window see).
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void mainWindow_data();
     void mainWindow();
     void entryWithoutViewEndsWithOne();
+    void slowStepDoesNotHoldTheEnd();
 
 private:
     // Runs the program (through `shell` when given, the program's path being $0) until it ends.
@@ -143,6 +145,19 @@ void TestRunnerProgram::entryWithoutViewEndsWithOne()
     const Run run = this->run({QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("KELVARA_STUB_ENTRY=none")});
     QCOMPARE(run.lines.value(QStringLiteral("entry")), QStringLiteral("none"));
     QVERIFY2(run.exitCode == 1, qPrintable(run.errors));
+}
+
+// A step still under way on the thread pool when the window closes (a sync step at a slow folder)
+// gets a few seconds, not the minute it would take: the program ends without it, with 0.
+void TestRunnerProgram::slowStepDoesNotHoldTheEnd()
+{
+    QElapsedTimer running;
+    running.start();
+    const Run run = this->run({QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("KELVARA_STUB_ENTRY=slow-step")});
+    QCOMPARE(run.lines.value(QStringLiteral("entry")), QStringLiteral("slow step"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(running.elapsed() < 45000, qPrintable(QString::number(running.elapsed())));
+    QVERIFY2(run.errors.contains(QStringLiteral("interrotto")), qPrintable(run.errors));
 }
 
 QTEST_GUILESS_MAIN(TestRunnerProgram)

@@ -158,7 +158,11 @@ Task<RemoteArchiveInfo> OnlineSyncBackend::upload(SnapshotUpload snapshot, std::
 {
     const std::shared_ptr<OnlineClient> client = m_client;
     const auto described = m_described;
+    const std::optional<LifetimeGuard> guard = m_guard;
     const PackedArchive packed = co_await finished(pack(snapshot.path));
+    // A run that ended or was stopped while the archive was packed sends nothing.
+    if (guard)
+        (*guard)();
     const qint64 baseRevision = base ? base->revision : 0;
     std::optional<RevisionConflict> refused;
     try {
@@ -180,6 +184,7 @@ Task<> OnlineSyncBackend::download(QString targetPath)
     const std::shared_ptr<OnlineClient> client = m_client;
     const qint64 maxBytes = client->server().maxArchiveBytes;
     const std::optional<RemoteArchiveInfo> expected = *m_described;
+    const std::optional<LifetimeGuard> guard = m_guard;
     const DownloadedArchive archive = co_await finished(client->downloadArchive());
     // The copy may have been replaced since it was described; what was downloaded must not be
     // taken for the copy described.
@@ -188,6 +193,8 @@ Task<> OnlineSyncBackend::download(QString targetPath)
             throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced before its download").arg(expected->revision));
     } else if (expected) {
         // Without the copy's digest only its descriptor, asked for again, tells.
+        if (guard)
+            (*guard)();
         const std::optional<RemoteArchiveInfo> now = co_await finished(client->archiveInfo());
         if (!now || now->revision != expected->revision || now->archiveId != expected->archiveId)
             throw CopyNotReadyError(QStringLiteral("The copy of revision %1 was replaced while it was downloaded").arg(expected->revision));
@@ -196,6 +203,11 @@ Task<> OnlineSyncBackend::download(QString targetPath)
         writeFileAtomically(targetPath, unpackBody(archive.bytes, archive.sha256, maxBytes));
     });
     co_await finished(writing);
+}
+
+void OnlineSyncBackend::guardSteps(LifetimeGuard guard)
+{
+    m_guard = std::move(guard);
 }
 
 QFuture<PackedArchive> OnlineSyncBackend::pack(const QString &path)

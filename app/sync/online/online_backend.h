@@ -33,6 +33,8 @@ public:
     // (its digest differs, or, where the service gives none, the descriptor asked for again
     // has moved on).
     Task<> download(QString targetPath) override;
+    // A request the upload or the download makes after a wait checks the guard first.
+    void guardSteps(LifetimeGuard guard) override;
 
     // The file gzip-compressed (level 6) and its SHA-256 in lower-case hexadecimal; fails
     // with FileError when it cannot be read.
@@ -47,6 +49,7 @@ private:
     std::shared_ptr<OnlineClient> m_client;
     // What readInfo or a refused upload last said the service holds.
     std::shared_ptr<std::optional<RemoteArchiveInfo>> m_described;
+    std::optional<LifetimeGuard> m_guard;
 };
 
 } // namespace kelvara::sync

@@ -442,8 +442,9 @@ private:
         std::exception_ptr failure;
         try {
             co_await checkFolderAccess();
-            // The destination changed meanwhile: its backend is for a place the sync left.
-            if (place() != m_place) {
+            // The destination changed meanwhile: its backend is for a place the sync left. Or the
+            // window is closing, which stops the runs the user started: this one starts nothing.
+            if (place() != m_place || (!m_automatic && exiting())) {
                 endBusy();
                 co_return pendingRun;
             }

@@ -112,7 +112,8 @@ struct ConflictAnswer
 // service with the device linked there): choosing another destination, folder or link closes it
 // unanswered, and its run ends as pending. A run that carries out `answer` acts only at the place
 // it was asked about: elsewhere it ends as pending, uploading and downloading nothing. While the
-// window closes no question is asked: a run that would ask ends as pending. A question asked again
+// window closes no question is asked: a run that would ask ends as pending, and a run the user
+// started that has not reached the destination yet starts nothing there. A question asked again
 // because another computer synced while the user decided says so above its counts.
 QFuture<sync::SyncRun> runSync(QWidget *context, Providers &providers, routes::SyncMode mode,
                                std::optional<ConflictAnswer> answer = std::nullopt);

@@ -12,6 +12,7 @@
 #include "providers.h"
 #include "sync/auto_sync.h"
 #include "sync/online/online_client.h"
+#include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
 #include "ui/actions/sync_action.h"
 #include "ui/app_lifecycle.h"
@@ -211,6 +212,11 @@ void HomePage::showEvent(QShowEvent *event)
             if (AppLifecycle *lifecycle = AppLifecycle::find(this)) {
                 connect(lifecycle, &AppLifecycle::resumed, this, [this] { m_autoSync->onResume(); });
                 connect(lifecycle, &AppLifecycle::hidden, this, [this] { m_autoSync->onBackground(); });
+                // The window closing stops the sync run under way at its next step, as it stops a
+                // run the exit no longer waits for; the last run of the exit starts after this.
+                const auto stopRun = [this] { m_providers.services().syncService().stopRun(); };
+                connect(lifecycle, &AppLifecycle::exitRequested, this, stopRun);
+                connect(lifecycle, &AppLifecycle::exitReady, this, stopRun);
                 lifecycle->addExitWork(this, [this] {
                     // A sync question left open goes unanswered, its changes stay marked: the
                     // window closes at once, without a last run that would only meet it again.

@@ -1,7 +1,9 @@
 #include <memory>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,11 +14,13 @@
 #include "data/db/connection.h"
 #include "providers.h"
 #include "support/fake_online_service.h"
+#include "support/folder_channel.h"
 #include "support/memory_secure_storage.h"
 #include "support/test_support.h"
 #include "sync/auto_sync.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state_store.h"
+#include "sync/sync_world.h"
 #include "ui/actions/sync_action.h"
 #include "ui/app_lifecycle.h"
 #include "ui/home/home_page.h"
@@ -84,6 +88,8 @@ private Q_SLOTS:
     void exitWaitsForTheLastRunAndSaysSo();
     void exitWithAConflictQuestionOpenClosesAtOnce();
     void exitMeetingAConflictAsksNothing();
+    void exitStopsAFolderRunAtItsNextStep_data();
+    void exitStopsAFolderRunAtItsNextStep();
 
 private:
     std::unique_ptr<Computer> linkedComputer(const QString &name);
@@ -321,6 +327,80 @@ void TestHomeAutoSync::exitMeetingAConflictAsksNothing()
     QVERIFY(store.value().dirty);
     QCOMPARE(store.value().lastRevision, std::optional<qint64>(1));
     QCOMPARE(m_fake->archive.revision, 2);
+}
+
+void TestHomeAutoSync::exitStopsAFolderRunAtItsNextStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("looking at the folder") << "list ";
+    QTest::newRow("uploading the copy") << "uploadFile";
+    QTest::newRow("putting the copy aside") << "move kelvara.db";
+    QTest::newRow("writing the descriptor") << "writeText kelvara.json";
+}
+
+// The user closes the window while a run they started waits on a slow folder step: the window
+// goes at once, the run ends at its next step without starting another, and the folder is left
+// as a run killed there leaves it: the next start goes on from it and nothing is lost.
+void TestHomeAutoSync::exitStopsAFolderRunAtItsNextStep()
+{
+    QFETCH(QString, step);
+    QTemporaryDir dir;
+    test::FolderComputer desk(dir.filePath(QStringLiteral("desk")), dir.filePath(QStringLiteral("cloud")));
+    test::FolderComputer laptop(dir.filePath(QStringLiteral("laptop")), dir.filePath(QStringLiteral("cloud")));
+    test::startTogether(desk, laptop, QStringLiteral("D0"));
+    QVERIFY(!QTest::currentTestFailed());
+    laptop.change(QStringLiteral("L1"));
+    laptop.services.reset();
+
+    QPromise<void> gate;
+    gate.start();
+    QString held;
+    auto channel = std::make_shared<test::LocalFolderChannel>([&](const QString &name) {
+        if (!held.isEmpty() || !name.startsWith(step))
+            return QtFuture::makeReadyFuture();
+        held = name;
+        return gate.future();
+    });
+    {
+        // The laptop's program, reaching the folder through the platform's channel.
+        std::unique_ptr<AppServices> services = AppServices::initialize(laptop.home);
+        services->setFolderChannel(channel);
+        sync::SyncStateStore &store = services->syncStateStore();
+        store.update(test::LocalFolderChannel::picking(store.value(), laptop.cloud));
+        auto providers = std::make_unique<Providers>(*services);
+        auto app = std::make_unique<ui::KelvaraApp>(*providers);
+        app->resize(1000, 700);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        QAbstractButton *syncNow = nullptr;
+        QTRY_VERIFY((syncNow = app->findChild<QAbstractButton *>(QStringLiteral("syncNow"))) && syncNow->isVisible()
+                    && syncNow->isEnabled());
+        QTest::mouseClick(syncNow, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 20000);
+        QVERIFY(ui::SyncBusy::instance().value());
+
+        QSignalSpy ready(app->lifecycle(), &ui::AppLifecycle::exitReady);
+        app->close();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
+        // The window and its screens go; the slow step ends after them: the run ends there.
+        app.reset();
+        providers.reset();
+        const QStringList steps = channel->steps();
+        QCOMPARE(steps.last(), held);
+        gate.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(!ui::SyncBusy::instance().value(), 20000);
+        QVERIFY2(channel->steps().size() == steps.size(),
+                 qPrintable(QStringLiteral("after the exit: ") + channel->steps().mid(steps.size()).join(QStringLiteral(", "))));
+    }
+
+    // The next start goes on from what the run left.
+    laptop.start();
+    desk.change(QStringLiteral("D2"));
+    desk.settle(sync::ConflictResolution::keepLocal);
+    QVERIFY(test::converge({&laptop, &desk}, sync::ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop});
+    QCOMPARE(QDir(laptop.folder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("kelvara.db"), QStringLiteral("kelvara.json")}));
 }
 
 QTEST_MAIN(TestHomeAutoSync)
