@@ -89,6 +89,18 @@ struct ConflictComputer : test::SyncComputer
         return ui::runSync(screen, *providers, mode);
     }
     QList<Dialog *> dialogs() { return DialogHost::of(&window->window).dialogs(); }
+    // The question that comes once `old` has gone (a new one may take its address); none without.
+    AlertDialog *questionAfter(const QPointer<AlertDialog> &old)
+    {
+        AlertDialog *again = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                again = qobject_cast<AlertDialog *>(DialogHost::of(&window->window).top());
+                return !old && again;
+            },
+            20000);
+        return old ? nullptr : again;
+    }
     Dialog *topDialog()
     {
         Dialog *top = nullptr;
@@ -449,14 +461,9 @@ void TestSyncConflict::aQuestionWhoseCopyMovedOnIsAskedAgain()
     QCOMPARE(await(desk.sync()).status, SyncRunStatus::done);
     const QPointer<AlertDialog> old = dialog;
     QFuture<sync::SyncRun> second = laptop.sync(routes::SyncMode::automatic);
-    // The old question goes (a new one may take its address), and the new one comes.
-    AlertDialog *again = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            again = qobject_cast<AlertDialog *>(DialogHost::of(&laptop.window->window).top());
-            return !old && again;
-        },
-        20000));
+    // The old question goes, and the new one comes.
+    AlertDialog *again = laptop.questionAfter(old);
+    QVERIFY(again);
     QCOMPARE(await(first).status, SyncRunStatus::pending);
     QCOMPARE(laptop.dialogs().size(), 1);
     QCOMPARE(sideTexts(again->findChild<QWidget *>(QStringLiteral("syncConflictRemote"))).section('|', 1, 1),
@@ -514,13 +521,8 @@ void TestSyncConflict::twoAnswersAtTheSameMoment()
              sync::SyncOutcome::uploaded);
     gate.finish();
 
-    AlertDialog *again = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            again = qobject_cast<AlertDialog *>(DialogHost::of(&desk.window->window).top());
-            return !question && again;
-        },
-        20000));
+    AlertDialog *again = desk.questionAfter(question);
+    QVERIFY(again);
     auto *reason = again->findChild<QLabel *>(QStringLiteral("syncConflictReason"));
     QVERIFY(reason);
     QVERIFY(reason->isVisible());
