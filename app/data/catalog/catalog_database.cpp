@@ -1,5 +1,7 @@
 #include "data/catalog/catalog_database.h"
 
+#include "data/catalog/index_tokenizer.h"
+
 namespace kelvara::catalog {
 
 namespace {
@@ -99,8 +101,10 @@ const char *const inventoriesSetNumIndex = "CREATE UNIQUE INDEX inventories_set_
 // The prefix index answers the prefix phrases of one to three characters from index
 // entries of their own, where FTS5 would otherwise merge the entries of every token
 // beginning with them (thousands for a single letter). It changes no result.
-const char *const partsFtsTable = "CREATE VIRTUAL TABLE parts_fts USING fts5(part_num UNINDEXED, terms, "
-                                  "tokenize = 'unicode61', prefix = '1 2 3')";
+// Its tokenizer is the one the search reads typed words and names with.
+const QString partsFtsTable = QStringLiteral("CREATE VIRTUAL TABLE parts_fts USING fts5(part_num UNINDEXED, terms, "
+                                             "tokenize = '%1', prefix = '1 2 3')")
+                                  .arg(QLatin1String(indexTokenizer));
 
 void run(db::Connection &connection, const char *sql)
 {
@@ -121,7 +125,7 @@ void create(db::Connection &connection)
     run(connection, catalogInfoTable);
     run(connection, elementsPartColorIndex);
     run(connection, inventoriesSetNumIndex);
-    run(connection, partsFtsTable);
+    connection.exec(partsFtsTable);
     run(connection, partCountsTable);
 }
 

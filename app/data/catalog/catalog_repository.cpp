@@ -1,5 +1,7 @@
 #include "data/catalog/catalog_repository.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -79,6 +81,15 @@ QString categoryClause(const QList<int> &categoryIds)
     for (int id : categoryIds)
         ids.append(QString::number(id));
     return QLatin1String("AND p.category_id IN (") + ids.join(QLatin1Char(',')) + QLatin1String(") ");
+}
+
+// Whether a folded text holds no word for sure: it is ASCII (which needs no tokenizer to read)
+// and has no letter or digit.
+bool holdsNoWord(const QString &typed)
+{
+    return std::none_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit();
+    });
 }
 
 // A row of "p.*, category_name, element_id[, color_id]".
@@ -279,11 +290,10 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
 {
     static const QRegularExpression elementNumber(QStringLiteral("^\\d{6,8}$"));
     // Full-width digits and letters, as an East Asian input method types them, are searched plain.
-    const QString trimmed = foldCompatibility(text).trimmed();
+    const QString typed = typedSearchText(text);
     const QString categories = categoryClause(categoryIds);
-    const bool byElement = elementNumber.match(trimmed).hasMatch();
-    const std::optional<QString> ftsQuery = buildFtsQuery(trimmed);
-    if (!byElement && !ftsQuery && categoryIds.isEmpty())
+    const bool byElement = elementNumber.match(typed).hasMatch();
+    if (!byElement && categoryIds.isEmpty() && holdsNoWord(typed))
         return QtFuture::makeReadyFuture(QList<PartSearchResult>());
 
     return m_database->run([=](db::Connection &c) {
@@ -293,12 +303,14 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
                                    "JOIN parts p ON p.part_num = e.part_num "
                                    "LEFT JOIN part_categories c ON c.id = p.category_id WHERE e.element_id = ?1 ")
                         + categories,
-                    [&](db::Statement &row) { hits.append(searchResult(row, true)); }, trimmed);
+                    [&](db::Statement &row) { hits.append(searchResult(row, true)); }, typed);
         }
         const auto addHit = [&](db::Statement &row) { hits.append(searchResult(row, false)); };
-        if (ftsQuery) {
+        // Read here: words of letters outside ASCII are read by the index's tokenizer, which a
+        // worker has of its own.
+        if (const std::optional<QString> ftsQuery = buildFtsQuery(typed)) {
             QStringList rows;
-            for (const qint64 row : rankedPartRows(c, trimmed, *ftsQuery, categories, searchLimit))
+            for (const qint64 row : rankedPartRows(c, typed, *ftsQuery, categories, searchLimit))
                 rows.append(QString::number(row));
             c.query(rowsInOrder, addHit, QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
         } else if (!categoryIds.isEmpty()) {

@@ -10,14 +10,11 @@
 #include <QRegularExpression>
 
 #include "data/catalog/part_search.h"
+#include "data/catalog/part_sizes.h"
 
 namespace kelvara::catalog {
 
 namespace {
-
-// A name of no description is looked for in either order of two words; one of more words only
-// in the order typed, which is the exact name.
-constexpr qsizetype maxHeadOrder = 2;
 
 // From this many hits on, the counts of all parts are read in one go rather than looked up per
 // hit: a look-up costs about a quarter of a microsecond, the whole table a few milliseconds.
@@ -143,55 +140,72 @@ RowIds numberedRows(db::Connection &c, const QString &lowered)
     return rows;
 }
 
-// The rows of the parts named like the text (the same words).
-RowIds exactNameRows(db::Connection &c, const QStringList &words, const QString &categories)
+// A name written as typed: the same letters, accents included, in any case and spacing.
+QString spelling(const QString &text)
+{
+    return normalizeSearchText(text).simplified();
+}
+
+// The rows of the parts named like the text (the same words), and among them those whose names
+// are written as typed (`typed`: the text's spelling).
+std::pair<RowIds, RowIds> exactNameRows(db::Connection &c, const QStringList &words, const QString &typed,
+                                        const QString &categories)
 {
     RowIds rows;
+    RowIds spelled;
     if (const std::optional<QString> exact = buildExactNameQuery(words)) {
         c.query(QStringLiteral("SELECT f.rowid, p.name FROM parts_fts f JOIN parts p ON p.part_num = f.part_num "
                                "WHERE parts_fts MATCH ?1 ")
                     + categories,
                 [&](db::Statement &row) {
-                    if (nameWords(row.text(1)) == words)
-                        rows.insert(row.integer(0));
+                    const QString name = row.text(1);
+                    if (nameWords(name) != words)
+                        return;
+                    rows.insert(row.integer(0));
+                    if (spelling(name) == typed)
+                        spelled.insert(row.integer(0));
                 },
                 *exact);
     }
-    return rows;
+    return {rows, spelled};
 }
 
-// The rows that may be named by the typed words (wordsClass): those whose terms hold the words
-// next to each other in any order, one of them right before a "with" or "without", and those that
-// hold the other order of two words right after the end of the lower-cased name (which the index
-// holds right before the normalised one; see buildExactNameQuery). None for one word, or when a
-// typed word is "with" or "without", which a head never holds. `phrases` are the distinct words as
-// FTS5 phrases; in a NEAR group at most n - 2 tokens lie between the first and the last of n
-// single words, so that they are next to each other.
+// The rows that may begin their names with the typed words (wordsClass): those whose terms hold
+// the words next to each other in any order, which every such name does. None for one word.
+// `phrases` are the distinct words as FTS5 phrases; in a NEAR group the tokens between the first
+// and the last phrase are those of the phrases between them, at most all tokens but two.
 std::optional<QString> headQuery(const QStringList &words, const QStringList &phrases)
 {
-    if (words.size() < 2 || words.contains(QLatin1String("with")) || words.contains(QLatin1String("without")))
+    if (words.size() < 2)
         return std::nullopt;
-    QStringList described;
-    for (const QString &phrase : phrases) {
-        const QString word = phrase.chopped(1);
-        described << word + QLatin1String(" with\"") << word + QLatin1String(" without\"");
-    }
-    QStringList alternatives{QLatin1String("(NEAR(") + phrases.join(QLatin1Char(' ')) + QLatin1String(", ")
-                             + QString::number(words.size() - 2) + QLatin1String(") AND (")
-                             + described.join(QLatin1String(" OR ")) + QLatin1String("))")};
-    if (words.size() <= maxHeadOrder) {
-        QStringList order = words;
-        std::sort(order.begin(), order.end());
-        do {
-            if (order != words)
-                alternatives << *buildExactNameQuery(order);
-        } while (std::next_permutation(order.begin(), order.end()));
-    }
-    return alternatives.join(QLatin1String(" OR "));
+    qsizetype tokens = 0;
+    for (const QString &phrase : phrases) // a number with a decimal point is two tokens
+        tokens += 1 + phrase.count(QLatin1Char('.'));
+    return QLatin1String("NEAR(") + phrases.join(QLatin1Char(' ')) + QLatin1String(", ")
+        + QString::number(std::max<qsizetype>(0, tokens - 2)) + QLatin1Char(')');
 }
 
-// One full-text hit. Its class is at first the best its row allows; it is settled once its part
-// has been read: the class from the name, the part number into the ranking's list.
+// Whether a part number is that of a printed or decorated variant of another part.
+bool isDecorated(const QString &partNum)
+{
+    return decoratedPartBase(partNum.toLower()).has_value();
+}
+
+// How a name stands to the typed words: its class and, inside the class, whether it comes after
+// the others (see Closeness::later).
+struct Closeness
+{
+    HitClass hitClass;
+    // A name of the typed words not written as typed (accents apart); a head followed by a word
+    // of another kind of part rather than by a description: Technic Pin Connector Round after
+    // Technic Pin 1/2 and Technic Pin with Friction Ridges.
+    bool later = false;
+};
+
+// One full-text hit. Its class is at first the best its row allows, it counts as no printed part
+// and as first in its class; it is settled once its part has been read: the class and its place
+// in it from the name, whether it is printed from its number, the part number into the
+// ranking's list.
 struct Hit
 {
     qint64 rowid;
@@ -199,9 +213,11 @@ struct Hit
     double rank;
     HitClass hitClass;
     int part; // in Ranking::partNums; -1 until settled
+    bool decorated = false;
+    bool later = false;
 
     bool settled() const { return part >= 0; }
-    auto key() const { return std::tuple(hitClass, lessUsed, rank); }
+    auto key() const { return std::tuple(hitClass, decorated, later, lessUsed, rank); }
 };
 
 // The hits in the search's order, taken best first from a heap.
@@ -255,38 +271,47 @@ QString rowIdArray(const std::vector<Hit> &hits)
     return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-// The class of a name's words (see wordsClass).
-HitClass classOfWords(const QStringList &typed, std::span<const QStringView> named)
+bool holdsDigit(QStringView word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The class of a name's words (see wordsClass), and where in it the name stands. The words are
+// views into one text (nameWordViews), which holds what lies between them.
+Closeness classOfWords(const QStringList &typed, std::span<const QStringView> named)
 {
     if (typed.isEmpty())
-        return HitClass::other;
+        return {HitClass::other};
     for (const QString &word : typed) {
         if (std::find(named.begin(), named.end(), word) == named.end())
-            return HitClass::other;
+            return {HitClass::other};
     }
-    const auto tail = std::find_if(named.begin(), named.end(), [](QStringView word) {
-        return word == QLatin1String("with") || word == QLatin1String("without");
-    });
+    const auto same = [](const auto &a, const auto &b) { return QStringView(a) == QStringView(b); };
+    const auto head = named.begin() + typed.size();
     // One word alone is seldom what a name is called.
-    const std::span<const QStringView> head(named.begin(), tail);
-    if (typed.size() >= 2 && qsizetype(head.size()) == typed.size()
-        && (tail != named.end() || typed.size() <= maxHeadOrder)
-        && std::is_permutation(head.begin(), head.end(), typed.begin(),
-                               [](const auto &a, const auto &b) { return QStringView(a) == QStringView(b); }))
-        return HitClass::head;
-    for (std::size_t i = 0; i + std::size_t(typed.size()) <= named.size(); ++i) {
-        if (std::equal(typed.begin(), typed.end(), named.begin() + std::ptrdiff_t(i),
-                       [](const QString &a, QStringView b) { return a == b; }))
-            return HitClass::together;
+    if (typed.size() >= 2 && qsizetype(named.size()) >= typed.size()
+        && std::is_permutation(named.begin(), head, typed.begin(), same)) {
+        // A size or a number ends what a part is called; "with" or a bracket starts its description.
+        const auto last = std::prev(head);
+        const QStringView between(last->data() + last->size(), head == named.end() ? last->data() + last->size()
+                                                                                   : head->data());
+        const bool described = head == named.end() || std::any_of(named.begin(), head, holdsDigit)
+            || *head == QLatin1String("with") || *head == QLatin1String("without") || holdsDigit(head->left(1))
+            || between.contains(QLatin1Char('[')) || between.contains(QLatin1Char('('));
+        return {HitClass::head, !described};
     }
-    return HitClass::apart;
+    for (std::size_t i = 0; i + std::size_t(typed.size()) <= named.size(); ++i) {
+        if (std::equal(typed.begin(), typed.end(), named.begin() + std::ptrdiff_t(i), same))
+            return {HitClass::together};
+    }
+    return {HitClass::apart};
 }
 
 // The class of the name of a full-text row for the typed words, from its terms: the part number,
 // the lower-cased name and the normalised name, one blank apart, which read as words are the
 // name's words twice. From the part's own row when the terms are not so, as in a row written
 // otherwise.
-HitClass rowClass(db::Connection &c, const QStringList &typed, const QString &partNum, const QString &terms)
+Closeness rowClass(db::Connection &c, const QStringList &typed, const QString &partNum, const QString &terms)
 {
     QString buffer;
     NameWordViews words;
@@ -310,8 +335,12 @@ void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, 
             [&](db::Statement &row) {
                 Hit hit = batch.at(std::size_t(row.integer(0)));
                 const QString partNum = row.text(1);
-                if (hit.hitClass >= HitClass::head && hit.hitClass <= HitClass::apart)
-                    hit.hitClass = std::max(hit.hitClass, rowClass(c, words, partNum, row.text(2)));
+                if (hit.hitClass >= HitClass::head && hit.hitClass <= HitClass::apart) {
+                    const Closeness read = rowClass(c, words, partNum, row.text(2));
+                    if (read.hitClass >= hit.hitClass)
+                        std::tie(hit.hitClass, hit.later) = std::tuple(read.hitClass, read.later);
+                }
+                hit.decorated = isDecorated(partNum);
                 hit.part = int(ranking.partNums.size());
                 ranking.partNums.append(partNum);
                 ranking.push(hit);
@@ -366,7 +395,9 @@ std::vector<Hit> take(db::Connection &c, Ranking &ranking, const QStringList &wo
 // them share, or the last shares with hits left (all of these). None when no two do.
 std::vector<qint64> tiedRows(const std::vector<Hit> &taken, const Ranking &ranking)
 {
-    const auto same = [](const Hit &a, const Hit &b) { return a.hitClass == b.hitClass && a.lessUsed == b.lessUsed; };
+    const auto same = [](const Hit &a, const Hit &b) {
+        return a.hitClass == b.hitClass && a.decorated == b.decorated && a.later == b.later && a.lessUsed == b.lessUsed;
+    };
     std::vector<qint64> tied;
     for (std::size_t i = 0; i < taken.size(); ++i) {
         if ((i > 0 && same(taken[i - 1], taken[i])) || (i + 1 < taken.size() && same(taken[i], taken[i + 1])))
@@ -418,10 +449,12 @@ void readCounts(db::Connection &c, std::vector<Hit> &hits)
 
 } // namespace
 
-HitClass wordsClass(const QStringList &typed, const QStringList &named)
+HitClass wordsClass(const QStringList &typed, const QString &name)
 {
-    const std::vector<QStringView> views(named.begin(), named.end());
-    return classOfWords(typed, views);
+    QString buffer;
+    NameWordViews words;
+    nameWordViews(name, buffer, words);
+    return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(words.size()))).hitClass;
 }
 
 QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QString &ftsQuery,
@@ -430,7 +463,9 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
     const QString lowered = text.toLower();
     const QStringList words = searchWords(text);
     const RowIds numbered = numberedRows(c, lowered);
-    const RowIds named = exactNameRows(c, words, categories);
+    const std::pair<RowIds, RowIds> names = exactNameRows(c, words, spelling(text), categories);
+    const RowIds &named = names.first;
+    const RowIds &spelled = names.second;
     // One word with a digit is read as the start of a part number, not as a word of a name.
     const bool partNumberLike = words.size() == 1 && std::any_of(words.first().begin(), words.first().end(), [](QChar ch) {
                                     return ch.isDigit();
@@ -445,7 +480,7 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
     RowIds together;
     RowIds head;
     Ranking ranking;
-    QHash<qint64, std::pair<HitClass, int>> read;
+    QHash<qint64, std::pair<Closeness, int>> read;
     if (!words.isEmpty() && words.size() <= maxSearchWords && !partNumberLike) {
         QStringList phrases;
         for (const QString &word : words) {
@@ -493,22 +528,24 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
                 + (countsApart ? hitsFrom : QString(hitsFrom).insert(hitsFrom.indexOf(QLatin1String("WHERE")), countsJoin)),
             [&](db::Statement &row) {
                 const qint64 rowid = row.integer(0);
-                HitClass hitClass = HitClass::other;
+                Closeness closeness{HitClass::other};
                 int part = -1;
                 const bool whole = apart.contains(rowid);
                 if (const auto known = read.constFind(rowid); known != read.cend())
-                    std::tie(hitClass, part) = *known;
+                    std::tie(closeness, part) = *known;
                 if (numbered.contains(rowid))
-                    hitClass = HitClass::number;
+                    closeness = {HitClass::number};
                 else if (named.contains(rowid))
-                    hitClass = HitClass::name;
+                    closeness = {HitClass::name, !spelled.contains(rowid)};
                 else if (whole && part < 0)
-                    hitClass = head.contains(rowid)       ? HitClass::head
-                        : together.contains(rowid) ? HitClass::together
-                                                   : HitClass::apart;
+                    closeness = {head.contains(rowid)       ? HitClass::head
+                                     : together.contains(rowid) ? HitClass::together
+                                                                : HitClass::apart};
                 // No count: after a count of 0.
                 const qint64 uses = row.isNull(2) ? -1 : row.integer(2);
-                ranking.heap.push_back({rowid, -uses, row.real(1), hitClass, part});
+                const bool decorated = part >= 0 && isDecorated(ranking.partNums.at(part));
+                ranking.heap.push_back(
+                    {rowid, -uses, row.real(1), closeness.hitClass, part, decorated, closeness.later});
             },
             ftsQuery);
     if (countsApart) {

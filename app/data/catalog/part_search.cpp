@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
 #include "data/catalog/catalog_settings.h"
+#include "data/catalog/index_tokenizer.h"
 
 namespace kelvara::catalog {
 
@@ -51,9 +53,163 @@ bool isAsciiLetterOrDigit(QChar c)
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || isDigit(c);
 }
 
+// A whole number, or one with a decimal point ("11.5").
 bool isNumber(const QString &word)
 {
-    return std::all_of(word.begin(), word.end(), isDigit);
+    return !word.isEmpty() && isDigit(word.front()) && isDigit(word.back())
+        && std::all_of(word.begin(), word.end(), [](QChar c) { return isDigit(c) || c == QLatin1Char('.'); });
+}
+
+// The code point at `i` and how many UTF-16 units it takes (an unpaired surrogate stands alone).
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype &units)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    }
+    units = 1;
+    return text.at(i).unicode();
+}
+
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// A conjoining Hangul vowel or final consonant, which composes with the letter or syllable before
+// it (an initial consonant composes with nothing before it).
+bool isTrailingJamo(char32_t c)
+{
+    return (c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF);
+}
+
+// Whether the compatibility form leaves what comes before `c` alone, whatever that is: `c` and
+// the first of what it folds to are starters (combining class 0) that no letter composes with.
+// Only marks and Hangul vowels and final consonants compose with what precedes them.
+bool startsAfresh(char32_t c)
+{
+    for (;;) {
+        if (QChar::combiningClass(c) != 0 || isMark(c) || isTrailingJamo(c))
+            return false;
+        if (QChar::decompositionTag(c) == QChar::NoDecomposition)
+            return true;
+        const QString decomposed = QChar::decomposition(c);
+        qsizetype units = 0;
+        c = codePointAt(decomposed, 0, units);
+    }
+}
+
+// What the compatibility form makes of the text, read in pieces that each start afresh (see
+// startsAfresh), so that the result is that of the whole text. Qt folds a text in time that
+// grows with the square of its length when its characters widen (U+FDFA becomes 18 characters),
+// so the pieces stay short, and a character that stands alone is folded once per call.
+class CompatibilityFolder
+{
+public:
+    explicit CompatibilityFolder(QStringView text)
+        : m_text(text)
+    {
+        m_folded.reserve(text.size());
+    }
+
+    QString fold()
+    {
+        const qsizetype n = m_text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype units = 0;
+            const char32_t c = codePointAt(m_text, i, units);
+            // The piece: the character and what cannot be read apart from it. An absurd run of
+            // marks is cut, so that no piece grows long.
+            qsizetype end = i + units;
+            while (end < n && end - i < maxPiece) {
+                qsizetype next = 0;
+                if (freshStart(codePointAt(m_text, end, next)))
+                    break;
+                end += next;
+            }
+            if (end > i + units) {
+                if (m_batch < 0) {
+                    copyUpTo(i);
+                    m_batch = i;
+                }
+                if (end - m_batch >= maxPiece)
+                    foldBatch(end);
+            } else if (QChar::decompositionTag(c) != QChar::NoDecomposition) {
+                foldBatch(i);
+                copyUpTo(i);
+                m_folded += alone(c).folded;
+                m_done = end;
+            } else {
+                foldBatch(i); // an unchanged character follows; it is copied with those after it
+            }
+            i = end;
+        }
+        foldBatch(n);
+        copyUpTo(n);
+        return m_folded;
+    }
+
+private:
+    static constexpr qsizetype maxPiece = 64;
+
+    struct Alone
+    {
+        bool startsAfresh;
+        QString folded;
+    };
+
+    const Alone &alone(char32_t c)
+    {
+        auto it = m_alone.constFind(c);
+        if (it == m_alone.cend()) {
+            const QString text = QString::fromUcs4(&c, 1);
+            it = m_alone.insert(c, {startsAfresh(c), text.normalized(QString::NormalizationForm_KC)});
+        }
+        return *it;
+    }
+
+    bool freshStart(char32_t c)
+    {
+        if (c < 0x80)
+            return true;
+        if (QChar::decompositionTag(c) == QChar::NoDecomposition)
+            return QChar::combiningClass(c) == 0 && !isMark(c) && !isTrailingJamo(c);
+        return alone(c).startsAfresh;
+    }
+
+    void copyUpTo(qsizetype i)
+    {
+        m_folded += m_text.mid(m_done, i - m_done);
+        m_done = i;
+    }
+
+    void foldBatch(qsizetype end)
+    {
+        if (m_batch < 0)
+            return;
+        m_folded += m_text.mid(m_batch, end - m_batch).toString().normalized(QString::NormalizationForm_KC);
+        m_done = end;
+        m_batch = -1;
+    }
+
+    QStringView m_text;
+    QString m_folded;
+    qsizetype m_done = 0;   // the text before it is in m_folded
+    qsizetype m_batch = -1; // the start of pieces to be folded together, or none
+    QHash<char32_t, Alone> m_alone;
+};
+
+// The first `length` UTF-16 units of the text, less the first half of a character they would cut.
+QStringView cutText(QStringView text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
 }
 
 } // namespace
@@ -61,12 +217,25 @@ bool isNumber(const QString &word)
 QString foldCompatibility(const QString &text)
 {
     // Most texts are plain ASCII, which the form leaves as it is; the check is far cheaper.
-    return isAscii(text) ? text : text.normalized(QString::NormalizationForm_KC);
+    return isAscii(text) ? text : CompatibilityFolder(text).fold();
+}
+
+QString foldSearchText(const QString &text)
+{
+    const QString lower = text.toLower();
+    // Lower case first and last: capitals that the form makes (U+2121 is "TEL") are lowered, and
+    // a letter lowered into letter and mark (U+0130) is put in order with the marks after it.
+    return isAscii(lower) ? lower : foldCompatibility(lower).toLower();
+}
+
+QString typedSearchText(const QString &text)
+{
+    return foldSearchText(cutText(QStringView(text).trimmed(), maxSearchLength).toString()).trimmed();
 }
 
 QString normalizeSearchText(const QString &text)
 {
-    QString lower = foldCompatibility(text).toLower();
+    QString lower = foldSearchText(text);
     // Most texts hold no size.
     if (!lower.contains(QLatin1Char('x')) && !lower.contains(timesSign))
         return lower;
@@ -106,8 +275,7 @@ QString normalizeSearchText(const QString &text)
 
 QStringList searchWords(const QString &text)
 {
-    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
-    return normalizeSearchText(text.left(maxSearchLength)).split(separators, Qt::SkipEmptyParts);
+    return nameWords(cutText(text, maxSearchLength).toString());
 }
 
 std::optional<QString> buildFtsQuery(const QString &text)
@@ -137,27 +305,48 @@ std::optional<QString> buildFtsQuery(const QString &text)
 
 void nameWordViews(const QString &name, QString &buffer, NameWordViews &words)
 {
-    buffer = normalizeSearchText(name);
-    const bool ascii = isAscii(buffer);
-    if (!ascii) {
-        // The index's tokenizer takes accents off: "château" is the word "chateau".
-        const QString decomposed = buffer.normalized(QString::NormalizationForm_D);
-        buffer.clear();
-        for (const QChar c : decomposed) {
-            if (c.category() != QChar::Mark_NonSpacing)
-                buffer.append(c);
-        }
-    }
     words.clear();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= buffer.size(); ++i) {
-        const bool inWord = i < buffer.size() && (ascii ? isAsciiLetterOrDigit(buffer.at(i)) : buffer.at(i).isLetterOrNumber());
-        if (inWord)
-            continue;
-        if (i > start)
-            words.append(QStringView(buffer).mid(start, i - start));
-        start = i + 1;
+    const QString normalized = normalizeSearchText(name);
+    // A word ends where the index's tokenizer ends a token, except that a number goes on across
+    // a decimal point: "11.5" is one word, so that "5" is no word of Beam 1 x 11.5.
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 48> spans; // start and length in the buffer
+    if (isAscii(normalized)) {
+        // The tokenizer's rule for ASCII: runs of letters and digits; the text is lower case.
+        buffer = normalized;
+        const qsizetype n = buffer.size();
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= n; ++i) {
+            const bool inWord = i < n
+                && (isAsciiLetterOrDigit(buffer.at(i))
+                    || (start >= 0 && buffer.at(i) == QLatin1Char('.') && isDigit(buffer.at(i - 1)) && i + 1 < n
+                        && isDigit(buffer.at(i + 1))));
+            if (inWord && start < 0)
+                start = i;
+            else if (!inWord && start >= 0) {
+                spans.append({start, i - start});
+                start = -1;
+            }
+        }
+    } else {
+        // The text again with each token as the index holds it, what lies between them kept.
+        buffer.clear();
+        const QByteArray utf8 = normalized.toUtf8();
+        int previousEnd = 0;
+        tokenizeAsIndex(utf8, [&](QByteArrayView token, int start, int end) {
+            const QString word = QString::fromUtf8(token);
+            const QByteArrayView between(utf8.constData() + previousEnd, start - previousEnd);
+            const bool decimal = !spans.isEmpty() && between == "." && isDigit(buffer.back()) && isDigit(word.front());
+            buffer += QString::fromUtf8(between);
+            if (decimal)
+                spans.back().second += 1 + word.size();
+            else
+                spans.append({buffer.size(), word.size()});
+            buffer += word;
+            previousEnd = end;
+        });
     }
+    for (const auto &[start, length] : std::as_const(spans))
+        words.append(QStringView(buffer).mid(start, length));
 }
 
 QStringList nameWords(const QString &name)

@@ -12,12 +12,18 @@
 namespace kelvara::catalog {
 
 // The text in its compatibility form (NFKC): letters, digits and blanks typed in full width, as
-// an East Asian input method does by default, become their plain forms.
+// an East Asian input method does by default, become their plain forms. Read in short pieces, so
+// that a long text of characters that widen (U+FDFA, ½, ﬃ, ⑴) takes time in proportion to its
+// length; a run of more than 60 marks on one letter is read in pieces too.
 QString foldCompatibility(const QString &text);
 
-// Folds the text (foldCompatibility), lower-cases it and joins sizes typed as "2 x 4", "2X4",
-// "2 x4" or "2×4" into "2x4", so that the full-text index and the typed search agree on how
-// sizes look; a size still being typed at the end of the text, "2 x", becomes "2x".
+// The text lower-cased, folded (foldCompatibility) and lower-cased again, so that folding it
+// again changes nothing.
+QString foldSearchText(const QString &text);
+
+// Folds the text (foldSearchText) and joins sizes typed as "2 x 4", "2X4", "2 x4" or "2×4" into
+// "2x4", so that the full-text index and the typed search agree on how sizes look; a size still
+// being typed at the end of the text, "2 x", becomes "2x".
 QString normalizeSearchText(const QString &text);
 
 // The work of one search is bounded: a text pasted by mistake (a page, a word repeated
@@ -27,25 +33,31 @@ QString normalizeSearchText(const QString &text);
 inline constexpr qsizetype maxSearchLength = 400;
 inline constexpr int maxSearchWords = 40;
 
-// The FTS5 query for a typed text: every run of a-z/0-9 becomes a prefix phrase, all of
+// A typed search text as the search reads it: trimmed, cut to its first maxSearchLength
+// characters before anything else is done with it, and folded (foldSearchText).
+QString typedSearchText(const QString &text);
+
+// The FTS5 query for a typed text: every word (searchWords) becomes a prefix phrase, all of
 // which must match. A number among other words is a whole word of the index, or the start of
 // the part number ("axle 3" finds Technic Axle 3 and part 3941, not Technic Axle 32); alone it
-// is a prefix like any word, as a part number is typed. Only the first maxSearchLength
-// characters are read, a repeated word counts once, and at most maxSearchWords words are taken.
-// None when the text holds no such character.
+// is a prefix like any word, as a part number is typed. A repeated word counts once, and at most
+// maxSearchWords words are taken. None when the text holds no word.
 std::optional<QString> buildFtsQuery(const QString &text);
 
-// The words a search reads in a text, in their order, repeats kept: its runs of a-z/0-9 after
-// normalizeSearchText, from its first maxSearchLength characters.
+// The words a search reads in a text, in their order, repeats kept: nameWords of its first
+// maxSearchLength characters.
 QStringList searchWords(const QString &text);
 
-// The words of a part's name as the full-text index holds them: its runs of letters and digits
-// after normalizeSearchText, accents taken off. A typed word (searchWords) is a whole word of
+// The words of a part's name as the full-text index holds them: the tokens that the index's
+// tokenizer (indexTokenizer) makes of it after normalizeSearchText, so lower case and with
+// accents taken off as the index takes them off, except that a number with a decimal point is
+// one word ("11.5"), which the index holds as two. A typed word (searchWords) is a whole word of
 // the name when it is one of these; the typed words name the part exactly when they are these.
 QStringList nameWords(const QString &name);
 
-// The same words as views into `buffer`, which is filled with the name as they are read from: no
-// string is made for each word, for reading the words of thousands of names.
+// The same words as views into `buffer`, which is filled with the name as they are read from (each
+// word as the index holds it, what lies between words as it stands): no string is made for each
+// word, for reading the words of thousands of names.
 using NameWordViews = QVarLengthArray<QStringView, 48>;
 void nameWordViews(const QString &name, QString &buffer, NameWordViews &words);
 

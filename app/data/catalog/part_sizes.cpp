@@ -3,7 +3,6 @@
 #include <exception>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringView>
 #include <QtDebug>
 
@@ -49,14 +48,31 @@ void forEachLine(QStringView text, Fn fn)
     }
 }
 
-const QRegularExpression &decoratedPartPattern()
-{
-    // A printed or decorated part: its base number, then a decoration suffix and a digit.
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+[a-z]?)(?:pr|pat|pb|px|ps|p)[0-9]"));
-    return pattern;
-}
-
 } // namespace
+
+std::optional<QStringView> decoratedPartBase(QStringView partNumber)
+{
+    // "^([0-9]+[a-z]?)(?:pr|pat|pb|px|ps|p)[0-9]" read by hand: the search asks it of thousands of
+    // hits. Like the expression, it tries the base with its letter first.
+    const auto isDigitAt = [&](qsizetype i) { return i < partNumber.size() && partNumber.at(i).isDigit() && partNumber.at(i).unicode() < 0x80; };
+    qsizetype digits = 0;
+    while (isDigitAt(digits))
+        ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    const bool letter = digits < partNumber.size() && partNumber.at(digits) >= QLatin1Char('a')
+        && partNumber.at(digits) <= QLatin1Char('z');
+    for (const qsizetype end : {letter ? digits + 1 : -1, digits}) {
+        if (end < 0)
+            continue;
+        for (const char *suffix : {"pr", "pat", "pb", "px", "ps", "p"}) {
+            const QLatin1StringView decoration(suffix);
+            if (partNumber.mid(end).startsWith(decoration) && isDigitAt(end + decoration.size()))
+                return partNumber.left(end);
+        }
+    }
+    return std::nullopt;
+}
 
 PartSizes PartSizes::parse(const QByteArray &compressed)
 {
@@ -90,11 +106,11 @@ std::optional<double> PartSizes::volumeOf(const QString &partNumber) const
     const QString key = partNumber.toLower();
     if (const auto found = m_volumes.constFind(key); found != m_volumes.cend())
         return *found;
-    const QRegularExpressionMatch match = decoratedPartPattern().match(key);
-    if (!match.hasMatch())
+    const std::optional<QStringView> base = decoratedPartBase(key);
+    if (!base)
         return std::nullopt;
-    if (const auto base = m_volumes.constFind(match.captured(1)); base != m_volumes.cend())
-        return *base;
+    if (const auto found = m_volumes.constFind(base->toString()); found != m_volumes.cend())
+        return *found;
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 namespace kelvara::catalog {
 
@@ -35,6 +36,11 @@ public:
 private:
     QHash<QString, double> m_volumes; // part number as written in the table -> mm³
 };
+
+// The base number of a printed or decorated part, from its lower-cased number: digits, an
+// optional letter, then one of the suffixes "pr", "pat", "pb", "px", "ps" or "p" and a digit
+// ("3626bpr0001" is 3626b, "3001p01" is 3001). None for any other number ("3001pa01").
+std::optional<QStringView> decoratedPartBase(QStringView partNumber);
 
 // Reads the part-size table once per run: the first call starts reading and parsing on
 // a background worker, later calls get the same future. The result is none when the

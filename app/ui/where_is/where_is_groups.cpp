@@ -64,7 +64,7 @@ QList<PartGroup> groupRows(const QList<InventoryRow> &rows, const QString &text)
         group.places = distinctPlaces(group.rows);
     }
     // As the words are read: a number typed in full width is the plain number.
-    const QString whole = catalog::foldCompatibility(text).trimmed().toLower();
+    const QString whole = catalog::foldSearchText(text).trimmed();
     std::stable_sort(groups.begin(), groups.end(), [&whole](const PartGroup &a, const PartGroup &b) {
         const bool aExact = a.partNum.toLower() == whole;
         const bool bExact = b.partNum.toLower() == whole;

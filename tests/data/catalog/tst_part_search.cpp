@@ -29,53 +29,73 @@ QStringList partNums(const QList<PartSearchResult> &hits)
     return nums;
 }
 
-// The class of a hit, worked out here from its number and name: 0 numbered like the text, 1 named
-// like it, 2 named by two or more of the words in any order, followed by a "with" or "without"
-// description or, for three words at most, by nothing, 3 holding the words next to each other in
-// their order, 4 holding them all, 5 any other hit. One word with a digit is the start of a part
-// number: 2 to 4 do not apply.
-int hitClass(const QString &partNum, const QString &name, const QString &lowered, const QStringList &words)
+// What stands between the `count`-th word of a name and the next one, in its normalised text.
+QString betweenWords(const QString &name, qsizetype count)
 {
-    if (partNum.toLower() == lowered)
-        return 0;
-    const QStringList named = nameWords(name);
-    if (named == words)
-        return 1;
-    if (words.size() == 1 && words.first().contains(QRegularExpression("\\d")))
-        return 5;
-    for (const QString &word : words) {
-        if (!named.contains(word))
-            return 5;
-    }
-    QStringList head;
-    for (const QString &word : named) {
-        if (word == "with" || word == "without")
-            break;
-        head.append(word);
-    }
-    const bool described = head.size() < named.size();
-    QStringList typed = words;
-    std::sort(head.begin(), head.end());
-    std::sort(typed.begin(), typed.end());
-    if (words.size() >= 2 && head == typed && (described || words.size() <= 3))
-        return 2;
-    for (qsizetype i = 0; i + words.size() <= named.size(); ++i) {
-        if (named.mid(i, words.size()) == words)
-            return 3;
-    }
-    return 4;
+    const QString text = normalizeSearchText(name);
+    static const QRegularExpression word("[\\p{L}\\p{N}\\p{M}]+(?:\\.[0-9][\\p{L}\\p{N}]*)*");
+    QRegularExpressionMatchIterator it = word.globalMatch(text);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < count && it.hasNext(); ++i)
+        end = it.next().capturedEnd();
+    return it.hasNext() ? text.mid(end, it.next().capturedStart() - end) : QString();
 }
 
-// The order of full-text hits, worked out here the long way over every hit: the class, the part in
-// the most inventory lines (summed over its colours; none after all counted), then the rank, the
-// length of the part number and the number.
-using HitKey = std::tuple<int, qint64, double, qint64, QString>;
+// The class of a hit, worked out here from its number and name: 0 numbered like the text, 1 named
+// like it, 2 named by two or more of the words in any order and then anything, 3 holding the words
+// next to each other in their order, 4 holding them all, 5 any other hit. One word with a digit is
+// the start of a part number: 2 to 4 do not apply. Then its place in the class: 0 first, 1 after
+// (a name not written as typed; a head followed by a word, not by a number, "with" or a bracket).
+std::pair<int, int> hitClass(const QString &partNum, const QString &name, const QString &typed,
+                             const QStringList &words)
+{
+    if (partNum.toLower() == typed.toLower())
+        return {0, 0};
+    const QStringList named = nameWords(name);
+    if (named == words)
+        return {1, normalizeSearchText(name).simplified() == normalizeSearchText(typed).simplified() ? 0 : 1};
+    if (words.size() == 1 && words.first().contains(QRegularExpression("[0-9]")))
+        return {5, 0};
+    for (const QString &word : words) {
+        if (!named.contains(word))
+            return {5, 0};
+    }
+    QStringList head = named.mid(0, words.size());
+    QStringList typedWords = words;
+    std::sort(head.begin(), head.end());
+    std::sort(typedWords.begin(), typedWords.end());
+    if (words.size() >= 2 && head == typedWords) {
+        const QRegularExpression digit("[0-9]");
+        const bool described = named.size() == words.size() || named.mid(0, words.size()).join(' ').contains(digit)
+            || named.at(words.size()) == "with" || named.at(words.size()) == "without"
+            || digit.match(named.at(words.size())).capturedStart() == 0
+            || betweenWords(name, words.size()).contains(QRegularExpression("[\\[(]"));
+        return {2, described ? 0 : 1};
+    }
+    for (qsizetype i = 0; i + words.size() <= named.size(); ++i) {
+        if (named.mid(i, words.size()) == words)
+            return {3, 0};
+    }
+    return {4, 0};
+}
+
+// Whether a part number is that of a printed or decorated part.
+bool decorated(const QString &partNum)
+{
+    static const QRegularExpression pattern("^([0-9]+[a-z]?)(?:pr|pat|pb|px|ps|p)[0-9]");
+    return pattern.match(partNum.toLower()).hasMatch();
+}
+
+// The order of full-text hits, worked out here the long way over every hit: the class, a part
+// before printed ones, the place in the class, the part in the most inventory lines (summed over
+// its colours; none after all counted), then the rank, the length of the part number and the number.
+using HitKey = std::tuple<int, bool, int, qint64, double, qint64, QString>;
 
 QStringList expectedOrder(kelvara::db::Database &database, const QString &text, const QList<int> &categories)
 {
     const QString fts = buildFtsQuery(text).value();
-    const QString lowered = text.trimmed().toLower();
-    const QStringList words = searchWords(text.trimmed());
+    const QString typed = text.trimmed();
+    const QStringList words = searchWords(typed);
     QStringList ids;
     for (int id : categories)
         ids << QString::number(id);
@@ -90,8 +110,8 @@ QStringList expectedOrder(kelvara::db::Database &database, const QString &text, 
                 [&](kelvara::db::Statement &row) {
                     const QString partNum = row.text(0);
                     const qint64 uses = row.isNull(3) ? -1 : row.integer(3);
-                    keys.append({hitClass(partNum, row.text(1), lowered, words), -uses, row.real(2), partNum.size(),
-                                 partNum});
+                    const auto [hitClassOf, later] = hitClass(partNum, row.text(1), typed, words);
+                    keys.append({hitClassOf, decorated(partNum), later, -uses, row.real(2), partNum.size(), partNum});
                 },
                 fts);
         return keys;
@@ -99,7 +119,7 @@ QStringList expectedOrder(kelvara::db::Database &database, const QString &text, 
     std::sort(keys.begin(), keys.end());
     QStringList nums;
     for (qsizetype i = 0; i < keys.size() && i < CatalogRepository::searchLimit; ++i)
-        nums.append(std::get<4>(keys.at(i)));
+        nums.append(std::get<6>(keys.at(i)));
     return nums;
 }
 
@@ -142,6 +162,17 @@ private Q_SLOTS:
             CatalogFixture::addPart(c, QStringLiteral("62462"), QStringLiteral("Technic Pin Connector Round"), 12);
             CatalogFixture::addPart(c, QStringLiteral("6536"), QStringLiteral("Technic Axle and Pin Connector"), 12);
             CatalogFixture::addPart(c, QStringLiteral("32054"), QStringLiteral("Technic Pinhole Connector"), 12);
+            // A plain head, a head of another kind and printed heads, these the more used; a number
+            // inside a decimal, and the same number as a word of a less used name.
+            CatalogFixture::addPart(c, QStringLiteral("3626c"), QStringLiteral("Minifig Head [Plain] [Hollow Stud]"), 60);
+            CatalogFixture::addPart(c, QStringLiteral("19729"), QStringLiteral("Minifig Head Special, Cube [Plain]"), 60);
+            CatalogFixture::addPart(c, QStringLiteral("3626cpr0001"), QStringLiteral("Minifig Head with Smile print"), 60);
+            CatalogFixture::addPart(c, QStringLiteral("3626cpr0002"), QStringLiteral("Minifig Head with Frown print"), 60);
+            CatalogFixture::addPart(c, QStringLiteral("32009"), QStringLiteral("Technic Beam 1 x 11.5 Double Bent"), 51);
+            CatalogFixture::addPart(c, QStringLiteral("64178"), QStringLiteral("Technic Beam Frame with 5 Holes"), 51);
+            // Names that differ only in an accent, the one written as typed the less used.
+            CatalogFixture::addPart(c, QStringLiteral("2835pr0071"), QStringLiteral("Tile with 'à' print"), 19);
+            CatalogFixture::addPart(c, QStringLiteral("2835pr0073"), QStringLiteral("Tile with 'ä' print"), 19);
             // A full-text row whose part is missing ranks high but is never a hit.
             c.execute(QStringLiteral("INSERT INTO parts_fts (part_num, terms) VALUES ('ghost', 'ghost brick brick')"));
             CatalogFixture::addElement(c, QStringLiteral("300121"), QStringLiteral("3001"), 4);
@@ -154,7 +185,9 @@ private Q_SLOTS:
                                      "('99.5b', 0, 12), ('3001', 4, 400), ('3001a', 0, 600), ('30010', 0, 500), "
                                      "('3069b', 15, 2000), ('3069b', 0, 89), ('1126', 15, 40), ('4519', 0, 10), "
                                      "('3941', 0, 3000), ('a32', 0, 5000), ('2780', 0, 100), ('62462', 0, 500), "
-                                     "('6536', 0, 1000), ('32054', 0, 9000)"));
+                                     "('6536', 0, 1000), ('32054', 0, 9000), ('3626c', 0, 10), ('19729', 0, 900), "
+                                     "('3626cpr0001', 0, 300), ('3626cpr0002', 0, 200), ('32009', 0, 800), "
+                                     "('64178', 0, 10), ('2835pr0071', 0, 50), ('2835pr0073', 0, 5)"));
         });
     }
 
@@ -185,6 +218,63 @@ private Q_SLOTS:
         QCOMPARE(kelvara::catalog::normalizeSearchText(text), expected);
     }
 
+    // A text once folded folds to itself: the index and the search fold names and typed words
+    // once, and what is typed may be a name copied from the program.
+    void foldingTwiceChangesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dotted capital I with a mark below") << QStringLiteral("\u0130\u0316stanbul");
+        QTest::newRow("dotted capital I with a mark that composes") << QStringLiteral("\u0130\u0323");
+        QTest::newRow("a symbol folding to capitals") << QStringLiteral("\u2121 \u3392");
+        QTest::newRow("Greek upsilon with hook") << QStringLiteral("\u03D2\u03D3\u03D4");
+        QTest::newRow("modifier capitals") << QStringLiteral("\u1D2C\u1D2D");
+        QTest::newRow("characters that widen") << QStringLiteral("\uFDFA \u00BD \uFB03 \u2474");
+        QTest::newRow("full width") << QStringLiteral("\uFF22\uFF32\uFF29\uFF23\uFF2B\u3000\uFF12\u00D7\uFF14");
+        QTest::newRow("title case digraph") << QStringLiteral("\u01C5\u01C4");
+        QTest::newRow("letter and marks out of order") << QStringLiteral("e\u0301\u0323 o\u0308\u0304");
+        QTest::newRow("Hangul letters") << QStringLiteral("\u1100\u1161\u11A8 \u3131\u314F");
+        QTest::newRow("sharp s and ligatures") << QStringLiteral("STRASSE Stra\u00DFe \u1E9E \uFB01");
+    }
+    void foldingTwiceChangesNothing()
+    {
+        QFETCH(QString, text);
+        const QString once = kelvara::catalog::normalizeSearchText(text);
+        QCOMPARE(kelvara::catalog::normalizeSearchText(once), once);
+    }
+
+    // The compatibility form is read in pieces that start afresh: the result is the form of the
+    // whole text, and a long text of characters that widen is folded character by character.
+    void compatibilityFoldInPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("characters that widen")
+            << QStringLiteral("\uFDFA\u00BD\uFB03\u2474").repeated(500) + QStringLiteral(" brick");
+        QTest::newRow("letters and their marks") << QStringLiteral("e\u0301\u0323a\u0308\u0304\u00C5\u212B").repeated(300);
+        QTest::newRow("marks after a character that widens") << QStringLiteral("\u00BD\u0301\uFB03\u0323").repeated(300);
+        QTest::newRow("Hangul syllables and letters")
+            << QStringLiteral("\uAC00\u11A8\u1100\u1161\u11A8\u3131\u314F\uFFA1\uFFC2").repeated(300);
+        QTest::newRow("Thai and Lao vowels, kana voicing")
+            << QStringLiteral("\u0E01\u0E33\u0E9A\u0EB3\u30AB\uFF9E\uFF76\uFF9E").repeated(300);
+        QTest::newRow("Indic vowels that compose") << QStringLiteral("\u0B47\u0B3E\u09C7\u09D7\u0DD9\u0DCF").repeated(300);
+        QTest::newRow("ten marks on each letter")
+            << (QStringLiteral("a") + QStringLiteral("\u0316\u0301\u0323\u0308").repeated(3)).repeated(300);
+        QTest::newRow("plain text") << QStringLiteral("Brick 2 x 4 ").repeated(300);
+    }
+    void compatibilityFoldInPieces()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(kelvara::catalog::foldCompatibility(text), text.normalized(QString::NormalizationForm_KC));
+    }
+
+    void longTextFoldedCharacterByCharacter()
+    {
+        // A pasted text of 32,767 characters that widen eighteen times: the whole form would take
+        // seconds. Each character folds on its own.
+        const QChar widening(0xFDFA);
+        const QString folded = kelvara::catalog::foldCompatibility(QString(32767, widening));
+        QCOMPARE(folded, QString(widening).normalized(QString::NormalizationForm_KC).repeated(32767));
+    }
+
     void buildFtsQuery_data()
     {
         QTest::addColumn<QString>("text");
@@ -198,10 +288,19 @@ private Q_SLOTS:
         QTest::newRow("a number twice is alone") << "3001 3001" << R"("3001"*)";
         QTest::newRow("a size is no number") << "axle 3 2x" << R"("axle"* AND ("3" OR ^"3"*) AND "2x"*)";
         QTest::newRow("full width") << "\uFF34\uFF49\uFF4C\uFF45\u3000\uFF11\u00D7\uFF11" << R"("tile"* AND "1x1"*)";
-        QTest::newRow("accent splits a word") << "Écusson" << R"("cusson"*)";
+        // Letters as the index holds them: accents taken off as its tokenizer takes them off.
+        QTest::newRow("accent taken off") << "Écusson" << R"("ecusson"*)";
+        QTest::newRow("accent inside a word") << "Würstchen" << R"("wurstchen"*)";
+        QTest::newRow("accents written apart") << "Wu\u0308rstchen Cafe\u0301" << R"("wurstchen"* AND "cafe"*)";
+        QTest::newRow("two accents on a letter kept") << "Ǖber" << R"("ǖber"*)";
+        QTest::newRow("a letter of its own") << "Øresund" << R"("øresund"*)";
+        QTest::newRow("letters outside the Latin script") << "日本語" << R"("日本語"*)";
+        // A number with a decimal point is one word.
+        QTest::newRow("decimal") << "beam 11.5" << R"("beam"* AND ("11.5" OR ^"11.5"*))";
         QTest::newRow("quotes cannot escape the phrase") << "a\"b OR c*" << R"("a"* AND "b"* AND "or"* AND "c"*)";
         QTest::newRow("punctuation only") << "-- ., !" << "";
-        QTest::newRow("letters outside a-z only") << "ÉÈ" << "";
+        QTest::newRow("accented letters only") << "ÉÈ" << R"("ee"*)";
+        QTest::newRow("symbols only") << "\u00B0\u2014\u00AE" << "";
         QTest::newRow("blanks") << "   " << "";
         // The work of one search is bounded.
         QTest::newRow("repeated words count once") << "Brick 2x4 brick BRICK 2 x 4" << R"("brick"* AND "2x4"*)";
@@ -246,6 +345,8 @@ private Q_SLOTS:
                                          << R"("1x2x3 1x2x3" OR "x2x3 1x2x3" OR "2x3 1x2x3" OR "x3 1x2x3" OR "3 1x2x3")";
         QTest::newRow("repeats kept") << "brick 2x4 brick" << R"("brick brick 2x4 brick")";
         QTest::newRow("an x that is no size") << "2x plate" << R"("plate 2x plate")";
+        QTest::newRow("a decimal last") << "Beam 1 x 11.5"
+                                        << R"("1x11.5 beam 1x11.5" OR "x11.5 beam 1x11.5" OR "11.5 beam 1x11.5")";
         QTest::newRow("punctuation only") << "-- !" << "";
         QString many;
         for (int i = 0; i <= kelvara::catalog::maxSearchWords; ++i)
@@ -271,8 +372,14 @@ private Q_SLOTS:
                                                    << HitClass::head;
         QTest::newRow("the name, a size written three ways")
             << "tile 1 \u00D7 1" << "Tile 1x1 with Groove" << HitClass::head;
-        QTest::newRow("next to each other, more words in the name")
-            << "technic pin" << "Technic Pin Connector Round [Slotted]" << HitClass::together;
+        QTest::newRow("the words begin the name, another word follows")
+            << "technic pin" << "Technic Pin Connector Round [Slotted]" << HitClass::head;
+        QTest::newRow("the words begin the name, a bracket follows")
+            << "minifig head" << "Minifig Head [Plain] [Hollow Stud]" << HitClass::head;
+        QTest::newRow("the words begin the name in another order, more follow")
+            << "brick 1x1 round" << "Brick Round 1 x 1 Open Stud" << HitClass::head;
+        QTest::newRow("next to each other, not first") << "technic pin" << "Beam with Technic Pin"
+                                                       << HitClass::together;
         QTest::newRow("next to each other after another word")
             << "plate 1x1 round" << "Plant, Plate 1 x 1 Round with 3 Leaves" << HitClass::together;
         QTest::newRow("a number next to a word") << "axle 3" << "Technic Axle 3" << HitClass::together;
@@ -282,24 +389,73 @@ private Q_SLOTS:
         QTest::newRow("four words in another order") << "tile round 2x2 inverted"
                                                      << "Tile 2 x 2 Round Inverted with Stud" << HitClass::head;
         QTest::newRow("four words in another order, no description")
-            << "tile round 2x2 inverted" << "Tile 2 x 2 Round Inverted" << HitClass::apart;
+            << "tile round 2x2 inverted" << "Tile 2 x 2 Round Inverted" << HitClass::head;
+        QTest::newRow("the first words but one") << "tile round 2x2 inverted" << "Tile 2 x 2 Round Half Inverted"
+                                                 << HitClass::apart;
         QTest::newRow("apart") << "tile 1x1" << "Tile Round 1 x 1" << HitClass::apart;
         QTest::newRow("one word only in the description") << "tile groove" << "Tile 1 x 2 with Groove"
                                                           << HitClass::apart;
-        QTest::newRow("another order, not the name") << "1x2 tile" << "Tile 1 x 2 Grille" << HitClass::apart;
+        QTest::newRow("another order, then another word") << "1x2 tile" << "Tile 1 x 2 Grille" << HitClass::head;
+        QTest::newRow("another order, not first") << "1x2 tile" << "Plate 1 x 2 with Tile" << HitClass::apart;
         QTest::newRow("accents taken off the name") << "chateau fort" << "Écusson Château Fort"
                                                     << HitClass::together;
         QTest::newRow("a number is no start of a longer one") << "axle 3" << "Technic Axle 32" << HitClass::other;
         QTest::newRow("a number is no piece of a size") << "axle 3" << "Technic Brick 1 x 3 with Axle Hole"
                                                         << HitClass::other;
         QTest::newRow("the start of a word") << "technic pin" << "Technic Pinhole" << HitClass::other;
+        QTest::newRow("a number is no piece of a decimal") << "technic beam 5" << "Technic Beam 1 x 11.5 Double Bent"
+                                                           << HitClass::other;
+        QTest::newRow("a decimal is a word") << "beam 11.5" << "Technic Beam 11.5 Bent" << HitClass::together;
+        QTest::newRow("a decimal is not its whole part") << "beam 11" << "Technic Beam 11.5 Bent" << HitClass::other;
     }
     void wordsClass()
     {
         QFETCH(QString, text);
         QFETCH(QString, name);
         QFETCH(HitClass, expected);
-        QCOMPARE(kelvara::catalog::wordsClass(searchWords(text), nameWords(name)), expected);
+        QCOMPARE(kelvara::catalog::wordsClass(searchWords(text), name), expected);
+    }
+
+    // The words of a name are the tokens the full-text index holds for it, but for a number with a
+    // decimal point, which is one word: read back from the index itself.
+    void wordsAsTheIndexHoldsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("an accent inside a word") << "Würstchen Stand" << QStringList{"wurstchen", "stand"};
+        QTest::newRow("accents written apart") << "Wu\u0308rstchen cafe\u0301" << QStringList{"wurstchen", "cafe"};
+        QTest::newRow("capitals with accents") << "ÉCUSSON Château" << QStringList{"ecusson", "chateau"};
+        QTest::newRow("two accents on one letter kept") << "Ǖ ḗ ộ" << QStringList{"ǖ", "ḗ", "ộ"};
+        QTest::newRow("dotted capital I") << "İstanbul" << QStringList{"istanbul"};
+        QTest::newRow("letters of their own") << "Ø15 Œuvre Straße" << QStringList{"ø15", "œuvre", "straße"};
+        QTest::newRow("a mark the tokenizer splits at") << "a\u0338b" << QStringList{"a", "b"};
+        QTest::newRow("marks inside a word dropped") << "x\u0323\u0307y" << QStringList{"xy"};
+        QTest::newRow("Greek accents kept, final sigma folded") << "Σίσυφος" << QStringList{"σίσυφοσ"};
+        QTest::newRow("characters that widen") << "½ ﬃ ⑴" << QStringList{"1", "2", "ffi", "1"};
+        QTest::newRow("full width") << "ＢＲＩＣＫ ２×４" << QStringList{"brick", "2x4"};
+        QTest::newRow("a degree sign is no word") << "Slope 45° 2 x 2" << QStringList{"slope", "45", "2x2"};
+        QTest::newRow("decimals") << "Beam 1 x 11.5, 0.5 and 2." << QStringList{"beam", "1x11.5", "0.5", "and", "2"};
+        QTest::newRow("decimal with an accent near") << "Béam 11.5" << QStringList{"beam", "11.5"};
+        QTest::newRow("other scripts") << "日本語 Кирпич" << QStringList{"日本語", "кирпич"};
+    }
+    void wordsAsTheIndexHoldsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, words);
+        QCOMPARE(nameWords(name), words);
+        CatalogFixture catalogue;
+        catalogue.fill([&](kelvara::db::Connection &c) { CatalogFixture::addPart(c, QStringLiteral("p"), name, 1); });
+        const QStringList tokens = await(catalogue.database()->run([](kelvara::db::Connection &c) {
+            c.exec(QStringLiteral("CREATE VIRTUAL TABLE temp.tokens USING fts5vocab(main, parts_fts, instance)"));
+            QStringList tokens;
+            c.query(QStringLiteral("SELECT term FROM temp.tokens ORDER BY offset"),
+                    [&](kelvara::db::Statement &row) { tokens.append(row.text(0)); });
+            return tokens;
+        }));
+        // The part number, the lower-cased name, then the normalised name, which the words are.
+        const QStringList normalised = words.join(' ').replace('.', ' ').split(' ');
+        QVERIFY2(tokens.size() > normalised.size(), qPrintable(tokens.join(' ')));
+        QCOMPARE(tokens.mid(tokens.size() - normalised.size()), normalised);
     }
 
     void partImageUrl_data()
@@ -386,8 +542,13 @@ private Q_SLOTS:
                                                       << 2;
         QTest::newRow("punctuated part number") << "99.5b" << QList<int>() << QStringList{"99.5b"} << 99;
         QTest::newRow("accented name typed plainly") << "CHATEAU fort" << QList<int>() << QStringList{"99.5b"} << 99;
-        // Typed words split at letters outside a-z, so an accented word no longer matches whole.
-        QTest::newRow("accented letter splits") << "château" << QList<int>() << QStringList() << 99;
+        QTest::newRow("accented name typed with its accents") << "château Fort" << QList<int>() << QStringList{"99.5b"}
+                                                              << 99;
+        // Of names alike but for an accent, the one written as typed first, however used.
+        QTest::newRow("name written as typed first") << "tile with 'ä' print" << QList<int>()
+                                                     << QStringList{"2835pr0073", "2835pr0071"} << 2;
+        QTest::newRow("name without its accents typed") << "tile with 'a' print" << QList<int>()
+                                                        << QStringList{"2835pr0071", "2835pr0073"} << 2;
         QTest::newRow("name words any case") << "PLATE 1x2" << QList<int>() << QStringList{"3023"} << 99;
         QTest::newRow("most used before a better rank") << "tile 1x2" << QList<int>() << QStringList{"3069b", "1126"}
                                                         << 2;
@@ -396,13 +557,19 @@ private Q_SLOTS:
         QTest::newRow("words in another order") << "1x2 tile" << QList<int>() << QStringList{"3069b", "1126"} << 2;
         QTest::newRow("size with a times sign") << "tile 1 \u00D7 2" << QList<int>() << QStringList{"3069b", "1126"}
                                                 << 2;
-        // Classes before counts: the name but for its description, the words next to each other,
-        // apart, then a word's start, each class more used than the one before.
+        // Classes before counts: the name but for its description, the name's first words followed by
+        // another word, the words apart, then a word's start, each more used than the one before.
         QTest::newRow("name, words together, apart, a prefix")
             << "technic pin" << QList<int>() << QStringList{"2780", "62462", "6536", "32054"} << 4;
         // "3" is a whole number in a name (not the start of 32); a part number may start with it.
         QTest::newRow("a typed number is a whole word") << "axle 3" << QList<int>() << QStringList{"4519", "3941"}
                                                         << 2;
+        QTest::newRow("a typed number is no piece of a decimal") << "beam 5" << QList<int>()
+                                                                 << QStringList{"64178", "32009"} << 2;
+        // The part first, then a head of another kind of part, then printed heads, these the more used.
+        QTest::newRow("the plain part before its prints") << "minifig head" << QList<int>()
+                                                          << QStringList{"3626c", "19729", "3626cpr0001", "3626cpr0002"}
+                                                          << 4;
         QTest::newRow("full-width part number") << "\uFF13\uFF10\uFF12\uFF13" << QList<int>() << QStringList{"3023"}
                                                 << 99;
         QTest::newRow("full-width size") << "brick \uFF12\u00D7\uFF14" << QList<int>()
@@ -572,6 +739,12 @@ private Q_SLOTS:
         QTest::newRow("part number in full width") << "\uFF13\uFF10\uFF12\uFF13" << "3023";
         QTest::newRow("name and size in full width") << "brick \uFF12\u00D7\uFF14" << "3001";
         QTest::newRow("element number in full width") << "\uFF13\uFF10\uFF10\uFF11\uFF12\uFF11" << "3001";
+        // The head itself before the printed heads, however many.
+        QTest::newRow("minifig head") << "minifig head" << "3626c|3626b|3626a|28621|6947";
+        // The round brick itself, not the one with fins.
+        QTest::newRow("brick 1x1 round") << "brick 1x1 round" << "3062b";
+        // "5" is no word of "11.5": not Technic Beam 1 x 11.5 Double Bent Thick.
+        QTest::newRow("technic beam 5") << "technic beam 5" << "32526|32316|32017|11478";
     }
     void firstHitOfTheRealCatalogue()
     {
@@ -582,6 +755,34 @@ private Q_SLOTS:
         const QList<PartSearchResult> hits = await(repository.search(text));
         QVERIFY(!hits.isEmpty());
         QVERIFY2(first.split(u'|').contains(hits.first().part.partNum), qPrintable(hits.first().part.partNum));
+    }
+
+    // Every name of the catalogue that holds an accented letter, typed as the catalogue writes it,
+    // finds a part of that name first.
+    void accentedNamesOfTheRealCatalogue()
+    {
+        KELVARA_REQUIRE_SHARED_DATA(kelvara::test::referenceDumpPaths());
+        const std::shared_ptr<kelvara::db::Database> database = referenceCatalogue();
+        CatalogRepository repository(database);
+        const QStringList names = await(database->run([](kelvara::db::Connection &c) {
+            QStringList names;
+            c.query(QStringLiteral("SELECT DISTINCT name FROM parts ORDER BY name"), [&](kelvara::db::Statement &row) {
+                const QString name = row.text(0);
+                if (std::any_of(name.begin(), name.end(), [](QChar ch) {
+                        return ch.isLetter() && ch.decompositionTag() == QChar::Canonical;
+                    }))
+                    names.append(name);
+            });
+            return names;
+        }));
+        QVERIFY(names.size() > 60);
+        QStringList missed;
+        for (const QString &name : names) {
+            const QList<PartSearchResult> hits = await(repository.search(name));
+            if (hits.isEmpty() || hits.first().part.name.toLower() != name.toLower())
+                missed.append(name + QLatin1String(" -> ") + (hits.isEmpty() ? QString() : hits.first().part.name));
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(QString::number(missed.size()) + " missed:\n" + missed.join('\n')));
     }
 
     void realCatalogue()
@@ -612,14 +813,16 @@ private Q_SLOTS:
         QCOMPARE(byElement.first().elementId, std::optional<QString>(elementId));
         QCOMPARE(byElement.first().colorId, std::optional<int>(colorId));
 
-        // Broad, narrow, tied, capitalised and sized texts, and words that run from the end of
-        // a name into its normalised form: the hits are the first 40 of all full-text hits in the
+        // Broad, narrow, tied, capitalised, sized and accented texts, and words that run from the end
+        // of a name into its normalised form: the hits are the first 40 of all full-text hits in the
         // search's order, worked out here over every hit with each part's count.
         const QStringList texts = {"with", "black", "x", "2x", "brick 2 x 4", "3001", "1011a", "1011A", "3626cpr",
                                    "sticker sheet for set", "technic pin", "zzzq", "973pr1", "bb", "tile 1x2",
                                    "brick 1x1", "plate 2 x4", "slope 45 2x2", "plate 1x1 round", "tile 2x2 round", "1 x",
                                    "groove tile", "brick brick", "cross", "axle 3", "axle 4", "tile 1x1", "2", "brick 1 x",
-                                   "1x2 tile", "technic", "round 2x2 tile", "tile 1x2 with groove"};
+                                   "1x2 tile", "technic", "round 2x2 tile", "tile 1x2 with groove", "minifig head",
+                                   "head minifig", "brick 1x1 round", "technic beam 5", "beam 11.5", "modulex tile å",
+                                   "duplo tile 2x2x1 with uppercase black 'ü' print"};
         for (const QString &text : texts) {
             QStringList got;
             for (const PartSearchResult &hit : await(repository.search(text)))
