@@ -1,6 +1,9 @@
 #include "data/catalog/catalog_database.h"
 
+#include <vector>
+
 #include "data/catalog/index_tokenizer.h"
+#include "data/catalog/part_sizes.h"
 
 namespace kelvara::catalog {
 
@@ -96,6 +99,13 @@ const char *const partCountsTable = R"(CREATE TABLE IF NOT EXISTS part_counts (
     PRIMARY KEY (fts_rowid)
 ))";
 
+// The full-text rows of printed or decorated parts, which the search puts after the others of
+// their class without reading their part numbers.
+const char *const decoratedPartsTable = R"(CREATE TABLE IF NOT EXISTS decorated_parts (
+    fts_rowid INTEGER NOT NULL,
+    PRIMARY KEY (fts_rowid)
+))";
+
 const char *const elementsPartColorIndex = "CREATE INDEX elements_part_color ON elements (part_num, color_id)";
 const char *const inventoriesSetNumIndex = "CREATE UNIQUE INDEX inventories_set_num ON inventories (set_num)";
 // The prefix index answers the prefix phrases of one to three characters from index
@@ -127,6 +137,7 @@ void create(db::Connection &connection)
     run(connection, inventoriesSetNumIndex);
     connection.exec(partsFtsTable);
     run(connection, partCountsTable);
+    run(connection, decoratedPartsTable);
 }
 
 // Rules act only on versions below the current one, so a newer file gets no statement here.
@@ -138,9 +149,11 @@ void upgrade(db::Connection &connection, int from)
         createSetTables(connection);
         run(connection, inventoriesSetNumIndex);
     }
-    // A file built before the counts were kept gets them from what it holds, on its worker.
-    if (from < 4) {
+    // A file built before the counts or the printed parts were kept gets them from what it
+    // holds, on its worker.
+    if (from < 5) {
         run(connection, partCountsTable);
+        run(connection, decoratedPartsTable);
         writePartCounts(connection);
     }
 }
@@ -173,6 +186,14 @@ void writePartCounts(db::Connection &connection)
         "INSERT INTO part_counts (fts_rowid, num_inventories) "
         "SELECT f.rowid, c.num_inventories FROM parts_fts f JOIN (SELECT part_num, SUM(num_inventories) AS "
         "num_inventories FROM part_colors GROUP BY part_num) c ON c.part_num = f.part_num"));
+    connection.exec(QStringLiteral("DELETE FROM decorated_parts"));
+    std::vector<qint64> decorated;
+    connection.query(QStringLiteral("SELECT rowid, part_num FROM parts_fts"), [&](db::Statement &row) {
+        if (decoratedPartBase(row.text(1).toLower()))
+            decorated.push_back(row.integer(0));
+    });
+    for (const qint64 rowid : decorated)
+        connection.execute(QStringLiteral("INSERT INTO decorated_parts (fts_rowid) VALUES (?1)"), std::int64_t(rowid));
 }
 
 std::shared_ptr<db::Database> openCatalogDatabase(const QString &path)

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include "data/catalog/part_search.h"
-#include "data/catalog/part_sizes.h"
 
 namespace kelvara::catalog {
 
@@ -185,12 +184,6 @@ std::optional<QString> headQuery(const QStringList &words, const QStringList &ph
         + QString::number(std::max<qsizetype>(0, tokens - 2)) + QLatin1Char(')');
 }
 
-// Whether a part number is that of a printed or decorated variant of another part.
-bool isDecorated(const QString &partNum)
-{
-    return decoratedPartBase(partNum.toLower()).has_value();
-}
-
 // How a name stands to the typed words: its class and, inside the class, whether it comes after
 // the others (see Closeness::later).
 struct Closeness
@@ -202,10 +195,9 @@ struct Closeness
     bool later = false;
 };
 
-// One full-text hit. Its class is at first the best its row allows, it counts as no printed part
-// and as first in its class; it is settled once its part has been read: the class and its place
-// in it from the name, whether it is printed from its number, the part number into the
-// ranking's list.
+// One full-text hit. Its class is at first the best its row allows, and it counts as first in its
+// class; it is settled once its part has been read: the class and its place in it from the name,
+// the part number into the ranking's list.
 struct Hit
 {
     qint64 rowid;
@@ -340,7 +332,6 @@ void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, 
                     if (read.hitClass >= hit.hitClass)
                         std::tie(hit.hitClass, hit.later) = std::tuple(read.hitClass, read.later);
                 }
-                hit.decorated = isDecorated(partNum);
                 hit.part = int(ranking.partNums.size());
                 ranking.partNums.append(partNum);
                 ranking.push(hit);
@@ -429,8 +420,9 @@ std::vector<Hit>::iterator findHit(std::vector<Hit> &hits, std::vector<Hit>::ite
     return last != hits.end() && last->rowid == rowid ? last : hits.end();
 }
 
-// Sets the count of each hit (sorted by row), how many inventory lines list its part. Many hits
-// read the counts of all parts, in the order of their rows; few look theirs up.
+// Sets the count of each hit (sorted by row), how many inventory lines list its part, and whether
+// the part is printed. Many hits read the counts and printed parts of all parts, in the order of
+// their rows; few look theirs up.
 void readCounts(db::Connection &c, std::vector<Hit> &hits)
 {
     auto last = hits.begin();
@@ -439,12 +431,24 @@ void readCounts(db::Connection &c, std::vector<Hit> &hits)
         if (hit != hits.end())
             hit->lessUsed = -row.integer(1);
     };
-    if (hits.size() >= countsReadWhole)
+    const auto readDecorated = [&](db::Statement &row) {
+        const auto hit = findHit(hits, last, row.integer(0));
+        if (hit != hits.end())
+            hit->decorated = true;
+    };
+    if (hits.size() >= countsReadWhole) {
         c.query(QStringLiteral("SELECT fts_rowid, num_inventories FROM part_counts ORDER BY fts_rowid"), read);
-    else if (!hits.empty())
+        last = hits.begin();
+        c.query(QStringLiteral("SELECT fts_rowid FROM decorated_parts ORDER BY fts_rowid"), readDecorated);
+    } else if (!hits.empty()) {
+        const QString rows = rowIdArray(hits);
         c.query(QStringLiteral("SELECT n.fts_rowid, n.num_inventories FROM json_each(?1) j "
                                "JOIN part_counts n ON n.fts_rowid = j.value"),
-                read, rowIdArray(hits));
+                read, rows);
+        last = hits.begin();
+        c.query(QStringLiteral("SELECT d.fts_rowid FROM json_each(?1) j JOIN decorated_parts d ON d.fts_rowid = j.value"),
+                readDecorated, rows);
+    }
 }
 
 } // namespace
@@ -521,10 +525,12 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
     const QString hitsFrom = QStringLiteral("FROM parts_fts f ")
         + (categories.isEmpty() ? QString() : QStringLiteral("JOIN parts p ON p.part_num = f.part_num "))
         + QStringLiteral("WHERE parts_fts MATCH ?1 ") + categories;
-    const QString countsJoin = QStringLiteral("LEFT JOIN part_counts n ON n.fts_rowid = f.rowid ");
-    c.query(QStringLiteral("SELECT f.rowid, %1, %2 ")
+    const QString countsJoin = QStringLiteral("LEFT JOIN part_counts n ON n.fts_rowid = f.rowid "
+                                              "LEFT JOIN decorated_parts d ON d.fts_rowid = f.rowid ");
+    c.query(QStringLiteral("SELECT f.rowid, %1, %2, %3 ")
                     .arg(rankLater ? QStringLiteral("0.0") : QStringLiteral("bm25(parts_fts)"),
-                         countsApart ? QStringLiteral("NULL") : QStringLiteral("n.num_inventories"))
+                         countsApart ? QStringLiteral("NULL") : QStringLiteral("n.num_inventories"),
+                         countsApart ? QStringLiteral("0") : QStringLiteral("d.fts_rowid IS NOT NULL"))
                 + (countsApart ? hitsFrom : QString(hitsFrom).insert(hitsFrom.indexOf(QLatin1String("WHERE")), countsJoin)),
             [&](db::Statement &row) {
                 const qint64 rowid = row.integer(0);
@@ -543,9 +549,8 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
                                                                 : HitClass::apart};
                 // No count: after a count of 0.
                 const qint64 uses = row.isNull(2) ? -1 : row.integer(2);
-                const bool decorated = part >= 0 && isDecorated(ranking.partNums.at(part));
                 ranking.heap.push_back(
-                    {rowid, -uses, row.real(1), closeness.hitClass, part, decorated, closeness.later});
+                    {rowid, -uses, row.real(1), closeness.hitClass, part, row.integer(3) != 0, closeness.later});
             },
             ftsQuery);
     if (countsApart) {

@@ -1,8 +1,8 @@
 #include "data/catalog/part_search.h"
 
 #include <algorithm>
+#include <unordered_map>
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -104,12 +104,14 @@ bool startsAfresh(char32_t c)
 // What the compatibility form makes of the text, read in pieces that each start afresh (see
 // startsAfresh), so that the result is that of the whole text. Qt folds a text in time that
 // grows with the square of its length when its characters widen (U+FDFA becomes 18 characters),
-// so the pieces stay short, and a character that stands alone is folded once per call.
+// so the pieces stay short, and a character that stands alone is folded once per call. With
+// `lowered`, what the form makes of a lower-case text is lower-cased too.
 class CompatibilityFolder
 {
 public:
-    explicit CompatibilityFolder(QStringView text)
+    CompatibilityFolder(QStringView text, bool lowered)
         : m_text(text)
+        , m_lowered(lowered)
     {
         m_folded.reserve(text.size());
     }
@@ -163,12 +165,21 @@ private:
 
     const Alone &alone(char32_t c)
     {
-        auto it = m_alone.constFind(c);
-        if (it == m_alone.cend()) {
-            const QString text = QString::fromUcs4(&c, 1);
-            it = m_alone.insert(c, {startsAfresh(c), text.normalized(QString::NormalizationForm_KC)});
-        }
-        return *it;
+        // A long text repeats its characters: the last one is at hand.
+        if (m_last && m_lastCode == c)
+            return *m_last;
+        auto it = m_alone.find(c);
+        if (it == m_alone.end())
+            it = m_alone.emplace(c, Alone{startsAfresh(c), folded(QString::fromUcs4(&c, 1))}).first;
+        m_lastCode = c;
+        m_last = &it->second;
+        return *m_last;
+    }
+
+    QString folded(const QString &piece) const
+    {
+        const QString form = piece.normalized(QString::NormalizationForm_KC);
+        return m_lowered ? form.toLower() : form;
     }
 
     bool freshStart(char32_t c)
@@ -190,7 +201,7 @@ private:
     {
         if (m_batch < 0)
             return;
-        m_folded += m_text.mid(m_batch, end - m_batch).toString().normalized(QString::NormalizationForm_KC);
+        m_folded += folded(m_text.mid(m_batch, end - m_batch).toString());
         m_done = end;
         m_batch = -1;
     }
@@ -199,7 +210,10 @@ private:
     QString m_folded;
     qsizetype m_done = 0;   // the text before it is in m_folded
     qsizetype m_batch = -1; // the start of pieces to be folded together, or none
-    QHash<char32_t, Alone> m_alone;
+    bool m_lowered;
+    std::unordered_map<char32_t, Alone> m_alone; // its values stay where they are
+    char32_t m_lastCode = 0;
+    const Alone *m_last = nullptr;
 };
 
 // The first `length` UTF-16 units of the text, less the first half of a character they would cut.
@@ -217,7 +231,7 @@ QStringView cutText(QStringView text, qsizetype length)
 QString foldCompatibility(const QString &text)
 {
     // Most texts are plain ASCII, which the form leaves as it is; the check is far cheaper.
-    return isAscii(text) ? text : CompatibilityFolder(text).fold();
+    return isAscii(text) ? text : CompatibilityFolder(text, false).fold();
 }
 
 QString foldSearchText(const QString &text)
@@ -225,7 +239,7 @@ QString foldSearchText(const QString &text)
     const QString lower = text.toLower();
     // Lower case first and last: capitals that the form makes (U+2121 is "TEL") are lowered, and
     // a letter lowered into letter and mark (U+0130) is put in order with the marks after it.
-    return isAscii(lower) ? lower : foldCompatibility(lower).toLower();
+    return isAscii(lower) ? lower : CompatibilityFolder(lower, true).fold();
 }
 
 QString typedSearchText(const QString &text)

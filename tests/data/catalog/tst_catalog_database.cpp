@@ -52,6 +52,7 @@ const QStringList allObjects = {
     QStringLiteral("index:inventories_set_num"),
     QStringLiteral("table:parts_fts"),
     QStringLiteral("table:part_counts"),
+    QStringLiteral("table:decorated_parts"),
 };
 
 } // namespace
@@ -65,7 +66,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto database = openCatalogDatabase(dir.filePath(QStringLiteral("catalog.db")));
         QCOMPARE(schemaObjects(*database), allObjects);
-        QCOMPARE(userVersion(*database), 4);
+        QCOMPARE(userVersion(*database), 5);
         for (const QString &object : allObjects) {
             if (object.startsWith(QStringLiteral("table:")))
                 QCOMPARE(rowCount(*database, object.mid(6)), 0);
@@ -78,10 +79,12 @@ private Q_SLOTS:
         QTest::newRow("from 1") << 1;
         QTest::newRow("from 2") << 2;
         QTest::newRow("from 3") << 3;
+        QTest::newRow("from 4") << 4;
     }
 
     // An older file gains the tables it lacks, empty but for the parts' counts, worked out from its
-    // part colours, which the search then ranks by; its rows and index stay.
+    // part colours, and its printed parts, worked out from its part numbers, which the search then
+    // ranks by; its rows and index stay.
     void upgradeAddsMissingTables()
     {
         QFETCH(int, version);
@@ -91,9 +94,11 @@ private Q_SLOTS:
             db::Schema old;
             old.version = version;
             old.create = [version](db::Connection &c) {
-                if (version == 3) {
+                if (version >= 3) {
                     catalogSchema().create(c);
-                    c.exec(QStringLiteral("DROP TABLE part_counts"));
+                    c.exec(QStringLiteral("DROP TABLE decorated_parts"));
+                    if (version == 3)
+                        c.exec(QStringLiteral("DROP TABLE part_counts"));
                 } else {
                     c.exec(QStringLiteral(
                         "CREATE TABLE colors (id INTEGER NOT NULL, name TEXT NOT NULL, rgb TEXT NOT NULL, "
@@ -115,7 +120,10 @@ private Q_SLOTS:
                                       "INSERT INTO parts VALUES ('3001', 'Brick 2 x 4', 11, 'Plastic');"
                                       "INSERT INTO parts VALUES ('3003', 'Brick 2 x 2', 11, 'Plastic');"
                                       "INSERT INTO parts_fts VALUES ('3001', '3001 brick 2 x 4 brick 2x4');"
-                                      "INSERT INTO parts_fts VALUES ('3003', '3003 brick 2 x 2 brick 2x2');"));
+                                      "INSERT INTO parts_fts VALUES ('3003', '3003 brick 2 x 2 brick 2x2');"
+                                      "INSERT INTO parts VALUES ('3001pr0001', 'Brick 2 x 4 with Face print', 11, '');"
+                                      "INSERT INTO parts_fts VALUES ('3001pr0001', "
+                                      "'3001pr0001 brick 2 x 4 with face print brick 2x4 with face print');"));
                 if (version >= 2)
                     c.exec(QStringLiteral("INSERT INTO part_colors VALUES ('3003', 0, 7), ('3003', 4, 5)"));
             };
@@ -124,15 +132,16 @@ private Q_SLOTS:
             await(database.close());
         }
         auto database = openCatalogDatabase(path);
-        QCOMPARE(userVersion(*database), 4);
+        QCOMPARE(userVersion(*database), 5);
         QStringList expected = allObjects;
         QStringList actual = schemaObjects(*database);
         expected.sort();
         actual.sort();
         QCOMPARE(actual, expected);
         QCOMPARE(rowCount(*database, QStringLiteral("colors")), 1);
-        QCOMPARE(rowCount(*database, QStringLiteral("parts")), 2);
-        QCOMPARE(rowCount(*database, QStringLiteral("parts_fts")), 2);
+        QCOMPARE(rowCount(*database, QStringLiteral("parts")), 3);
+        QCOMPARE(rowCount(*database, QStringLiteral("parts_fts")), 3);
+        QCOMPARE(rowCount(*database, QStringLiteral("decorated_parts")), 1);
         QCOMPARE(rowCount(*database, QStringLiteral("part_colors")), version >= 2 ? 2 : 0);
         if (version < 3) {
             for (const char *table : {"themes", "sets", "inventories", "inventory_parts", "inventory_minifigs"})
@@ -146,11 +155,12 @@ private Q_SLOTS:
             return rows;
         }));
         QCOMPARE(counts, version >= 2 ? QStringList{QStringLiteral("3003=12")} : QStringList());
-        // The used part first; without counts the numbers decide.
+        // The used part first; without counts the numbers decide; the printed part last.
         QStringList found;
         for (const PartSearchResult &hit : await(CatalogRepository(database).search(QStringLiteral("brick"))))
             found << hit.part.partNum;
-        QCOMPARE(found, version >= 2 ? QStringList({"3003", "3001"}) : QStringList({"3001", "3003"}));
+        QCOMPARE(found, version >= 2 ? QStringList({"3003", "3001", "3001pr0001"})
+                                     : QStringList({"3001", "3003", "3001pr0001"}));
     }
 
     void setNumberHasOneInventory()

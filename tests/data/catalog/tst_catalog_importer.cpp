@@ -42,7 +42,7 @@ qint64 count(db::Database &database, const QString &table)
 const QStringList allTables = {"colors",      "part_categories", "parts",           "elements",
                                "part_colors", "themes",          "sets",            "inventories",
                                "inventory_parts", "inventory_minifigs", "catalog_info", "parts_fts",
-                               "part_counts"};
+                               "part_counts", "decorated_parts"};
 
 // A build into a fresh catalogue file from a server of its own.
 struct BuildFixture
