@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -110,9 +112,9 @@ const QString partSearchSelect = QStringLiteral(
     "SELECT p.*, c.name AS category_name, "
     "(SELECT MIN(e.element_id) FROM elements e WHERE e.part_num = p.part_num) AS element_id");
 
-// The parts of full-text rows (?1, a JSON array of row ids) in the order of the array.
-const QString rowsInOrder = partSearchSelect
-    + QLatin1String(" FROM json_each(?1) j JOIN parts_fts f ON f.rowid = j.value JOIN parts p ON p.part_num = f.part_num "
+// The parts numbered ?1 (a JSON array of part numbers) in the order of the array.
+const QString partsInOrder = partSearchSelect
+    + QLatin1String(" FROM json_each(?1) j JOIN parts p ON p.part_num = j.value "
                     "LEFT JOIN part_categories c ON c.id = p.category_id ORDER BY j.key");
 
 } // namespace
@@ -309,10 +311,9 @@ QFuture<QList<PartSearchResult>> CatalogRepository::search(const QString &text, 
         // Read here: words of letters outside ASCII are read by the index's tokenizer, which a
         // worker has of its own.
         if (const std::optional<QString> ftsQuery = buildFtsQuery(typed)) {
-            QStringList rows;
-            for (const qint64 row : rankedPartRows(c, typed, *ftsQuery, categories, searchLimit))
-                rows.append(QString::number(row));
-            c.query(rowsInOrder, addHit, QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
+            const QStringList partNums = rankedPartNumbers(c, typed, *ftsQuery, categories, searchLimit);
+            c.query(partsInOrder, addHit,
+                    QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(partNums)).toJson(QJsonDocument::Compact)));
         } else if (!categoryIds.isEmpty()) {
             c.query(partSearchSelect
                         + QLatin1String(" FROM parts p LEFT JOIN part_categories c ON c.id = p.category_id WHERE 1 ")

@@ -86,10 +86,10 @@ public:
     QFuture<QList<SetInfo>> searchSets(const QString &text) const;
 
     // Parts by element number, part number or name words, narrowed to the categories
-    // (empty = all): the element, then the hits in classes (rankedPartRows: the part numbered
-    // like the text, the parts named like it, named so but for a description, those whose names
-    // hold the words together, those holding them apart, the rest), each class the parts in the
-    // most inventory lines first. With categories and no usable text, the most used parts of them.
+    // (empty = all): the element, then the hits in classes (rankedPartNumbers: the part numbered
+    // like the text, the parts named like it, those whose names begin with its words, those whose
+    // names hold the words together, those holding them apart, the rest), each class the plain
+    // parts before the printed ones, and the parts in the most inventory lines first. With categories and no usable text, the most used parts of them.
     QFuture<QList<PartSearchResult>> search(const QString &text, const QList<int> &categoryIds = {}) const;
 
     // The families of the categories that hold at least one part.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "data/catalog/part_search.h"
@@ -253,6 +255,12 @@ struct Ranking
     }
 };
 
+// A JSON array of texts, for json_each.
+QString textArray(const QStringList &texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
 // A JSON array of the hits' row ids, for json_each.
 QString rowIdArray(const std::vector<Hit> &hits)
 {
@@ -299,36 +307,55 @@ Closeness classOfWords(const QStringList &typed, std::span<const QStringView> na
     return {HitClass::apart};
 }
 
+// The typed words as the class of a name reads them: the words and how they are written.
+struct Typed
+{
+    QStringList words;
+    QString spelling;
+};
+
 // The class of the name of a full-text row for the typed words, from its terms: the part number,
 // the lower-cased name and the normalised name, one blank apart, which read as words are the
-// name's words twice. From the part's own row when the terms are not so, as in a row written
-// otherwise.
-Closeness rowClass(db::Connection &c, const QStringList &typed, const QString &partNum, const QString &terms)
+// name's words twice, and written out the name's spelling twice. From the part's own row when the
+// terms are not so, as in a row written otherwise.
+Closeness rowClass(db::Connection &c, const Typed &typed, const QString &partNum, const QString &terms)
 {
+    const auto named = [&](std::span<const QStringView> words) {
+        return std::equal(words.begin(), words.end(), typed.words.begin(), typed.words.end(),
+                          [](QStringView a, const QString &b) { return a == b; });
+    };
     QString buffer;
     NameWordViews words;
     if (terms.startsWith(partNum) && terms.size() > partNum.size() && terms.at(partNum.size()) == QLatin1Char(' ')) {
-        nameWordViews(terms.mid(partNum.size() + 1), buffer, words);
+        const QString name = terms.mid(partNum.size() + 1);
+        nameWordViews(name, buffer, words);
         const qsizetype half = words.size() / 2;
-        if (words.size() % 2 == 0 && std::equal(words.begin(), words.begin() + half, words.begin() + half))
-            return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(half)));
+        if (words.size() % 2 == 0 && std::equal(words.begin(), words.begin() + half, words.begin() + half)) {
+            const std::span<const QStringView> first(words.data(), std::size_t(half));
+            if (named(first))
+                return {HitClass::name, spelling(name) != typed.spelling + QLatin1Char(' ') + typed.spelling};
+            return classOfWords(typed.words, first);
+        }
     }
-    nameWordViews(c.scalarText(QStringLiteral("SELECT name FROM parts WHERE part_num = ?1"), partNum).value_or(QString()),
-                  buffer, words);
-    return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(words.size())));
+    const QString name = c.scalarText(QStringLiteral("SELECT name FROM parts WHERE part_num = ?1"), partNum).value_or(QString());
+    nameWordViews(name, buffer, words);
+    const std::span<const QStringView> all(words.data(), std::size_t(words.size()));
+    if (named(all))
+        return {HitClass::name, spelling(name) != typed.spelling};
+    return classOfWords(typed.words, all);
 }
 
 // Settles the classes of `batch` and puts the hits back. The terms of their full-text rows give
 // the names' words, one look-up each where the part's own row would take two more; whether the
 // part exists is asked of the hits taken (dropGhosts).
-void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, const QStringList &words)
+void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, const Typed &typed)
 {
     c.query(QStringLiteral("SELECT j.key, f.part_num, f.terms FROM json_each(?1) j JOIN parts_fts f ON f.rowid = j.value"),
             [&](db::Statement &row) {
                 Hit hit = batch.at(std::size_t(row.integer(0)));
                 const QString partNum = row.text(1);
                 if (hit.hitClass >= HitClass::head && hit.hitClass <= HitClass::apart) {
-                    const Closeness read = rowClass(c, words, partNum, row.text(2));
+                    const Closeness read = rowClass(c, typed, partNum, row.text(2));
                     if (read.hitClass >= hit.hitClass)
                         std::tie(hit.hitClass, hit.later) = std::tuple(read.hitClass, read.later);
                 }
@@ -340,16 +367,18 @@ void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, 
 }
 
 // Drops the hits of `taken` from `from` on whose parts the catalogue lacks: a full-text row
-// without its part is no hit.
-void dropGhosts(db::Connection &c, std::vector<Hit> &taken, std::size_t from)
+// without its part is no hit. Their part numbers are known by then.
+void dropGhosts(db::Connection &c, const Ranking &ranking, std::vector<Hit> &taken, std::size_t from)
 {
     if (from == taken.size())
         return;
     const std::vector<Hit> asked(taken.begin() + std::ptrdiff_t(from), taken.end());
+    QStringList partNums;
+    for (const Hit &hit : asked)
+        partNums.append(ranking.partNums.at(hit.part));
     std::vector<bool> found(asked.size(), false);
-    c.query(QStringLiteral("SELECT j.key FROM json_each(?1) j JOIN parts_fts f ON f.rowid = j.value "
-                           "WHERE EXISTS (SELECT 1 FROM parts p WHERE p.part_num = f.part_num)"),
-            [&](db::Statement &row) { found[std::size_t(row.integer(0))] = true; }, rowIdArray(asked));
+    c.query(QStringLiteral("SELECT j.key FROM json_each(?1) j WHERE EXISTS (SELECT 1 FROM parts p WHERE p.part_num = j.value)"),
+            [&](db::Statement &row) { found[std::size_t(row.integer(0))] = true; }, textArray(partNums));
     taken.resize(from);
     for (std::size_t i = 0; i < asked.size(); ++i) {
         if (found[i])
@@ -359,7 +388,7 @@ void dropGhosts(db::Connection &c, std::vector<Hit> &taken, std::size_t from)
 
 // The first `limit` hits, best first: whenever unsettled hits are on top, a batch of them is read,
 // which may move some down, and put back.
-std::vector<Hit> take(db::Connection &c, Ranking &ranking, const QStringList &words, int limit)
+std::vector<Hit> take(db::Connection &c, Ranking &ranking, const Typed &typed, int limit)
 {
     std::vector<Hit> taken;
     std::size_t batchSize = std::size_t(limit) + 8;
@@ -373,11 +402,11 @@ std::vector<Hit> take(db::Connection &c, Ranking &ranking, const QStringList &wo
             std::vector<Hit> batch;
             while (!ranking.heap.empty() && !ranking.heap.front().settled() && batch.size() < batchSize)
                 batch.push_back(ranking.pop());
-            settle(c, ranking, batch, words);
+            settle(c, ranking, batch, typed);
             // Names that let down their rows' promise are read in ever larger batches.
             batchSize = std::min<std::size_t>(batchSize * 2, 4096);
         }
-        dropGhosts(c, taken, from);
+        dropGhosts(c, ranking, taken, from);
     }
     return taken;
 }
@@ -461,15 +490,13 @@ HitClass wordsClass(const QStringList &typed, const QString &name)
     return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(words.size()))).hitClass;
 }
 
-QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QString &ftsQuery,
-                             const QString &categories, int limit)
+QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QString &ftsQuery,
+                              const QString &categories, int limit)
 {
     const QString lowered = text.toLower();
-    const QStringList words = searchWords(text);
+    const Typed typed{searchWords(text), spelling(text)};
+    const QStringList &words = typed.words;
     const RowIds numbered = numberedRows(c, lowered);
-    const std::pair<RowIds, RowIds> names = exactNameRows(c, words, spelling(text), categories);
-    const RowIds &named = names.first;
-    const RowIds &spelled = names.second;
     // One word with a digit is read as the start of a part number, not as a word of a name.
     const bool partNumberLike = words.size() == 1 && std::any_of(words.first().begin(), words.first().end(), [](QChar ch) {
                                     return ch.isDigit();
@@ -498,7 +525,7 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
                                    "JOIN parts_fts f ON f.rowid = j.value"),
                     [&](db::Statement &row) {
                         const QString partNum = row.text(1);
-                        read.insert(row.integer(0), {rowClass(c, words, partNum, row.text(2)),
+                        read.insert(row.integer(0), {rowClass(c, typed, partNum, row.text(2)),
                                                      int(ranking.partNums.size())});
                         ranking.partNums.append(partNum);
                     },
@@ -511,6 +538,11 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
                 head = RowIds(c, *query);
         }
     }
+    // The names like the text hold every word whole: when all such rows were read, so were they.
+    const std::pair<RowIds, RowIds> names = read.isEmpty() ? exactNameRows(c, words, typed.spelling, categories)
+                                                           : std::pair<RowIds, RowIds>();
+    const RowIds &named = names.first;
+    const RowIds &spelled = names.second;
 
     // When the hits that hold every word whole are many, all hits are: their counts are read apart
     // rather than looked up one by one.
@@ -561,7 +593,7 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
     }
 
     std::make_heap(ranking.heap.begin(), ranking.heap.end(), ranking.order());
-    std::vector<Hit> taken = take(c, ranking, words, limit);
+    std::vector<Hit> taken = take(c, ranking, typed, limit);
     const std::vector<qint64> tied = rankLater ? tiedRows(taken, ranking) : std::vector<qint64>();
     if (!tied.empty()) {
         ranking.heap.insert(ranking.heap.end(), taken.begin(), taken.end());
@@ -580,13 +612,13 @@ QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QStri
             c.query(QStringLiteral("SELECT f.rowid, bm25(parts_fts) ") + hitsFrom, setRank, ftsQuery);
         }
         std::make_heap(ranking.heap.begin(), ranking.heap.end(), ranking.order());
-        taken = take(c, ranking, words, limit);
+        taken = take(c, ranking, typed, limit);
     }
-    QList<qint64> rows;
-    rows.reserve(qsizetype(taken.size()));
+    QStringList partNums;
+    partNums.reserve(qsizetype(taken.size()));
     for (const Hit &hit : taken)
-        rows.append(hit.rowid);
-    return rows;
+        partNums.append(ranking.partNums.at(hit.part));
+    return partNums;
 }
 
 } // namespace kelvara::catalog

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "data/db/connection.h"
 
@@ -25,14 +26,14 @@ enum class HitClass {
 // an order of words that cannot be guessed; what follows it tells variants apart.
 HitClass wordsClass(const QStringList &typed, const QString &name);
 
-// The full-text rows of the first `limit` hits of `ftsQuery` (built from `text` by
+// The part numbers of the first `limit` hits of `ftsQuery` (built from `text` by
 // buildFtsQuery), in the order of the part search: class, then a part before the printed or
 // decorated variants of parts (decoratedPartBase), then the most inventory lines (a part in none
 // after every counted one), the rank (bm25), the shorter part number and the part number. `categories` narrows the hits ("AND p.category_id IN (...) ", or empty). One word with
 // a digit is the start of a part number: its hits are numbered, named or other. Every hit is
 // scored from the index; only those near the top are read with their names, so the names of
 // thousands of hits are never loaded.
-QList<qint64> rankedPartRows(db::Connection &c, const QString &text, const QString &ftsQuery,
-                             const QString &categories, int limit);
+QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QString &ftsQuery,
+                              const QString &categories, int limit);
 
 } // namespace kelvara::catalog
