@@ -266,6 +266,19 @@ private Q_SLOTS:
         QCOMPARE(kelvara::catalog::foldCompatibility(text), text.normalized(QString::NormalizationForm_KC));
     }
 
+    // What is typed is cut before it is folded: a pasted text of 100,000 characters that widen is
+    // read as its first 400 folded.
+    void typedTextCutBeforeFolding()
+    {
+        QCOMPARE(kelvara::catalog::typedSearchText(QString(100000, QChar(0x2474))), QStringLiteral("(1)").repeated(400));
+        QCOMPARE(kelvara::catalog::typedSearchText(QStringLiteral("  \uFF22\uFF32\uFF29\uFF23\uFF2B  ")),
+                 QStringLiteral("brick"));
+        // A character of two units is not cut in half.
+        const QString pair = QStringLiteral("\U0001D400");
+        QCOMPARE(kelvara::catalog::typedSearchText(QString(399, QLatin1Char('a')) + pair),
+                 QString(399, QLatin1Char('a')));
+    }
+
     void longTextFoldedCharacterByCharacter()
     {
         // A pasted text of 32,767 characters that widen eighteen times: the whole form would take
