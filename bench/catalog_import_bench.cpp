@@ -82,7 +82,7 @@ INSERT INTO inventory_minifigs SELECT CAST(inventory_id AS INTEGER), fig_num, CA
 INSERT INTO inventory_parts SELECT CAST(inventory_id AS INTEGER), part_num, CAST(color_id AS INTEGER), lower(is_spare) = 'true', CAST(quantity AS INTEGER) FROM inventory_parts_csv WHERE CAST(inventory_id AS INTEGER) IN (SELECT id FROM inventories) ON CONFLICT DO UPDATE SET quantity = quantity + excluded.quantity;
 DELETE FROM parts_fts;
 INSERT INTO parts_fts (part_num, terms) SELECT part_num, part_num || ' ' || lower(name) || ' ' || lower(name) FROM parts_csv;
-INSERT INTO part_counts SELECT f.rowid, c.n FROM parts_fts f JOIN (SELECT part_num, SUM(num_inventories) AS n FROM part_colors GROUP BY part_num) c ON c.part_num = f.part_num;
+INSERT INTO part_counts SELECT f.rowid, c.n, 0 FROM parts_fts f LEFT JOIN (SELECT part_num, SUM(num_inventories) AS n FROM part_colors GROUP BY part_num) c ON c.part_num = f.part_num;
 INSERT INTO catalog_info VALUES ('imported_at', strftime('%Y-%m-%dT%H:%M:%fZ', 'now')) ON CONFLICT DO UPDATE SET value = excluded.value;
 COMMIT;
 )";

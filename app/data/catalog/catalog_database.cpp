@@ -1,9 +1,7 @@
 #include "data/catalog/catalog_database.h"
 
-#include <vector>
-
 #include "data/catalog/index_tokenizer.h"
-#include "data/catalog/part_sizes.h"
+#include "data/catalog/part_ranking.h"
 
 namespace kelvara::catalog {
 
@@ -91,20 +89,24 @@ const char *const catalogInfoTable = R"(CREATE TABLE IF NOT EXISTS catalog_info 
     PRIMARY KEY (key)
 ))";
 
-// How many inventory lines list each part, keyed by the part's full-text row, so that the search
-// orders thousands of matches by it without reading their parts. Parts in no line have no row.
+// What the search orders thousands of full-text hits by without reading their parts, keyed by
+// the part's full-text row: how many inventory lines list the part (none when no line does) and
+// whether it is printed or decorated (decoratedPartBase).
 const char *const partCountsTable = R"(CREATE TABLE IF NOT EXISTS part_counts (
     fts_rowid INTEGER NOT NULL,
-    num_inventories INTEGER NOT NULL,
+    num_inventories INTEGER NULL,
+    decorated INTEGER NOT NULL CHECK (decorated IN (0, 1)),
     PRIMARY KEY (fts_rowid)
 ))";
 
-// The full-text rows of printed or decorated parts, which the search puts after the others of
-// their class without reading their part numbers.
-const char *const decoratedPartsTable = R"(CREATE TABLE IF NOT EXISTS decorated_parts (
+// The heads of the parts' names (nameHeads), by which the search finds the names that begin with
+// the typed words, in any order, and whether a description follows them, without reading names.
+const char *const partHeadsTable = R"(CREATE TABLE IF NOT EXISTS part_heads (
+    head TEXT NOT NULL,
     fts_rowid INTEGER NOT NULL,
-    PRIMARY KEY (fts_rowid)
-))";
+    described INTEGER NOT NULL CHECK (described IN (0, 1)),
+    PRIMARY KEY (head, fts_rowid)
+) WITHOUT ROWID)";
 
 const char *const elementsPartColorIndex = "CREATE INDEX elements_part_color ON elements (part_num, color_id)";
 const char *const inventoriesSetNumIndex = "CREATE UNIQUE INDEX inventories_set_num ON inventories (set_num)";
@@ -137,7 +139,7 @@ void create(db::Connection &connection)
     run(connection, inventoriesSetNumIndex);
     connection.exec(partsFtsTable);
     run(connection, partCountsTable);
-    run(connection, decoratedPartsTable);
+    run(connection, partHeadsTable);
 }
 
 // Rules act only on versions below the current one, so a newer file gets no statement here.
@@ -149,12 +151,13 @@ void upgrade(db::Connection &connection, int from)
         createSetTables(connection);
         run(connection, inventoriesSetNumIndex);
     }
-    // A file built before the counts or the printed parts were kept gets them from what it
-    // holds, on its worker.
+    // A file built before the search's own tables were kept, or kept as they are now, gets them
+    // from what it holds, on its worker.
     if (from < 5) {
+        run(connection, "DROP TABLE IF EXISTS part_counts");
         run(connection, partCountsTable);
-        run(connection, decoratedPartsTable);
-        writePartCounts(connection);
+        run(connection, partHeadsTable);
+        writeSearchTables(connection);
     }
 }
 
@@ -177,23 +180,6 @@ db::Schema catalogSchema()
         connection.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
     };
     return schema;
-}
-
-void writePartCounts(db::Connection &connection)
-{
-    connection.exec(QStringLiteral("DELETE FROM part_counts"));
-    connection.exec(QStringLiteral(
-        "INSERT INTO part_counts (fts_rowid, num_inventories) "
-        "SELECT f.rowid, c.num_inventories FROM parts_fts f JOIN (SELECT part_num, SUM(num_inventories) AS "
-        "num_inventories FROM part_colors GROUP BY part_num) c ON c.part_num = f.part_num"));
-    connection.exec(QStringLiteral("DELETE FROM decorated_parts"));
-    std::vector<qint64> decorated;
-    connection.query(QStringLiteral("SELECT rowid, part_num FROM parts_fts"), [&](db::Statement &row) {
-        if (decoratedPartBase(row.text(1).toLower()))
-            decorated.push_back(row.integer(0));
-    });
-    for (const qint64 rowid : decorated)
-        connection.execute(QStringLiteral("INSERT INTO decorated_parts (fts_rowid) VALUES (?1)"), std::int64_t(rowid));
 }
 
 std::shared_ptr<db::Database> openCatalogDatabase(const QString &path)

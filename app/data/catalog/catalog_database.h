@@ -13,17 +13,12 @@ namespace kelvara::catalog {
 // The catalogue file's schema version, kept in the SQLite header's user_version.
 inline constexpr int catalogSchemaVersion = 5;
 
-// The schema of "catalog.db": eleven tables, two indices, the full-text table `parts_fts`,
-// `part_counts`, how many inventory lines list the part of each full-text row, and
-// `decorated_parts`, the full-text rows of printed or decorated parts (decoratedPartBase). An
-// upgrade adds the tables a version lacks, empty but for these two, which it works out from the
-// file; the next catalogue update fills them by replacing the whole file.
+// The schema of "catalog.db": eleven tables, two indices, the full-text table `parts_fts` and
+// the two tables the search reads beside it (writeSearchTables): `part_counts` and
+// `part_heads`. An upgrade adds the tables a version lacks, empty but for the search's own,
+// which it works out from the file; the next catalogue update fills them by replacing the
+// whole file.
 db::Schema catalogSchema();
-
-// Refills `part_counts` from `part_colors` and `parts_fts`: one row per full-text row whose
-// part has inventory lines, with their number summed over its colours; and `decorated_parts`
-// from the part numbers of `parts_fts`.
-void writePartCounts(db::Connection &connection);
 
 // A catalogue database on `path`, opened on its own worker at the first job.
 std::shared_ptr<db::Database> openCatalogDatabase(const QString &path);

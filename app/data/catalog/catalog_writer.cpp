@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/catalog/catalog_database.h"
+#include "data/catalog/part_ranking.h"
 #include "data/catalog/part_search.h"
 
 namespace kelvara::catalog {
@@ -229,7 +230,7 @@ void writeSearchIndex(db::Connection &connection, const DumpTables &tables)
                                           + normalizeSearchText(name));
                   return true;
               });
-    writePartCounts(connection);
+    writeSearchTables(connection);
 }
 
 void writeImportTime(db::Connection &connection, const QDateTime &now)

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include "data/catalog/part_search.h"
+#include "data/catalog/part_sizes.h"
 
 namespace kelvara::catalog {
 
@@ -24,9 +25,6 @@ constexpr std::size_t countsReadWhole = 12000;
 // The classes of up to this many rows that hold every one of two or more typed words are read
 // from their terms at once, rather than narrowed down in the index first.
 constexpr std::size_t maxClassesRead = 1024;
-
-// Up to this many hits that only the rank orders get it each by a look-up of its own.
-constexpr std::size_t maxRankLookups = 8;
 
 // Full-text row ids, for telling thousands of matches apart by membership.
 class RowIds
@@ -44,17 +42,15 @@ public:
     }
 
     bool isEmpty() const { return m_ids.empty(); }
-    // A JSON array of the ids, for json_each.
-    QString json() const
-    {
-        QStringList ids;
-        ids.reserve(qsizetype(m_ids.size()));
-        for (const qint64 id : m_ids)
-            ids.append(QString::number(id));
-        return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
+    const std::vector<qint64> &ids() const { return m_ids; }
     std::size_t size() const { return m_ids.size(); }
-    void insert(qint64 id) { m_ids.insert(std::lower_bound(m_ids.begin(), m_ids.end(), id), id); }
+    void insert(qint64 id)
+    {
+        if (m_ids.empty() || m_ids.back() < id)
+            m_ids.push_back(id);
+        else
+            m_ids.insert(std::lower_bound(m_ids.begin(), m_ids.end(), id), id);
+    }
 
     // Asked in rising order, as the hits come from the index, each answer goes on from the last.
     bool contains(qint64 id) const
@@ -171,35 +167,52 @@ std::pair<RowIds, RowIds> exactNameRows(db::Connection &c, const QStringList &wo
     return {rows, spelled};
 }
 
-// The rows that may begin their names with the typed words (wordsClass): those whose terms hold
-// the words next to each other in any order, which every such name does. None for one word.
-// `phrases` are the distinct words as FTS5 phrases; in a NEAR group the tokens between the first
-// and the last phrase are those of the phrases between them, at most all tokens but two.
-std::optional<QString> headQuery(const QStringList &words, const QStringList &phrases)
+// The rows whose names begin with the typed words in any order (HitClass::head), and those of
+// them whose heads a description follows. Looked up by the names' first words (part_heads) when
+// the words are few enough; else the rows that hold the words next to each other in any order,
+// which every such name does, each taken for a described head until its name is read. None for
+// one word. `phrases` are the distinct words as FTS5 phrases; in a NEAR group the tokens between
+// the first and the last phrase are those of the phrases between them, at most all tokens but two.
+struct HeadRows
 {
+    RowIds all;
+    RowIds described;
+};
+
+HeadRows headRows(db::Connection &c, const QStringList &words, const QStringList &phrases)
+{
+    HeadRows rows;
     if (words.size() < 2)
-        return std::nullopt;
+        return rows;
+    if (words.size() <= maxHeadWords) {
+        c.query(QStringLiteral("SELECT fts_rowid, described FROM part_heads WHERE head = ?1"),
+                [&](db::Statement &row) {
+                    rows.all.insert(row.integer(0));
+                    if (row.integer(1) != 0)
+                        rows.described.insert(row.integer(0));
+                },
+                headKey(words));
+        return rows;
+    }
     qsizetype tokens = 0;
     for (const QString &phrase : phrases) // a number with a decimal point is two tokens
         tokens += 1 + phrase.count(QLatin1Char('.'));
-    return QLatin1String("NEAR(") + phrases.join(QLatin1Char(' ')) + QLatin1String(", ")
-        + QString::number(std::max<qsizetype>(0, tokens - 2)) + QLatin1Char(')');
+    rows.all = RowIds(c, QLatin1String("NEAR(") + phrases.join(QLatin1Char(' ')) + QLatin1String(", ")
+                             + QString::number(std::max<qsizetype>(0, tokens - 2)) + QLatin1Char(')'));
+    rows.described = rows.all;
+    return rows;
 }
 
-// How a name stands to the typed words: its class and, inside the class, whether it comes after
-// the others (see Closeness::later).
-struct Closeness
+// The count of a row's part negated, from `column` of a statement: a part in no inventory line
+// comes after a count of 0.
+qint64 lessUsed(const db::Statement &row, int column)
 {
-    HitClass hitClass;
-    // A name of the typed words not written as typed (accents apart); a head followed by a word
-    // of another kind of part rather than by a description: Technic Pin Connector Round after
-    // Technic Pin 1/2 and Technic Pin with Friction Ridges.
-    bool later = false;
-};
+    return row.isNull(column) ? 1 : -row.integer(column);
+}
 
-// One full-text hit. Its class is at first the best its row allows, and it counts as first in its
-// class; it is settled once its part has been read: the class and its place in it from the name,
-// the part number into the ranking's list.
+// One full-text hit. Its class and its place in it are at first the best its row allows, as the
+// index tells them; it is settled once its part has been read: the class and its place from the
+// name, the part number into the ranking's list.
 struct Hit
 {
     qint64 rowid;
@@ -261,50 +274,25 @@ QString textArray(const QStringList &texts)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
-// A JSON array of the hits' row ids, for json_each.
-QString rowIdArray(const std::vector<Hit> &hits)
+// A JSON array of row ids, for json_each.
+template<class Rows, class RowOf>
+QString rowIdArray(const Rows &rows, RowOf rowOf)
 {
     QStringList ids;
-    ids.reserve(qsizetype(hits.size()));
-    for (const Hit &hit : hits)
-        ids.append(QString::number(hit.rowid));
+    ids.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows)
+        ids.append(QString::number(rowOf(row)));
     return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-bool holdsDigit(QStringView word)
+QString rowIdArray(const std::vector<Hit> &hits)
 {
-    return std::any_of(word.begin(), word.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return rowIdArray(hits, [](const Hit &hit) { return hit.rowid; });
 }
 
-// The class of a name's words (see wordsClass), and where in it the name stands. The words are
-// views into one text (nameWordViews), which holds what lies between them.
-Closeness classOfWords(const QStringList &typed, std::span<const QStringView> named)
+QString rowIdArray(const std::vector<qint64> &rows)
 {
-    if (typed.isEmpty())
-        return {HitClass::other};
-    for (const QString &word : typed) {
-        if (std::find(named.begin(), named.end(), word) == named.end())
-            return {HitClass::other};
-    }
-    const auto same = [](const auto &a, const auto &b) { return QStringView(a) == QStringView(b); };
-    const auto head = named.begin() + typed.size();
-    // One word alone is seldom what a name is called.
-    if (typed.size() >= 2 && qsizetype(named.size()) >= typed.size()
-        && std::is_permutation(named.begin(), head, typed.begin(), same)) {
-        // A size or a number ends what a part is called; "with" or a bracket starts its description.
-        const auto last = std::prev(head);
-        const QStringView between(last->data() + last->size(), head == named.end() ? last->data() + last->size()
-                                                                                   : head->data());
-        const bool described = head == named.end() || std::any_of(named.begin(), head, holdsDigit)
-            || *head == QLatin1String("with") || *head == QLatin1String("without") || holdsDigit(head->left(1))
-            || between.contains(QLatin1Char('[')) || between.contains(QLatin1Char('('));
-        return {HitClass::head, !described};
-    }
-    for (std::size_t i = 0; i + std::size_t(typed.size()) <= named.size(); ++i) {
-        if (std::equal(typed.begin(), typed.end(), named.begin() + std::ptrdiff_t(i), same))
-            return {HitClass::together};
-    }
-    return {HitClass::apart};
+    return rowIdArray(rows, [](qint64 row) { return row; });
 }
 
 // The typed words as the class of a name reads them: the words and how they are written.
@@ -318,7 +306,7 @@ struct Typed
 // the lower-cased name and the normalised name, one blank apart, which read as words are the
 // name's words twice, and written out the name's spelling twice. From the part's own row when the
 // terms are not so, as in a row written otherwise.
-Closeness rowClass(db::Connection &c, const Typed &typed, const QString &partNum, const QString &terms)
+NameClass rowClass(db::Connection &c, const Typed &typed, const QString &partNum, const QString &terms)
 {
     const auto named = [&](std::span<const QStringView> words) {
         return std::equal(words.begin(), words.end(), typed.words.begin(), typed.words.end(),
@@ -355,7 +343,7 @@ void settle(db::Connection &c, Ranking &ranking, const std::vector<Hit> &batch, 
                 Hit hit = batch.at(std::size_t(row.integer(0)));
                 const QString partNum = row.text(1);
                 if (hit.hitClass >= HitClass::head && hit.hitClass <= HitClass::apart) {
-                    const Closeness read = rowClass(c, typed, partNum, row.text(2));
+                    const NameClass read = rowClass(c, typed, partNum, row.text(2));
                     if (read.hitClass >= hit.hitClass)
                         std::tie(hit.hitClass, hit.later) = std::tuple(read.hitClass, read.later);
                 }
@@ -450,45 +438,36 @@ std::vector<Hit>::iterator findHit(std::vector<Hit> &hits, std::vector<Hit>::ite
 }
 
 // Sets the count of each hit (sorted by row), how many inventory lines list its part, and whether
-// the part is printed. Many hits read the counts and printed parts of all parts, in the order of
-// their rows; few look theirs up.
-void readCounts(db::Connection &c, std::vector<Hit> &hits)
+// the part is printed, from the counts of all parts, read in the order of their rows.
+void readAllCounts(db::Connection &c, std::vector<Hit> &hits)
 {
     auto last = hits.begin();
-    const auto read = [&](db::Statement &row) {
-        const auto hit = findHit(hits, last, row.integer(0));
-        if (hit != hits.end())
-            hit->lessUsed = -row.integer(1);
-    };
-    const auto readDecorated = [&](db::Statement &row) {
-        const auto hit = findHit(hits, last, row.integer(0));
-        if (hit != hits.end())
-            hit->decorated = true;
-    };
-    if (hits.size() >= countsReadWhole) {
-        c.query(QStringLiteral("SELECT fts_rowid, num_inventories FROM part_counts ORDER BY fts_rowid"), read);
-        last = hits.begin();
-        c.query(QStringLiteral("SELECT fts_rowid FROM decorated_parts ORDER BY fts_rowid"), readDecorated);
-    } else if (!hits.empty()) {
-        const QString rows = rowIdArray(hits);
-        c.query(QStringLiteral("SELECT n.fts_rowid, n.num_inventories FROM json_each(?1) j "
-                               "JOIN part_counts n ON n.fts_rowid = j.value"),
-                read, rows);
-        last = hits.begin();
-        c.query(QStringLiteral("SELECT d.fts_rowid FROM json_each(?1) j JOIN decorated_parts d ON d.fts_rowid = j.value"),
-                readDecorated, rows);
-    }
+    c.query(QStringLiteral("SELECT fts_rowid, num_inventories, decorated FROM part_counts ORDER BY fts_rowid"),
+            [&](db::Statement &row) {
+                const auto hit = findHit(hits, last, row.integer(0));
+                if (hit != hits.end())
+                    std::tie(hit->lessUsed, hit->decorated) = std::tuple(lessUsed(row, 1), row.integer(2) != 0);
+            });
+}
+
+// Sets the rank (bm25) of the hits of `rows`, the rest of `hits` being sorted by row. One
+// statement reads them all: bm25 counts the rows of every phrase once per statement, and costs
+// less than the rest of the search only when read for a few hits rather than for all of them.
+// The row ids are no constraint of the index (+), which would take each as a query of its own.
+void readRanks(db::Connection &c, const QString &ftsQuery, const std::vector<qint64> &rows, std::vector<Hit> &hits)
+{
+    auto last = hits.begin();
+    c.query(QStringLiteral("SELECT f.rowid, bm25(parts_fts) FROM parts_fts f WHERE parts_fts MATCH ?1 "
+                           "AND +f.rowid IN (SELECT value FROM json_each(?2))"),
+            [&](db::Statement &row) {
+                const auto hit = findHit(hits, last, row.integer(0));
+                if (hit != hits.end())
+                    hit->rank = row.real(1);
+            },
+            ftsQuery, rowIdArray(rows));
 }
 
 } // namespace
-
-HitClass wordsClass(const QStringList &typed, const QString &name)
-{
-    QString buffer;
-    NameWordViews words;
-    nameWordViews(name, buffer, words);
-    return classOfWords(typed, std::span<const QStringView>(words.data(), std::size_t(words.size()))).hitClass;
-}
 
 QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QString &ftsQuery,
                               const QString &categories, int limit)
@@ -502,16 +481,16 @@ QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QStr
                                     return ch.isDigit();
                                 });
 
-    // The rows that hold every word whole, and among them those that may hold the words together
-    // or as the name's head. A row may hold a word in its part number or in a size written apart
-    // ("1 x 3" holds "3"), so the index finds more rows than the classes hold: a hit's class is
-    // read from its name once it comes near the top (settle). When the rows of two or more words
-    // are few, their classes are read at once (row id → class and part number).
+    // The rows that hold every word whole, and among them those that hold the words together or
+    // begin their names with them. A row may hold a word in its part number or in a size written
+    // apart ("1 x 3" holds "3"), so the index finds more rows than the classes hold: a hit's class
+    // is read from its name once it comes near the top (settle). When the rows of two or more
+    // words are few, their classes are read at once (row id → class and part number).
     RowIds apart;
     RowIds together;
-    RowIds head;
+    HeadRows heads;
     Ranking ranking;
-    QHash<qint64, std::pair<Closeness, int>> read;
+    QHash<qint64, std::pair<NameClass, int>> read;
     if (!words.isEmpty() && words.size() <= maxSearchWords && !partNumberLike) {
         QStringList phrases;
         for (const QString &word : words) {
@@ -529,13 +508,12 @@ QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QStr
                                                      int(ranking.partNums.size())});
                         ranking.partNums.append(partNum);
                     },
-                    apart.json());
+                    rowIdArray(apart.ids()));
         } else if (!apart.isEmpty()) {
             together = words.size() == 1
                 ? apart
                 : RowIds(c, QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"'));
-            if (const std::optional<QString> query = headQuery(words, phrases))
-                head = RowIds(c, *query);
+            heads = headRows(c, words, phrases);
         }
     }
     // The names like the text hold every word whole: when all such rows were read, so were they.
@@ -547,26 +525,14 @@ QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QStr
     // When the hits that hold every word whole are many, all hits are: their counts are read apart
     // rather than looked up one by one.
     const bool manyHits = apart.size() >= countsReadWhole;
-    // The rank orders hits of a class and count. Over tens of thousands of hits bm25 costs more than
-    // all the rest, so that a search of many hits, one phrase and no category (which numbers do not
-    // tell) reads it only for the hits it orders, each by a look-up of its own: a look-up counts the
-    // rows of every phrase again, which are then the hits, so that a few cost less than the ranks
-    // of all. Other searches read all ranks with the hits.
-    const bool rankLater = !ftsQuery.contains(QLatin1Char(' ')) && categories.isEmpty() && (manyHits || partNumberLike);
-    const bool countsApart = rankLater || manyHits;
-    const QString hitsFrom = QStringLiteral("FROM parts_fts f ")
-        + (categories.isEmpty() ? QString() : QStringLiteral("JOIN parts p ON p.part_num = f.part_num "))
-        + QStringLiteral("WHERE parts_fts MATCH ?1 ") + categories;
-    const QString countsJoin = QStringLiteral("LEFT JOIN part_counts n ON n.fts_rowid = f.rowid "
-                                              "LEFT JOIN decorated_parts d ON d.fts_rowid = f.rowid ");
-    c.query(QStringLiteral("SELECT f.rowid, %1, %2, %3 ")
-                    .arg(rankLater ? QStringLiteral("0.0") : QStringLiteral("bm25(parts_fts)"),
-                         countsApart ? QStringLiteral("NULL") : QStringLiteral("n.num_inventories"),
-                         countsApart ? QStringLiteral("0") : QStringLiteral("d.fts_rowid IS NOT NULL"))
-                + (countsApart ? hitsFrom : QString(hitsFrom).insert(hitsFrom.indexOf(QLatin1String("WHERE")), countsJoin)),
+    const QString categoryJoin = categories.isEmpty() ? QString() : QStringLiteral("JOIN parts p ON p.part_num = f.part_num ");
+    c.query((manyHits ? QStringLiteral("SELECT f.rowid, NULL, 0 FROM parts_fts f ")
+                      : QStringLiteral("SELECT f.rowid, n.num_inventories, n.decorated FROM parts_fts f "
+                                       "LEFT JOIN part_counts n ON n.fts_rowid = f.rowid "))
+                + categoryJoin + QStringLiteral("WHERE parts_fts MATCH ?1 ") + categories,
             [&](db::Statement &row) {
                 const qint64 rowid = row.integer(0);
-                Closeness closeness{HitClass::other};
+                NameClass closeness{HitClass::other};
                 int part = -1;
                 const bool whole = apart.contains(rowid);
                 if (const auto known = read.constFind(rowid); known != read.cend())
@@ -575,42 +541,28 @@ QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QStr
                     closeness = {HitClass::number};
                 else if (named.contains(rowid))
                     closeness = {HitClass::name, !spelled.contains(rowid)};
+                else if (whole && part < 0 && heads.all.contains(rowid))
+                    closeness = {HitClass::head, !heads.described.contains(rowid)};
                 else if (whole && part < 0)
-                    closeness = {head.contains(rowid)       ? HitClass::head
-                                     : together.contains(rowid) ? HitClass::together
-                                                                : HitClass::apart};
-                // No count: after a count of 0.
-                const qint64 uses = row.isNull(2) ? -1 : row.integer(2);
-                ranking.heap.push_back(
-                    {rowid, -uses, row.real(1), closeness.hitClass, part, row.integer(3) != 0, closeness.later});
+                    closeness = {together.contains(rowid) ? HitClass::together : HitClass::apart};
+                ranking.heap.push_back({rowid, lessUsed(row, 1), 0.0, closeness.hitClass, part, row.integer(2) != 0,
+                                        closeness.later});
             },
             ftsQuery);
-    if (countsApart) {
-        // The index gives the hits in the order of their rows; the search does not rely on it.
-        if (!std::is_sorted(ranking.heap.begin(), ranking.heap.end(), byRow))
-            std::sort(ranking.heap.begin(), ranking.heap.end(), byRow);
-        readCounts(c, ranking.heap);
-    }
+    // The index gives the hits in the order of their rows; the search does not rely on it.
+    if (!std::is_sorted(ranking.heap.begin(), ranking.heap.end(), byRow))
+        std::sort(ranking.heap.begin(), ranking.heap.end(), byRow);
+    if (manyHits)
+        readAllCounts(c, ranking.heap);
 
+    // The rank orders only hits of the same class, place and count, and is read for those that
+    // the first hits tie with: bm25 of every hit would cost more than all the rest.
     std::make_heap(ranking.heap.begin(), ranking.heap.end(), ranking.order());
     std::vector<Hit> taken = take(c, ranking, typed, limit);
-    const std::vector<qint64> tied = rankLater ? tiedRows(taken, ranking) : std::vector<qint64>();
-    if (!tied.empty()) {
+    if (const std::vector<qint64> tied = tiedRows(taken, ranking); !tied.empty()) {
         ranking.heap.insert(ranking.heap.end(), taken.begin(), taken.end());
         std::sort(ranking.heap.begin(), ranking.heap.end(), byRow);
-        auto last = ranking.heap.begin();
-        const auto setRank = [&](db::Statement &row) {
-            const auto hit = findHit(ranking.heap, last, row.integer(0));
-            if (hit != ranking.heap.end())
-                hit->rank = row.real(1);
-        };
-        if (tied.size() <= maxRankLookups) {
-            for (const qint64 rowid : tied)
-                c.query(QStringLiteral("SELECT rowid, bm25(parts_fts) FROM parts_fts WHERE parts_fts MATCH ?1 AND rowid = ?2"),
-                        setRank, ftsQuery, std::int64_t(rowid));
-        } else {
-            c.query(QStringLiteral("SELECT f.rowid, bm25(parts_fts) ") + hitsFrom, setRank, ftsQuery);
-        }
+        readRanks(c, ftsQuery, tied, ranking.heap);
         std::make_heap(ranking.heap.begin(), ranking.heap.end(), ranking.order());
         taken = take(c, ranking, typed, limit);
     }
@@ -619,6 +571,27 @@ QStringList rankedPartNumbers(db::Connection &c, const QString &text, const QStr
     for (const Hit &hit : taken)
         partNums.append(ranking.partNums.at(hit.part));
     return partNums;
+}
+
+void writeSearchTables(db::Connection &connection)
+{
+    connection.exec(QStringLiteral("DELETE FROM part_counts; DELETE FROM part_heads"));
+    connection.query(
+        QStringLiteral("SELECT f.rowid, f.part_num, p.name, c.num_inventories FROM parts_fts f "
+                       "LEFT JOIN parts p ON p.part_num = f.part_num "
+                       "LEFT JOIN (SELECT part_num, SUM(num_inventories) AS num_inventories FROM part_colors "
+                       "GROUP BY part_num) c ON c.part_num = f.part_num"),
+        [&](db::Statement &row) {
+            const std::int64_t rowid = row.integer(0);
+            connection.execute(QStringLiteral("INSERT INTO part_counts (fts_rowid, num_inventories, decorated) "
+                                              "VALUES (?1, ?2, ?3)"),
+                               rowid, row.optionalInteger(3), decoratedPartBase(row.text(1).toLower()).has_value());
+            if (row.isNull(2))
+                return;
+            for (const NameHead &head : nameHeads(row.text(2)))
+                connection.execute(QStringLiteral("INSERT INTO part_heads (head, fts_rowid, described) VALUES (?1, ?2, ?3)"),
+                                   head.key, rowid, head.described);
+        });
 }
 
 } // namespace kelvara::catalog

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "data/catalog/catalog_database.h"
+#include "data/catalog/part_ranking.h"
 #include "data/catalog/part_search.h"
 #include "data/db/database.h"
 #include "support/test_support.h"
@@ -23,14 +24,14 @@ public:
 
     const std::shared_ptr<db::Database> &database() const { return m_database; }
 
-    // Runs `body`, then counts the parts' inventory lines from the part colours it wrote, as an
-    // import does.
+    // Runs `body`, then writes the search's own tables from the parts and part colours it wrote,
+    // as an import does.
     template<class Body>
     void fill(Body &&body)
     {
         await(m_database->write([body = std::forward<Body>(body)](db::Connection &c) {
             body(c);
-            catalog::writePartCounts(c);
+            catalog::writeSearchTables(c);
         }));
     }
 

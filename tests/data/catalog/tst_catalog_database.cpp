@@ -52,7 +52,7 @@ const QStringList allObjects = {
     QStringLiteral("index:inventories_set_num"),
     QStringLiteral("table:parts_fts"),
     QStringLiteral("table:part_counts"),
-    QStringLiteral("table:decorated_parts"),
+    QStringLiteral("table:part_heads"),
 };
 
 } // namespace
@@ -82,9 +82,9 @@ private Q_SLOTS:
         QTest::newRow("from 4") << 4;
     }
 
-    // An older file gains the tables it lacks, empty but for the parts' counts, worked out from its
-    // part colours, and its printed parts, worked out from its part numbers, which the search then
-    // ranks by; its rows and index stay.
+    // An older file gains the tables it lacks, empty but for the search's own, worked out from its
+    // part colours, part numbers and names, which the search then ranks by; the counts of a file
+    // that kept them without the printed parts are written anew; its rows and index stay.
     void upgradeAddsMissingTables()
     {
         QFETCH(int, version);
@@ -96,9 +96,11 @@ private Q_SLOTS:
             old.create = [version](db::Connection &c) {
                 if (version >= 3) {
                     catalogSchema().create(c);
-                    c.exec(QStringLiteral("DROP TABLE decorated_parts"));
-                    if (version == 3)
-                        c.exec(QStringLiteral("DROP TABLE part_counts"));
+                    c.exec(QStringLiteral("DROP TABLE part_heads; DROP TABLE part_counts"));
+                    if (version == 4)
+                        c.exec(QStringLiteral("CREATE TABLE part_counts (fts_rowid INTEGER NOT NULL, "
+                                              "num_inventories INTEGER NOT NULL, PRIMARY KEY (fts_rowid));"
+                                              "INSERT INTO part_counts VALUES (1, 99)"));
                 } else {
                     c.exec(QStringLiteral(
                         "CREATE TABLE colors (id INTEGER NOT NULL, name TEXT NOT NULL, rgb TEXT NOT NULL, "
@@ -141,7 +143,8 @@ private Q_SLOTS:
         QCOMPARE(rowCount(*database, QStringLiteral("colors")), 1);
         QCOMPARE(rowCount(*database, QStringLiteral("parts")), 3);
         QCOMPARE(rowCount(*database, QStringLiteral("parts_fts")), 3);
-        QCOMPARE(rowCount(*database, QStringLiteral("decorated_parts")), 1);
+        // Brick 2 x 4 and Brick 2 x 2 by their two words, the printed brick by two to five.
+        QCOMPARE(rowCount(*database, QStringLiteral("part_heads")), 6);
         QCOMPARE(rowCount(*database, QStringLiteral("part_colors")), version >= 2 ? 2 : 0);
         if (version < 3) {
             for (const char *table : {"themes", "sets", "inventories", "inventory_parts", "inventory_minifigs"})
@@ -149,12 +152,14 @@ private Q_SLOTS:
         }
         const auto counts = await(database->run([](db::Connection &c) {
             QStringList rows;
-            c.query(QStringLiteral("SELECT f.part_num, n.num_inventories FROM part_counts n "
-                                   "JOIN parts_fts f ON f.rowid = n.fts_rowid"),
-                    [&](db::Statement &row) { rows << row.text(0) + QLatin1Char('=') + row.text(1); });
+            c.query(QStringLiteral("SELECT f.part_num, n.num_inventories, n.decorated FROM part_counts n "
+                                   "JOIN parts_fts f ON f.rowid = n.fts_rowid ORDER BY f.part_num"),
+                    [&](db::Statement &row) {
+                        rows << row.text(0) + QLatin1Char('=') + row.text(1) + QLatin1Char('/') + row.text(2);
+                    });
             return rows;
         }));
-        QCOMPARE(counts, version >= 2 ? QStringList{QStringLiteral("3003=12")} : QStringList());
+        QCOMPARE(counts, (QStringList{"3001=/0", "3001pr0001=/1", version >= 2 ? "3003=12/0" : "3003=/0"}));
         // The used part first; without counts the numbers decide; the printed part last.
         QStringList found;
         for (const PartSearchResult &hit : await(CatalogRepository(database).search(QStringLiteral("brick"))))

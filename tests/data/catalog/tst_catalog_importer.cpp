@@ -42,7 +42,7 @@ qint64 count(db::Database &database, const QString &table)
 const QStringList allTables = {"colors",      "part_categories", "parts",           "elements",
                                "part_colors", "themes",          "sets",            "inventories",
                                "inventory_parts", "inventory_minifigs", "catalog_info", "parts_fts",
-                               "part_counts", "decorated_parts"};
+                               "part_counts", "part_heads"};
 
 // A build into a fresh catalogue file from a server of its own.
 struct BuildFixture
@@ -280,10 +280,13 @@ private Q_SLOTS:
                  (QStringList{"11|3001|0|0|6", "11|3001|0|1|1", "12|3003|36|0|1", "13|3001|36|0|2"}));
         QCOMPARE(queryRows(db, "SELECT * FROM part_colors ORDER BY part_num, color_id"),
                  (QStringList{"3001|0|4", "3001|36|1", "3003|36|1"}));
-        // Each part's lines over its colours, by its full-text row.
-        QCOMPARE(queryRows(db, "SELECT f.part_num, n.num_inventories FROM part_counts n "
+        // Each part's lines over its colours, by its full-text row, and the first words of its name.
+        QCOMPARE(queryRows(db, "SELECT f.part_num, n.num_inventories, n.decorated FROM part_counts n "
                                "JOIN parts_fts f ON f.rowid = n.fts_rowid ORDER BY f.part_num"),
-                 (QStringList{"3001|5", "3003|1"}));
+                 (QStringList{"3001|5|0", "3003|1|0"}));
+        QCOMPARE(queryRows(db, "SELECT f.part_num, h.head, h.described FROM part_heads h "
+                               "JOIN parts_fts f ON f.rowid = h.fts_rowid ORDER BY f.part_num, h.head"),
+                 (QStringList{"3001|2x4 brick|1", "3003|2x2 brick|1", "3003|2x2 brick classic|1"}));
         QCOMPARE(queryRows(db, "SELECT * FROM elements ORDER BY element_id"),
                  (QStringList{"300121|3001|36", "300126|3001|0"}));
         QCOMPARE(queryRows(db, "SELECT terms FROM parts_fts WHERE part_num = '3001'"),
