@@ -712,6 +712,38 @@ private Q_SLOTS:
         QCOMPARE(hits.at(1).part.partNum, QStringLiteral("b59"));
     }
 
+    // Among more names holding the typed words than are read at once, the names that begin with
+    // them in another order still come first, however used the others: looked up by their first
+    // words up to five, found among the names holding the words next to each other for more.
+    void headsAmongManyNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("first");
+        QTest::newRow("two words") << "wall panel" << QStringList{"head6", "head7"};
+        QTest::newRow("five words") << "panel wall with red door" << QStringList{"head6", "head7"};
+        QTest::newRow("six words") << "panel wall with red door frame" << QStringList{"head6", "head7"};
+    }
+
+    void headsAmongManyNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, first);
+        CatalogFixture big;
+        big.fill([](kelvara::db::Connection &c) {
+            for (int i = 0; i < 1100; ++i) {
+                const QString partNum = QStringLiteral("s%1").arg(i);
+                CatalogFixture::addPart(c, partNum, QStringLiteral("Sticker Sheet for Panel Wall with Red Door Frame %1").arg(i), 17);
+                c.execute(QStringLiteral("INSERT INTO part_colors VALUES (?1, 0, ?2)"), partNum, 1000 + i);
+            }
+            // A head with nothing after it, then one followed by a word of another kind of part.
+            CatalogFixture::addPart(c, QStringLiteral("head6"), QStringLiteral("Wall Panel with Red Door Frame"), 17);
+            CatalogFixture::addPart(c, QStringLiteral("head7"), QStringLiteral("Wall Panel with Red Door Frame Left"), 17);
+        });
+        const QStringList got = partNums(await(CatalogRepository(big.database()).search(text)));
+        QCOMPARE(got.mid(0, 2), first);
+        QCOMPARE(got, expectedOrder(*big.database(), text, {}));
+    }
+
     // Part search over the catalogue built from the reference dump: what the first hit is for
     // texts as users type them.
     void firstHitOfTheRealCatalogue_data()
