@@ -2,12 +2,28 @@
 
 #include <QMetaMethod>
 
+#include "data/db/connection.h"
+
 namespace kelvara {
 
-ProviderError::ProviderError(const QString &message)
+ProviderError::ProviderError(const QString &message, std::exception_ptr cause)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_cause(std::move(cause))
 {
+}
+
+bool isKeptOutFailure(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProviderError &error) {
+        return isKeptOutFailure(error.cause());
+    } catch (...) {
+    }
+    return db::isBusyFailure(failure);
 }
 
 namespace detail {

@@ -25,16 +25,24 @@
 
 namespace kelvara {
 
-// The failure of a provider, as awaitValue() hands it on.
+// The failure of a provider, as awaitValue() hands it on: its message and, where it came from a
+// query or a computation, that failure as it came (a database's may tell that another program
+// held the file).
 class ProviderError : public std::runtime_error
 {
 public:
-    explicit ProviderError(const QString &message);
+    explicit ProviderError(const QString &message, std::exception_ptr cause = nullptr);
     QString message() const { return m_message; }
+    const std::exception_ptr &cause() const { return m_cause; }
 
 private:
     QString m_message;
+    std::exception_ptr m_cause;
 };
+
+// Whether `failure`, as it came or as a provider handed it on, is a read or write that another
+// program kept out of the archive (db::isBusyFailure): it may go through later as it is.
+bool isKeptOutFailure(const std::exception_ptr &failure);
 
 namespace detail {
 template<class T, class = void>
@@ -354,7 +362,7 @@ QFuture<T> Provider<T>::awaitValue(const QObject *context)
     case Status::ready:
         return QtFuture::makeReadyFuture(T(*m_value)); // an rvalue: a list is one result, not many
     case Status::error:
-        return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(ProviderError(error())));
+        return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(ProviderError(error(), failure())));
     case Status::loading:
         break;
     }
@@ -374,7 +382,7 @@ QFuture<T> Provider<T>::awaitValue(const QObject *context)
         if (status() == Status::ready)
             waiting->promise.addResult(*m_value);
         else
-            waiting->promise.setException(std::make_exception_ptr(ProviderError(error())));
+            waiting->promise.setException(std::make_exception_ptr(ProviderError(error(), failure())));
         waiting->promise.finish();
     });
     waiting->onGone = QObject::connect(context, &QObject::destroyed, this, [waiting] {

@@ -93,15 +93,17 @@ QString writeFailureText(const l10n::AppLocalizations &l, const WriteAction &act
 {
     if (const auto *refused = dynamic_cast<const archive::QuantityLimitError *>(&failure))
         return quantityLimitText(l, action, *refused, namesByNumber(*refused));
+    // Kept out as it came, or handed on by a provider that could not read.
     const auto *database = dynamic_cast<const db::DatabaseError *>(&failure);
-    if (database && database->isBusy())
+    const auto *provider = dynamic_cast<const ProviderError *>(&failure);
+    if ((database && database->isBusy()) || (provider && isKeptOutFailure(provider->cause())))
         return l.archiveBusy(notDoneText(l, action));
     return failureText(l, failure);
 }
 
 QString readFailureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure)
 {
-    return db::isBusyFailure(failure) ? l.archiveBusy(l.notDoneRead()) : l.failureData();
+    return isKeptOutFailure(failure) ? l.archiveBusy(l.notDoneRead()) : l.failureData();
 }
 
 QString failureText(const l10n::AppLocalizations &l, const std::exception_ptr &failure)
