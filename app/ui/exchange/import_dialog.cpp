@@ -233,7 +233,7 @@ void ImportDialog::import()
     }
     const QList<archive::LotImportRow> rows = lotImportRows(lots, m_preview.matches, inventoryChoices());
     closeAfterCheck(
-        occupancy::confirmCapacity(this, m_providers, stockChangesOf(rows)),
+        occupancy::confirmCapacity(this, m_providers, stockChangesOf(rows), WriteAction::importFile),
         [this, rows] { return m_providers.archiveRepoProvider().current()->importLots(rows); },
         WriteAction(WriteAction::importFile, m_providers));
 }

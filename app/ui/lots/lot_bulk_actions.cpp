@@ -127,7 +127,7 @@ QFuture<bool> moveSelectedLots(QWidget *context, Providers &providers, const QSe
                     if (!lots)
                         return;
                     const QList<archive::StockChange> changes = moveChanges(selectedLots(*lots, ids), destination->placeId);
-                    occupancy::confirmCapacity(context, providers, changes)
+                    occupancy::confirmCapacity(context, providers, changes, {WriteAction::moveLots, ids.size()})
                         .then(context, [context, &providers, ids, done, destination](bool proceed) {
                             if (!proceed) {
                                 finish(done, false);

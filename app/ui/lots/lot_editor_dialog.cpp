@@ -163,7 +163,7 @@ void LotEditorDialog::save()
 void LotEditorDialog::write(const LotFieldChanges &changes, const archive::Lot &current)
 {
     const archive::Lot edited = editedLot(current, changes);
-    occupancy::confirmCapacity(this, m_providers, editChanges(current, edited))
+    occupancy::confirmCapacity(this, m_providers, editChanges(current, edited), WriteAction::editLot)
         .then(this, [this, edited](bool proceed) {
             m_busy = false;
             if (!proceed) {

@@ -13,6 +13,7 @@
 #include "ui/occupancy/overfill_texts.h"
 #include "ui/occupancy/when_finished.h"
 #include "ui/shared/alert_dialog.h"
+#include "ui/shared/message_area.h"
 #include "ui/theme/theme_widgets.h"
 
 namespace kelvara::ui::occupancy {
@@ -62,27 +63,42 @@ QWidget *overfillDetails(const OverfillTexts &texts)
     return column;
 }
 
-// The three checks differ only in what they ask the estimate.
-QFuture<bool> checkWithQuestion(QWidget *context, Providers &providers, OverfillReports reports)
+// The three checks differ only in what they ask the estimate and in the write they stand before.
+QFuture<bool> checkWithQuestion(QWidget *context, Providers &providers, const WriteAction &action,
+                                OverfillReports reports)
 {
-    return checkCapacity(providers.occupancyProvider().awaitValue(context), context, std::move(reports),
-                         [context](const archive::OccupancyModel &model, const QList<archive::OverfillReport> &found) {
-                             return confirmOverfill(context, model, found);
-                         });
+    // A failure is an answer of its moment: the estimate is read again before this answer.
+    Provider<archive::OccupancyModel> &estimate = providers.occupancyProvider();
+    estimate.retry();
+    QPointer<MessageArea> messages = &MessageArea::of(context);
+    return checkCapacity(
+        estimate.awaitValue(context), context, std::move(reports),
+        [context](const archive::OccupancyModel &model, const QList<archive::OverfillReport> &found) {
+            return confirmOverfill(context, model, found);
+        },
+        [messages, action](const std::exception_ptr &failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &error) {
+                if (messages)
+                    messages->showFailure(error, action);
+            }
+        });
 }
 
 } // namespace
 
-QFuture<bool> confirmCapacity(QWidget *context, Providers &providers, const QList<archive::StockChange> &changes)
+QFuture<bool> confirmCapacity(QWidget *context, Providers &providers, const QList<archive::StockChange> &changes,
+                              const WriteAction &action)
 {
-    return checkWithQuestion(context, providers,
+    return checkWithQuestion(context, providers, action,
                              [changes](const archive::OccupancyModel &model) { return model.overfilledBy(changes); });
 }
 
 QFuture<bool> confirmLayoutCapacity(QWidget *context, Providers &providers, const QString &containerId, int gridCols,
                                     int gridRows, const QHash<QString, archive::GridCell> &cells)
 {
-    return checkWithQuestion(context, providers, [=](const archive::OccupancyModel &model) {
+    return checkWithQuestion(context, providers, WriteAction::editGrid, [=](const archive::OccupancyModel &model) {
         return model.overfilledByLayout(containerId, cells, gridCols, gridRows);
     });
 }
@@ -90,7 +106,7 @@ QFuture<bool> confirmLayoutCapacity(QWidget *context, Providers &providers, cons
 QFuture<bool> confirmMergeCapacity(QWidget *context, Providers &providers, const QString &survivorId,
                                    const QStringList &coveredIds, const archive::GridCell &cell)
 {
-    return checkWithQuestion(context, providers, [=](const archive::OccupancyModel &model) {
+    return checkWithQuestion(context, providers, WriteAction::editGrid, [=](const archive::OccupancyModel &model) {
         QList<archive::OverfillReport> reports;
         if (std::optional<archive::OverfillReport> report = model.overfilledByMerge(survivorId, coveredIds, cell))
             reports.append(*report);
@@ -117,7 +133,7 @@ QFuture<bool> confirmOverfill(QWidget *context, const archive::OccupancyModel &m
 }
 
 QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<const QObject> screen,
-                            OverfillReports reports, OverfillQuestion ask)
+                            OverfillReports reports, OverfillQuestion ask, EstimateKeptOut keptOut)
 {
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> answer = promise->future();
@@ -126,11 +142,18 @@ QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<
         promise->addResult(value);
         promise->finish();
     };
-    whenFinished(estimate, [=, reports = std::move(reports), ask = std::move(ask)](QFuture<archive::OccupancyModel> done) {
-        const Outcome outcome = outcomeOf(done);
+    whenFinished(estimate, [=, reports = std::move(reports), ask = std::move(ask),
+                            keptOut = std::move(keptOut)](QFuture<archive::OccupancyModel> done) {
+        std::exception_ptr failure;
+        const Outcome outcome = outcomeOf(done, &failure);
         // The screen going away cancels the wait: that is no failure of the estimate.
         if (outcome == Outcome::cancelled && !screen)
             return finish(false);
+        if (outcome == Outcome::failed && isKeptOutFailure(failure)) {
+            if (screen)
+                keptOut(failure);
+            return finish(false);
+        }
         if (outcome != Outcome::value)
             return finish(true);
         if (!screen)

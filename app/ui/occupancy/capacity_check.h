@@ -11,6 +11,7 @@
 
 #include "data/archive/grid_geometry.h"
 #include "data/archive/occupancy.h"
+#include "ui/shared/failure_text.h"
 
 class QWidget;
 
@@ -28,11 +29,16 @@ using OverfillReports = std::function<QList<archive::OverfillReport>(const archi
 // Asks the user about the reports (never empty); true to go on.
 using OverfillQuestion =
     std::function<QFuture<bool>(const archive::OccupancyModel &, const QList<archive::OverfillReport> &)>;
+// Tells the user that the estimate could not be read, `failure` being why.
+using EstimateKeptOut = std::function<void(const std::exception_ptr &failure)>;
 
-// Before pieces go into places (a move is minus at the old place and plus at the new one).
-// True: write; false: do not. Every check waits for the current estimate; while it is
-// recomputed after an earlier change, the answer waits for the new one.
-QFuture<bool> confirmCapacity(QWidget *context, Providers &providers, const QList<archive::StockChange> &changes);
+// Before pieces go into places (a move is minus at the old place and plus at the new one), for
+// the write `action`. True: write; false: do not. Every check waits for the current estimate;
+// while it is recomputed after an earlier change, the answer waits for the new one. An estimate
+// that failed is read again first; when another program still keeps the archive from being
+// read, the answer is false and the message area says that `action` was not done and why.
+QFuture<bool> confirmCapacity(QWidget *context, Providers &providers, const QList<archive::StockChange> &changes,
+                              const WriteAction &action);
 // Before a container's grid changes size, or a place in it moves or changes its cell. Children
 // not in `cells` keep their cell.
 QFuture<bool> confirmLayoutCapacity(QWidget *context, Providers &providers, const QString &containerId, int gridCols,
@@ -47,11 +53,13 @@ QFuture<bool> confirmMergeCapacity(QWidget *context, Providers &providers, const
 QFuture<bool> confirmOverfill(QWidget *context, const archive::OccupancyModel &model,
                               const QList<archive::OverfillReport> &reports);
 
-// Waits for the estimate, then answers true when it could not be made (it never blocks a
-// write), false when the screen asking has gone, true when nothing overflows, else the user's
-// answer (false when the question fails or is dropped). UI thread only; `reports` runs on a
-// worker thread, with a copy of the estimate of its own.
+// Waits for the estimate, then answers false when the screen asking has gone; when the estimate
+// could not be made, false after `keptOut` when another program kept the archive from being read
+// (a read of its moment, not an estimate that cannot be made: nothing goes in unasked), else true
+// (it never blocks a write); true when nothing overflows, else the user's answer (false when the
+// question fails or is dropped). UI thread only; `reports` runs on a worker thread, with a copy
+// of the estimate of its own.
 QFuture<bool> checkCapacity(QFuture<archive::OccupancyModel> estimate, QPointer<const QObject> screen,
-                            OverfillReports reports, OverfillQuestion ask);
+                            OverfillReports reports, OverfillQuestion ask, EstimateKeptOut keptOut);
 
 } // namespace kelvara::ui::occupancy

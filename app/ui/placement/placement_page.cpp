@@ -259,7 +259,7 @@ void PlacementPage::apply()
     setBusy(true);
     const std::shared_ptr<const archive::PlacementPlanner> planner = m_plan.planner();
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
-    occupancy::confirmCapacity(this, m_providers, write.changes)
+    occupancy::confirmCapacity(this, m_providers, write.changes, {WriteAction::placeLots, write.targets.size()})
         .then(this,
               [this, planner, repository, targets = write.targets](QFuture<bool> asked) {
                   bool proceed = false;

@@ -500,7 +500,8 @@ void QuickAddPanel::add(bool keepOpen)
         write();
         return;
     }
-    occupancy::confirmCapacity(this, m_providers, {archive::StockChange{quantity, placeId, part.part.partNum}})
+    occupancy::confirmCapacity(this, m_providers, {archive::StockChange{quantity, placeId, part.part.partNum}},
+                               WriteAction::addPieces)
         .then(this, [this, write](QFuture<bool> asked) {
             bool proceed = false;
             try {

@@ -455,7 +455,7 @@ void PhotoBatchPage::saveChecked(const QList<PhotoBatchItemPtr> &items, const st
         write();
         return;
     }
-    occupancy::confirmCapacity(this, m_providers, photoBatchStockChanges(items))
+    occupancy::confirmCapacity(this, m_providers, photoBatchStockChanges(items), WriteAction::addPieces)
         .then(this, [this, write](QFuture<bool> asked) {
             bool proceed = false;
             try {

@@ -123,7 +123,7 @@ void PartOutDialog::confirm()
     // What the user chose at the click, whatever happens meanwhile.
     const std::optional<QString> locationId = m_location->value();
     const QString condition = m_condition;
-    closeAfterCheck(occupancy::confirmCapacity(this, m_providers, partOutChanges(items, locationId)),
+    closeAfterCheck(occupancy::confirmCapacity(this, m_providers, partOutChanges(items, locationId), WriteAction::partOut),
                     [this, items, condition, locationId] {
                         return m_providers.archiveRepoProvider().current()->addStockBatch(items, condition,
                                                                                           locationId);

@@ -190,7 +190,7 @@ void ReceiveDialog::confirm()
         m_condition && m_condition->selected() == 1 ? archive::condition::used : archive::condition::newPart;
     // Writing from the press on, through the capacity question: a second press asks, and books,
     // nothing again.
-    closeAfterCheck(occupancy::confirmCapacity(this, m_providers, receiveChanges(m_rows, place)),
+    closeAfterCheck(occupancy::confirmCapacity(this, m_providers, receiveChanges(m_rows, place), WriteAction::receiveWanted),
                     [this, place, anyCondition] {
                         return m_providers.archiveRepoProvider().current()->receiveWanted(
                             wantedReceipts(m_rows, anyCondition), place);

@@ -7,8 +7,12 @@
 #include <QSemaphore>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include "data/archive/place_fixtures.h"
 #include "data/catalog/part_sizes.h"
+#include "data/db/connection.h"
+#include "provider.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/occupancy/capacity_check.h"
@@ -34,7 +38,9 @@ OccupancyModel model()
         0.6);
 }
 
-enum class Estimate { ready, failed, pending };
+// The estimate arrives, cannot be made, cannot be read while another program holds the archive,
+// or is still on its way.
+enum class Estimate { ready, failed, keptOut, pending };
 enum class Reply { yes, no, dropped };
 
 // The places the capacity check asks about before these changes, the user answering no.
@@ -56,7 +62,8 @@ QStringList askedAbout(const OccupancyModel &estimate, const QList<StockChange> 
             no.addResult(false);
             no.finish();
             return no.future();
-        });
+        },
+        [](const std::exception_ptr &) {});
     if (test::await(answer) != asked.isEmpty())
         asked.append(QStringLiteral("(an answer that does not follow the question)"));
     return asked;
@@ -87,14 +94,24 @@ void TestCapacityCheck::answers_data()
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("expected");
+    // Whether the user is told that the estimate could not be read.
+    QTest::addColumn<bool>("toldKeptOut");
 
-    QTest::newRow("nothing overflows") << Estimate::ready << false << 0 << Reply::no << false << true;
-    QTest::newRow("the user goes on") << Estimate::ready << false << 2 << Reply::yes << true << true;
-    QTest::newRow("the user cancels") << Estimate::ready << false << 2 << Reply::no << true << false;
-    QTest::newRow("the question is dropped") << Estimate::ready << false << 1 << Reply::dropped << true << false;
-    QTest::newRow("no estimate: the write goes ahead") << Estimate::failed << false << 1 << Reply::no << false << true;
-    QTest::newRow("the screen went while waiting") << Estimate::pending << true << 1 << Reply::yes << false << false;
-    QTest::newRow("the screen went, the estimate came") << Estimate::ready << true << 1 << Reply::yes << false << false;
+    QTest::newRow("nothing overflows") << Estimate::ready << false << 0 << Reply::no << false << true << false;
+    QTest::newRow("the user goes on") << Estimate::ready << false << 2 << Reply::yes << true << true << false;
+    QTest::newRow("the user cancels") << Estimate::ready << false << 2 << Reply::no << true << false << false;
+    QTest::newRow("the question is dropped") << Estimate::ready << false << 1 << Reply::dropped << true << false
+                                             << false;
+    QTest::newRow("no estimate: the write goes ahead") << Estimate::failed << false << 1 << Reply::no << false << true
+                                                       << false;
+    QTest::newRow("kept out: nothing goes in unasked") << Estimate::keptOut << false << 1 << Reply::yes << false
+                                                       << false << true;
+    QTest::newRow("kept out, the screen gone") << Estimate::keptOut << true << 1 << Reply::yes << false << false
+                                               << false;
+    QTest::newRow("the screen went while waiting") << Estimate::pending << true << 1 << Reply::yes << false << false
+                                                   << false;
+    QTest::newRow("the screen went, the estimate came") << Estimate::ready << true << 1 << Reply::yes << false << false
+                                                        << false;
 }
 
 void TestCapacityCheck::answers()
@@ -105,6 +122,7 @@ void TestCapacityCheck::answers()
     QFETCH(Reply, reply);
     QFETCH(bool, asked);
     QFETCH(bool, expected);
+    QFETCH(bool, toldKeptOut);
 
     auto screen = std::make_unique<QObject>();
     QPromise<OccupancyModel> loading;
@@ -116,6 +134,7 @@ void TestCapacityCheck::answers()
     });
 
     int questions = 0;
+    int told = 0;
     const QFuture<bool> answer = checkCapacity(
         loading.future(), screen.get(),
         [&](const OccupancyModel &m) {
@@ -133,7 +152,8 @@ void TestCapacityCheck::answers()
                 question.addResult(reply == Reply::yes);
             question.finish();
             return question.future();
-        });
+        },
+        [&](const std::exception_ptr &) { ++told; });
 
     if (screenGoes)
         screen.reset();
@@ -141,10 +161,16 @@ void TestCapacityCheck::answers()
         loading.addResult(model());
     else if (estimate == Estimate::failed)
         loading.setException(std::make_exception_ptr(std::runtime_error("the part sizes cannot be read")));
+    else if (estimate == Estimate::keptOut)
+        // As the estimate's provider hands on a read that another program kept out.
+        loading.setException(std::make_exception_ptr(ProviderError(
+            QStringLiteral("database is locked"),
+            std::make_exception_ptr(db::DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)))));
     loading.finish();
 
     QCOMPARE(test::await(answer), expected);
     QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(told, toldKeptOut ? 1 : 0);
 }
 
 // The places a change overfills are counted on a worker thread: what happens meanwhile.
@@ -190,7 +216,8 @@ void TestCapacityCheck::whileCounting()
         [steps](const OccupancyModel &, const QList<OverfillReport> &) {
             ++steps->questions;
             return QtFuture::makeReadyFuture(true);
-        });
+        },
+        [](const std::exception_ptr &) {});
 
     QTRY_VERIFY(steps->started.available() > 0);
     if (screenGoes)

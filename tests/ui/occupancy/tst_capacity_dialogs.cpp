@@ -136,6 +136,8 @@ private Q_SLOTS:
     void noQuestion_data();
     void noQuestion();
     void gridChangesAsk();
+    void keptOutEstimateIsReadAgain_data();
+    void keptOutEstimateIsReadAgain();
     void calibration_data();
     void calibration();
     void calibrationWithoutMeasuredPiecesAsksNothing();
@@ -168,7 +170,7 @@ void TestCapacityDialogs::capacityAnswersThroughTheQuestion()
 
     // 10 more pieces: 960 of 600 mm³.
     const QFuture<bool> answerFuture =
-        confirmCapacity(storage.screen, *storage.providers, {{10, storage.drawer, part3001}});
+        confirmCapacity(storage.screen, *storage.providers, {{10, storage.drawer, part3001}}, WriteAction::addPieces);
     QTRY_VERIFY(storage.question());
     AlertDialog *dialog = storage.question();
     QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Out of space"));
@@ -202,7 +204,8 @@ void TestCapacityDialogs::noQuestion()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Part sizes unavailable")));
     Storage storage(withPartSizes);
     QVERIFY(storage.window.show());
-    QVERIFY(await(confirmCapacity(storage.screen, *storage.providers, {{pieces, storage.drawer, part3001}})));
+    QVERIFY(await(confirmCapacity(storage.screen, *storage.providers, {{pieces, storage.drawer, part3001}},
+                                  WriteAction::addPieces)));
     QVERIFY(!storage.question());
 }
 
@@ -223,6 +226,43 @@ void TestCapacityDialogs::gridChangesAsk()
     QVERIFY(await(confirmMergeCapacity(storage.screen, *storage.providers, storage.drawer, {storage.drawer},
                                        GridCell{0, 0, 1, 2})));
     QVERIFY(!storage.question());
+}
+
+void TestCapacityDialogs::keptOutEstimateIsReadAgain_data()
+{
+    QTest::addColumn<bool>("released");
+    QTest::newRow("free again by the check") << true;
+    QTest::newRow("still held") << false;
+}
+
+// The estimate could not be read while another program held the archive: the check reads it
+// again before it answers, and asks when the container would overflow; when the archive is
+// still held it lets nothing through without the question, and says what was not done.
+void TestCapacityDialogs::keptOutEstimateIsReadAgain()
+{
+    QFETCH(bool, released);
+    Storage storage;
+    QVERIFY(storage.window.show());
+    test::DatabaseHeldElsewhere otherProgram(storage.archivePath(), test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.providers->occupancyProvider().hasError(), 30000);
+    if (released)
+        otherProgram.release();
+
+    // 10 more pieces: 960 of 600 mm³.
+    const QFuture<bool> answerFuture =
+        confirmCapacity(storage.screen, *storage.providers, {{10, storage.drawer, part3001}}, WriteAction::addPieces);
+    if (released) {
+        QTRY_VERIFY_WITH_TIMEOUT(storage.question(), 30000);
+        QCOMPARE(storage.question()->titleLabel()->text(), QStringLiteral("Out of space"));
+        answer(storage, storage.question(), QStringLiteral("cancel"));
+        QVERIFY(!await(answerFuture));
+    } else {
+        QVERIFY(!await(answerFuture, 30000));
+        QVERIFY(!storage.question());
+        QCOMPARE(MessageArea::of(&storage.window.window).text(),
+                 QStringLiteral("The pieces were not added: the archive is in use by another program. Try again."));
+    }
 }
 
 void TestCapacityDialogs::calibration_data()
