@@ -145,4 +145,5 @@ QList<QStringList> listFileEntries(const QString &relative);
     } while (false)
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(kelvara::test::DatabaseHeldElsewhere::Keeps)
 Q_DECLARE_METATYPE(std::optional<int>)

@@ -144,7 +144,8 @@ void LotEditorDialog::save()
     m_busy = true;
     refresh();
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
-    reportFailure(this, repository->lotWithId(m_row.lot.id))
+    // The read is the save's first step: kept out, the lot was not saved.
+    reportFailure(this, repository->lotWithId(m_row.lot.id), WriteAction::editLot)
         .then(this, [this, changes = *changes](QFuture<std::optional<archive::Lot>> read) {
             std::optional<archive::Lot> now;
             try {

@@ -106,15 +106,17 @@ void WantedEditorDialog::save()
     if (isWriting() || !changes)
         return;
     // The row as it is now (a sync may have changed it meanwhile), with the user's changes over
-    // it; a row deleted meanwhile makes the write fail and say so.
+    // it; a row deleted meanwhile makes the write fail and say so. The read is the save's first
+    // step: kept out, the row was not saved.
     const std::shared_ptr<archive::ArchiveRepository> repository = m_providers.archiveRepoProvider().current();
     auto current = std::make_shared<archive::WantedItem>(m_row.item);
-    const QFuture<bool> read = reportFailure(this, repository->wantedItemWithId(m_row.item.id))
-                                   .then(this, [current](const std::optional<archive::WantedItem> &now) {
-                                       if (now)
-                                           *current = *now;
-                                       return true;
-                                   });
+    const QFuture<bool> read =
+        reportFailure(this, repository->wantedItemWithId(m_row.item.id), WriteAction::editWanted)
+            .then(this, [current](const std::optional<archive::WantedItem> &now) {
+                if (now)
+                    *current = *now;
+                return true;
+            });
     closeAfterCheck(read, [repository, current, changes = *changes] {
         const archive::WantedItem edited = editedWantedItem(*current, changes);
         return repository->updateWanted(edited.id, edited.quantity, edited.condition, edited.notes);

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void conditionChangeMergesWithAnEqualLot();
     void biggerQuantityAsksAndCancelKeepsTheEditor();
     void failedWriteShowsTheDatabaseMessage();
+    void saveKeptOutSaysWhatWasNotDone_data();
+    void saveKeptOutSaysWhatWasNotDone();
     void deleteAsksFirst();
     void whereIsClosesTheEditorFirst();
 };
@@ -342,6 +344,43 @@ void TestLotEditor::failedWriteShowsTheDatabaseMessage()
     QVERIFY(f.editorOpen());
     QCOMPARE(editor->quantityField()->lineEdit()->text(), QStringLiteral("2"));
     QCOMPARE(f.lots(), QStringList{"3001 4 U @P x12 [box]"});
+}
+
+void TestLotEditor::saveKeptOutSaysWhatWasNotDone_data()
+{
+    QTest::addColumn<test::DatabaseHeldElsewhere::Keeps>("keeps");
+    QTest::newRow("a change of another program") << test::DatabaseHeldElsewhere::Keeps::writesOut;
+    QTest::newRow("a tool that locks the file for itself") << test::DatabaseHeldElsewhere::Keeps::readsOut;
+}
+
+// Another program holds the archive when Save reads the lot as it is now and writes it: Save
+// says that the lot was not saved and why, whichever step was kept out, and the editor stays
+// open with the edited values; once the archive is free, Save writes them.
+void TestLotEditor::saveKeptOutSaysWhatWasNotDone()
+{
+    QFETCH(test::DatabaseHeldElsewhere::Keeps, keeps);
+    EditorFixture f;
+    LotEditorDialog *editor = f.open(f.lotId);
+    QVERIFY(editor);
+    const int before = f.changes();
+    editor->quantityField()->lineEdit()->setText(QStringLiteral("2"));
+
+    test::DatabaseHeldElsewhere otherProgram(f.archiveFile(), keeps);
+    QVERIFY(otherProgram.isHeld());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.message(), QStringLiteral("The lot was not saved: the archive is in use by another program. Try again."),
+        30000);
+    QTRY_VERIFY(editor->saveButton()->isEnabled());
+    QVERIFY(f.editorOpen());
+    QCOMPARE(editor->quantityField()->lineEdit()->text(), QStringLiteral("2"));
+
+    otherProgram.release();
+    QCOMPARE(f.changes(), before);
+    QCOMPARE(f.lots(), QStringList{"3001 4 U @P x12 [box]"});
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.editorOpen());
+    QCOMPARE(f.lots(), QStringList{"3001 4 U @P x2 [box]"});
 }
 
 void TestLotEditor::deleteAsksFirst()

@@ -160,6 +160,8 @@ private Q_SLOTS:
     void editorSteppersAroundTheTop_data();
     void editorSteppersAroundTheTop();
     void editorDeleteIsUndone();
+    void editorSaveKeptOutSaysWhatWasNotDone_data();
+    void editorSaveKeptOutSaysWhatWasNotDone();
     void receiveBooksTheRows();
     void receiveTitlesAndCondition_data();
     void receiveTitlesAndCondition();
@@ -627,6 +629,49 @@ void TestWantedPage::editorDeleteIsUndone()
     f.undoByKey();
     QTRY_COMPARE(p.wanted(), QStringList{"3001 4 X x2 [keep]"});
     QVERIFY(p.caughtUp());
+}
+
+void TestWantedPage::editorSaveKeptOutSaysWhatWasNotDone_data()
+{
+    QTest::addColumn<test::DatabaseHeldElsewhere::Keeps>("keeps");
+    QTest::newRow("a change of another program") << test::DatabaseHeldElsewhere::Keeps::writesOut;
+    QTest::newRow("a tool that locks the file for itself") << test::DatabaseHeldElsewhere::Keeps::readsOut;
+}
+
+// Another program holds the archive when Save reads the row as it is now and writes it: Save
+// says that the row was not saved and why, whichever step was kept out, and the editor stays
+// with the typed quantity; once the archive is free, Save writes it.
+void TestWantedPage::editorSaveKeptOutSaysWhatWasNotDone()
+{
+    QFETCH(test::DatabaseHeldElsewhere::Keeps, keeps);
+    test::LotsFixture f;
+    Page p(f);
+    const QString row = p.want("3001", 4, 2, "N");
+    p.open();
+    p.tap(row);
+    auto *editor = p.waitForDialog<WantedEditorDialog>();
+    QVERIFY(editor);
+    const int before = f.changes();
+    editor->quantityField()->lineEdit()->selectAll();
+    QTest::keyClicks(editor->quantityField()->lineEdit(), QStringLiteral("6"));
+
+    test::DatabaseHeldElsewhere otherProgram(f.archiveFile(), keeps);
+    QVERIFY(otherProgram.isHeld());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.message(),
+        QStringLiteral("The wanted list row was not saved: the archive is in use by another program. Try again."),
+        30000);
+    QTRY_VERIFY(editor->saveButton()->isEnabled());
+    QCOMPARE(f.dialog(), static_cast<AlertDialog *>(editor));
+    QCOMPARE(editor->quantityField()->lineEdit()->text(), QStringLiteral("6"));
+
+    otherProgram.release();
+    QCOMPARE(f.changes(), before);
+    QCOMPARE(p.wanted(), QStringList{"3001 4 N x2"});
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogCount(), 0);
+    QCOMPARE(p.wanted(), QStringList{"3001 4 N x6"});
 }
 
 void TestWantedPage::receiveBooksTheRows()
