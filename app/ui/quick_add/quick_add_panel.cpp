@@ -25,6 +25,7 @@
 #include "ui/shared/color_dot.h"
 #include "ui/shared/elided_label.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/language.h"
 #include "ui/shared/list_tile.h"
 #include "ui/shared/location_dropdown.h"
@@ -131,6 +132,8 @@ QuickAddPanel::QuickAddPanel(Providers &providers, const QuickAddOptions &option
     m_providers.catalogColorsProvider().watch(this, [this] { refresh(); });
     m_providers.colorsByIdProvider().watch(this, [this] { refresh(); });
     m_providers.locationTreeProvider().watch(this, [this] { followTree(); });
+    m_reads = new FailedReads(this, {&m_providers.locationTreeProvider(), &m_providers.catalogStatusProvider(),
+                                     &m_providers.catalogColorsProvider(), &m_providers.colorsByIdProvider()});
     m_providers.archiveRepoProvider().current()->recentColorIds().then(this, [this](const QList<int> &ids) {
         m_recentColorIds = ids;
     });
@@ -415,22 +418,50 @@ void QuickAddPanel::pickColor()
 
 void QuickAddPanel::suggestLocation()
 {
-    if (m_options.wanted || m_options.locationId || m_locationPicked || !m_part)
-        return;
+    onFailure(lookUpPlace(), this, [this](const std::exception &error) {
+        MessageArea &messages = MessageArea::of(this);
+        if (!m_placeKeptOut) {
+            messages.showFailure(error);
+            return;
+        }
+        logFailure("Posto non cercato:", error);
+        const l10n::AppLocalizations &l = l10n::AppLocalizations::of(this);
+        messages.showMessage(l.archiveBusy(l.notDoneSuggestLocation()));
+    });
+}
+
+QFuture<void> QuickAddPanel::lookUpPlace()
+{
+    if (m_options.wanted || m_options.locationId || m_locationPicked || !m_part) {
+        m_placeKeptOut = false;
+        return QtFuture::makeReadyFuture();
+    }
     const int generation = ++m_suggestGeneration;
-    onFailure(m_providers.archiveRepoProvider()
-        .current()
-        ->existingLocationFor(m_part->part.partNum, m_colorId)
-        .then(this,
-              [this, generation](const std::optional<QString> &found) {
-                  // A later suggestion, or the user's own pick, has the last word.
-                  if (generation != m_suggestGeneration || m_locationPicked)
-                      return;
-                  m_locationId = found ? found : m_defaultLocationId;
-                  m_locationSuggested = found.has_value();
-                  refresh();
-              }),
-        this, [this](const std::exception &error) { MessageArea::of(this).showFailure(error); });
+    const QFuture<void> found =
+        m_providers.archiveRepoProvider()
+            .current()
+            ->existingLocationFor(m_part->part.partNum, m_colorId)
+            .then(this, [this, generation](const std::optional<QString> &place) {
+                // A later suggestion, or the user's own pick, has the last word.
+                if (generation != m_suggestGeneration || m_locationPicked)
+                    return;
+                m_placeKeptOut = false;
+                m_locationId = place ? place : m_defaultLocationId;
+                m_locationSuggested = place.has_value();
+                refresh();
+            });
+    return onFailure(found, this, [this, generation] {
+        if (generation == m_suggestGeneration && !m_locationPicked) {
+            m_placeKeptOut = isKeptOutFailure(std::current_exception());
+            // Said once: looked up again quietly until it is answered.
+            if (m_placeKeptOut)
+                m_reads->readAgainLater([this] {
+                    if (m_placeKeptOut)
+                        onFailure(lookUpPlace(), this, [] {});
+                });
+        }
+        throw;
+    });
 }
 
 void QuickAddPanel::clearPart(bool focusSearch)
@@ -444,6 +475,7 @@ void QuickAddPanel::clearPart(bool focusSearch)
     m_colorId.reset();
     m_locationPicked = false;
     m_locationSuggested = false;
+    m_placeKeptOut = false;
     m_finder->clearChosen(focusSearch && !m_noSearchAutofocus);
     refresh();
 }
@@ -452,6 +484,22 @@ void QuickAddPanel::add(bool keepOpen)
 {
     if (!canAdd())
         return;
+    if (m_placeKeptOut && !m_options.wanted) {
+        // Where the pieces already are is looked up first: kept out again, nothing is added.
+        m_busy = true;
+        refresh();
+        onFailure(lookUpPlace().then(this,
+                                     [this, keepOpen] {
+                                         m_busy = false;
+                                         add(keepOpen);
+                                     }),
+                  this, [this](const std::exception &error) {
+                      m_busy = false;
+                      refresh();
+                      MessageArea::of(this).showFailure(error, WriteAction::addPieces);
+                  });
+        return;
+    }
     const int quantity = *typedQuantity(m_quantity->lineEdit()->text());
     const catalog::PartSearchResult part = *m_part;
     const int colorId = *m_colorId;

@@ -32,6 +32,7 @@ class ClampedLabel;
 class ColorDot;
 class ElidedLabel;
 class EmptyState;
+class FailedReads;
 class ListTile;
 class LocationDropdown;
 class QuantityField;
@@ -123,7 +124,13 @@ private:
     void retranslate(const l10n::AppLocalizations &l);
 
     void clearPart(bool focusSearch);
+    // Suggests the place where the chosen pieces already are (lookUpPlace), and says when that
+    // could not be looked up.
     void suggestLocation();
+    // Looks up that place and moves the place there unless the user picked one; fails as the
+    // look-up did. One kept out by another program is made again by itself a few seconds later
+    // and before the next add, so that the add never goes to the place the panel started at.
+    QFuture<void> lookUpPlace();
     void finishAdd(bool keepOpen, int quantity, const catalog::PartSearchResult &part, int colorId,
                    const std::optional<QString> &locationId);
     void recognizeFromPhoto();
@@ -152,6 +159,9 @@ private:
     // Counters of started runs: only the last one started applies its answer.
     int m_selectGeneration = 0;
     int m_suggestGeneration = 0;
+    // The last look-up of the place was kept out by another program.
+    bool m_placeKeptOut = false;
+    FailedReads *m_reads = nullptr;
     QString m_condition;
     std::optional<QString> m_doneMessage;
     bool m_busy = false;

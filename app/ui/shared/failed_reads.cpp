@@ -1,9 +1,10 @@
 #include "ui/shared/failed_reads.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QWidget>
 
-#include "data/db/connection.h"
 #include "provider.h"
 
 namespace kelvara::ui {
@@ -33,6 +34,14 @@ void FailedReads::retry()
 {
     for (ProviderBase *cell : m_cells)
         cell->retry();
+    for (const std::function<void()> &readAgain : std::exchange(m_lookUps, {}))
+        readAgain();
+}
+
+void FailedReads::readAgainLater(std::function<void()> readAgain)
+{
+    m_lookUps.append(std::move(readAgain));
+    follow();
 }
 
 bool FailedReads::eventFilter(QObject *watched, QEvent *event)
@@ -48,9 +57,9 @@ bool FailedReads::eventFilter(QObject *watched, QEvent *event)
 
 void FailedReads::follow()
 {
-    bool keptOut = false;
+    bool keptOut = !m_lookUps.isEmpty();
     for (ProviderBase *cell : m_cells)
-        keptOut = keptOut || (cell->hasError() && db::isBusyFailure(cell->failure()));
+        keptOut = keptOut || (cell->hasError() && isKeptOutFailure(cell->failure()));
     if (!keptOut || !m_page->isVisible())
         m_timer.stop();
     else if (!m_timer.isActive())

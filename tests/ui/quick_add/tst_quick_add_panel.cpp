@@ -292,6 +292,8 @@ private Q_SLOTS:
     void placeSuggestions();
     void suggestionNoteGoesWithTheForm();
     void aFixedPlaceIsNeverSuggested();
+    void suggestionKeptOutIsLookedUpAgain_data();
+    void suggestionKeptOutIsLookedUpAgain();
 
     void addAndContinue();
     void closingAsksBeforeDroppingAChosenPart_data();
@@ -817,6 +819,64 @@ void TestQuickAddPanel::aFixedPlaceIsNeverSuggested()
     test::settle(100);
     QCOMPARE(f.panel->locationId(), std::optional(box));
     QVERIFY(!f.panel->suggestionNote()->isVisible());
+}
+
+void TestQuickAddPanel::suggestionKeptOutIsLookedUpAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by itself") << "wait";
+    QTest::newRow("at the add") << "add";
+}
+
+// Another program keeps the archive from being read when the place of the chosen pieces is
+// looked up: the panel says that no place was suggested and why, and looks it up again, by
+// itself a few seconds later or at the add, so that the add goes where the pieces already are,
+// never to the place the panel started at. An add while the archive is still held adds nothing.
+void TestQuickAddPanel::suggestionKeptOutIsLookedUpAgain()
+{
+    QFETCH(QString, how);
+    QuickAdd f;
+    const QString a = f.addPlace(QStringLiteral("A"));
+    test::await(f.repo().addStock(QStringLiteral("3001"), red, 10, QStringLiteral("N"), a));
+    QVERIFY(f.ready());
+    const test::ReadRetryPeriod period(how);
+    QVERIFY(f.open());
+    QTRY_VERIFY(f.panel->locationDropdown());
+
+    test::DatabaseHeldElsewhere otherProgram(f.dir.filePath(QStringLiteral("kelvara.db")),
+                                             test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    QVERIFY(f.select(brick2x4Red));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.message(), QStringLiteral("No location was suggested: the archive is in use by another program. Try again."),
+        30000);
+    QCOMPARE(f.panel->locationId(), std::nullopt);
+    QVERIFY(!f.panel->suggestionNote()->isVisible());
+    if (how == "add") {
+        QTest::mouseClick(f.panel->addButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.message(), QStringLiteral("The pieces were not added: the archive is in use by another program. Try again."),
+            30000);
+        QTRY_VERIFY(!f.panel->isBusy());
+        QCOMPARE(f.topDialog(), f.panel);
+        QCOMPARE(f.panel->locationId(), std::nullopt);
+    }
+
+    otherProgram.release();
+    if (how == "wait") {
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel->locationId(), std::optional(a), 30000);
+        QVERIFY(f.panel->suggestionNote()->isVisible());
+    }
+    QTest::mouseClick(f.panel->addButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.topDialog() != f.panel, 30000);
+    // The piece joined the lot at A.
+    const auto lots = [&f] {
+        QStringList texts;
+        for (const archive::Lot &lot : f.lots())
+            texts << QStringLiteral("%1 x%2").arg(lot.locationId.value_or(QStringLiteral("-"))).arg(lot.quantity);
+        return texts;
+    };
+    QTRY_COMPARE(lots(), QStringList{QStringLiteral("%1 x11").arg(a)});
 }
 
 void TestQuickAddPanel::addAndContinue()
