@@ -15,8 +15,10 @@
 #include "ui/routes.h"
 #include "ui/shared/brick_drawings.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/formatting.h"
 #include "ui/shared/language.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/shared/wanted_list_card.h"
 
 namespace kelvara::ui {
@@ -75,6 +77,14 @@ OverviewPage::OverviewPage(Providers &providers, std::function<void()> onOpenSet
     layout->setContentsMargins(kPadding, kPadding, kPadding, kBottomRoom);
     // Hidden items take no room and no gap.
     layout->setSpacing(kGap);
+    // What the page could not read is said above all, with a way to read it again; the page reads
+    // it again by itself too.
+    const QList<ProviderBase *> archiveCells{&providers.statsProvider(), &providers.wantedProvider(),
+                                             &providers.colorTotalsProvider(), &providers.locationTotalsProvider(),
+                                             &providers.locationTreeProvider()};
+    m_reads = new FailedReads(this, archiveCells);
+    m_failure = new ReadFailureCard(archiveCells, [this] { m_reads->retry(); });
+    layout->addWidget(m_failure);
     layout->addWidget(makeCatalogPrompt());
     layout->addWidget(makeTotals());
     m_statGrid = new overview::StatGrid;

@@ -16,6 +16,8 @@ class Providers;
 namespace kelvara::ui {
 
 class Card;
+class FailedReads;
+class ReadFailureCard;
 class WantedListCard;
 
 namespace overview {
@@ -29,7 +31,8 @@ class TopLocationsCard;
 // to download the catalogue while there is none, the total pieces and five counts, the pieces
 // without a place, the wanted list, and the colours and places with the most pieces. Every part
 // follows its providers and keeps its last value while they load again; a part without a
-// value yet is left out or empty, never an error.
+// value yet is left out or empty. A read of the archive that failed is said above them all,
+// with Retry, and read again by itself (FailedReads).
 class OverviewPage : public QWidget
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
     // `onOpenSettings` switches the home page to its settings destination.
     OverviewPage(Providers &providers, std::function<void()> onOpenSettings, QWidget *parent = nullptr);
 
+    // Says what could not be read, while something could not.
+    ReadFailureCard *failureCard() const { return m_failure; }
     QWidget *catalogPrompt() const { return m_catalogPrompt; }
     QPushButton *catalogDownloadButton() const { return m_download; }
     QWidget *totals() const { return m_totals; }
@@ -70,6 +75,8 @@ private:
     Providers &m_providers;
     std::function<void()> m_onOpenSettings;
     QScrollArea *m_scroll = nullptr;
+    FailedReads *m_reads = nullptr;
+    ReadFailureCard *m_failure = nullptr;
     QWidget *m_catalogPrompt = nullptr;
     QPushButton *m_download = nullptr;
     QWidget *m_totals = nullptr;

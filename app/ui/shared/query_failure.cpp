@@ -12,16 +12,21 @@
 namespace kelvara::ui {
 
 QueryFailure::QueryFailure(QStackedWidget *stack, QWidget *loading, QWidget *view, QLabel *label)
-    : QObject(label)
-    , m_stack(stack)
-    , m_loading(loading)
-    , m_view(view)
-    , m_label(label)
+    : QueryFailure(label)
 {
+    m_stack = stack;
+    m_loading = loading;
+    m_view = view;
     connect(stack, &QStackedWidget::currentChanged, this, [this] {
         if (m_stack->currentWidget() != m_view && m_stack->currentWidget() != m_loading)
             forget();
     });
+}
+
+QueryFailure::QueryFailure(QLabel *label)
+    : QObject(label)
+    , m_label(label)
+{
     onLanguageChanged(label, [this](const l10n::AppLocalizations &) {
         if (m_diagnostic)
             showText();
@@ -36,7 +41,8 @@ void QueryFailure::show(const QString &diagnostic, const std::exception_ptr &fai
     m_diagnostic = diagnostic;
     m_failure = failure;
     showText();
-    m_stack->setCurrentWidget(m_view);
+    if (m_stack)
+        m_stack->setCurrentWidget(m_view);
 }
 
 void QueryFailure::showText()

@@ -23,8 +23,10 @@ class QueryFailure : public QObject
 public:
     // `label` is in `view`, a page of `stack` beside the page `loading`; lives as long as the label.
     QueryFailure(QStackedWidget *stack, QWidget *loading, QWidget *view, QLabel *label);
+    // `label` stands on its own: its owner shows and hides it, and forgets the failure.
+    explicit QueryFailure(QLabel *label);
 
-    // Shows `view` with the failure of `diagnostic`, `failure` as it came.
+    // Shows `view` (when there is one) with the failure of `diagnostic`, `failure` as it came.
     void show(const QString &diagnostic, const std::exception_ptr &failure);
     // The label holds another text from now on.
     void forget();
@@ -34,9 +36,9 @@ public:
 private:
     void showText();
 
-    QStackedWidget *m_stack;
-    QWidget *m_loading;
-    QWidget *m_view;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_view = nullptr;
     QLabel *m_label;
     // The diagnostic while its failure shows or the page loads after it, else none.
     std::optional<QString> m_diagnostic;

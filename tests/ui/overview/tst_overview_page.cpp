@@ -15,6 +15,7 @@
 #include "ui/overview/overview_cards.h"
 #include "ui/overview/overview_page.h"
 #include "ui/overview/overview_rules.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/placement/placement_page.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/list_tile.h"
@@ -41,13 +42,20 @@ struct Screen
     test::TestWindow window;
     OverviewPage *page = nullptr;
 
-    explicit Screen(QSize size = {900, 900})
+    // The page is made at once unless `later`: then by openPage().
+    explicit Screen(QSize size = {900, 900}, bool later = false)
         : window(size)
     {
         auto *layout = new QVBoxLayout(&window.window);
         layout->setContentsMargins(0, 0, 0, 0);
+        if (!later)
+            openPage();
+    }
+
+    void openPage()
+    {
         page = new OverviewPage(providers, [] {});
-        layout->addWidget(page);
+        window.window.layout()->addWidget(page);
     }
 
     archive::ArchiveRepository &repo() { return *services->archive().repository(); }
@@ -360,6 +368,54 @@ private Q_SLOTS:
         QCOMPARE(widths.at(0), widths.at(1));
         QCOMPARE(widths.at(1), widths.at(2));
     }
+
+    void readKeptOutReadsAgain_data() { test::readAgainRows(false); }
+
+    // Another program keeps the archive from being read when the overview first reads it: the
+    // page says so above all, with Retry, and the totals, the counts and the wanted list come back
+    // once the archive is free, without a write.
+    void readKeptOutReadsAgain()
+    {
+        QFETCH(QString, how);
+        Screen s({900, 900}, true);
+        archive::ArchiveRepository &repo = s.repo();
+        test::await(repo.addStock(QStringLiteral("3001"), 4, 12, QStringLiteral("N"), std::nullopt));
+        test::await(repo.addWanted({{QStringLiteral("3003"), 1, QStringLiteral("N"), QString(), 3}}));
+        const int changes = s.services->localChanges().value();
+        const test::ReadRetryPeriod period(how);
+
+        test::DatabaseHeldElsewhere otherProgram(s.dir.filePath(QStringLiteral("kelvara.db")),
+                                                 test::DatabaseHeldElsewhere::Keeps::readsOut);
+        QVERIFY(otherProgram.isHeld());
+        s.openPage();
+        QVERIFY(s.window.show());
+        QTRY_VERIFY_WITH_TIMEOUT(s.page->failureCard()->isVisible(), 30000);
+        QCOMPARE(s.page->failureCard()->textLabel()->text(),
+                 QStringLiteral("The data could not be read: the archive is in use by another program. Try again."));
+        QCOMPARE(s.page->failureCard()->retryButton()->text(), QStringLiteral("Retry"));
+        QVERIFY(!s.page->totals()->isVisible());
+        QVERIFY(!s.page->wantedCard()->isVisible());
+
+        otherProgram.release();
+        if (how == "retry") {
+            QTest::mouseClick(s.page->failureCard()->retryButton(), Qt::LeftButton);
+        } else if (how == "page") {
+            delete s.page;
+            s.openPage();
+        } else if (how == "show") {
+            s.page->hide();
+            s.page->show();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(s.page->totals()->isVisible(), 30000);
+        QCOMPARE(s.page->totalValue()->text(), QStringLiteral("12"));
+        QCOMPARE(tileValues(s.page->statGrid()), (QStringList{"1", "1", "1", "1", "0"}));
+        QVERIFY(s.page->unplacedCard()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(s.page->wantedCard()->isVisible(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(s.page->topColorsCard()), QStringList{"#4 | 12"}, 30000);
+        QTRY_VERIFY(!s.page->failureCard()->isVisible());
+        QCOMPARE(s.services->localChanges().value(), changes);
+    }
+
 
     // The prompt's button updates the catalogue; the prompt goes without a restart.
     void downloadFromThePrompt()
