@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -14,6 +13,7 @@
 #include <QToolButton>
 
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "providers.h"
 #include "ui/location_scene/location_scene.h"
 #include "ui/locations/location_list.h"
@@ -26,10 +26,13 @@
 #include "ui/routes.h"
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/filters_toggle.h"
 #include "ui/shared/grid_place.h"
 #include "ui/shared/input_field.h"
 #include "ui/shared/language.h"
+#include "ui/shared/page_states.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/theme/theme_widgets.h"
 
@@ -55,14 +58,9 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
 {
     m_stack = new QStackedLayout(this);
 
-    m_loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    auto *progress = new QProgressBar(m_loading);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
-    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loading);
+    // Loading until the first tree, or the tree's failure with Retry.
+    m_waiting = new PageStates(QStringLiteral("warehouse"), this);
+    m_stack->addWidget(m_waiting);
 
     auto *newPlace = new QPushButton;
     styleButton(newPlace, ButtonKind::filled);
@@ -91,6 +89,14 @@ LocationsPage::LocationsPage(Providers &providers, QWidget *parent)
     columnLayout->addWidget(m_toolbar);
     columnLayout->addWidget(m_searchLine);
     columnLayout->addWidget(m_chipsBox);
+    // With the tree shown, a failure of what else the list shows (the fill, the totals, the
+    // pieces), which the page reads again by itself.
+    const QList<ProviderBase *> cells{&m_providers.locationTreeProvider(), &m_providers.locationTotalsProvider(),
+                                      &m_providers.occupancyProvider(), &m_providers.inventoryRowsProvider()};
+    m_reads = new FailedReads(this, cells);
+    m_failure = new ReadFailureCard(cells, [this] { m_reads->retry(); },
+                                    QMargins(int(pageMargin), 8, int(pageMargin), 0));
+    columnLayout->addWidget(m_failure);
 
     m_main = new QStackedWidget;
     m_listPane = new QWidget;
@@ -163,7 +169,7 @@ SortOrder LocationsPage::sortOrder() const
 
 bool LocationsPage::isLoading() const
 {
-    return m_stack->currentWidget() == m_loading;
+    return m_stack->currentWidget() == m_waiting && m_waiting->isLoading();
 }
 
 void LocationsPage::scheduleRebuild()
@@ -220,9 +226,16 @@ QStringList LocationsPage::openEntries() const
 void LocationsPage::rebuild()
 {
     m_rebuildQueued = false;
-    const archive::LocationTree *tree = m_providers.locationTreeProvider().value();
+    Provider<archive::LocationTree> &trees = m_providers.locationTreeProvider();
+    const archive::LocationTree *tree = trees.value();
     if (!tree) {
-        m_stack->setCurrentWidget(m_loading);
+        // Out of a window there are no texts yet; joining one rebuilds.
+        if (trees.hasError() && l10n::LocalizationScope::find(this))
+            m_waiting->showQueryFailure(trees, l10n::AppLocalizations::of(this).retryRead(),
+                                        [this] { m_reads->retry(); });
+        else
+            m_waiting->showLoading();
+        m_stack->setCurrentWidget(m_waiting);
         return;
     }
     if (!std::exchange(m_contentShown, true))

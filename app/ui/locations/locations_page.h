@@ -31,10 +31,13 @@ class Providers;
 namespace kelvara::ui {
 class ChipStrip;
 class EmptyState;
+class FailedReads;
 class FiltersToggle;
 class InputField;
 class LocationScene;
 class PageBody;
+class PageStates;
+class ReadFailureCard;
 class SegmentedSwitch;
 } // namespace kelvara::ui
 
@@ -49,7 +52,8 @@ class TableHeader;
 // wide windows the selected place's contents stay open in a side panel beside the list.
 //
 // The page follows the providers (tree, totals, open set, estimate, inventory rows) and writes
-// only through the repository and the preferences store. What it does to a place goes through
+// only through the repository and the preferences store; what of them failed it says, with
+// Retry, and reads again by itself (FailedReads). What it does to a place goes through
 // runAction, whose effects on other screens are the open* functions below; the places menu at a
 // position is showMenuAt (the map calls it too).
 class LocationsPage : public QWidget
@@ -104,6 +108,10 @@ public:
     LocationSidePanel *sidePanel() const { return m_panel; }
     // Whether the page waits for its first tree.
     bool isLoading() const;
+    // Loading, or the failure of the first tree with Retry, while there is none.
+    PageStates *waitingView() const { return m_waiting; }
+    // Above the list: what else the list shows that could not be read, with Retry.
+    ReadFailureCard *failureCard() const { return m_failure; }
 
     // The sort menu's entries as it would open now (values as the menu carries them).
     QList<int> sortMenuValues() const;
@@ -187,7 +195,9 @@ private:
     TopPartsCache<InventoryRow> m_topParts;
 
     QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
+    PageStates *m_waiting = nullptr;
+    FailedReads *m_reads = nullptr;
+    ReadFailureCard *m_failure = nullptr;
     EmptyState *m_emptyArchive = nullptr;
     QWidget *m_content = nullptr;
     PageBody *m_body = nullptr;

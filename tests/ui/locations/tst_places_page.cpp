@@ -34,6 +34,7 @@
 #include "ui/locations/side_panel.h"
 #include "ui/locations/tile_parts.h"
 #include "ui/locations/tree_row.h"
+#include "ui/occupancy/capacity_check.h"
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/chip_strip.h"
 #include "ui/shared/elided_label.h"
@@ -42,6 +43,8 @@
 #include "ui/shared/image_loader.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/page_states.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/view_test_support.h"
 
@@ -205,6 +208,9 @@ private Q_SLOTS:
     void mapViewKeepsSearchAndChips();
     void howItWorksStaysSixSeconds();
     void failedWriteShowsItsError();
+    void fillKeptOutComesBack_data();
+    void fillKeptOutComesBack();
+    void treeKeptOutSaysSoWithRetry();
     void actionsOpenTheirScreens();
 
 private:
@@ -750,6 +756,91 @@ void TestPlacesPage::failedWriteShowsItsError()
     MessageArea &messages = MessageArea::of(&w.window.window);
     QTRY_VERIFY(!messages.text().isEmpty());
     QCOMPARE(messages.duration(), 4000ms);
+}
+
+void TestPlacesPage::fillKeptOutComesBack_data()
+{
+    test::readAgainRows(false);
+}
+
+// Another program keeps the archive from being read when the page first reads the lots, the
+// places having been read before: the page says so above the list, with Retry, each place's fill
+// comes back once the archive is free, without a write, and an add into a full box then asks.
+void TestPlacesPage::fillKeptOutComesBack()
+{
+    QFETCH(QString, how);
+    PageArchive a;
+    const QString box = test::await(a.repo().addLocation(
+        {.kind = LocationKind::box, .name = QStringLiteral("Box"), .innerSize = InnerSize{10, 10, 10}}));
+    a.store(box, 1);
+    // What the overview reads: the places and their totals, not the lots.
+    QObject reader;
+    test::await(a.providers->locationTreeProvider().awaitValue(&reader));
+    test::await(a.providers->locationTotalsProvider().awaitValue(&reader));
+    const int changes = a.services->localChanges().value();
+    const test::ReadRetryPeriod period(how);
+    const auto fillOfBox = [](const PageWindow &w) {
+        const QList<ListRow> rows = w.page->list()->content().rows;
+        return rows.size() == 1 && rows.constFirst().occupancy.has_value();
+    };
+
+    test::DatabaseHeldElsewhere otherProgram(a.dir.filePath(QStringLiteral("kelvara.db")),
+                                             test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    auto w = std::make_unique<PageWindow>(*a.providers, QSize(1280, 800));
+    QVERIFY(w->window.show());
+    QTRY_VERIFY_WITH_TIMEOUT(w->page->failureCard()->isVisible(), 30000);
+    QCOMPARE(w->page->failureCard()->textLabel()->text(),
+             QStringLiteral("The data could not be read: the archive is in use by another program. Try again."));
+    QCOMPARE(w->page->failureCard()->retryButton()->text(), QStringLiteral("Retry"));
+    QTRY_COMPARE(w->rowNames(), QStringList{"Box"});
+    QVERIFY(!fillOfBox(*w));
+
+    otherProgram.release();
+    if (how == "retry") {
+        QTest::mouseClick(w->page->failureCard()->retryButton(), Qt::LeftButton);
+    } else if (how == "page") {
+        w = std::make_unique<PageWindow>(*a.providers, QSize(1280, 800));
+        QVERIFY(w->window.show());
+    } else if (how == "show") {
+        w->page->hide();
+        w->page->show();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(fillOfBox(*w), 30000);
+    QTRY_VERIFY(!w->page->failureCard()->isVisible());
+
+    const QFuture<bool> asked =
+        occupancy::confirmCapacity(w->page, *a.providers, {{1, box, QStringLiteral("3001")}}, WriteAction::addPieces);
+    QTRY_VERIFY_WITH_TIMEOUT(w->dialog(), 30000);
+    QCOMPARE(w->dialog()->titleLabel()->text(), QStringLiteral("Out of space"));
+    QTest::mouseClick(w->dialog()->buttons().at(0), Qt::LeftButton);
+    QVERIFY(!test::await(asked));
+    QCOMPARE(a.services->localChanges().value(), changes);
+}
+
+// Nothing read before: the places themselves cannot be read. The page says so in their stead,
+// with Retry, rather than loading for ever, and Retry shows them once the archive is free.
+void TestPlacesPage::treeKeptOutSaysSoWithRetry()
+{
+    PageArchive a;
+    a.add(QStringLiteral("Box"), LocationKind::box);
+    const test::ReadRetryPeriod period(std::chrono::hours(1));
+    test::DatabaseHeldElsewhere otherProgram(a.dir.filePath(QStringLiteral("kelvara.db")),
+                                             test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    PageWindow w(*a.providers, {1280, 800});
+    QVERIFY(w.window.show());
+    QTRY_COMPARE_WITH_TIMEOUT(w.page->waitingView()->shownFailure(),
+                              QStringLiteral("The data could not be read: the archive is in use by another program. "
+                                             "Try again."),
+                              30000);
+    QVERIFY(!w.page->isLoading());
+    QVERIFY(w.page->waitingView()->retryButton()->isVisible());
+
+    otherProgram.release();
+    QTest::mouseClick(w.page->waitingView()->retryButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.rowNames(), QStringList{"Box"}, 30000);
+    QVERIFY(w.page->list()->isVisible());
 }
 
 void TestPlacesPage::actionsOpenTheirScreens()
