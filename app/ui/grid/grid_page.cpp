@@ -26,10 +26,12 @@
 #include "ui/shared/alert_dialog.h"
 #include "ui/shared/bottom_sheet.h"
 #include "ui/shared/empty_state.h"
+#include "ui/shared/failed_reads.h"
 #include "ui/shared/language.h"
 #include "ui/shared/menu_item.h"
 #include "ui/shared/message_area.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/shared/screen_size.h"
 #include "ui/shared/segmented_switch.h"
 #include "ui/shared/top_bar.h"
@@ -107,6 +109,13 @@ GridPage::GridPage(Providers &providers, const QString &locationId, const std::o
     m_more = m_bar->addIconAction(QStringLiteral("more_vert"), QString());
     m_more->hide();
     column->addWidget(m_bar);
+    // What the page could not read (the places, the fill, the pieces) is said under its bar, with
+    // Retry; the page reads it again by itself too.
+    const QList<ProviderBase *> cells{&m_providers.locationTreeProvider(), &m_providers.inventoryRowsProvider(),
+                                      &m_providers.occupancyProvider()};
+    m_reads = new FailedReads(this, cells);
+    m_failure = new ReadFailureCard(cells, [this] { m_reads->retry(); }, QMargins(16, 8, 16, 0));
+    column->addWidget(m_failure);
 
     m_body = new QStackedWidget(this);
     m_loading = new QProgressBar(m_body);

@@ -23,6 +23,8 @@ class Providers;
 namespace kelvara::ui {
 class AddButton;
 class EmptyState;
+class FailedReads;
+class ReadFailureCard;
 class TopBar;
 }
 
@@ -39,8 +41,9 @@ class GridView;
 // what they hold and how full they are. In use mode a tap opens a place and a long press adds
 // pieces to it; in design mode the user selects cells to create, merge, move and resize places,
 // and resizes, fills or removes the grid. A place without a grid gets the set-up screen, an
-// unknown or deleted place a notice. The page follows the providers; it writes only through the
-// archive repository, every layout change after the capacity check.
+// unknown or deleted place a notice. The page follows the providers, says what of them failed and
+// reads it again (FailedReads); it writes only through the archive repository, every layout
+// change after the capacity check.
 class GridPage : public QWidget
 {
     Q_OBJECT
@@ -68,6 +71,8 @@ public:
     GridSetup *setup() const { return m_setup; }
     GridView *gridView() const { return m_view; }
     EmptyState *notFound() const { return m_notFound; }
+    // Under the bar: what the page could not read, with Retry.
+    ReadFailureCard *failureCard() const { return m_failure; }
     bool isLoading() const;
 
 protected:
@@ -118,6 +123,8 @@ private:
     QToolButton *m_labels;
     QToolButton *m_contents;
     QToolButton *m_more;
+    FailedReads *m_reads;
+    ReadFailureCard *m_failure;
     QStackedWidget *m_body;
     QProgressBar *m_loading;
     EmptyState *m_notFound;

@@ -14,6 +14,7 @@
 #include "ui/shared/add_button.h"
 #include "ui/shared/empty_state.h"
 #include "ui/shared/placeholder_page.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/shared/top_bar.h"
 
 using namespace kelvara;
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void removeGrid();
     void resizeAsksBeforeOverfilling_data();
     void resizeAsksBeforeOverfilling();
+    void fillKeptOutComesBack();
     void highlightOnlyInUseMode();
     void unknownOrDeletedPlace();
     void failedWriteShowsItsError();
@@ -344,6 +346,42 @@ void TestGridPage::resizeAsksBeforeOverfilling()
         return;
     f.undo();
     QTRY_COMPARE(f.page->gridView()->state().grid.gridCols(), 2);
+}
+
+// Another program keeps the archive from being read when the page first reads the lots, the
+// places having been read before: the page says so under its bar, with Retry, and reads again by
+// itself, so that the drawer's fill comes back once the archive is free, without a write.
+void TestGridPage::fillKeptOutComesBack()
+{
+    GridPageFixture f;
+    const QString cabinet = f.cabinet({{1, 2}});
+    LocationEdit sized;
+    sized.code = QStringLiteral("C");
+    sized.name = QStringLiteral("Cabinet");
+    sized.kind = LocationKind::cabinet;
+    sized.innerSize = InnerSize{100, 100, 100};
+    await(f.repo().updateLocation(cabinet, sized));
+    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newConditionCode, a1));
+    await(f.providers->locationTreeProvider().awaitValue(&f.window.window));
+    const int changes = f.services->localChanges().value();
+
+    test::DatabaseHeldElsewhere otherProgram(f.dir.filePath(QStringLiteral("kelvara.db")),
+                                             test::DatabaseHeldElsewhere::Keeps::readsOut);
+    QVERIFY(otherProgram.isHeld());
+    f.page = new GridPage(*f.providers, cabinet, std::nullopt, &f.window.window);
+    f.window.window.layout()->addWidget(f.page);
+    QVERIFY(f.window.show());
+    QTRY_VERIFY_WITH_TIMEOUT(f.page->failureCard()->isVisible(), 30000);
+    QCOMPARE(f.page->failureCard()->textLabel()->text(),
+             QStringLiteral("The data could not be read: the archive is in use by another program. Try again."));
+    QTRY_VERIFY(f.page->gridView()->isVisible());
+    QVERIFY(!f.page->gridView()->state().tiles.constFirst().occupancy);
+
+    otherProgram.release();
+    QTRY_VERIFY_WITH_TIMEOUT(f.page->gridView()->state().tiles.constFirst().occupancy, 30000);
+    QTRY_VERIFY(!f.page->failureCard()->isVisible());
+    QCOMPARE(f.services->localChanges().value(), changes);
 }
 
 void TestGridPage::highlightOnlyInUseMode()
