@@ -16,6 +16,7 @@
 #include "data/catalog/catalog_settings.h"
 #include "l10n/localization_scope.h"
 #include "l10n/localizations_delegate.h"
+#include "support/test_support.h"
 #include "ui/app_fonts.h"
 #include "ui/shared/failed_reads.h"
 #include "ui/theme/kelvara_proxy_style.h"
@@ -120,6 +121,16 @@ inline void readAgainRows(bool typing)
         QTest::newRow("at the next key") << QStringLiteral("key");
     QTest::newRow("on a new page") << QStringLiteral("page");
     QTest::newRow("shown again") << QStringLiteral("show");
+}
+
+// The two ways another program holds the archive, one row each in the column "keeps": in the
+// middle of a change of its own (writes kept out) and as a tool that locks the file for itself
+// (reads kept out too).
+inline void heldElsewhereRows()
+{
+    QTest::addColumn<DatabaseHeldElsewhere::Keeps>("keeps");
+    QTest::newRow("a change of another program") << DatabaseHeldElsewhere::Keeps::writesOut;
+    QTest::newRow("a tool that locks the file for itself") << DatabaseHeldElsewhere::Keeps::readsOut;
 }
 
 // Another period in which the pages read a failed read again by themselves, for as long as it

@@ -45,6 +45,28 @@ QStringList lotsAt(ArchiveRepository &repo, const QString &placeId)
     return lots;
 }
 
+// A cabinet of 100 × 100 × 100 mm inside with a grid of one row and two columns, and the drawer
+// A1 in its first cell holding one 3001: their ids.
+struct CabinetWithABrick
+{
+    QString cabinet;
+    QString drawer;
+};
+
+CabinetWithABrick measuredCabinetWithABrick(GridPageFixture &f)
+{
+    const QString cabinet = f.cabinet({{1, 2}});
+    LocationEdit sized;
+    sized.code = QStringLiteral("C");
+    sized.name = QStringLiteral("Cabinet");
+    sized.kind = LocationKind::cabinet;
+    sized.innerSize = InnerSize{100, 100, 100};
+    await(f.repo().updateLocation(cabinet, sized));
+    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
+    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newConditionCode, a1));
+    return {cabinet, a1};
+}
+
 } // namespace
 
 class TestGridPage : public QObject
@@ -316,15 +338,7 @@ void TestGridPage::resizeAsksBeforeOverfilling()
     QFETCH(int, cols);
 
     GridPageFixture f;
-    const QString cabinet = f.cabinet({{1, 2}});
-    LocationEdit sized;
-    sized.code = QStringLiteral("C");
-    sized.name = QStringLiteral("Cabinet");
-    sized.kind = LocationKind::cabinet;
-    sized.innerSize = InnerSize{100, 100, 100};
-    await(f.repo().updateLocation(cabinet, sized));
-    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
-    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newConditionCode, a1));
+    const auto [cabinet, a1] = measuredCabinetWithABrick(f);
     f.open(cabinet);
     // As many bricks as fill the drawer to about 80 %: a third column cuts its share to two thirds.
     QTRY_VERIFY(f.page->gridView()->state().tiles.constFirst().occupancy);
@@ -354,15 +368,7 @@ void TestGridPage::resizeAsksBeforeOverfilling()
 void TestGridPage::fillKeptOutComesBack()
 {
     GridPageFixture f;
-    const QString cabinet = f.cabinet({{1, 2}});
-    LocationEdit sized;
-    sized.code = QStringLiteral("C");
-    sized.name = QStringLiteral("Cabinet");
-    sized.kind = LocationKind::cabinet;
-    sized.innerSize = InnerSize{100, 100, 100};
-    await(f.repo().updateLocation(cabinet, sized));
-    const QString a1 = f.drawer(cabinet, "A1", GridCell{0, 0, 1, 1});
-    await(f.repo().addStock(QStringLiteral("3001"), 4, 1, newConditionCode, a1));
+    const QString cabinet = measuredCabinetWithABrick(f).cabinet;
     await(f.providers->locationTreeProvider().awaitValue(&f.window.window));
     const int changes = f.services->localChanges().value();
 

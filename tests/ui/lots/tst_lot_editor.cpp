@@ -348,9 +348,7 @@ void TestLotEditor::failedWriteShowsTheDatabaseMessage()
 
 void TestLotEditor::saveKeptOutSaysWhatWasNotDone_data()
 {
-    QTest::addColumn<test::DatabaseHeldElsewhere::Keeps>("keeps");
-    QTest::newRow("a change of another program") << test::DatabaseHeldElsewhere::Keeps::writesOut;
-    QTest::newRow("a tool that locks the file for itself") << test::DatabaseHeldElsewhere::Keeps::readsOut;
+    test::heldElsewhereRows();
 }
 
 // Another program holds the archive when Save reads the lot as it is now and writes it: Save

@@ -633,9 +633,7 @@ void TestWantedPage::editorDeleteIsUndone()
 
 void TestWantedPage::editorSaveKeptOutSaysWhatWasNotDone_data()
 {
-    QTest::addColumn<test::DatabaseHeldElsewhere::Keeps>("keeps");
-    QTest::newRow("a change of another program") << test::DatabaseHeldElsewhere::Keeps::writesOut;
-    QTest::newRow("a tool that locks the file for itself") << test::DatabaseHeldElsewhere::Keeps::readsOut;
+    test::heldElsewhereRows();
 }
 
 // Another program holds the archive when Save reads the row as it is now and writes it: Save
