@@ -9,6 +9,7 @@
 #include "ui/lots/lot_bulk_actions.h"
 #include "ui/lots/lot_editor_dialog.h"
 #include "ui/shared/dialog_host.h"
+#include "ui/shared/message_area.h"
 #include "ui/shared/quantity_field.h"
 
 namespace kelvara::tools {
@@ -39,20 +40,38 @@ QSet<QString> firstLots(ScreenContext &c, int count)
     return ids;
 }
 
-// The editor with a quantity it refuses typed over the lot's: the field says why, Save is off.
-void openRefusingLotEditor(ScreenContext &c)
+ui::lots::LotEditorDialog &openLotEditor(ScreenContext &c)
 {
     ui::lots::showLotEditor(c.home(), c.providers, placedUsedLot(c));
     auto *editor = qobject_cast<ui::lots::LotEditorDialog *>(ui::DialogHost::of(c.home()).top());
     if (!editor)
         qFatal("the lot editor did not open");
-    QTest::keyClicks(editor->quantityField()->lineEdit(), QStringLiteral("1000003"));
+    return *editor;
+}
+
+// The editor with a quantity it refuses typed over the lot's: the field says why, Save is off.
+void openRefusingLotEditor(ScreenContext &c)
+{
+    QTest::keyClicks(openLotEditor(c).quantityField()->lineEdit(), QStringLiteral("1000003"));
+}
+
+// Save while another program is in the middle of a change of its own: the lot was not saved, said
+// with why, and the editor stays open with the edited quantity.
+void openLotEditorSaveKeptOut(ScreenContext &c)
+{
+    ui::lots::LotEditorDialog &editor = openLotEditor(c);
+    editor.quantityField()->lineEdit()->setText(QStringLiteral("25"));
+    holdArchive(c, test::DatabaseHeldElsewhere::Keeps::writesOut);
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    waitUntil([&] { return !ui::MessageArea::of(c.home()).text().isEmpty() && editor.saveButton()->isEnabled(); },
+              "the save refused");
 }
 
 const ScreenPageGroup lotsPages({
     {QStringLiteral("lot-editor"),
      [](ScreenContext &c) { ui::lots::showLotEditor(c.home(), c.providers, placedUsedLot(c)); }},
     {QStringLiteral("lot-editor-refused"), openRefusingLotEditor},
+    {QStringLiteral("lot-editor-save-kept-out"), openLotEditorSaveKeptOut},
     {QStringLiteral("lots-move"),
      [](ScreenContext &c) { ui::lots::moveSelectedLots(c.home(), c.providers, firstLots(c, 3)); }},
     {QStringLiteral("lots-delete"),

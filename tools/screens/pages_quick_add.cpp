@@ -1,7 +1,8 @@
 // The quick-add panel over the demo archive and the real catalogue: empty, with the results of
 // searches, with a family and its categories, with 3001 in Red after an add (the suggestion's note
 // and the done line), asking before it is closed with a part chosen, refusing pieces that would
-// take a lot past the most it holds, and in wanted mode.
+// take a lot past the most it holds, without a suggested place while another program holds the
+// archive, and in wanted mode.
 #include <functional>
 
 #include <QComboBox>
@@ -128,6 +129,16 @@ const ScreenPageGroup quickAddPages({
          waitUntil([&] { return !ui::MessageArea::of(c.home()).text().isEmpty() && !panel.isBusy(); }, "the refusal");
          // The demo archive as it was for the pictures after this one.
          test::await(repository->undo());
+     }},
+    // 3001 in Red chosen while another program keeps the archive from being read: no place is
+    // suggested, and the message says why.
+    {QStringLiteral("quick-add-suggestion-kept-out"),
+     [](ScreenContext &c) {
+         QuickAddPanel &panel = openPanel(c);
+         waitUntil([&] { return panel.locationDropdown() != nullptr; }, "the places of the panel");
+         holdArchive(c, test::DatabaseHeldElsewhere::Keeps::readsOut);
+         choose3001InRed(c, panel);
+         waitUntil([&] { return !ui::MessageArea::of(c.home()).text().isEmpty(); }, "no place suggested");
      }},
     {QStringLiteral("quick-add-wanted"),
      [](ScreenContext &c) {

@@ -2,7 +2,8 @@
 // its compact header in a low window, its sort and place menus, the delete question and a place
 // dragged onto another; a grid in design mode with a selection to merge and one that is refused,
 // the merge question and a cell's sheet; the "Out of space" question; the placement page's choice
-// for a lot.
+// for a lot; what the overview, the places page and a grid could not read while another program
+// held the archive, with Retry.
 #include <functional>
 
 #include <QApplication>
@@ -22,11 +23,13 @@
 #include "ui/locations/locations_page.h"
 #include "ui/locations/tree_row.h"
 #include "ui/occupancy/capacity_check.h"
+#include "ui/overview/overview_page.h"
 #include "ui/placement/placement_page.h"
 #include "ui/placement/placement_tile.h"
 #include "ui/routes.h"
 #include "ui/shared/dialog_host.h"
 #include "ui/shared/navigator.h"
+#include "ui/shared/read_failure_card.h"
 #include "ui/shared/segmented_switch.h"
 
 namespace kelvara::tools {
@@ -84,6 +87,17 @@ void selectCells(GridArea *area, QPoint from, QPoint to)
     QTest::mousePress(area, Qt::LeftButton, {}, start);
     QTest::mouseMove(area, start + QPoint(12, 12));
     QTest::mouseMove(area, end);
+}
+
+// Another program holds the archive, keeping reads out, while `tables` are read again: the page's
+// card says what it could not read, beside what it had read before. The lots and the places are
+// followed row by row and read nothing again when no row of theirs changed: a total read from
+// them, or the fill factor, is what meets the archive held.
+void readsKeptOut(ScreenContext &c, ui::ReadFailureCard *card, const QStringList &tables)
+{
+    holdArchive(c, test::DatabaseHeldElsewhere::Keeps::readsOut, tables);
+    // Each read of those tables waits out its busy time in turn before it fails.
+    waitUntil([card] { return card->isVisible(); }, "the card of what could not be read", 60000);
 }
 
 const ScreenPageGroup storageStatesPages({
@@ -174,6 +188,21 @@ const ScreenPageGroup storageStatesPages({
          ui::occupancy::confirmOverfill(c.home(), model, reports);
          waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, "the question");
      }},
+    {QStringLiteral("overview-read-failure"),
+     [](ScreenContext &c) {
+         auto *page = qobject_cast<ui::OverviewPage *>(c.app.homePage()->currentPage());
+         if (!page)
+             qFatal("the overview did not show");
+         waitUntil([page] { return page->totals()->isVisible(); }, "the overview's totals");
+         readsKeptOut(c, page->failureCard(), {QStringLiteral("lots")});
+     }},
+    {QStringLiteral("locations-read-failure"),
+     [](ScreenContext &c) {
+         LocationsPage &page = placesPage(c);
+         readsKeptOut(c, page.failureCard(), {QStringLiteral("lots")});
+     }},
+    {QStringLiteral("grid-read-failure"),
+     [](ScreenContext &c) { readsKeptOut(c, partsCabinet(c, false).failureCard(), {QStringLiteral("meta")}); }},
     {QStringLiteral("placement-choice"),
      [](ScreenContext &c) {
          ui::routes::openPlacement(c.home(), c.providers);

@@ -1,6 +1,7 @@
 // The synchronisation's screens against a local fake of the online service: the settings' sync
 // section (not linked, linked, folder set or not and without a link, the service unreachable), the link dialog with
-// an error, pairing valid, expired and used, the devices page, the conflict question, the overview's
+// an error, pairing valid, expired and used, the devices page, the conflict question (also asked again because another computer synced while
+// the user was deciding), the overview's
 // sync card (not set up, failed, pending, clean, the folder moved on, linked at an old address), the
 // messages of a download that kept this computer's archive (also one another computer's user kept over
 // this computer's upload, and another computer's upload left unfinished) and the wait for the last
@@ -311,6 +312,29 @@ const ScreenPageGroup syncPages({
          ui::routes::runSync(c.home(), c.providers, ui::routes::SyncMode::user);
          waitUntil([&c] { return ui::DialogHost::of(c.home()).top() != nullptr; }, 5000);
          service.archive.revision = 0;
+     }},
+    // Asked again: the answer was about a copy that another computer replaced meanwhile. Only a race
+    // between two computers makes it, so the question is asked here as that run words it.
+    {QStringLiteral("sync-conflict-moved-on"),
+     [](ScreenContext &c) {
+         link(c);
+         setState(c, SyncDestination::online, true);
+         waitUntil([&c] { return c.providers.statsProvider().isReady(); }, 5000);
+         const archive::ArchiveStats stats = c.providers.statsProvider().valueOr({});
+         sync::SyncResult result;
+         result.outcome = sync::SyncOutcome::conflict;
+         result.remote = sync::RemoteArchiveInfo(QStringLiteral("archive-1"), 4, archive::ArchiveDatabase::schemaVersion,
+                                                 QDateTime::currentDateTime().addSecs(-60), QStringLiteral("Anna's laptop"));
+         // The laptop's copy, which came in meanwhile, holds a few lots more.
+         sync::SyncConflict sides;
+         sides.local = {stats.lots, stats.pieces, QDateTime::currentDateTime().addSecs(-900)};
+         sides.remote = {stats.lots + 12, stats.pieces + 230, result.remote->updatedAt};
+         result.conflict = sides;
+         const l10n::AppLocalizations &l = l10n::AppLocalizations::of(c.home());
+         const QString language = ui::languageOf(c.home());
+         ui::ConflictQuestion question = ui::conflictQuestion(l, language, result, true);
+         question.reason = l.syncConflictMovedOn();
+         (void)ui::askAboutConflict(c.home(), question, ui::largerCopyQuestion(l, language, result, true));
      }},
     {QStringLiteral("sync-settings-unreachable"),
      [](ScreenContext &c) {

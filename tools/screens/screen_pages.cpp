@@ -1,6 +1,7 @@
 #include "screen_pages.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include <QCoreApplication>
@@ -8,6 +9,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "data/archive/archive_repository.h"
+#include "data/db/connection.h"
+#include "data/db/database.h"
+#include "provider.h"
 #include "providers.h"
 #include "support/test_support.h"
 #include "ui/home/home_page.h"
@@ -50,6 +55,13 @@ QList<QList<ScreenPage>> &groups()
 
 QList<ScreenPage> storagePages();
 
+// The archive held as another program would, while a page's picture asks for it.
+std::unique_ptr<test::DatabaseHeldElsewhere> &heldArchive()
+{
+    static std::unique_ptr<test::DatabaseHeldElsewhere> held;
+    return held;
+}
+
 } // namespace
 
 ScreenPageGroup::ScreenPageGroup(QList<ScreenPage> pages)
@@ -57,10 +69,46 @@ ScreenPageGroup::ScreenPageGroup(QList<ScreenPage> pages)
     groups().append(std::move(pages));
 }
 
-void waitUntil(const std::function<bool()> &condition, const char *what)
+void waitUntil(const std::function<bool()> &condition, const char *what, int timeoutMs)
 {
-    if (!QTest::qWaitFor(condition, 20000))
+    if (!QTest::qWaitFor(condition, timeoutMs))
         qFatal("the screen did not get there: %s", what);
+}
+
+void holdArchive(ScreenContext &c, test::DatabaseHeldElsewhere::Keeps keeps, const QStringList &readAgain)
+{
+    const std::shared_ptr<db::Database> database = c.providers.archiveRepoProvider().current()->database();
+    heldArchive() = std::make_unique<test::DatabaseHeldElsewhere>(database->path(), keeps);
+    if (!heldArchive()->isHeld())
+        qFatal("the archive could not be held as by another program");
+    // Nothing is written: the tables are only said to have changed.
+    if (!readAgain.isEmpty())
+        test::await(database->run([readAgain](db::Connection &connection) {
+            for (const QString &table : readAgain)
+                connection.noteChangedTable(table);
+        }));
+}
+
+void releaseArchive(ScreenContext &c)
+{
+    if (!heldArchive())
+        return;
+    heldArchive().reset();
+    // A failure is kept until read again: the next page would start with it.
+    const QList<ProviderBase *> cells = c.providers.findChildren<ProviderBase *>(Qt::FindDirectChildrenOnly);
+    waitUntil(
+        [&cells] {
+            bool settled = true;
+            for (ProviderBase *cell : cells) {
+                if (!cell->isWatched())
+                    continue;
+                if (cell->hasError())
+                    cell->retry();
+                settled = settled && cell->isReady();
+            }
+            return settled;
+        },
+        "the archive read again once let go");
 }
 
 QList<ScreenPage> screenPages()

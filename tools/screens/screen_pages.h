@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "data/archive/archive_records.h"
+#include "support/test_support.h"
 
 class QWidget;
 
@@ -68,8 +69,17 @@ public:
 // Every page, each group's in the order given, the groups by their first page's name.
 QList<ScreenPage> screenPages();
 
-// Spins the event loop until `condition` holds; stops the program naming `what` after 20 s.
-void waitUntil(const std::function<bool()> &condition, const char *what);
+// Spins the event loop until `condition` holds; stops the program naming `what` after `timeoutMs`.
+void waitUntil(const std::function<bool()> &condition, const char *what, int timeoutMs = 20000);
+
+// Holds the archive from a connection of its own, as another program would, until the page's
+// picture is taken; the screens' program lets go of it then, and reads again what failed
+// meanwhile before the next page. The live reads of `readAgain` (table names) run once more now,
+// as after a change, so that a page read before meets the archive held as a first read would.
+void holdArchive(ScreenContext &context, test::DatabaseHeldElsewhere::Keeps keeps, const QStringList &readAgain = {});
+// Lets go of the archive held by holdArchive, if it is, and waits until every cell followed has
+// been read again.
+void releaseArchive(ScreenContext &context);
 
 // The local fake of the online service the screens' program talks to; made at first use, before
 // the service graph, whose address setting it becomes.

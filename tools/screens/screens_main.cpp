@@ -150,6 +150,8 @@ public:
         tools::ScreenContext context{m_app, m_app.providers()};
         page.open(context);
         shoot(page.name);
+        // The archive a page held as another program would is let go before the next one.
+        tools::releaseArchive(context);
         leaveAll();
         test::await(m_preferences.update(before));
         ui::locations::LocationsPage::resetRunSettings();
