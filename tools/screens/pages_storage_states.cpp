@@ -90,9 +90,9 @@ void selectCells(GridArea *area, QPoint from, QPoint to)
 }
 
 // Another program holds the archive, keeping reads out, while `tables` are read again: the page's
-// card says what it could not read, beside what it had read before. The lots and the places are
-// followed row by row and read nothing again when no row of theirs changed: a total read from
-// them, or the fill factor, is what meets the archive held.
+// card says what it could not read, beside what it had read before. The lots are followed row by
+// row and read nothing again when no row of theirs changed: the totals read from them, or the fill
+// factor that the fill needs, are what meet the archive held.
 void readsKeptOut(ScreenContext &c, ui::ReadFailureCard *card, const QStringList &tables)
 {
     holdArchive(c, test::DatabaseHeldElsewhere::Keeps::readsOut, tables);
