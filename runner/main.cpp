@@ -35,8 +35,8 @@
 namespace {
 
 // How long after its window closed the program waits at most for work still under way on the
-// thread pool.
-constexpr int exitGraceMs = 5000;
+// thread pool: with the ending of the process itself, it is gone within 5 s of the close.
+constexpr int exitGraceMs = 4500;
 
 // The application's entry: the arguments after the program's name in UTF-8 (argv[argc] is null);
 // the root view, or none after the library told the user why it could not start.
@@ -99,7 +99,8 @@ int main(int argc, char **argv)
 #endif
         window.show();
         code = application.exec();
-        grace.setRemainingTime(exitGraceMs);
+        // Counted from the close itself, not from the end of what followed it.
+        grace = window.afterClose(exitGraceMs);
     }
     // The window and the services have gone. What still runs on the thread pool is a step of a sync
     // run at a slow folder: the run stopped with the window, and what it leaves is what a run killed

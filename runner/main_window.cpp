@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -56,6 +57,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QStringLiteral(":/assets/icon/kelvara.ico"))); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && !m_closed.isValid())
+        m_closed.start();
+}
+
+QDeadlineTimer MainWindow::afterClose(int ms) const
+{
+    return QDeadlineTimer(m_closed.isValid() ? std::max<qint64>(ms - m_closed.elapsed(), 0) : ms);
 }
 
 } // namespace kelvara::runner

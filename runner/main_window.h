@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMargins>
 #include <QPoint>
@@ -37,8 +39,15 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *root);
 
+    // The moment `ms` after the window closed (its close went on), or from now if it has not.
+    QDeadlineTimer afterClose(int ms) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QElapsedTimer m_closed;
 };
 
 } // namespace kelvara::runner
