@@ -197,8 +197,8 @@ private:
                 throw RevisionConflict(current);
             // An upload that another's word replaced on the way to this copy is said on, for its
             // computer to be told at its next download whatever came on top since.
-            if (!snapshot.keptOver && !outdated)
-                next.keptOver = current.keptOver;
+            if (!outdated)
+                next.carryKeptOver(current, snapshot.keptOver, snapshot.ownEarlierSha256);
             if (now.copy && !ours) {
                 if (shown) {
                     // Only the very copy the user agreed to put aside: one replaced since, or come

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <QCborArray>
+#include <QJsonArray>
 #include <QJsonValue>
 
 #include "files/json_file.h"
@@ -27,7 +29,31 @@ QCborMap RemoteArchiveInfo::toJson() const
         map.insert(QStringLiteral("deviceId"), *deviceId);
     if (keptOver)
         map.insert(QStringLiteral("keptOver"), *keptOver);
+    if (!keptOverEarlier.isEmpty())
+        map.insert(QStringLiteral("keptOverEarlier"), QCborArray::fromStringList(keptOverEarlier));
     return map;
+}
+
+bool RemoteArchiveInfo::cameAfterKeepOver(const QString &sha256) const
+{
+    return keptOver == sha256 || keptOverEarlier.contains(sha256);
+}
+
+void RemoteArchiveInfo::carryKeptOver(const RemoteArchiveInfo &replaced, const std::optional<QString> &keptOverNow,
+                                      const std::optional<QString> &own)
+{
+    QStringList carried;
+    if (keptOverNow)
+        carried.append(*keptOverNow);
+    if (replaced.keptOver)
+        carried.append(*replaced.keptOver);
+    carried.append(replaced.keptOverEarlier);
+    carried.removeDuplicates();
+    if (own)
+        carried.removeAll(*own);
+    carried = carried.mid(0, keptOverCarried);
+    keptOver = carried.isEmpty() ? std::nullopt : std::optional(carried.takeFirst());
+    keptOverEarlier = carried;
 }
 
 bool RemoteArchiveInfo::sameCopyAs(const RemoteArchiveInfo &other) const
@@ -85,6 +111,16 @@ std::optional<RemoteArchiveInfo> RemoteArchiveInfo::tryParse(const std::optional
         if (!keptOver.isString() || !isSha256Hex(keptOver.toString()))
             return std::nullopt;
         info.keptOver = keptOver.toString().toLower();
+    }
+    const QJsonValue earlier = object->value(QLatin1String("keptOverEarlier"));
+    if (!earlier.isUndefined()) {
+        if (!earlier.isArray())
+            return std::nullopt;
+        for (const QJsonValue &item : earlier.toArray()) {
+            if (!item.isString() || !isSha256Hex(item.toString()))
+                return std::nullopt;
+            info.keptOverEarlier.append(item.toString().toLower());
+        }
     }
     info.archiveId = archiveId.toString();
     info.revision = *revision;

@@ -53,20 +53,35 @@ struct RemoteArchiveInfo
     // computer that uploaded over it (SHA-256): by this upload, or by an earlier one that every
     // upload since went on from; none where no such keep came before.
     std::optional<QString> keptOver;
+    // The copies replaced by keeps before that one, the latest first: a keep over a keep leaves
+    // the computers of both to be told. A list of its own beside keptOver, which versions that do
+    // not know it still read alone.
+    QStringList keptOverEarlier;
+    // How many kept-over copies a descriptor carries on at most, keptOver included: a computer
+    // away while more keeps came one over another is not told.
+    static constexpr qsizetype keptOverCarried = 10;
 
     // The folder destination's descriptor (kelvara.json): format, archiveId, revision,
-    // schemaVersion, updatedAt (UTC with milliseconds), device, then size, sha256, deviceId and
-    // keptOver when known, in that order.
+    // schemaVersion, updatedAt (UTC with milliseconds), device, then size, sha256, deviceId,
+    // keptOver and keptOverEarlier (a list) when known, in that order.
     QCborMap toJson() const;
     // Reads that descriptor back; none for no text and for anything that is not such an
     // object (no name given twice; revision and schemaVersion written as whole numbers, the
     // revision not negative; updatedAt an ISO 8601 time; device may be missing or null; size,
-    // sha256, deviceId and keptOver may be missing, as in descriptors written before them, and
-    // sha256 and keptOver are exactly 64 hexadecimal digits). Never throws.
+    // sha256, deviceId, keptOver and keptOverEarlier may be missing, as in descriptors written
+    // before them, and sha256, keptOver and each of keptOverEarlier are exactly 64 hexadecimal
+    // digits). Never throws.
     static std::optional<RemoteArchiveInfo> tryParse(const std::optional<QString> &text);
     // Whether this describes the same copy as `other`: the same archive, revision and, where
     // both say, the same content.
     bool sameCopyAs(const RemoteArchiveInfo &other) const;
+    // Whether a keep replaced the copy `sha256` on the way to this one.
+    bool cameAfterKeepOver(const QString &sha256) const;
+    // Says on, for an upload that replaces `replaced`, the copies kept over on the way to it, after
+    // `keptOverNow` where this upload is itself such a keep; leaves out `own`, the uploading
+    // computer's own earlier upload, of which it has nothing to be told.
+    void carryKeptOver(const RemoteArchiveInfo &replaced, const std::optional<QString> &keptOverNow,
+                       const std::optional<QString> &own);
 
     bool operator==(const RemoteArchiveInfo &) const = default;
 };

@@ -491,7 +491,7 @@ private:
         // This computer's last sync was its upload, which another's word replaced on the way to this
         // copy: said so with the download.
         const SyncState before = store().value();
-        const bool keptOver = remote.keptOver && remote.keptOver == before.lastUploadSha256
+        const bool keptOver = before.lastUploadSha256 && remote.cameAfterKeepOver(*before.lastUploadSha256)
                               && before.lastSha256 == before.lastUploadSha256;
         record(remote, installed.sha256, copy.digest.sha256, changes, remote.updatedAt);
         SyncResult result{SyncOutcome::downloaded, remote, std::nullopt, m_backupPath, {}};

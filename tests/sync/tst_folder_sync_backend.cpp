@@ -102,6 +102,26 @@ private Q_SLOTS:
             << with(qPrintable(QStringLiteral(R"("revision":3,"device":"Laptop","size":8,"sha256":"%1","deviceId":"laptop-id")")
                                    .arg(sha256Of("snapshot").toUpper())))
             << std::optional(checked);
+        RemoteArchiveInfo keptTwice = info(3);
+        keptTwice.keptOver = sha256Of("second keep");
+        keptTwice.keptOverEarlier = {sha256Of("first keep")};
+        QTest::newRow("kept over twice")
+            << std::optional<QString>(writtenDescriptor(keptTwice)) << std::optional(keptTwice);
+        // As versions before the list wrote it; they read one beside the list as this.
+        RemoteArchiveInfo keptOnce = info(3);
+        keptOnce.keptOver = sha256Of("second keep");
+        QTest::newRow("kept over once")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"device":"Laptop","keptOver":"%1")").arg(sha256Of("second keep"))))
+            << std::optional(keptOnce);
+        QTest::newRow("earlier kept over in capitals")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"device":"Laptop","keptOver":"%1","keptOverEarlier":["%2"])")
+                                   .arg(sha256Of("second keep"), sha256Of("first keep").toUpper())))
+            << std::optional(keptTwice);
+        QTest::newRow("earlier kept over as one text")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"keptOverEarlier":"%1")").arg(sha256Of("first keep")))) << none;
+        QTest::newRow("earlier kept over, a digest too short")
+            << with(qPrintable(QStringLiteral(R"("revision":3,"keptOverEarlier":["%1","abc"])").arg(sha256Of("first keep"))))
+            << none;
         QTest::newRow("size with a fraction") << with(R"("revision":3,"size":8.5)") << none;
         QTest::newRow("negative size") << with(R"("revision":3,"size":-1)") << none;
         QTest::newRow("digest too short") << with(R"("revision":3,"sha256":"abc")") << none;
@@ -174,6 +194,51 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, text);
         QFETCH(std::optional<RemoteArchiveInfo>, expected);
         QCOMPARE(RemoteArchiveInfo::tryParse(text), expected);
+    }
+
+    // What an upload says on of the copies kept over on the way to the copy it replaces.
+    void carryingKeptOver_data()
+    {
+        QTest::addColumn<QStringList>("replaced");
+        QTest::addColumn<std::optional<QString>>("keptOverNow");
+        QTest::addColumn<std::optional<QString>>("own");
+        QTest::addColumn<QStringList>("carried");
+        const std::optional<QString> none;
+        const auto digest = [](int i) { return sha256Of(QByteArray::number(i)); };
+        const auto digests = [&](int from, int to) {
+            QStringList list;
+            for (int i = from; i >= to; --i)
+                list.append(digest(i));
+            return list;
+        };
+        QTest::newRow("no keep anywhere") << QStringList() << none << none << QStringList();
+        QTest::newRow("an upload on top of a keep") << digests(2, 1) << none << none << digests(2, 1);
+        QTest::newRow("a keep on top of keeps") << digests(2, 1) << std::optional(digest(3)) << none << digests(3, 1);
+        QTest::newRow("the uploader's own earlier copy left out")
+            << digests(3, 1) << none << std::optional(digest(2)) << QStringList({digest(3), digest(1)});
+        QTest::newRow("a copy said twice") << digests(2, 1) << std::optional(digest(1)) << none << QStringList({digest(1), digest(2)});
+        QTest::newRow("the oldest past the bound left out")
+            << digests(12, 1) << std::optional(digest(13)) << none << digests(13, 4);
+    }
+
+    void carryingKeptOver()
+    {
+        QFETCH(QStringList, replaced);
+        QFETCH(std::optional<QString>, keptOverNow);
+        QFETCH(std::optional<QString>, own);
+        QFETCH(QStringList, carried);
+        RemoteArchiveInfo current = info(3);
+        if (!replaced.isEmpty()) {
+            current.keptOver = replaced.first();
+            current.keptOverEarlier = replaced.mid(1);
+        }
+        RemoteArchiveInfo next = info(4);
+        next.carryKeptOver(current, keptOverNow, own);
+        QCOMPARE(next.keptOver, carried.isEmpty() ? std::nullopt : std::optional(carried.first()));
+        QCOMPARE(next.keptOverEarlier, carried.mid(1));
+        QCOMPARE(RemoteArchiveInfo::tryParse(writtenDescriptor(next)), std::optional(next));
+        // A descriptor with no keep leaves the list out, as versions before it wrote it.
+        QCOMPARE(next.toJson().contains(QStringLiteral("keptOverEarlier")), carried.size() > 1);
     }
 
     void firstUploadToAnEmptyFolder()

@@ -298,6 +298,7 @@ private Q_SLOTS:
     void rewriteHeldAtItsWrite();
     void takeWhoseFileGoes_data();
     void takeWhoseFileGoes();
+    void keptOverIsToldAfterAnotherUpload_data();
     void keptOverIsToldAfterAnotherUpload();
 };
 
@@ -1380,10 +1381,20 @@ void TestSyncRaces::takeWhoseFileGoes()
     test::checkNothingLost({&desk, &laptop, &tablet});
 }
 
+void TestSyncRaces::keptOverIsToldAfterAnotherUpload_data()
+{
+    QTest::addColumn<bool>("tabletKeeps");
+    QTest::newRow("an ordinary upload on top") << false;
+    // The tablet's keep replaces the laptop's keep in turn: both the desk and the laptop are told.
+    QTest::newRow("another keep on top") << true;
+}
+
 // The laptop's user keeps its archive over the desk's last upload, and the tablet uploads on top
-// before the desk's next run: the desk is told all the same that its upload was kept over, once.
+// before the desk's next run: the desk is told all the same that its upload was kept over, once,
+// its own uploads after that included.
 void TestSyncRaces::keptOverIsToldAfterAnotherUpload()
 {
+    QFETCH(bool, tabletKeeps);
     QTemporaryDir dir;
     Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
     Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
@@ -1395,23 +1406,39 @@ void TestSyncRaces::keptOverIsToldAfterAnotherUpload()
     laptop.change("L1");
     QCOMPARE(laptop.sync().outcome, SyncOutcome::conflict);
     QCOMPARE(laptop.choose(ConflictResolution::keepLocal).outcome, SyncOutcome::uploaded);
-    QCOMPARE(tablet.sync().outcome, SyncOutcome::downloaded);
-    tablet.change("T1");
-    QCOMPARE(tablet.sync().outcome, SyncOutcome::uploaded);
+    if (tabletKeeps) {
+        tablet.change("T1");
+        QCOMPARE(tablet.sync().outcome, SyncOutcome::conflict);
+        QCOMPARE(tablet.choose(ConflictResolution::keepLocal).outcome, SyncOutcome::uploaded);
+    } else {
+        QCOMPARE(tablet.sync().outcome, SyncOutcome::downloaded);
+        tablet.change("T1");
+        QCOMPARE(tablet.sync().outcome, SyncOutcome::uploaded);
+    }
 
     const SyncResult told = desk.sync();
     QCOMPARE(told.outcome, SyncOutcome::downloaded);
     QVERIFY(told.keptOver);
     QVERIFY(test::partsInFile(told.backupPath).contains("D1"));
-    // The others, and the desk's next download, are not told again.
     const SyncResult laptopNext = laptop.sync();
     QCOMPARE(laptopNext.outcome, SyncOutcome::downloaded);
-    QVERIFY(!laptopNext.keptOver);
+    QCOMPARE(laptopNext.keptOver, tabletKeeps);
+    if (tabletKeeps)
+        QVERIFY(test::partsInFile(laptopNext.backupPath).contains("L1"));
+    // Nobody is told again: not after the desk's own upload, nor at the next downloads.
+    desk.change("D2");
+    QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+    const SyncResult laptopAgain = laptop.sync();
+    QCOMPARE(laptopAgain.outcome, SyncOutcome::downloaded);
+    QVERIFY(!laptopAgain.keptOver);
     laptop.change("L2");
     QCOMPARE(laptop.sync().outcome, SyncOutcome::uploaded);
     const SyncResult next = desk.sync();
     QCOMPARE(next.outcome, SyncOutcome::downloaded);
     QVERIFY(!next.keptOver);
+    const SyncResult tabletNext = tablet.sync();
+    QCOMPARE(tabletNext.outcome, SyncOutcome::downloaded);
+    QVERIFY(!tabletNext.keptOver);
     QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop, &tablet});
 }
