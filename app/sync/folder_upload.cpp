@@ -227,11 +227,11 @@ private:
                 // The state the user was shown, and nothing more: another upload's copy come or
                 // gone since, another copy in place, is asked about anew.
                 if ((now.copy && shown->foundSha256 && now.copy->sha256 != *shown->foundSha256)
-                    || now.incoming != shown->incoming)
+                    || now.incoming != shown->incoming || (snapshot.holdsSetAside && now.descriptor != shown->described))
                     throw now.incomplete();
                 if (now.hasCopy)
                     aside.append(copyPath);
-                if (now.text)
+                if (now.text && !snapshot.holdsSetAside)
                     aside.append(descriptorPath);
                 aside.append(now.incoming);
             } else if (!ownCutShort && !ownCopyAside) {

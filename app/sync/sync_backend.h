@@ -258,6 +258,9 @@ struct SyncResult
     bool keptOver = false;
     // The copy downloaded was another computer's upload left unfinished: that file.
     QString takenFrom{};
+    // The files set aside hold another computer's upload left unfinished, which this computer
+    // took (or the copy it was on its way to replace) before this upload went over them.
+    bool unfinishedSetAside = false;
 
     bool operator==(const SyncResult &) const = default;
 };
@@ -290,6 +293,10 @@ struct SnapshotUpload
     std::optional<qint64> lastRevision{};
     // The copy this upload replaces at the user's word (RemoteArchiveInfo::keptOver).
     std::optional<QString> keptOver{};
+    // With `setAside`: this archive went on from the copy this computer took of that state, which
+    // holds what the descriptor describes. Only the other files go aside; the descriptor is
+    // replaced as by any upload, its copy kept in the backups.
+    bool holdsSetAside = false;
 };
 
 // A sync destination. Every operation is a task started from the UI thread, which it goes on in;

@@ -260,12 +260,27 @@ private:
             && !found.describedCopyAt && found.incoming.isEmpty() && found.described->archiveId == m_localId
             && *found.described->sha256 == m_snapshot.sha256)
             co_return co_await upload(found.described);
+        // This computer took the copy of this very state and holds it still: it is in step with the
+        // destination as it stands, and a change made since goes over the files left, kept aside
+        // as at the user's word, since the change holds what it took.
+        if (holdsTakenCopy(found)) {
+            if (!changed)
+                co_return inStepWithTaken();
+            m_setAside = found;
+            m_settingAside = true;
+            m_overTaken = true;
+            co_return co_await upload(found.described);
+        }
         // The user takes the copy the descriptor describes, found whole out of its place, or another
         // computer's upload left unfinished.
         if (m_takeDescribed && m_takeDescribed->sameAs(found) && m_takeDescribed->takeFrom && m_takeDescribed->takeSha256) {
             const QString from = *m_takeDescribed->takeFrom;
-            if (found.described && from == found.describedCopyAt)
-                co_return co_await download(*found.described, from);
+            if (found.described && from == found.describedCopyAt) {
+                const SyncResult downloaded = co_await download(*found.described, from);
+                if (downloaded.outcome == SyncOutcome::downloaded && found.described->sha256)
+                    holdTaken(*found.described->sha256);
+                co_return downloaded;
+            }
             if (found.incoming.contains(from))
                 co_return co_await takeUnfinished(from, *m_takeDescribed->takeSha256);
         }
@@ -291,6 +306,31 @@ private:
             && found.foundSha256 == state.lastUploadSha256)
             co_return co_await upload(std::nullopt);
         throw e;
+    }
+
+    // Whether this computer's last sync is the copy it took of the state `found`, and the
+    // destination has stayed in that state.
+    bool holdsTakenCopy(const IncompleteCopy &found) const
+    {
+        const std::optional<SyncService::HeldIncomplete> &held = m_service.m_held;
+        return held && held->place == m_place && held->copy.sameAs(found)
+               && store().value().lastSha256 == held->sha256;
+    }
+
+    // The copy taken of the state the user was shown, of digest `sha256`, is this computer's last
+    // sync now.
+    void holdTaken(const QString &sha256)
+    {
+        if (store().value().place() == m_place)
+            m_service.m_held = SyncService::HeldIncomplete{*m_takeDescribed, sha256, m_place};
+    }
+
+    // Nothing to move either way while the destination holds what this computer took.
+    SyncResult inStepWithTaken()
+    {
+        if (store().value().place() == m_place)
+            store().update(store().value().copyWith({.lastSyncAt = m_service.now()}));
+        return SyncResult{SyncOutcome::upToDate, std::nullopt, std::nullopt, QString(), {}};
     }
 
     // A computer whose last sync was its own upload, unchanged since, meets a copy that replaced
@@ -392,9 +432,11 @@ private:
     SnapshotUpload snapshotUpload() const
     {
         const SyncState state = store().value();
-        return SnapshotUpload{snapshotPath(),          m_localId,      m_snapshot.size,        m_snapshot.sha256,
-                              m_service.m_deviceName, state.deviceId, state.lastUploadSha256,
-                              m_settingAside ? m_setAside : std::nullopt, std::nullopt, state.lastRevision, m_keptOver};
+        SnapshotUpload snapshot{snapshotPath(),          m_localId,      m_snapshot.size,        m_snapshot.sha256,
+                                m_service.m_deviceName, state.deviceId, state.lastUploadSha256,
+                                m_settingAside ? m_setAside : std::nullopt, std::nullopt, state.lastRevision, m_keptOver};
+        snapshot.holdsSetAside = m_settingAside && m_overTaken;
+        return snapshot;
     }
 
     Task<SyncResult> upload(std::optional<RemoteArchiveInfo> base)
@@ -416,8 +458,10 @@ private:
             co_return co_await ask(refused->remote());
         record(uploaded, m_snapshot.sha256, m_snapshot.sha256, m_snapshotChanges, uploaded.updatedAt);
         SyncResult result{SyncOutcome::uploaded, uploaded, std::nullopt, m_backupPath, {}};
-        if (m_settingAside)
+        if (m_settingAside) {
             result.setAside = m_backend->lastSetAside();
+            result.unfinishedSetAside = m_overTaken;
+        }
         co_return result;
     }
 
@@ -570,6 +614,7 @@ private:
             if (state.lastSha256 && *state.lastSha256 != sha256)
                 change.supersededSha256 = state.lastSha256;
             store().update(state.copyWith(change));
+            holdTaken(sha256);
         }
         SyncResult result{SyncOutcome::downloaded, std::nullopt, std::nullopt, m_backupPath, {}};
         result.takenFrom = name;
@@ -621,6 +666,7 @@ private:
         // A copy with its descriptor recorded: no take stands between it and this archive any more.
         next.supersededSha256.reset();
         store().update(next);
+        m_service.m_held.reset();
     }
 
     // The run failed: a copy found not complete is noted, with what this archive and the copy hold,
@@ -727,6 +773,8 @@ private:
     std::optional<IncompleteCopy> m_setAside;
     // This run puts the incomplete copy aside.
     bool m_settingAside = false;
+    // Unasked, over the copy not complete this computer took.
+    bool m_overTaken = false;
     std::optional<IncompleteCopy> m_takeDescribed;
     // This run has written a descriptor for a copy beside an outdated one: once is enough.
     bool m_describedOnce = false;

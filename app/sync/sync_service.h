@@ -10,6 +10,7 @@
 
 #include "async_task.h"
 #include "sync/sync_backend.h"
+#include "sync/sync_state.h"
 
 namespace kelvara::archive {
 class ArchiveController;
@@ -157,6 +158,16 @@ private:
     std::optional<IncompleteCopyReport> m_incomplete;
     // Digests of the unfinished uploads taken in this program run.
     QStringList m_taken;
+    // The copy not complete whose copy this computer took or downloaded last (another computer's
+    // upload left unfinished, the copy described out of its place), with that copy's digest and
+    // the place: while the destination stays so, this computer is in step with it.
+    struct HeldIncomplete
+    {
+        IncompleteCopy copy;
+        QString sha256;
+        SyncPlace place;
+    };
+    std::optional<HeldIncomplete> m_held;
     // The service's own, and the run under way's, which stopRun() ends: a run sees either end at its
     // next step.
     Lifetime m_lifetime{"Il servizio di sincronizzazione non c'è più"};

@@ -334,9 +334,10 @@ struct FolderComputer
         // A download names the backup of the archive it replaced in its message, in either mode.
         if (!result.backupPath.isEmpty() && (answered || result.outcome == sync::SyncOutcome::downloaded))
             tell(result.backupPath);
-        // A folder that is not one of this computer's names what it set aside as the folder does.
+        // A folder that is not one of this computer's names what it set aside as the folder does;
+        // an upload over an unfinished one this computer holds names the files it set aside too.
         for (const QString &aside : result.setAside) {
-            if (answered)
+            if (answered || result.unfinishedSetAside)
                 tell(QFileInfo(aside).isAbsolute() ? aside : folder() + QLatin1Char('/') + aside);
         }
         return result;

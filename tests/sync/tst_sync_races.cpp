@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPromise>
 #include <QRegularExpression>
@@ -254,6 +255,18 @@ bool descriptorWithItsCopy(const Computer &computer)
     return false;
 }
 
+// The files of the folder and what each holds.
+QHash<QString, QByteArray> folderFiles(const Computer &computer)
+{
+    QHash<QString, QByteArray> files;
+    QDirIterator it(computer.folder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(computer.folder()).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RaceScene)
@@ -292,6 +305,8 @@ private Q_SLOTS:
     void copyOutOfPlaceAfterItsDescriptor();
     void takenUploadIsInStep_data();
     void takenUploadIsInStep();
+    void takenUploadIsInStepWhileItsOwnerStaysAway_data();
+    void takenUploadIsInStepWhileItsOwnerStaysAway();
     void ownDescribedCopyUnderItsTemporaryName_data();
     void ownDescribedCopyUnderItsTemporaryName();
     void keepThatLosesItsRaceLeavesTheCopyDescribed();
@@ -982,8 +997,8 @@ void TestSyncRaces::descriptorWithoutItsCopySettles()
 
 // The laptop's upload died once it had put the copy aside, leaving its temporary copy whole. The
 // tablet, without a change and holding the copy put aside already, is offered the laptop's copy:
-// it takes it (its own archive kept), holding exactly that copy, then keeps it over the files left,
-// and the folder settles with nothing lost.
+// it takes it (its own archive kept), holding exactly that copy, and the folder settles with nothing
+// lost.
 void TestSyncRaces::unfinishedUploadIsTaken()
 {
     QTemporaryDir dir;
@@ -1011,10 +1026,9 @@ void TestSyncRaces::unfinishedUploadIsTaken()
     QCOMPARE(tablet.parts(), QStringList({"D0", "L1"}));
     QVERIFY(!tablet.store().value().dirty);
 
-    // Taken, it is not offered again: only keeping this archive over the files left is.
-    meetNotComplete(tablet);
-    QVERIFY(!tablet.services->syncService().incompleteCopy()->copy.takeFrom);
-    QCOMPARE(tablet.keep().outcome, SyncOutcome::uploaded);
+    // Taken, it is not offered again: the tablet is in step with the folder as it stands.
+    QCOMPARE(tablet.sync().outcome, SyncOutcome::upToDate);
+    QVERIFY(!tablet.services->syncService().incompleteCopy());
     QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop, &tablet});
     QCOMPARE(desk.parts(), QStringList({"D0", "L1"}));
@@ -1169,6 +1183,87 @@ void TestSyncRaces::takenUploadIsInStep()
     }
     tablet.change("T2");
     QCOMPARE(tablet.sync().outcome, SyncOutcome::uploaded);
+    QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
+    test::checkNothingLost({&desk, &laptop, &tablet});
+    checkOneCopyPerRevision({&desk, &laptop, &tablet}, desk);
+}
+
+void TestSyncRaces::takenUploadIsInStepWhileItsOwnerStaysAway_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the upload downloaded without changes") << "download";
+    QTest::newRow("the upload taken over changes") << "take";
+    QTest::newRow("the copy described downloaded from the backups") << "described";
+}
+
+// The laptop's upload died once it had put the copy aside, leaving its temporary copy whole, and the
+// laptop stays away. The tablet takes that upload (or, behind, the copy described, from the
+// backups): holding exactly that copy, it is in step with the folder as it stands, now and a minute
+// on, and leaves it as it is. A change made after that is uploaded over the files left, which are
+// kept aside and named.
+void TestSyncRaces::takenUploadIsInStepWhileItsOwnerStaysAway()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    Computer desk(dir.filePath("desk"), dir.filePath("cloud"));
+    Computer laptop(dir.filePath("laptop"), dir.filePath("cloud"));
+    Computer tablet(dir.filePath("tablet"), dir.filePath("cloud"));
+    test::startTogether(desk, laptop, "D0");
+    joinLater(tablet);
+    if (how == "described") {
+        desk.change("D1");
+        QCOMPARE(desk.sync().outcome, SyncOutcome::uploaded);
+        QCOMPARE(laptop.sync().outcome, SyncOutcome::downloaded);
+    }
+    if (how == "take")
+        tablet.change("T0");
+    laptop.change("L1");
+    uploadDiesHalfway(laptop);
+    const QString left = laptop.incomingName();
+    QVERIFY(QFile::exists(laptop.folder() + "/" + left));
+
+    meetNotComplete(tablet);
+    const std::optional<QString> offered = tablet.services->syncService().incompleteCopy()->copy.takeFrom;
+    QVERIFY(offered);
+    QCOMPARE(offered->startsWith("backup/"), how == "described");
+    const QString from = *offered;
+    const FileDigest taken = digestOfFile(laptop.folder() + "/" + from);
+    QCOMPARE(tablet.takeOffered().outcome, SyncOutcome::downloaded);
+    QCOMPARE(tablet.store().value().lastSha256, std::optional(taken.sha256));
+    const QStringList held = tablet.parts();
+
+    const QHash<QString, QByteArray> before = folderFiles(tablet);
+    for (const int minutes : {0, 2}) {
+        const QDateTime later = QDateTime::currentDateTime().addSecs(60 * minutes);
+        tablet.services->syncService().setClock([later] { return later; });
+        try {
+            QCOMPARE(tablet.sync().outcome, SyncOutcome::upToDate);
+        } catch (const CopyNotReadyError &e) {
+            QFAIL(qPrintable(QStringLiteral("not in step with the copy it holds, %1 minutes on: %2").arg(minutes).arg(e.what())));
+        }
+        QVERIFY(!tablet.services->syncService().incompleteCopy());
+        QVERIFY(!tablet.store().value().dirty);
+        QCOMPARE(tablet.parts(), held);
+        QVERIFY(folderFiles(tablet) == before);
+    }
+
+    tablet.change("T2");
+    SyncResult uploaded;
+    try {
+        uploaded = tablet.sync();
+    } catch (const CopyNotReadyError &e) {
+        QFAIL(qPrintable(QStringLiteral("the change was not uploaded: %1").arg(e.what())));
+    }
+    QCOMPARE(uploaded.outcome, SyncOutcome::uploaded);
+    QVERIFY(uploaded.unfinishedSetAside);
+    QCOMPARE(descriptorIn(tablet).sha256, std::optional(digestOfFile(tablet.folder() + "/kelvara.db").sha256));
+    QVERIFY(!QFile::exists(tablet.folder() + "/" + left));
+    bool uploadKept = false;
+    for (const QString &aside : uploaded.setAside)
+        uploadKept = uploadKept || (aside.endsWith(left) && test::partsInFile(aside).contains("L1"));
+    QVERIFY2(uploadKept, qPrintable(uploaded.setAside.join(", ")));
+    QCOMPARE(desk.sync().outcome, SyncOutcome::downloaded);
+    QVERIFY(desk.parts().contains("T2"));
     QVERIFY(test::converge({&desk, &laptop, &tablet}, ConflictResolution::keepRemote));
     test::checkNothingLost({&desk, &laptop, &tablet});
     checkOneCopyPerRevision({&desk, &laptop, &tablet}, desk);

@@ -507,11 +507,13 @@ private:
         const std::optional<sync::ConflictResolution> choice =
             m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
         SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
-        // This archive in place of the copy not complete: said in either mode, with the files set
-        // aside, which Show finds where they are on this computer.
-        if (m_setAside && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
+        // This archive in place of the copy not complete, at the user's word or over an unfinished
+        // upload it took: said in either mode, with the files set aside, which Show finds where
+        // they are on this computer.
+        if ((m_setAside || result.unfinishedSetAside) && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
+            const bool wholeUpload = m_setAside ? m_setAside->wholeUpload : true;
             report.message =
-                incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside, m_setAside->wholeUpload);
+                incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside, wholeUpload);
             report.shownWhenAutomatic = true;
             report.backupPath.clear();
             if (!result.setAside.isEmpty() && QFileInfo(result.setAside.first()).isAbsolute())
