@@ -235,6 +235,16 @@ SyncFailureReport classifySyncFailure(const L *words, std::exception_ptr failure
     return report;
 }
 
+namespace {
+
+// The first of the files set aside where it is a path of this computer, for Show; else none.
+QString firstLocal(const QStringList &setAside)
+{
+    return !setAside.isEmpty() && QFileInfo(setAside.first()).isAbsolute() ? setAside.first() : QString();
+}
+
+} // namespace
+
 SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResult &result, bool online,
                                     std::optional<sync::ConflictResolution> choice)
 {
@@ -252,6 +262,11 @@ SyncOutcomeReport reportSyncOutcome(const QObject *context, const sync::SyncResu
     case sync::SyncOutcome::upToDate:
         return {say([](const L &l) { return l.syncUpToDate(); }), false, QString(), done, QString()};
     case sync::SyncOutcome::uploaded:
+        // Over another computer's unfinished upload this computer took: its files set aside, said
+        // as after the user's keep, in either mode.
+        if (result.unfinishedSetAside)
+            return {say([&](const L &l) { return incompleteCopyKeptMessage(l, online, result.setAside, true); }), true,
+                    QString(), done, firstLocal(result.setAside)};
         return {say([online](const L &l) { return online ? l.onlineUploaded() : l.syncUploaded(); }), false,
                 QString(), done, QString()};
     case sync::SyncOutcome::downloaded:
@@ -507,17 +522,13 @@ private:
         const std::optional<sync::ConflictResolution> choice =
             m_resolution ? std::optional(m_resolution->resolution) : std::nullopt;
         SyncOutcomeReport report = reportSyncOutcome(m_messages ? m_messages.data() : nullptr, result, m_online, choice);
-        // This archive in place of the copy not complete, at the user's word or over an unfinished
-        // upload it took: said in either mode, with the files set aside, which Show finds where
-        // they are on this computer.
-        if ((m_setAside || result.unfinishedSetAside) && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
-            const bool wholeUpload = m_setAside ? m_setAside->wholeUpload : true;
+        // This archive in place of the copy not complete: said in either mode, with the files set
+        // aside, which Show finds where they are on this computer.
+        if (m_setAside && result.outcome == sync::SyncOutcome::uploaded && m_messages) {
             report.message =
-                incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside, wholeUpload);
+                incompleteCopyKeptMessage(L::of(m_messages.data()), m_online, result.setAside, m_setAside->wholeUpload);
             report.shownWhenAutomatic = true;
-            report.backupPath.clear();
-            if (!result.setAside.isEmpty() && QFileInfo(result.setAside.first()).isAbsolute())
-                report.backupPath = result.setAside.first();
+            report.backupPath = firstLocal(result.setAside);
         }
         if (m_context && !report.message.isEmpty() && mayShow(m_automatic, report.shownWhenAutomatic, report.onceKey))
             show(report.message, report.backupPath);

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void serviceAnswersInTheUsersWords();
     void downloadMessages_data();
     void downloadMessages();
+    void uploadOverTakenUploadIsSaid();
 
     void linkDialogCancelledSetsNothingUp();
     void folderChosenAndUploadedInOneRun();
@@ -501,6 +502,24 @@ void TestSyncAction::downloadMessages()
     const SyncOutcomeReport report = reportSyncOutcome(pc.screen, result, online);
     QCOMPARE(report.message, message);
     QCOMPARE(report.backupPath, backup);
+    QVERIFY(report.shownWhenAutomatic);
+    QCOMPARE(report.run.status, SyncRunStatus::done);
+}
+
+// An upload over another computer's unfinished upload this computer took names the files it set
+// aside, with Show for the first, in either mode.
+void TestSyncAction::uploadOverTakenUploadIsSaid()
+{
+    const QString aside = QStringLiteral("/home/anna/Cloud/Kelvara/backup/incomplete-20240501-102030-kelvara.db.6f1c.tmp");
+    sync::SyncResult result;
+    result.outcome = sync::SyncOutcome::uploaded;
+    result.setAside = {aside};
+    result.unfinishedSetAside = true;
+    Computer pc(m_fake->address());
+    const SyncOutcomeReport report = reportSyncOutcome(pc.screen, result, false);
+    QCOMPARE(report.message, "This computer's archive is now the cloud copy. The other computer's unfinished upload is "
+                             "kept in the backup folder of the sync folder: incomplete-20240501-102030-kelvara.db.6f1c.tmp.");
+    QCOMPARE(report.backupPath, aside);
     QVERIFY(report.shownWhenAutomatic);
     QCOMPARE(report.run.status, SyncRunStatus::done);
 }
