@@ -202,6 +202,17 @@ Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, Inco
     co_return copy;
 }
 
+Task<bool> anyHasDigest(SyncBackend &backend, QString workDir, QStringList names, QString sha256)
+{
+    for (const QString &name : std::as_const(names)) {
+        const FoundFile file{name, sha256};
+        const std::optional<CountedFile> found = co_await countFile(backend, workDir, file);
+        if (found)
+            co_return true;
+    }
+    co_return false;
+}
+
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its
 // revision are read). Blocks.
 bool keptLocally(const QString &folder, const RemoteArchiveInfo &remote)

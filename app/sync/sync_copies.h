@@ -49,6 +49,9 @@ Task<FileDigest> snapshotWithDigest(archive::ArchiveController &archive, QString
 // `held` are the digests of the copies this computer holds already (the one it last synced, one it
 // took) or holds more than (the one a take came after): a take never offers those.
 Task<IncompleteCopy> countIncomplete(SyncBackend &backend, QString workDir, IncompleteCopy copy, QStringList held);
+// Whether one of the files `names` the destination holds beside its copy has the digest `sha256`;
+// a file that cannot be fetched has none.
+Task<bool> anyHasDigest(SyncBackend &backend, QString workDir, QStringList names, QString sha256);
 
 // Whether a local backup holds the copy `remote` (its digest; only backups named with its
 // revision are read). Blocks.

@@ -263,6 +263,16 @@ private:
         // This computer took the copy of this very state and holds it still: it is in step with the
         // destination as it stands, and a change made since goes over the files left, kept aside
         // as at the user's word, since the change holds what it took.
+        // After the program started again a take is known by the sync state alone: the copy it
+        // came after is kept until a copy is recorded, and the upload taken is found by its digest.
+        if (!holdsTakenCopy(found) && state.supersededSha256 && state.lastSha256 && !found.incoming.isEmpty()) {
+            const bool stillThere = co_await step(copies::anyHasDigest(*m_backend, m_workDir, found.incoming, *state.lastSha256));
+            if (stillThere) {
+                IncompleteCopy taken = found;
+                taken.wholeUpload = true;
+                m_service.m_held = SyncService::HeldIncomplete{taken, *state.lastSha256, m_place};
+            }
+        }
         if (holdsTakenCopy(found)) {
             if (!changed)
                 co_return inStepWithTaken();

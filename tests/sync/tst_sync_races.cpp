@@ -1193,6 +1193,7 @@ void TestSyncRaces::takenUploadIsInStepWhileItsOwnerStaysAway_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("the upload downloaded without changes") << "download";
     QTest::newRow("the upload taken over changes") << "take";
+    QTest::newRow("the upload downloaded, then the program starts again") << "restart";
     QTest::newRow("the copy described downloaded from the backups") << "described";
 }
 
@@ -1230,6 +1231,8 @@ void TestSyncRaces::takenUploadIsInStepWhileItsOwnerStaysAway()
     const FileDigest taken = digestOfFile(laptop.folder() + "/" + from);
     QCOMPARE(tablet.takeOffered().outcome, SyncOutcome::downloaded);
     QCOMPARE(tablet.store().value().lastSha256, std::optional(taken.sha256));
+    if (how == "restart")
+        tablet.restart();
     const QStringList held = tablet.parts();
 
     const QHash<QString, QByteArray> before = folderFiles(tablet);
