@@ -40,23 +40,25 @@ QFont messageFont()
 // or row named as the views name it: the part and the colour from the catalogue, the place by
 // its path. What cannot be looked up (no catalogue, a place gone meanwhile) is named by its
 // number, or by an empty path. Nothing once the area (or the providers, at the end) has gone.
-Task<> showOverfilled(QPointer<MessageArea> area, QPointer<Providers> providers, archive::QuantityLimitError refused,
-                      WriteAction action)
+Task<> showOverfilled(MessageArea *area, Providers *providers, archive::QuantityLimitError refused, WriteAction action)
 {
+    const LifetimeGuard areaAlive(area, "L'area dei messaggi non c'è più");
+    const LifetimeGuard providersAlive(providers, "I fornitori non ci sono più");
+    const auto alive = [&] { return areaAlive.alive() && providersAlive.alive(); };
     OverfilledNames names = namesByNumber(refused);
     QStringList partNums;
     partNums.append(refused.partNum());
     const QFuture<QHash<QString, catalog::CatalogPart>> partsAsked =
         providers->catalogRepoProvider().current()->partsByNums(partNums);
     const Settled<QHash<QString, catalog::CatalogPart>> parts = co_await settled(partsAsked);
-    if (!area || !providers)
+    if (!alive())
         co_return;
     if (parts.value && parts.value->contains(refused.partNum()))
         names.part = partNameOf(refused.partNum(), parts.value->value(refused.partNum()));
 
     const QFuture<QHash<int, catalog::CatalogColor>> colorsAsked = providers->colorsByIdProvider().awaitValue(area);
     const Settled<QHash<int, catalog::CatalogColor>> colors = co_await settled(colorsAsked);
-    if (!area || !providers)
+    if (!alive())
         co_return;
     if (colors.value && colors.value->contains(refused.colorId()))
         names.color = colorNameOf(refused.colorId(), colors.value->value(refused.colorId()));
@@ -64,7 +66,7 @@ Task<> showOverfilled(QPointer<MessageArea> area, QPointer<Providers> providers,
     if (const std::optional<QString> placeId = refused.locationId()) {
         const QFuture<archive::LocationTree> treeAsked = providers->locationTreeProvider().awaitValue(area);
         const Settled<archive::LocationTree> tree = co_await settled(treeAsked);
-        if (!area || !providers)
+        if (!alive())
             co_return;
         if (tree.value)
             names.place = tree.value->pathOf(*placeId);
