@@ -738,9 +738,13 @@ void TestSyncRaces::threeComputersInTheSameSecond()
     const QList<Computer *> all = world.all();
 
     test::WindowWatch window;
+    int downloads = 0;
     for (int round = 1; round <= 8; ++round) {
-        for (Computer *computer : all)
-            computer->change(QStringLiteral("%1%2").arg(QFileInfo(computer->home).fileName()).arg(round));
+        // One computer a round without a change of its own, which downloads what the others upload.
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (i != round % all.size())
+                all[i]->change(QStringLiteral("%1%2").arg(QFileInfo(all[i]->home).fileName()).arg(round));
+        }
         QList<QFuture<SyncResult>> runs;
         for (Computer *computer : all)
             runs.append(computer->begin(std::nullopt));
@@ -751,12 +755,25 @@ void TestSyncRaces::threeComputersInTheSameSecond()
             if (runs[i].resultCount() > 0)
                 all[i]->take(runs[i].result());
         }
+        QVERIFY2(descriptorWithItsCopy(desk), qPrintable(QStringLiteral("round %1: the descriptor without its copy").arg(round)));
+        // The computer without a change (nor one left from a question not answered) takes what the
+        // others left, and is then in step with it: its next run asks nothing and moves nothing.
+        Computer &idle = *all[round % all.size()];
+        if (!idle.store().value().dirty) {
+            const SyncOutcome caughtUp = idle.sync().outcome;
+            QVERIFY2(caughtUp == SyncOutcome::downloaded || caughtUp == SyncOutcome::upToDate,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(int(caughtUp))));
+            downloads += caughtUp == SyncOutcome::downloaded;
+            QCOMPARE(idle.sync().outcome, SyncOutcome::upToDate);
+        }
         test::checkNothingLost(all, false);
         if (QTest::currentTestFailed())
             return;
     }
     qInfo("the longest the UI thread went without answering: %lld ms", window.longestGap());
     QVERIFY2(window.longestGap() < 1000, qPrintable(QString::number(window.longestGap())));
+    // How often the runs in the same second left the computer without a change something to take.
+    qInfo("downloads of a computer without a change: %d", downloads);
     QVERIFY2(test::converge(all, ConflictResolution::keepRemote),
              qPrintable(QString::fromUtf8(readFile(desk.folder() + "/kelvara.json")) + " | "
                         + QDir(desk.folder()).entryList(QDir::Files).join(", ")));
